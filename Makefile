@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` and `make test`.
+# Both install what is missing, build the web bundle and the native program with
+# CMake + Ninja (binaries in build/bin/), then run the program or every test.
+
+BUILD_DIR  ?= build
+ASAN_DIR   ?= build/asan
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+
+.PHONY: all deps web native asan run test test-native test-web bench clean
+
+all: native
+
+deps:
+	@scripts/install-deps.sh
+
+web: deps
+	@if [ -f package.json ]; then npm run --silent build; fi
+
+native: deps web
+	@cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Core tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
+asan: deps web
+	@cmake -S native -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_GTK=OFF >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+
+run: native
+	@scripts/run.sh
+
+test: native asan
+	@scripts/run-tests.sh
+
+bench: native
+	@scripts/run-benchmarks.sh
+
+clean:
+	rm -rf $(BUILD_DIR) dist

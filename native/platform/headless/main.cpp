@@ -1,0 +1,113 @@
+// korvel-headless: the whole native core without a window, driven by JSON lines.
+//
+// stdin, one object per line:
+//   {"id": <any>, "cmd": "<command>", "args": {...}}
+//   {"id": <any>, "control": "picker", "answer": "<absolute path>" | null}
+// stdout, one object per line:
+//   {"id": <same>, "ok": true, "value": <result>} | {"id": <same>, "ok": false, "error": "<text>"}
+//   {"event": "<name>", "payload": <payload>}
+// Calls run concurrently; on end of input every call in flight is answered, then exit 0.
+#include "headless_ports.hpp"
+
+#include "core/json.hpp"
+#include "main/command_table.hpp"
+#include "main/startup.hpp"
+
+#include <condition_variable>
+#include <iostream>
+#include <string>
+
+namespace {
+namespace bj = boost::json;
+using namespace korvel;
+
+struct InFlight {
+  std::mutex mutex;
+  std::condition_variable cv;
+  size_t count = 0;
+  void add() { std::lock_guard l(mutex); ++count; }
+  void done() { { std::lock_guard l(mutex); --count; } cv.notify_all(); }
+  void wait_idle() { std::unique_lock l(mutex); cv.wait(l, [&] { return count == 0; }); }
+};
+
+std::string answer_line(const std::string& id_json, bool ok, const std::string& body_json_or_error) {
+  std::string line = "{\"id\":" + id_json;
+  if (ok) {
+    line += ",\"ok\":true,\"value\":" + body_json_or_error + "}";
+  } else {
+    line += ",\"ok\":false,\"error\":";
+    json::append_string(line, body_json_or_error);
+    line += "}";
+  }
+  return line;
+}
+
+} // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  headless::LineWriter out;
+  auto picker = std::make_shared<headless::ScriptedPicker>();
+  Ports ports;
+  ports.events = std::make_shared<headless::StdoutEvents>(out);
+  ports.windows = std::make_shared<headless::NoWindows>();
+  ports.notifier = std::make_shared<headless::NoNotifier>();
+  ports.picker = picker;
+  ports.folders = make_xdg_folders();
+
+  App app(std::move(ports));
+  main::register_initial_state(app);
+  main::Dispatcher dispatcher;
+  main::register_all_commands(dispatcher);
+  main::run_setup_hook(app);
+
+  InFlight inflight;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    bj::value msg;
+    boost::system::error_code ec;
+    msg = bj::parse(line, ec);
+    if (ec || !msg.is_object()) {
+      out.write_line(answer_line("null", false, "invalid request line: expected a JSON object"));
+      continue;
+    }
+    auto& obj = msg.get_object();
+    const bj::value* idv = obj.if_contains("id");
+    std::string id = idv ? json::to_text(*idv) : "null";
+
+    if (const bj::value* control = obj.if_contains("control")) {
+      if (control->is_string() && control->get_string() == "picker") {
+        const bj::value* a = obj.if_contains("answer");
+        if (a && a->is_string()) picker->push_answer(std::string(a->get_string()));
+        else picker->push_answer(std::nullopt);
+        out.write_line(answer_line(id, true, "null"));
+      } else {
+        out.write_line(answer_line(id, false, "unknown control line"));
+      }
+      continue;
+    }
+
+    const bj::value* cmd = obj.if_contains("cmd");
+    if (!cmd || !cmd->is_string()) {
+      out.write_line(answer_line(id, false, "invalid request line: missing \"cmd\""));
+      continue;
+    }
+    main::CommandCall call;
+    call.name = std::string(cmd->get_string());
+    const bj::value* args = obj.if_contains("args");
+    call.payload = args ? *args : bj::value(bj::object{});
+    inflight.add();
+    call.respond = [&out, &inflight, id](main::CommandAnswer a) {
+      out.write_line(answer_line(id, a.ok, a.text));
+      inflight.done();
+    };
+    std::string name = call.name;
+    if (!dispatcher.dispatch(app, std::move(call))) {
+      out.write_line(answer_line(id, false, main::Dispatcher::command_not_found_text(name)));
+      inflight.done();
+    }
+  }
+  inflight.wait_idle();
+  return 0;
+}

@@ -1,0 +1,7 @@
+#include "main/command_table.hpp"
+
+namespace korvel::commands {
+
+void register_reveal_command(main::Dispatcher&) {}
+
+} // namespace korvel::commands

@@ -1,0 +1,114 @@
+#include "main/dispatcher.hpp"
+
+#include "core/json.hpp"
+#include "core/log.hpp"
+
+#include <fmt/format.h>
+
+namespace korvel::main {
+namespace {
+
+const char* kind_name(const bj::value& v) {
+  switch (v.kind()) {
+    case bj::kind::null: return "null";
+    case bj::kind::bool_: return "a boolean";
+    case bj::kind::int64:
+    case bj::kind::uint64:
+    case bj::kind::double_: return "a number";
+    case bj::kind::string: return "a string";
+    case bj::kind::array: return "an array";
+    case bj::kind::object: return "an object";
+  }
+  return "a value";
+}
+
+} // namespace
+
+const bj::value* CommandContext::lookup(std::string_view key) {
+  if (std::holds_alternative<RawBytes>(payload_))
+    throw Error(fmt::format("command {} expected a value for key {} but the call used a bytes payload", command_, key));
+  const auto& v = std::get<bj::value>(payload_);
+  if (!v.is_object()) return nullptr;
+  return v.get_object().if_contains(key);
+}
+
+std::string CommandContext::state_missing_text(std::string_view param) const {
+  return fmt::format("state not managed for parameter {} of command {}", param, command_);
+}
+
+std::string CommandContext::str(std::string_view key) {
+  const bj::value* v = lookup(key);
+  if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
+  if (!v->is_string())
+    throw Error(fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
+  return std::string(v->get_string());
+}
+
+std::optional<std::string> CommandContext::opt_str(std::string_view key) {
+  const bj::value* v = lookup(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_string())
+    throw Error(fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
+  return std::string(v->get_string());
+}
+
+std::vector<std::string> CommandContext::str_array(std::string_view key) {
+  const bj::value* v = lookup(key);
+  if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
+  if (!v->is_array())
+    throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {}", key, command_, kind_name(*v)));
+  std::vector<std::string> out;
+  out.reserve(v->get_array().size());
+  for (const auto& e : v->get_array()) {
+    if (!e.is_string())
+      throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {} in it", key, command_, kind_name(e)));
+    out.emplace_back(e.get_string());
+  }
+  return out;
+}
+
+Dispatcher::Dispatcher() {
+  for (auto name : kCommandNames) {
+    handlers_.emplace(std::string(name), [n = std::string(name)](CommandContext&) -> boost::asio::awaitable<bj::value> {
+      throw Error("not implemented: " + n);
+      co_return nullptr;
+    });
+  }
+}
+
+void Dispatcher::set(std::string_view name, Handler handler) {
+  auto it = handlers_.find(std::string(name));
+  if (it == handlers_.end()) throw std::logic_error("not a command: " + std::string(name));
+  it->second = std::move(handler);
+}
+
+std::string Dispatcher::command_not_found_text(std::string_view name) {
+  return fmt::format("command {} not found", name);
+}
+
+bool Dispatcher::dispatch(App& app, CommandCall call) {
+  auto it = handlers_.find(call.name);
+  if (it == handlers_.end()) return false;
+  Handler handler = it->second;
+  auto task = [](App& app, Handler handler, CommandCall call) -> boost::asio::awaitable<void> {
+    CommandAnswer answer;
+    try {
+      CommandContext ctx(app, call.name, std::move(call.payload));
+      bj::value result = co_await handler(ctx);
+      answer = {true, json::to_text(result)};
+    } catch (const Error& e) {
+      answer = {false, e.what()};
+    } catch (const std::exception& e) {
+      log::get("korvel")->error("command {} failed unexpectedly: {}", call.name, e.what());
+      answer = {false, std::string("internal error: ") + e.what()};
+    } catch (...) {
+      answer = {false, "internal error: unknown failure"};
+    }
+    call.respond(std::move(answer));
+  };
+  auto name = call.name;
+  app.runtime().spawn(task(app, std::move(handler), std::move(call)), "command " + name);
+  return true;
+}
+
+} // namespace korvel::main

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs every test: native CTest suites (normal and sanitizer builds) and, when the web
+# project exists, its Vitest and browser suites. Starts a private X server and session
+# bus for the window tests and stops them on exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export KORVEL_ROOT="$PWD"
+mkdir -p test-artifacts
+
+# Loopback tests must never go through a proxy from the environment.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
+
+pids=()
+cleanup() { for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+if command -v Xvfb >/dev/null 2>&1; then
+  for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+  Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+fi
+if command -v dbus-daemon >/dev/null 2>&1; then
+  eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; DBUS_PID=$p"; })"
+  pids+=("$DBUS_PID")
+fi
+
+status=0
+echo "== native tests"
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+echo "== native tests under ASan/UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$(nproc)" -L core || status=1
+if [ -f package.json ]; then
+  echo "== web tests"
+  npm run --silent test || status=1
+fi
+exit $status
