@@ -7,7 +7,7 @@ const mapValues = (object, fn) => Object.fromEntries(Object.entries(object).map(
 /** @type {import('tailwindcss').Config} */
 export default {
   content: ['./index.html', './src/**/*.{ts,tsx}'],
-  darkMode: ['variant', [':root:not(.light)   darkMode: ['variant', ':root:not(.light) &'],', '.theme-dark   darkMode: ['variant', ':root:not(.light) &'],']],
+  darkMode: ['variant', [':root:not(.light) &', '.theme-dark &']],
   theme: {
     extend: {
       colors: mapValues(tokens.colors, (_v, name) => `var(--color-${name})`),
