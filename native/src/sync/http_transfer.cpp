@@ -88,9 +88,14 @@ size_t get_header(char* data, size_t size, size_t n, void* user) {
     long status = response_code(st->easy);
     if (status >= 200 && !is_redirect(status)) {
       st->head_done = true;
-      if (!(*st->on_head)(status)) {
-        st->stopped_at_head = true;
-        return 0; // aborts the transfer before any body byte is read
+      try {
+        if (!(*st->on_head)(status)) {
+          st->stopped_at_head = true;
+          return 0; // aborts the transfer before any body byte is read
+        }
+      } catch (const std::exception& e) {
+        st->local_error = e.what();
+        return 0;
       }
     }
   }
@@ -166,7 +171,7 @@ long http_get(const std::string& url, const std::function<bool(long)>& on_head,
     throw TransferError(stage, describe(rc, errbuf, url));
   }
   long status = response_code(h.get());
-  if (!st.head_done && !on_head(status)) return status;
+  if (!st.head_done) on_head(status);
   return status;
 }
 
