@@ -84,6 +84,8 @@ unsigned short FakeDataPlane::listen() {
 void FakeDataPlane::stop() {
   io_.stop();
   if (thread_.joinable()) thread_.join();
+  boost::system::error_code ec;
+  acceptor_.close(ec); // refuse new connections from now on
 }
 
 void FakeDataPlane::serve_bytes(const std::string& path, std::string bytes) {
