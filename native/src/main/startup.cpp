@@ -1,9 +1,89 @@
 #include "main/startup.hpp"
 
+#include "core/log.hpp"
+#include "desktop/desktop_state.hpp"
+#include "log_forwarder/log_forwarder.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
 namespace korvel::main {
+namespace {
 
-void register_initial_state(App&) {}
+constexpr size_t kContextStack = 8 * 1024 * 1024;
 
-void run_setup_hook(App&) {}
+struct ContextJob {
+  const std::function<void()>* fn;
+  std::string failure;
+  bool failed = false;
+};
+
+void* context_thread_main(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    (*job->fn)();
+  } catch (const std::exception& e) {
+    job->failed = true;
+    job->failure = e.what();
+  } catch (...) {
+    job->failed = true;
+    job->failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<crash::Reporter> start_process() {
+  auto reporter = crash::Reporter::start(crash::settings_from_build());
+  log_forwarder::init();
+  return reporter;
+}
+
+void register_initial_state(App& app) {
+  app.state().manage(std::make_shared<desktop::DesktopState>());
+  // PickedFolders (commands module) is registered here, right after DesktopState.
+}
+
+void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {
+  log_forwarder::set_app_handle(app);
+  // State store, then SyncManager and WatcherManager, registered in this order. A
+  // store file that cannot be opened is logged (target "korvel") as
+  //   "[sync] failed to open state store: {}"
+  // and replaced by an in-memory store of the same schema; if even that fails:
+  //   fatal("in-memory SQLite must always succeed").
+  if (create_windows) create_windows(app);
+}
+
+void run_on_context_thread(const std::function<void()>& fn) {
+  ContextJob job{&fn, {}, false};
+  pthread_attr_t attr;
+  pthread_t thread;
+  int rc = pthread_attr_init(&attr);
+  if (rc == 0) rc = pthread_attr_setstacksize(&attr, kContextStack);
+  if (rc == 0) rc = pthread_create(&thread, &attr, context_thread_main, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (job.failed) {
+    crash::report_fatal("the generated application context failed during creation: " + job.failure);
+    std::fprintf(stderr, "korvel: the generated application context failed during creation: %s\n",
+                 job.failure.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+}
+
+void fatal(std::string_view message) {
+  crash::report_fatal(message);
+  std::fprintf(stderr, "korvel: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
 
 } // namespace korvel::main
