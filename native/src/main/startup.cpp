@@ -1,5 +1,6 @@
 #include "main/startup.hpp"
 
+#include "commands/picked_folders.hpp"
 #include "core/log.hpp"
 #include "desktop/desktop_state.hpp"
 #include "log_forwarder/log_forwarder.hpp"
@@ -47,7 +48,8 @@ std::unique_ptr<crash::Reporter> start_process() {
 
 void register_initial_state(App& app) {
   app.state().manage(std::make_shared<desktop::DesktopState>());
-  // PickedFolders (commands module) is registered here, right after DesktopState.
+  // Registered empty; only the folder picker adds to it.
+  app.state().manage(std::make_shared<commands::PickedFolders>());
 }
 
 void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {
