@@ -4,6 +4,7 @@
 #include "core/log.hpp"
 #include "desktop/desktop_state.hpp"
 #include "log_forwarder/log_forwarder.hpp"
+#include "store/store.hpp"
 
 #include <pthread.h>
 
@@ -38,6 +39,21 @@ void* context_thread_main(void* arg) {
   return nullptr;
 }
 
+// The state database under the user's data folder; when it cannot be opened the run
+// goes on with an empty in-memory database of the same schema (nothing is kept).
+std::shared_ptr<store::Store> open_state_store(App& app) {
+  try {
+    return store::Store::open(app.ports().folders ? app.ports().folders->data_dir() : std::string());
+  } catch (const std::exception& e) {
+    log::get("korvel")->error("[sync] failed to open state store: {}", e.what());
+  }
+  try {
+    return store::Store::open_in_memory();
+  } catch (const std::exception& e) {
+    fatal(std::string("in-memory SQLite must always succeed: ") + e.what());
+  }
+}
+
 } // namespace
 
 std::unique_ptr<crash::Reporter> start_process() {
@@ -54,11 +70,10 @@ void register_initial_state(App& app) {
 
 void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {
   log_forwarder::set_app_handle(app);
-  // State store, then SyncManager and WatcherManager, registered in this order. A
-  // store file that cannot be opened is logged (target "korvel") as
-  //   "[sync] failed to open state store: {}"
-  // and replaced by an in-memory store of the same schema; if even that fails:
-  //   fatal("in-memory SQLite must always succeed").
+  // Store, then SyncManager and WatcherManager, registered in this order, all before
+  // the backend creates the main window.
+  auto store = open_state_store(app);
+  app.state().manage(store);
   if (create_windows) create_windows(app);
 }
 
