@@ -159,6 +159,26 @@ describe('headers per request kind', () => {
   });
 });
 
+describe('bodies', () => {
+  test('JSON bodies go as JSON; form data goes as multipart, not flattened into JSON', async () => {
+    const { client } = makeClient({ key: SEED_KEY });
+    fixture.add('POST', '/api/echo/', (ctx: { headers: Record<string, string>; body: unknown }) => ({
+      type: ctx.headers['content-type'],
+      body: ctx.body,
+    }));
+    const json = await client.post<{ type: string; body: unknown }>('/echo/', { a: 1 });
+    expect(json).toEqual({ type: 'application/json', body: { a: 1 } });
+    const form = new FormData();
+    form.append('title', 'Moon');
+    form.append('file', new Blob(['PNGDATA'], { type: 'image/png' }), 'shot.png');
+    const sent = await client.post<{ type: string; body: string }>('/echo/', form);
+    expect(sent.type).toMatch(/^multipart\/form-data; boundary=/);
+    // (jsdom's Blob does not survive the hop into msw, so only the parts are checked)
+    expect(sent.body).toContain('name="title"\r\n\r\nMoon');
+    expect(sent.body).toMatch(/name="file"; filename=/);
+  });
+});
+
 describe('refused keys', () => {
   test('a 401 for the current key calls the refusal handler and warns', async () => {
     const { client, lines } = makeClient({ key: 'expired-key' });
