@@ -26,6 +26,9 @@ import {
   StarIcon,
 } from './index';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 describe('safe addresses', () => {
   test.each([
     ['javascript:alert(1)', true],

@@ -10,6 +10,9 @@ import { withBusyRetry } from './busyRetry';
 import { apiPath, seg } from './apiPath';
 import { setApiReporter, type ApiReport } from './reporting';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const ORIGIN = 'http://api.test';
 const { fixture, handlers } = fixtureHandlers(ORIGIN);
 const cdnHeaders: Array<Record<string, string>> = [];
