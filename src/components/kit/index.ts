@@ -38,3 +38,4 @@ export { KitLabel, GroupLabel } from './Labels';
 export { PageHeader, H1Pill, AppBarTitle, useAppBarTitle } from './PageHeader';
 export type { PageHeaderProps, AppBarTitleSink } from './PageHeader';
 export { PickaxeLogo, KorvelWordmark, FlyArrow, NavItemMark, Canvas } from './Brand';
+export { EASE_ENTER, EASE_SOFT, DURATION, SNAPPY_SPRING } from './motion';

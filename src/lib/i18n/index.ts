@@ -3,7 +3,7 @@ export * from './paths';
 export * from './formats';
 export { resolveLanguage, createLanguageDetector } from './detect';
 export { localeLoadPath, localeVersion, FALLBACK_LOCALE_VERSION } from './versions';
-export { createI18n, startI18n } from './init';
+export { createI18n, startI18n, loadRouteNamespaces } from './init';
 export type { I18nOptions } from './init';
 export { chooseLanguage, localeWasChosen } from './choose';
 export { pageLanguages, headLinks } from './alternates';
