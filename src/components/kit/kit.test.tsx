@@ -89,6 +89,30 @@ describe('AnyLink', () => {
   });
 });
 
+describe('UserLink', () => {
+  test.each([
+    ['/games/1', 'A', '/games/1'],
+    ['https://x.test/a', 'A', 'https://x.test/a'],
+    ['http://x.test/a', 'SPAN', null],
+    ['//evil.test/', 'SPAN', null],
+    ['javascript:alert(1)', 'SPAN', null],
+    ['mailto:a@b.test', 'SPAN', null],
+    [null, 'SPAN', null],
+  ])('%s renders a %s', async (href, tag, target) => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href={href}>link</UserLink>);
+    const el = screen.getByText('link');
+    expect(el.tagName).toBe(tag);
+    expect(el.getAttribute('href')).toBe(target);
+  });
+
+  test('mailto where the place allows it', async () => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href="mailto:a@b.test" allow={['mailto']}>mail</UserLink>);
+    expect(screen.getByText('mail').getAttribute('href')).toBe('mailto:a@b.test');
+  });
+});
+
 describe('Button', () => {
   test('with href and loading it is a link without href, disabled and busy', () => {
     renderWithKit(
