@@ -71,3 +71,8 @@ add_custom_command(
   VERBATIM)
 target_sources(korvel_core PRIVATE ${_gen}/asset_table.bin)
 korvel_embed(korvel_core korvel_asset_table ${_gen}/asset_table.bin)
+
+# Serves requests through the real serving code for the browser tests.
+add_executable(korvel-asset-probe ${CMAKE_CURRENT_SOURCE_DIR}/tools/asset_probe.cpp)
+target_link_libraries(korvel-asset-probe PRIVATE korvel_core)
+set_target_properties(korvel-asset-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
