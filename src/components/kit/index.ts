@@ -35,3 +35,7 @@ export { SettingsRow } from './SettingsRow';
 export { Tooltip } from './Tooltip';
 export { SectionHeader, SeeAllLink, PanelGroup, PageStack } from './Section';
 export { KitLabel, GroupLabel } from './Labels';
+export { PageHeader, H1Pill, AppBarTitle, useAppBarTitle } from './PageHeader';
+export type { PageHeaderProps, AppBarTitleSink } from './PageHeader';
+export { PickaxeLogo, KorvelWordmark, FlyArrow, NavItemMark, Canvas } from './Brand';
+export { EASE_ENTER, EASE_SOFT, DURATION, SNAPPY_SPRING } from './motion';

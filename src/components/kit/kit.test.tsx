@@ -342,3 +342,21 @@ describe('semantic names and class merging', () => {
     expect(cn('text-fg', 'text-h3')).toBe('text-fg text-h3');
   });
 });
+
+describe('page header', () => {
+  test('publishes a text title to the app bar and clears it on unmount', async () => {
+    const { AppBarTitle, PageHeader, H1Pill } = await import('./index');
+    const titles: Array<string | null> = [];
+    const sink = { setTitle: (t: string | null) => titles.push(t) };
+    const { unmount } = renderWithKit(
+      <AppBarTitle.Provider value={sink}>
+        <PageHeader title="Library" />
+        <PageHeader title="Hidden" shellTitle={false} />
+        <H1Pill lead="Make:" line="games" />
+      </AppBarTitle.Provider>,
+    );
+    expect(screen.getByRole('heading', { level: 1, name: 'Make: games' })).toBeDefined();
+    unmount();
+    expect(titles).toEqual(['Library', null]);
+  });
+});
