@@ -1,5 +1,6 @@
 // Start of the application, before the first render: DOM patches for page
 // translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
+import { appSession } from '../auth/appSession';
 import { startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
@@ -46,13 +47,17 @@ function liftInitialLoader(): void {
 
 async function bootPreload(): Promise<void> {
   const record = findRouteRecord(window.location.pathname, routeRecords(localStore.get(StorageKey.authToken) !== null));
+  const namespaces = ['auth', ...(record?.namespaces ?? [])];
+  // The user check, the page module and the language files load side by side.
+  void appSession().start();
+  const chunks = preloadChunks(record?.chunks ?? []);
   const work = (async () => {
-    const i18n = await startI18n();
+    const i18n = await startI18n({ namespaces });
     const { language } = splitLanguagePath(window.location.pathname);
     await Promise.all([
-      loadRouteNamespaces(i18n, ['auth', ...(record?.namespaces ?? [])]),
+      loadRouteNamespaces(i18n, namespaces),
       i18n.language !== language ? i18n.changeLanguage(language) : null,
-      preloadChunks(record?.chunks ?? []),
+      chunks,
     ]);
   })();
   const outcome = await Promise.race([

@@ -4,6 +4,7 @@ import { createContext, useContext, useEffect, useMemo, useRef, useSyncExternalS
 import { useQueryClient } from '@tanstack/react-query';
 import { api as defaultApi, type ApiClient } from '../lib/api';
 import { localStore, StorageKey, type SafeStorage } from '../lib/storage';
+import { appSession } from './appSession';
 import { Session, type Problem, type SessionHooks, type User } from './session';
 
 export interface AuthContextValue {
@@ -39,26 +40,23 @@ export interface AuthProviderProps {
 }
 
 export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks }: AuthProviderProps) {
+  const shared = api === defaultApi && storage === localStore;
   const queryClient = useQueryClient();
   const hooksRef = useRef(hooks);
   hooksRef.current = hooks;
-  const session = useMemo(
-    () =>
-      new Session({
-        api,
-        storage,
-        hooks: {
-          identify: (u) => hooksRef.current?.identify?.(u),
-          forget: () => hooksRef.current?.forget?.(),
-          signedOut: () => hooksRef.current?.signedOut?.(),
-          dropUserData: () => {
-            queryClient.removeQueries({ predicate: (q) => String(q.queryKey[0] ?? '').startsWith('organization') });
-            hooksRef.current?.dropUserData?.();
-          },
-        },
-      }),
-    [api, storage, queryClient],
-  );
+  const session = useMemo(() => {
+    const s = shared ? appSession() : new Session({ api, storage });
+    s.setHooks({
+      identify: (u) => hooksRef.current?.identify?.(u),
+      forget: () => hooksRef.current?.forget?.(),
+      signedOut: () => hooksRef.current?.signedOut?.(),
+      dropUserData: () => {
+        queryClient.removeQueries({ predicate: (q) => String(q.queryKey[0] ?? '').startsWith('organization') });
+        hooksRef.current?.dropUserData?.();
+      },
+    });
+    return s;
+  }, [api, storage, queryClient, shared]);
   const state = useSyncExternalStore(session.subscribe, session.getState, session.getState);
 
   useEffect(() => {

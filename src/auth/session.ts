@@ -68,6 +68,11 @@ export class Session {
   private confirmed: { key: string; at: number } | null = null;
   private adopting: string | null = null;
 
+  /** Hooks that need the providers (query cache) arrive after construction. */
+  setHooks(hooks: SessionHooks | undefined): void {
+    this.deps.hooks = hooks;
+  }
+
   constructor(private readonly deps: SessionDeps) {
     this.now = deps.now ?? Date.now;
     this.state = { user: null, loading: this.key() !== null, connectionProblem: null, sessionEndedFor: null };
@@ -98,14 +103,12 @@ export class Session {
     this.deps.hooks?.identify?.(user);
   }
 
-  private starting: Promise<void> | null = null;
+  private started: Promise<void> | null = null;
 
-  /** Turns a stored key into the user; keeps the key on server or network trouble. */
+  /** Turns a stored key into the user once per page; keeps the key on server or network trouble. */
   start(): Promise<void> {
-    this.starting ??= this.runStart().finally(() => {
-      this.starting = null;
-    });
-    return this.starting;
+    this.started ??= this.runStart();
+    return this.started;
   }
 
   private async runStart(): Promise<void> {
@@ -251,6 +254,7 @@ export class Session {
 
   retryConnection(): Promise<void> {
     this.set({ connectionProblem: null, loading: true });
-    return this.start();
+    this.started = this.runStart();
+    return this.started;
   }
 }
