@@ -17,7 +17,10 @@ class Guarded {
 public:
   class Lock {
   public:
-    Lock(Guarded& g) : g_(g), lock_(g.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    // Fails once the value is poisoned; the mutex is released again on that failure.
+    explicit Lock(Guarded& g) : g_(g), lock_(g.mutex_), exceptions_(std::uncaught_exceptions()) {
+      if (g.poisoned_.load()) throw Error(kPoisonedLock);
+    }
     ~Lock() {
       if (std::uncaught_exceptions() > exceptions_) g_.poisoned_.store(true);
     }
@@ -33,11 +36,7 @@ public:
   Guarded() = default;
   explicit Guarded(T value) : value_(std::move(value)) {}
 
-  Lock lock() {
-    Lock l(*this);
-    if (poisoned_.load()) throw Error(kPoisonedLock);
-    return l;
-  }
+  Lock lock() { return Lock(*this); }
   bool poisoned() const { return poisoned_.load(); }
 
 private:
