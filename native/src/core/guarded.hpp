@@ -15,12 +15,17 @@ inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed
 template <class T>
 class Guarded {
 public:
+  // Holds the mutex for its scope. Not copyable or movable: `auto l = g.lock();`
+  // relies on guaranteed copy elision. Never hold one across a co_await.
   class Lock {
   public:
-    // Fails once the value is poisoned; the mutex is released again on that failure.
     explicit Lock(Guarded& g) : g_(g), lock_(g.mutex_), exceptions_(std::uncaught_exceptions()) {
-      if (g.poisoned_.load()) throw Error(kPoisonedLock);
+      // Thrown before the constructor completes, so the destructor (which would mark
+      // the lock again) does not run; lock_ releases the mutex.
+      if (g_.poisoned_.load()) throw Error(kPoisonedLock);
     }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
     ~Lock() {
       if (std::uncaught_exceptions() > exceptions_) g_.poisoned_.store(true);
     }
