@@ -83,14 +83,18 @@ std::string default_instance_dir() {
 SingleInstance::SingleInstance(std::string dir) : dir_(std::move(dir)) {}
 
 SingleInstance::~SingleInstance() {
-  stopping_ = true;
-  if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
-  if (thread_.joinable()) thread_.join();
+  stop();
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path().c_str());
   }
   if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void SingleInstance::stop() {
+  stopping_ = true;
+  if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
+  if (thread_.joinable()) thread_.join();
 }
 
 bool SingleInstance::prepare_dir() {

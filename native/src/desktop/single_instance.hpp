@@ -40,6 +40,9 @@ public:
   // for each one from the same user.
   void serve(std::function<void(Handover)> on_launch);
 
+  // Stops accepting launches (waits for a hand-over in progress). Idempotent.
+  void stop();
+
   const std::string& error() const { return error_; }
   std::string socket_path() const { return dir_ + "/instance.sock"; }
 
