@@ -4,7 +4,7 @@ import { computeVersions } from '../../../scripts/locale-versions.mjs';
 import { createSafeStorage } from '../storage/safeStorage';
 import { MemoryStorage, ThrowingStorage } from '../../test/memoryStorage';
 import { chooseLanguage, localeWasChosen } from './choose';
-import { createI18n } from './init';
+import { createI18n, loadRouteNamespaces } from './init';
 import { compactCount, formatCount, formatShortDate, isEnglish } from './formats';
 import { headLinks, pageLanguages } from './alternates';
 import { resolveLanguage } from './detect';
@@ -208,6 +208,8 @@ describe('locale files and versions', () => {
     expect(requested).toContain(localeLoadPath('ru', 'kit'));
     expect(requested).toContain(localeLoadPath('en', 'kit'));
     expect(requested.some((r) => r.startsWith('/locales/ru/common.json?v='))).toBe(true);
+    await loadRouteNamespaces(i18n, ['home']);
+    for (const ns of ['home', 'auth', 'nav']) expect(requested).toContain(localeLoadPath('ru', ns));
   });
 });
 
