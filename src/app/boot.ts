@@ -48,8 +48,11 @@ function liftInitialLoader(): void {
 async function bootPreload(): Promise<void> {
   const record = findRouteRecord(window.location.pathname, routeRecords(localStore.get(StorageKey.authToken) !== null));
   const namespaces = ['auth', ...(record?.namespaces ?? [])];
-  // The user check, the page module and the language files load side by side.
-  void appSession().start();
+  // The user check, the page module and the language files load side by side. The
+  // kit gallery of test bundles has no session.
+  const kitPage =
+    import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
+  if (!kitPage) void appSession().start();
   const chunks = preloadChunks(record?.chunks ?? []);
   const work = (async () => {
     const i18n = await startI18n({ namespaces });
