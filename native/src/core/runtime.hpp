@@ -28,7 +28,10 @@ public:
   void spawn(asio::awaitable<void> task, std::string what);
 
   // Runs `fn` on the blocking pool and resumes the caller with its result (or its
-  // exception) on the caller's executor.
+  // exception) on the caller's executor. Pass a named closure
+  // (`auto job = [s] {...}; co_await run_blocking(std::move(job));`): GCC 12 copies a
+  // capturing lambda written inside a co_await expression bit by bit, which corrupts
+  // captured strings.
   template <class F>
   auto run_blocking(F fn) -> asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
