@@ -87,6 +87,12 @@ export default function appScheme(t) {
     assert.ok(state.mounted > 0, 'the application mounted');
     assert.ok(requested.includes('/loading/korvel-loading-128-black.mp4'), 'the loader clip is fetched for a blob URL');
     assert.ok(requested.some((p) => /^\/assets\/index-.*\.js$/.test(p)), 'the entry module loaded');
+    const faces = await page.evaluate(async () => (await document.fonts.load("16px 'SF Pro Web'", 'Korvel')).length);
+    assert.ok(faces > 0, 'the interface font loads from the app');
+    const typeOf = (p) => s.responses.find((r) => r.url === p)?.contentType;
+    assert.equal(typeOf('/loading/korvel-loading-128-black.mp4'), 'video/mp4');
+    assert.equal(typeOf('/fonts/sf-pro-latin.woff2'), 'font/woff2');
+    assert.deepEqual(await violations(page), []);
     await h.screenshot(page, 'app-scheme-desktop');
   }));
 
