@@ -251,7 +251,8 @@ private:
 
   asio::awaitable<void> check(std::string wire, RawKind kind) {
     auto root = cfg_.folder;
-    auto facts = co_await app_.runtime().run_blocking([root, wire] { return inspect(root, wire); });
+    auto look = [root, wire] { return inspect(root, wire); }; // named: see Runtime::run_blocking
+    auto facts = co_await app_.runtime().run_blocking(std::move(look));
     if (finished()) co_return;
     switch (facts.state) {
     case FileFacts::State::Skip: co_return;
@@ -305,7 +306,7 @@ private:
       auto wires = std::vector<std::string>();
       for (const auto& [wire, _] : batch) wires.push_back(wire);
       // Which of them are still gone, with the folder itself still in place.
-      auto still_gone = co_await app_.runtime().run_blocking([root, expected, wires] {
+      auto look = [root, expected, wires] {
         std::optional<std::unordered_set<std::string>> gone;
         auto now_id = root_id(root);
         if (!now_id.known || (expected.known && (now_id.dev != expected.dev || now_id.ino != expected.ino)))
@@ -314,7 +315,8 @@ private:
         for (const auto& wire : wires)
           if (inspect(root, wire).state == FileFacts::State::Vanished) gone->insert(wire);
         return gone;
-      });
+      };
+      auto still_gone = co_await app_.runtime().run_blocking(std::move(look));
       if (finished()) break;
       if (!still_gone) {
         root_failure("the watched folder " + cfg_.folder.string() + " is gone; changes are no longer watched");
