@@ -52,6 +52,7 @@ int main() {
   ports.events = std::make_shared<headless::StdoutEvents>(out);
   ports.windows = std::make_shared<headless::NoWindows>();
   ports.notifier = std::make_shared<headless::NoNotifier>();
+  ports.opener = make_linux_opener();
   ports.picker = picker;
   ports.folders = make_xdg_folders();
 

@@ -15,9 +15,17 @@ inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed
 template <class T>
 class Guarded {
 public:
+  // Holds the mutex for its scope. Not copyable or movable: `auto l = g.lock();`
+  // relies on guaranteed copy elision. Never hold one across a co_await.
   class Lock {
   public:
-    Lock(Guarded& g) : g_(g), lock_(g.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    explicit Lock(Guarded& g) : g_(g), lock_(g.mutex_), exceptions_(std::uncaught_exceptions()) {
+      // Thrown before the constructor completes, so the destructor (which would mark
+      // the lock again) does not run; lock_ releases the mutex.
+      if (g_.poisoned_.load()) throw Error(kPoisonedLock);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
     ~Lock() {
       if (std::uncaught_exceptions() > exceptions_) g_.poisoned_.store(true);
     }
@@ -33,11 +41,7 @@ public:
   Guarded() = default;
   explicit Guarded(T value) : value_(std::move(value)) {}
 
-  Lock lock() {
-    Lock l(*this);
-    if (poisoned_.load()) throw Error(kPoisonedLock);
-    return l;
-  }
+  Lock lock() { return Lock(*this); }
   bool poisoned() const { return poisoned_.load(); }
 
 private:

@@ -84,6 +84,11 @@ public:
 // user-dirs.dirs file for Documents/Downloads), as both backends use them.
 std::unique_ptr<Folders> make_xdg_folders();
 
+// The Opener of Linux desktops, as both backends use it: URLs through xdg-open;
+// folders and files through the file manager's D-Bus interface, falling back to
+// xdg-open of the folder. Helpers are started with argument lists, never a shell.
+std::unique_ptr<Opener> make_linux_opener();
+
 struct Ports {
   std::shared_ptr<EventSink> events;
   std::shared_ptr<WindowPort> windows;

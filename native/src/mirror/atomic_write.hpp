@@ -1,0 +1,65 @@
+#pragma once
+// Replacing a mirror file through a temporary sibling.
+//
+// The content goes to a sibling named after the target ("sprite.png" ->
+// "sprite.png.sync.tmp", extension-less "Makefile" -> "Makefile..sync.tmp"), is
+// fsync'ed and then renamed over the target: a reader sees the old file or the new
+// one, and a power cut cannot leave an empty file where the user's work was. Missing
+// folders on the way are created (mode 0777, less the umask). Nothing is opened or
+// replaced through a symbolic link below the mirror root (mirror/beneath.hpp); a
+// target that is itself a link is refused. On any failure the temporary file is
+// removed and the target is untouched.
+//
+//   write_file_atomic(root, safe_join(root, rel), bytes);            // whole content
+//
+//   AtomicWriter w(root, safe_join(root, rel));                       // streamed
+//   while (...) w.write(chunk);
+//   w.commit();                      // leaving scope without commit() discards
+#include "mirror/beneath.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvel::mirror {
+namespace fs = std::filesystem;
+
+// The temporary sibling's file name for a target file name: the extension replaced by
+// itself followed by ".sync.tmp" ("a.b.c" -> "a.b.c.sync.tmp", "README" ->
+// "README..sync.tmp", ".gitignore" -> ".gitignore..sync.tmp", "notes." ->
+// "notes..sync.tmp").
+std::string temp_sibling_name(std::string_view file_name);
+fs::path temp_sibling_path(const fs::path& target);
+
+class AtomicWriter {
+public:
+  // Creates the missing folders of `abs` below `root` and opens the temporary sibling
+  // (truncating a stale one). Throws OsError or LinkRefused.
+  AtomicWriter(const fs::path& root, const fs::path& abs);
+  ~AtomicWriter(); // removes the temporary file unless committed
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+  void write(std::string_view bytes);
+  // fsync, then rename over the target. Throws OsError; the temporary file is gone
+  // afterwards either way.
+  void commit();
+
+  const fs::path& temp_path() const { return temp_path_; }
+  std::uint64_t bytes_written() const { return written_; }
+
+private:
+  void discard() noexcept;
+
+  fs::path temp_path_;
+  ParentDir parent_;
+  std::string temp_name_;
+  UniqueFd fd_;
+  std::uint64_t written_ = 0;
+  bool done_ = false;
+};
+
+// Replaces `abs` (below `root`) with `bytes` through the temporary sibling.
+void write_file_atomic(const fs::path& root, const fs::path& abs, std::string_view bytes);
+
+} // namespace korvel::mirror

@@ -1,0 +1,147 @@
+#include "store/sqlite.hpp"
+
+#include <sqlite3.h>
+
+namespace korvel::store {
+
+// ---- Statement ---------------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK) fail();
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::fail() const { throw DbError(sqlite3_errmsg(db_)); }
+
+Statement& Statement::bind(int index, std::string_view text) {
+  if (sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) fail();
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail();
+  return *this;
+}
+
+Statement& Statement::bind_opt(int index, const std::optional<std::string>& text) {
+  if (!text) {
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail();
+    return *this;
+  }
+  return bind(index, std::string_view(*text));
+}
+
+Statement& Statement::bind_blob(int index, const std::optional<std::string>& bytes) {
+  int rc;
+  if (!bytes) rc = sqlite3_bind_null(stmt_, index);
+  else if (bytes->empty()) rc = sqlite3_bind_zeroblob(stmt_, index, 0); // a pointer-less blob would read as NULL
+  else rc = sqlite3_bind_blob64(stmt_, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) fail();
+  return *this;
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail();
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::wrong_type(int col, int type, const char* expected) const {
+  static const char* names[] = {"?", "Integer", "Real", "Text", "Blob", "Null"};
+  const char* name = sqlite3_column_name(stmt_, col);
+  throw DbError("column " + std::string(name ? name : "?") + " (index " + std::to_string(col) + ") holds " +
+                names[type >= 1 && type <= 5 ? type : 0] + " where " + expected + " was expected");
+}
+
+std::string Statement::text(int col) {
+  const int type = sqlite3_column_type(stmt_, col);
+  if (type != SQLITE_TEXT) wrong_type(col, type, "Text");
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  return std::string(p ? p : "", size_t(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::optional<std::string> Statement::opt_text(int col) {
+  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+  return text(col);
+}
+
+std::int64_t Statement::int64(int col) {
+  const int type = sqlite3_column_type(stmt_, col);
+  if (type != SQLITE_INTEGER) wrong_type(col, type, "Integer");
+  return sqlite3_column_int64(stmt_, col);
+}
+
+std::optional<std::string> Statement::opt_blob(int col) {
+  const int type = sqlite3_column_type(stmt_, col);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_BLOB) wrong_type(col, type, "Blob");
+  auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+  const auto n = size_t(sqlite3_column_bytes(stmt_, col));
+  return std::string(p ? p : "", p ? n : 0);
+}
+
+// ---- Connection --------------------------------------------------------------------
+
+Connection::Connection(const std::string& path) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError(msg);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+Connection::~Connection() { sqlite3_close(db_); }
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    sqlite3_close(db_);
+    db_ = o.db_;
+    o.db_ = nullptr;
+  }
+  return *this;
+}
+
+void Connection::exec(std::string_view sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw DbError(msg);
+  }
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+// ---- Transaction -------------------------------------------------------------------
+
+Transaction::Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(c_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+  c_.exec("COMMIT");
+  done_ = true;
+}
+
+} // namespace korvel::store

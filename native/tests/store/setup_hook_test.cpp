@@ -1,0 +1,77 @@
+// The setup hook opens the state store under the data folder, or falls back to an
+// in-memory one and says so.
+#include <mutex> // before core/registry.hpp, which uses std::unique_lock
+
+#include "core/app.hpp"
+#include "core/log.hpp"
+#include "main/startup.hpp"
+#include "store/store.hpp"
+
+#include "support/temp_tree.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvel {
+namespace {
+namespace fs = std::filesystem;
+
+class FixedFolders : public Folders {
+public:
+  explicit FixedFolders(std::string data) : data_(std::move(data)) {}
+  std::string home() override { return data_; }
+  std::string documents() override { return data_; }
+  std::string downloads() override { return data_; }
+  std::string data_dir() override { return data_; }
+  std::string config_dir() override { return data_; }
+
+private:
+  std::string data_;
+};
+
+struct CapturedLog {
+  CapturedLog() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(out)) {
+    log::get("korvel")->sinks().push_back(sink);
+  }
+  ~CapturedLog() {
+    auto& sinks = log::get("korvel")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+  }
+  std::ostringstream out;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+};
+
+std::shared_ptr<store::Store> run_hook_with_data_dir(const std::string& data_dir) {
+  Ports ports;
+  ports.folders = std::make_shared<FixedFolders>(data_dir);
+  App app(ports, 1);
+  main::run_setup_hook(app);
+  return app.state().try_get<store::Store>();
+}
+
+TEST(SetupHook, OpensTheStateDatabaseInTheDataFolder) {
+  test::TempTree t;
+  CapturedLog log;
+  auto store = run_hook_with_data_dir(t.path("data").string());
+  ASSERT_TRUE(store);
+  store->set_setting("workspace_root", "/w");
+  EXPECT_TRUE(fs::exists(t.path("data/Korvel/sync/state.db")));
+  EXPECT_EQ(log.out.str().find("failed to open state store"), std::string::npos);
+}
+
+TEST(SetupHook, FallsBackToMemoryWithAnErrorLine) {
+  test::TempTree t;
+  t.write("data/Korvel", "not a folder");
+  CapturedLog log;
+  auto store = run_hook_with_data_dir(t.path("data").string());
+  ASSERT_TRUE(store);
+  EXPECT_NO_THROW(store->set_setting("workspace_root", "/w"));
+  EXPECT_EQ(store->get_setting("workspace_root"), "/w");
+  EXPECT_NE(log.out.str().find("[error] [sync] failed to open state store: "), std::string::npos) << log.out.str();
+}
+
+} // namespace
+} // namespace korvel

@@ -1,0 +1,1 @@
+export function computeVersions(dir?: string): Record<string, Record<string, string>>;

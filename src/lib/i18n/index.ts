@@ -1,0 +1,10 @@
+export * from './languages';
+export * from './paths';
+export * from './formats';
+export { resolveLanguage, createLanguageDetector } from './detect';
+export { localeLoadPath, localeVersion, FALLBACK_LOCALE_VERSION } from './versions';
+export { createI18n, startI18n } from './init';
+export type { I18nOptions } from './init';
+export { chooseLanguage, localeWasChosen } from './choose';
+export { pageLanguages, headLinks } from './alternates';
+export type { HeadLinks } from './alternates';

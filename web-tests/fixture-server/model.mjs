@@ -1,0 +1,127 @@
+// In-memory data of the fixture API: users, sign-in keys, games and their files.
+// Every test starts from the same seed (reset() restores it).
+import { createHash, randomBytes } from 'node:crypto';
+
+export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
+
+export function sha256Hex(text) {
+  return createHash('sha256').update(text).digest('hex');
+}
+
+function seedUsers() {
+  return [
+    {
+      id: 1,
+      username: 'ada',
+      email: 'ada@example.test',
+      password: 'correct horse',
+      has_seen_welcome: true,
+      acquisition_source: null,
+      date_joined: '2026-01-02T10:00:00Z',
+      has_password: true,
+      profile_picture: null,
+      is_staff: false,
+      engine_preference: 'web',
+      organization: null,
+    },
+    {
+      id: 2,
+      username: 'grace',
+      email: 'grace@example.test',
+      password: 'hopper1906',
+      has_seen_welcome: false,
+      acquisition_source: null,
+      date_joined: '2026-03-04T10:00:00Z',
+      has_password: true,
+      profile_picture: null,
+      is_staff: true,
+      engine_preference: 'godot',
+      organization: { id: 7, name: 'Compiler Works', role: 'owner' },
+    },
+  ];
+}
+
+function seedGames() {
+  const files = (entries) =>
+    entries.map(([path, content]) => ({ path, content, size: Buffer.byteLength(content), content_hash: sha256Hex(content) }));
+  return [
+    {
+      id: 101,
+      owner_id: 1,
+      title: 'Moon Miner',
+      slug: 'moon-miner',
+      engine: 'web',
+      is_public: true,
+      created_at: '2026-05-01T09:00:00Z',
+      files: files([
+        ['index.html', '<!doctype html><title>Moon Miner</title>'],
+        ['src/main.js', 'console.log("mine");\n'],
+      ]),
+    },
+    {
+      id: 102,
+      owner_id: 1,
+      title: 'Cave Runner',
+      slug: 'cave-runner',
+      engine: 'godot',
+      is_public: false,
+      created_at: '2026-05-02T09:00:00Z',
+      files: files([['project.godot', '[application]\nconfig/name="Cave Runner"\n']]),
+    },
+    {
+      id: 201,
+      owner_id: 2,
+      title: 'Loop Lab',
+      slug: 'loop-lab',
+      engine: 'web',
+      is_public: true,
+      created_at: '2026-05-03T09:00:00Z',
+      files: files([['index.html', '<!doctype html><title>Loop Lab</title>']]),
+    },
+  ];
+}
+
+export function createModel() {
+  const model = {
+    users: [],
+    keys: new Map(),
+    games: [],
+    nextId: 1000,
+    reset() {
+      model.users = seedUsers();
+      model.keys = new Map([[SEED_KEY, 1]]);
+      model.games = seedGames();
+      model.nextId = 1000;
+    },
+    /** Issues a new sign-in key for a user. */
+    issueKey(userId) {
+      const key = randomBytes(20).toString('hex');
+      model.keys.set(key, userId);
+      return key;
+    },
+    userByKey(key) {
+      const id = model.keys.get(key);
+      return id === undefined ? null : (model.users.find((u) => u.id === id) ?? null);
+    },
+    userByLogin(login) {
+      const needle = String(login ?? '').toLowerCase();
+      return model.users.find((u) => u.username.toLowerCase() === needle || u.email.toLowerCase() === needle) ?? null;
+    },
+    game(id) {
+      return model.games.find((g) => g.id === Number(id)) ?? null;
+    },
+  };
+  model.reset();
+  return model;
+}
+
+/** The user record as the API sends it (no password). */
+export function publicUser(user) {
+  const { password: _password, ...rest } = user;
+  return rest;
+}
+
+export function publicGame(game) {
+  const { files: _files, ...rest } = game;
+  return rest;
+}

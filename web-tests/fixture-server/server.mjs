@@ -1,0 +1,88 @@
+// The fixture API on a loopback port, with CORS for the app's origins and a control
+// API under /__control/ for tests that drive it from outside the Node process.
+import http from 'node:http';
+import { createFixture } from './fixture.mjs';
+
+const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?$/;
+
+export async function startFixtureServer(options = {}) {
+  const fixture = options.fixture ?? createFixture(options);
+  const allowedOrigins = new Set(options.origins ?? []);
+  const originAllowed = (origin) => !!origin && (allowedOrigins.has(origin) || LOOPBACK_ORIGIN.test(origin));
+
+  const server = http.createServer(async (req, res) => {
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    const body = Buffer.concat(chunks);
+    const origin = req.headers.origin;
+    const cors = {};
+    if (originAllowed(origin)) {
+      cors['access-control-allow-origin'] = origin;
+      cors['vary'] = 'Origin';
+      cors['access-control-expose-headers'] = 'x-request-id, cf-ray';
+    }
+    if (req.method === 'OPTIONS') {
+      if (cors['access-control-allow-origin']) {
+        cors['access-control-allow-methods'] = 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS';
+        cors['access-control-allow-headers'] = req.headers['access-control-request-headers'] ?? '';
+        cors['access-control-max-age'] = '600';
+      }
+      res.writeHead(204, cors).end();
+      return;
+    }
+    if (req.url.startsWith('/__control/')) {
+      await control(fixture, req, body, res);
+      return;
+    }
+    const answer = await fixture.handle({
+      method: req.method,
+      url: req.url,
+      headers: req.headers,
+      body: body.length ? body : undefined,
+    });
+    res.writeHead(answer.status, { ...answer.headers, ...cors }).end(answer.body);
+  });
+
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(options.port ?? 0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  return {
+    fixture,
+    port,
+    origin: `http://127.0.0.1:${port}`,
+    allowOrigin: (origin) => allowedOrigins.add(origin),
+    close: () =>
+      new Promise((resolve) => {
+        fixture.release();
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+async function control(fixture, req, body, res) {
+  const send = (status, value) =>
+    res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(value ?? null));
+  let input = {};
+  try {
+    input = body.length ? JSON.parse(body.toString('utf8')) : {};
+  } catch {
+    send(400, { detail: 'control body must be JSON' });
+    return;
+  }
+  const path = req.url.split('?')[0];
+  if (path === '/__control/script' && req.method === 'POST') send(200, { id: fixture.script(input) });
+  else if (path === '/__control/release' && req.method === 'POST') send(200, { released: fixture.release(input.ids) });
+  else if (path === '/__control/held' && req.method === 'GET') send(200, fixture.heldRequests());
+  else if (path === '/__control/reset' && req.method === 'POST') send(200, fixture.reset());
+  else if (path === '/__control/log' && req.method === 'GET') send(200, fixture.log);
+  else send(404, { detail: 'unknown control endpoint' });
+}
+
+// `node web-tests/fixture-server/server.mjs [port]` runs it by hand.
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const running = await startFixtureServer({ port: Number(process.argv[2] ?? 0) });
+  console.log(`fixture API on ${running.origin}`);
+}
