@@ -88,9 +88,11 @@ public:
         log_->info("[sync] session cancelled for game={}", game_);
         break;
       }
-      if (co_await attempt()) break;
+      const bool end = co_await attempt();
+      if (end) break;
       if (failures_ >= a_.timing.degraded_after) enter_degraded();
-      if (!co_await backoff_wait()) {
+      const bool waited = co_await backoff_wait();
+      if (!waited) {
         log_->info("[sync] cancel during backoff for game={}", game_);
         break;
       }
@@ -400,10 +402,13 @@ WsSettings default_ws_settings() {
   return s;
 }
 
+// A plain function, not a capturing lambda: the frame must own the reference.
+static asio::awaitable<void> run_task(std::shared_ptr<SessionRun> run) { co_await run->run(); }
+
 void spawn_session(SessionArgs args) {
   auto run = std::make_shared<SessionRun>(std::move(args));
   run->install_waker();
-  asio::co_spawn(run->strand(), [run]() -> asio::awaitable<void> { co_await run->run(); },
+  asio::co_spawn(run->strand(), run_task(run),
                  [](std::exception_ptr e) {
                    if (!e) return;
                    try {

@@ -287,6 +287,11 @@ asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, t
         co_await run_websocket(state, std::move(stream), std::move(req));
         co_return;
       }
+      if (status < 0) { // never answer: the client's handshake must time out
+        asio::steady_timer forever(co_await asio::this_coro::executor, std::chrono::hours(1));
+        auto [wec] = co_await forever.async_wait(asio::as_tuple(use_awaitable));
+        co_return;
+      }
       HttpResponse refusal{status, {{"content-type", "text/plain"}}, "refused"};
       co_await http::async_write(stream, to_response(refusal, req.version(), false), asio::as_tuple(use_awaitable));
       co_return;

@@ -75,7 +75,7 @@ class FakeSyncServer {
 public:
   using Script = std::function<boost::asio::awaitable<void>(FakeConnection&)>;
   // Status for the upgrade of attempt `n` (1-based, counting every upgrade request);
-  // 0 accepts it.
+  // 0 accepts it; a negative status never answers (the TCP connection stays open).
   using UpgradeGate = std::function<int(int attempt, const HttpRequest& request)>;
   using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
