@@ -265,7 +265,8 @@ TEST_F(SessionReconnect, ShortLivedConnectionsCountAndALongOneResets) {
   for (int i = 0; i < 4; ++i)
     EXPECT_NE(short_lived[i].find("consecutive_failures=" + std::to_string(i + 1) + ")"), std::string::npos);
   EXPECT_TRUE(logs.matching("[sync] degraded").empty());
-  EXPECT_NE(logs.matching("[sync] connect failed for game=1")[0].find("(will retry in 500ms)"), std::string::npos);
+  // The reset wait (500 ms) was waited out before this attempt; the log names the next one.
+  EXPECT_NE(logs.matching("[sync] connect failed for game=1")[0].find("(will retry in 1000ms)"), std::string::npos);
   auto names = event_names();
   std::vector<std::string> head(names.begin(), names.begin() + 10);
   EXPECT_EQ(head, (std::vector<std::string>{"connected", "disconnected", "connected", "disconnected", "connected",
@@ -344,6 +345,7 @@ TEST_F(SessionReconnect, SilentServerTimesOutTheHandshakeAndAnIdleConnection) {
   ASSERT_TRUE(events->wait_for_count("sync://connected", 1));
   EXPECT_EQ(event_names().at(0), "error");
   manager->stop("1");
+  ASSERT_TRUE(events->wait_for_count("sync://disconnected", 1));
 
   t.ws.idle_timeout = milliseconds(300);
   set_timing(t);
