@@ -1,3 +1,21 @@
+import { lazy, Suspense } from 'react';
+import './styles/index.css';
+
+// The kit gallery exists only in bundles built for the browser tests.
+const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
+const KitGallery = KIT_PAGE ? lazy(() => import('./dev/KitGallery')) : null;
+
+function isKitPage(pathname: string): boolean {
+  return /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(pathname);
+}
+
 export function App() {
+  if (KitGallery && isKitPage(window.location.pathname)) {
+    return (
+      <Suspense fallback={null}>
+        <KitGallery />
+      </Suspense>
+    );
+  }
   return <main>Korvel</main>;
 }

@@ -32,9 +32,10 @@ public:
   template <class F>
   auto run_blocking(F fn) -> asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        blocking_.get_executor(), [fn = std::move(fn)]() mutable -> asio::awaitable<R> { co_return fn(); },
-        asio::use_awaitable);
+    // A named job, not a lambda temporary in the co_await expression: GCC 12 destroys
+    // such temporaries twice.
+    auto job = [fn = std::move(fn)]() mutable -> asio::awaitable<R> { co_return fn(); };
+    co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(job), asio::use_awaitable);
   }
 
   // Stops accepting work, waits for the worker threads. Idempotent.

@@ -3,6 +3,7 @@
 #include "commands/picked_folders.hpp"
 #include "core/log.hpp"
 #include "store/store.hpp"
+#include "watcher/watcher_manager.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,9 @@ void register_initial_state(App& app) {
 
 void run_setup_hook(App& app) {
   auto store = open_state_store(app);
+  auto watchers = std::make_shared<watcher::WatcherManager>();
   app.state().manage(store);
+  app.state().manage(watchers);
 }
 
 } // namespace korvel::main

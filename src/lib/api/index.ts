@@ -19,3 +19,4 @@ export { readList, readPage, nextPageOf, cursorOf } from './lists';
 export type { ListPage, NextPage } from './lists';
 export { setApiReporter } from './reporting';
 export type { ApiReport, ApiReporter } from './reporting';
+export { showApiErrorToast, useStaffDiagnostics, ErrorToastBody } from './errorToast';

@@ -1,0 +1,78 @@
+import { forwardRef, type AnchorHTMLAttributes, type ReactNode } from 'react';
+import { Link as RouterLink } from 'react-router-dom';
+import { cn } from './cn';
+import { isAbsoluteUrl, isUnsafeUrl, isWebUrl } from './safeUrl';
+import { semAttributes, type SemProps } from './sem';
+
+export interface AnyLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElement>, 'href'>, SemProps {
+  to: string;
+  children?: ReactNode;
+}
+
+/**
+ * One link for every kind of address: in-app routes, web addresses (new context,
+ * no opener), mail and phone. A script-capable address renders as plain text.
+ */
+export const AnyLink = forwardRef<HTMLAnchorElement, AnyLinkProps>(function AnyLink(
+  { to, sem, semContent, children, ...rest },
+  ref,
+) {
+  const sems = semAttributes(sem, semContent);
+  if (isUnsafeUrl(to)) {
+    const { className, style, id, title } = rest;
+    return (
+      <span className={className} style={style} id={id} title={title} {...sems}>
+        {children}
+      </span>
+    );
+  }
+  if (isAbsoluteUrl(to)) {
+    const web = isWebUrl(to);
+    return (
+      <a
+        ref={ref}
+        href={to}
+        {...(web ? { target: '_blank', rel: 'noopener noreferrer' } : {})}
+        {...rest}
+        {...sems}
+      >
+        {children}
+      </a>
+    );
+  }
+  return (
+    <RouterLink ref={ref} to={to} {...rest} {...sems}>
+      {children}
+    </RouterLink>
+  );
+});
+
+const LINK_TONE = { primary: 'text-fg', secondary: 'text-fg-secondary hover:text-fg', accent: 'text-accent' } as const;
+const UNDERLINE = { hover: 'no-underline hover:underline', always: 'underline', none: 'no-underline' } as const;
+
+export interface LinkProps extends AnyLinkProps {
+  tone?: keyof typeof LINK_TONE;
+  underline?: keyof typeof UNDERLINE;
+  /** The hit area covers the enclosing (relative) card. */
+  stretched?: boolean;
+}
+
+export const Link = forwardRef<HTMLAnchorElement, LinkProps>(function Link(
+  { tone = 'primary', underline = 'hover', stretched, className, ...rest },
+  ref,
+) {
+  return (
+    <AnyLink
+      ref={ref}
+      className={cn(
+        'underline-offset-2 rounded-3 focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-fg',
+        LINK_TONE[tone],
+        UNDERLINE[underline],
+        stretched &&
+          'static after:absolute after:inset-0 after:rounded-[inherit] after:content-[""] focus-visible:outline-none focus-visible:after:outline focus-visible:after:outline-2 focus-visible:after:-outline-offset-2 focus-visible:after:outline-fg',
+        className,
+      )}
+      {...rest}
+    />
+  );
+});

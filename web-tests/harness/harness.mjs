@@ -1,0 +1,73 @@
+// Shared rig of the browser suites: the fixture API and the test bundle on loopback
+// ports, one Chromium, and per test a fresh guarded context, a reset fixture and the
+// page's console and failed requests for the failure message.
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startFixtureServer } from '../fixture-server/server.mjs';
+import { guardedContext, launchChromium } from './browser.mjs';
+import { buildTestBundle } from './bundle.mjs';
+import { startStaticServer } from './staticServer.mjs';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
+
+export async function startHarness({ build = true } = {}) {
+  const site = await startStaticServer();
+  const api = await startFixtureServer({ origins: [site.origin] });
+  const bundleDir = path.join(ROOT, 'build', 'web-e2e');
+  if (build) await buildTestBundle(ROOT, bundleDir, { apiOrigin: api.origin, siteOrigin: site.origin });
+  site.root = bundleDir;
+  const browser = await launchChromium();
+  mkdirSync(ARTIFACTS, { recursive: true });
+
+  const harness = {
+    site,
+    api,
+    fixture: api.fixture,
+    browser,
+    /** A page in a fresh context; `init` runs before any page script (e.g. storage). */
+    async open(pathname = '/', { init, contextOptions } = {}) {
+      const { context, violations } = await guardedContext(browser, contextOptions);
+      const consoleLines = [];
+      if (init) await context.addInitScript(init.fn, init.arg);
+      const page = await context.newPage();
+      page.on('console', (msg) => consoleLines.push(`${msg.type()}: ${msg.text()}`));
+      page.on('pageerror', (err) => consoleLines.push(`pageerror: ${err.message}`));
+      harness.current.push({ context, violations, consoleLines });
+      if (pathname !== null) await page.goto(site.origin + pathname);
+      return { page, context, consoleLines, violations };
+    },
+    current: [],
+    screenshot: (page, name) => page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`), fullPage: true }),
+    async close() {
+      await browser.close();
+      await api.close();
+      await site.close();
+    },
+  };
+  return harness;
+}
+
+/**
+ * Runs one test: fresh fixture, fresh contexts, and a failure when the page reached
+ * outside loopback. Gives an error or null.
+ */
+export async function runTest(harness, name, fn) {
+  harness.fixture.reset();
+  harness.current = [];
+  let error = null;
+  try {
+    await fn(harness);
+    const outside = harness.current.flatMap((c) => c.violations);
+    if (outside.length) throw new Error(`page requested addresses outside loopback:\n  ${outside.join('\n  ')}`);
+  } catch (err) {
+    error = err;
+    const lines = harness.current.flatMap((c) => c.consoleLines).slice(-20);
+    if (lines.length && err instanceof Error) err.message += `\n  page console (last lines):\n    ${lines.join('\n    ')}`;
+  } finally {
+    for (const { context } of harness.current) await context.close().catch(() => {});
+    harness.current = [];
+  }
+  return error;
+}
