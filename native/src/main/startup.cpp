@@ -3,6 +3,7 @@
 #include "commands/picked_folders.hpp"
 #include "core/log.hpp"
 #include "store/store.hpp"
+#include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
 #include <cstdio>
@@ -36,8 +37,10 @@ void register_initial_state(App& app) {
 
 void run_setup_hook(App& app) {
   auto store = open_state_store(app);
+  auto sync = std::make_shared<sync::SyncManager>(store);
   auto watchers = std::make_shared<watcher::WatcherManager>();
   app.state().manage(store);
+  app.state().manage(sync);
   app.state().manage(watchers);
 }
 

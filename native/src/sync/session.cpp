@@ -73,10 +73,10 @@ public:
         backoff_ms_(a_.timing.initial_backoff_ms) {}
 
   void install_waker() {
-    auto notify = [weak = weak_from_this(), strand = strand_] {
-      asio::post(strand, [weak] {
-        if (auto self = weak.lock()) self->on_signal();
-      });
+    // Holds no executor of its own: a handle dropped after the runtime is gone (at
+    // process end) must find nothing to post to.
+    auto notify = [weak = weak_from_this()] {
+      if (auto self = weak.lock()) asio::post(self->strand_, [self] { self->on_signal(); });
     };
     a_.channel->set_waker(notify);
     a_.shared->on_url_change(notify);
@@ -200,7 +200,7 @@ private:
       try {
         co_await conn_->send_text(text);
       } catch (const std::exception& e) {
-        log_->warn("[sync] outbox send failed: {}", e.what());
+        if (!a_.channel->stop_requested()) log_->warn("[sync] outbox send failed: {}", e.what());
         try {
           a_.store->bump_attempts(row.id);
         } catch (...) {

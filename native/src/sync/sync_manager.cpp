@@ -63,11 +63,20 @@ void SyncManager::stop(const std::string& game_id) {
   }
 }
 
+// Failures are thrown only after the map's lock is released: an exception leaving
+// a held Guarded lock would poison it for every later caller.
 void SyncManager::send(const std::string& game_id, protocol::ClientMessage message) {
-  auto sessions = sessions_.lock();
-  auto it = sessions->find(game_id);
-  if (it == sessions->end()) throw Error("No active sync session for " + game_id);
-  if (!it->second.tx.send(std::move(message))) throw Error("Sync session is closed");
+  bool found = false, taken = false;
+  {
+    auto sessions = sessions_.lock();
+    auto it = sessions->find(game_id);
+    if (it != sessions->end()) {
+      found = true;
+      taken = it->second.tx.send(std::move(message));
+    }
+  }
+  if (!found) throw Error("No active sync session for " + game_id);
+  if (!taken) throw Error("Sync session is closed");
 }
 
 void SyncManager::send_or_queue(const std::string& game_id, protocol::ClientMessage message) {
@@ -93,11 +102,17 @@ std::shared_ptr<SessionShared> SyncManager::session_shared(const std::string& ga
 }
 
 void SyncManager::update_url(const std::string& game_id, std::string new_url) {
-  auto sessions = sessions_.lock();
-  auto it = sessions->find(game_id);
-  if (it == sessions->end()) throw Error("No active sync session for " + game_id);
-  it->second.shared->replace_url(std::move(new_url));
-  log::get("korvel::sync")->info("[sync] updated ws url (token refresh) for game={}", game_id);
+  bool found = false;
+  {
+    auto sessions = sessions_.lock();
+    auto it = sessions->find(game_id);
+    if (it != sessions->end()) {
+      found = true;
+      it->second.shared->replace_url(std::move(new_url));
+      log::get("korvel::sync")->info("[sync] updated ws url (token refresh) for game={}", game_id);
+    }
+  }
+  if (!found) throw Error("No active sync session for " + game_id);
 }
 
 void SyncManager::set_session_timing_for_testing(SessionTiming timing) { *timing_.lock() = timing; }
