@@ -33,6 +33,7 @@ public:
     this->key(key);
     out_ += std::to_string(value);
   }
+  void reserve(std::size_t n) { out_.reserve(n); }
   std::string finish() && {
     out_ += '}';
     return std::move(out_);
@@ -106,6 +107,7 @@ std::string write_client_message(const ClientMessage& m) {
                    o.text("path", g.path);
                  },
                  [&](const PutFile& p) {
+                   o.reserve(p.content.size() + p.content.size() / 8 + 256);
                    o.text("request_id", p.request_id);
                    o.text("path", p.path);
                    o.text("content", p.content);
