@@ -31,6 +31,18 @@ size_t utf8_seq_len(std::string_view s, size_t i) {
 void append_escaped(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   for (size_t i = 0; i < s.size();) {
+    // Plain ASCII runs are copied whole: inline files of several MiB pass through here.
+    size_t run = i;
+    while (run < s.size()) {
+      const unsigned char r = static_cast<unsigned char>(s[run]);
+      if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       size_t n = utf8_seq_len(s, i);

@@ -5,6 +5,7 @@
 #include "desktop/desktop_state.hpp"
 #include "log_forwarder/log_forwarder.hpp"
 #include "store/store.hpp"
+#include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
 #include <pthread.h>
@@ -74,8 +75,10 @@ void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {
   // Store, then SyncManager and WatcherManager, registered in this order, all before
   // the backend creates the main window.
   auto store = open_state_store(app);
+  auto sync = std::make_shared<sync::SyncManager>(store);
   auto watchers = std::make_shared<watcher::WatcherManager>();
   app.state().manage(store);
+  app.state().manage(sync);
   app.state().manage(watchers);
   if (create_windows) create_windows(app);
 }

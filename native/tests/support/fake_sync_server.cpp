@@ -1,0 +1,443 @@
+#include "support/fake_sync_server.hpp"
+
+#include "core/base64.hpp"
+#include "core/json.hpp"
+#include "core/sha256.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json.hpp>
+
+#include <thread>
+
+namespace korvel::testing {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace bj = boost::json;
+using tcp = asio::ip::tcp;
+using asio::use_awaitable;
+
+struct FakeSyncServer::State {
+  explicit State(std::string name) : game_name(std::move(name)) {}
+  std::string game_name;
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::thread thread;
+  uint16_t port = 0;
+
+  mutable std::mutex mutex; // everything below
+  Script script;
+  UpgradeGate gate;
+  HttpHandler http_handler;
+  std::map<std::string, CloudFile> cloud;
+  bool conflict_all = false;
+  std::size_t inline_limit = 0;
+  std::vector<RecordedFrame> frames;
+  std::vector<HttpRequest> upgrades;
+  int accepted = 0;
+  int live = 0;
+  FakeSyncServer* owner = nullptr;
+
+  void record(RecordedFrame::Kind kind, int connection, std::string payload) {
+    std::lock_guard l(mutex);
+    frames.push_back({kind, connection, std::move(payload), std::chrono::steady_clock::now()});
+  }
+};
+
+namespace {
+
+HttpRequest to_request(const http::request<http::string_body>& req) {
+  HttpRequest r;
+  r.method = std::string(req.method_string());
+  r.target = std::string(req.target());
+  for (const auto& f : req) {
+    std::string name(f.name_string());
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r.headers[name] = std::string(f.value());
+  }
+  r.body = req.body();
+  return r;
+}
+
+http::response<http::string_body> to_response(const HttpResponse& r, unsigned version, bool keep_alive) {
+  http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+  for (const auto& [k, v] : r.headers) res.set(k, v);
+  res.body() = r.body;
+  res.keep_alive(keep_alive);
+  res.prepare_payload();
+  return res;
+}
+
+class Connection final : public FakeConnection {
+public:
+  Connection(std::shared_ptr<FakeSyncServer::State> state, int index, websocket::stream<beast::tcp_stream> ws)
+      : state_(std::move(state)), index_(index), ws_(std::move(ws)) {
+    ws_.read_message_max(64 * 1024 * 1024);
+    ws_.auto_fragment(false);
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      auto k = kind == websocket::frame_type::ping   ? RecordedFrame::Ping
+               : kind == websocket::frame_type::pong ? RecordedFrame::Pong
+                                                     : RecordedFrame::Close;
+      state_->record(k, index_, std::string(payload));
+    });
+  }
+
+  int index() const override { return index_; }
+  FakeSyncServer& server() override { return *state_->owner; }
+
+  asio::awaitable<std::optional<std::string>> read_text() override {
+    for (;;) {
+      beast::flat_buffer buffer;
+      auto [ec, n] = co_await ws_.async_read(buffer, asio::as_tuple(use_awaitable));
+      if (ec) co_return std::nullopt;
+      std::string data = beast::buffers_to_string(buffer.data());
+      if (!ws_.got_text()) {
+        state_->record(RecordedFrame::Binary, index_, std::move(data));
+        continue;
+      }
+      state_->record(RecordedFrame::Text, index_, data);
+      co_return data;
+    }
+  }
+
+  asio::awaitable<void> send_text(std::string text) override {
+    ws_.text(true);
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(text), asio::as_tuple(use_awaitable));
+  }
+  asio::awaitable<void> send_binary(std::string bytes) override {
+    ws_.binary(true);
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(bytes), asio::as_tuple(use_awaitable));
+  }
+  asio::awaitable<void> send_raw(std::string bytes) override {
+    auto [ec, n] = co_await asio::async_write(ws_.next_layer(), asio::buffer(bytes), asio::as_tuple(use_awaitable));
+  }
+  asio::awaitable<void> send_ping(std::string payload) override {
+    websocket::ping_data data(payload.data(), payload.data() + std::min<std::size_t>(payload.size(), 125));
+    auto [ec] = co_await ws_.async_ping(data, asio::as_tuple(use_awaitable));
+  }
+  asio::awaitable<void> close() override {
+    auto [ec] = co_await ws_.async_close(websocket::close_code::normal, asio::as_tuple(use_awaitable));
+    drop();
+  }
+  void drop() override {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+  asio::awaitable<void> sleep(std::chrono::milliseconds ms) override {
+    asio::steady_timer t(co_await asio::this_coro::executor, ms);
+    auto [ec] = co_await t.async_wait(asio::as_tuple(use_awaitable));
+  }
+  asio::awaitable<void> ignore_for(std::chrono::milliseconds ms) override {
+    auto ex = co_await asio::this_coro::executor;
+    asio::steady_timer deadline(ex, ms);
+    deadline.async_wait([this](beast::error_code ec) {
+      if (!ec) beast::get_lowest_layer(ws_).cancel();
+    });
+    while (co_await read_text()) {
+    }
+    deadline.cancel();
+  }
+
+  asio::awaitable<void> serve_cloud() override {
+    while (auto text = co_await read_text()) {
+      bj::value v;
+      beast::error_code ec;
+      v = bj::parse(*text, ec);
+      if (ec || !v.is_object()) continue;
+      co_await answer(v.as_object());
+    }
+  }
+
+private:
+  static std::string str(const bj::object& o, const char* key) {
+    const bj::value* v = o.if_contains(key);
+    return v && v->is_string() ? std::string(v->get_string()) : std::string();
+  }
+
+  asio::awaitable<void> answer(const bj::object& m) {
+    std::string type = str(m, "type");
+    if (type == "subscribe") co_await send_snapshot();
+    else if (type == "put_file" || type == "delete_file") co_await send_text(change(m, type == "put_file"));
+    else if (type == "get_file") co_await send_text(file_answer(str(m, "request_id"), str(m, "path")));
+  }
+
+  asio::awaitable<void> send_snapshot() {
+    std::vector<std::string> out;
+    {
+      std::lock_guard l(state_->mutex);
+      bj::object start{{"type", "snapshot_start"}, {"game_name", state_->game_name}, {"protocol_version", 1},
+                       {"total_entries", state_->cloud.size()}};
+      out.push_back(json::to_text(start));
+      for (const auto& [path, f] : state_->cloud) {
+        bj::object e{{"type", "snapshot_entry"}, {"path", path}, {"size", f.content.size()}, {"mtime", f.mtime},
+                     {"content_hash", FakeSyncServer::hash_of(f.content)}, {"is_binary", f.is_binary}};
+        out.push_back(json::to_text(e));
+      }
+    }
+    out.push_back(R"({"type":"snapshot_complete"})");
+    for (auto& frame : out) co_await send_text(std::move(frame));
+  }
+
+  std::string change(const bj::object& m, bool put) {
+    std::string request_id = str(m, "request_id"), path = str(m, "path");
+    const bj::value* expected = m.if_contains("expected_hash");
+    std::lock_guard l(state_->mutex);
+    auto it = state_->cloud.find(path);
+    std::string current = it == state_->cloud.end() ? "" : FakeSyncServer::hash_of(it->second.content);
+    bool mismatch = expected && expected->is_string() && std::string(expected->get_string()) != current;
+    if (state_->conflict_all || mismatch) {
+      bj::object c{{"type", "conflict"}, {"request_id", request_id}, {"path", path}, {"server_hash", current},
+                   {"server_size", it == state_->cloud.end() ? 0 : it->second.content.size()},
+                   {"server_mtime", it == state_->cloud.end() ? 0.0 : it->second.mtime}};
+      return json::to_text(c);
+    }
+    if (!put) {
+      state_->cloud.erase(path);
+      return json::to_text(bj::object{{"type", "ack"}, {"request_id", request_id}, {"path", path}});
+    }
+    std::string content = str(m, "content");
+    bool binary = str(m, "encoding") == "base64";
+    if (binary) {
+      auto decoded = base64::decode(content);
+      if (!decoded)
+        return json::to_text(bj::object{{"type", "error"}, {"request_id", request_id}, {"code", "bad_request"},
+                                        {"message", "content is not valid base64"}});
+      content = std::move(*decoded);
+    }
+    std::string hash = FakeSyncServer::hash_of(content);
+    state_->cloud[path] = CloudFile{std::move(content), binary, 1700000100.0};
+    return json::to_text(bj::object{{"type", "ack"}, {"request_id", request_id}, {"path", path}, {"new_hash", hash}});
+  }
+
+  std::string file_answer(const std::string& request_id, const std::string& path) {
+    std::lock_guard l(state_->mutex);
+    auto it = state_->cloud.find(path);
+    if (it == state_->cloud.end())
+      return json::to_text(bj::object{{"type", "error"}, {"request_id", request_id}, {"code", "not_found"},
+                                      {"message", "no such file: " + path}});
+    const CloudFile& f = it->second;
+    std::string hash = FakeSyncServer::hash_of(f.content);
+    if (state_->inline_limit && f.content.size() > state_->inline_limit) {
+      std::string url = "http://127.0.0.1:" + std::to_string(state_->port) + "/files/" + path;
+      return json::to_text(bj::object{{"type", "file_ref"}, {"request_id", request_id}, {"path", path},
+                                      {"size", f.content.size()}, {"content_hash", hash}, {"url", url},
+                                      {"is_binary", f.is_binary}});
+    }
+    bool b64 = f.is_binary || !json::is_valid_utf8(f.content);
+    return json::to_text(bj::object{{"type", "file_content"}, {"request_id", request_id}, {"path", path},
+                                    {"content", b64 ? base64::encode(f.content) : f.content},
+                                    {"encoding", b64 ? "base64" : "utf-8"}, {"content_hash", hash},
+                                    {"size", f.content.size()}, {"is_binary", f.is_binary}, {"truncated", false}});
+  }
+
+  std::shared_ptr<FakeSyncServer::State> state_;
+  int index_;
+  websocket::stream<beast::tcp_stream> ws_;
+};
+
+asio::awaitable<void> run_websocket(std::shared_ptr<FakeSyncServer::State> state, beast::tcp_stream stream,
+                                    http::request<http::string_body> req) {
+  int index;
+  FakeSyncServer::Script script;
+  {
+    std::lock_guard l(state->mutex);
+    index = ++state->accepted;
+    ++state->live;
+    script = state->script;
+  }
+  websocket::stream<beast::tcp_stream> ws(std::move(stream));
+  auto [ec] = co_await ws.async_accept(req, asio::as_tuple(use_awaitable));
+  if (!ec) {
+    Connection conn(state, index, std::move(ws));
+    try {
+      if (script) co_await script(conn);
+      else co_await conn.serve_cloud();
+    } catch (...) {
+    }
+    conn.drop();
+  }
+  std::lock_guard l(state->mutex);
+  --state->live;
+}
+
+asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, tcp::socket socket) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(512ull * 1024 * 1024);
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(use_awaitable));
+    if (ec) co_return;
+    auto req = parser.release();
+    HttpRequest request = to_request(req);
+    if (websocket::is_upgrade(req)) {
+      int status = 0;
+      {
+        std::lock_guard l(state->mutex);
+        state->upgrades.push_back(request);
+        int attempt = static_cast<int>(state->upgrades.size());
+        if (state->gate) status = state->gate(attempt, request);
+      }
+      if (status == 0) {
+        co_await run_websocket(state, std::move(stream), std::move(req));
+        co_return;
+      }
+      if (status < 0) { // never answer: the client's handshake must time out
+        asio::steady_timer forever(co_await asio::this_coro::executor, std::chrono::hours(1));
+        auto [wec] = co_await forever.async_wait(asio::as_tuple(use_awaitable));
+        co_return;
+      }
+      HttpResponse refusal{status, {{"content-type", "text/plain"}}, "refused"};
+      co_await http::async_write(stream, to_response(refusal, req.version(), false), asio::as_tuple(use_awaitable));
+      co_return;
+    }
+    FakeSyncServer::HttpHandler handler;
+    {
+      std::lock_guard l(state->mutex);
+      handler = state->http_handler;
+    }
+    HttpResponse response = handler ? handler(request) : HttpResponse{404, {}, "not found"};
+    bool keep = req.keep_alive();
+    auto [wec, wn] = co_await http::async_write(stream, to_response(response, req.version(), keep),
+                                                asio::as_tuple(use_awaitable));
+    if (wec || !keep) co_return;
+  }
+}
+
+asio::awaitable<void> accept_loop(std::shared_ptr<FakeSyncServer::State> state) {
+  for (;;) {
+    auto [ec, socket] = co_await state->acceptor.async_accept(asio::as_tuple(use_awaitable));
+    if (ec) co_return;
+    asio::co_spawn(asio::make_strand(state->io), run_socket(state, std::move(socket)), asio::detached);
+  }
+}
+
+} // namespace
+
+FakeSyncServer::FakeSyncServer(std::string game_name) : state_(std::make_shared<State>(std::move(game_name))) {
+  state_->owner = this;
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+  state_->acceptor.open(ep.protocol());
+  state_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+  state_->acceptor.bind(ep);
+  state_->acceptor.listen();
+  state_->port = state_->acceptor.local_endpoint().port();
+  asio::co_spawn(state_->io, accept_loop(state_), asio::detached);
+  state_->thread = std::thread([s = state_] { s->io.run(); });
+}
+
+FakeSyncServer::~FakeSyncServer() {
+  state_->io.stop();
+  if (state_->thread.joinable()) state_->thread.join();
+  // Coroutine frames still suspended hold the state; destroy them while it is alive.
+  state_->io.restart();
+  auto keep = state_;
+  asio::post(state_->io, [keep] { beast::error_code ec; keep->acceptor.close(ec); });
+  state_->io.poll();
+}
+
+uint16_t FakeSyncServer::port() const { return state_->port; }
+
+std::string FakeSyncServer::ws_url(const std::string& token, const std::string& game) const {
+  return "ws://127.0.0.1:" + std::to_string(state_->port) + "/sync/" + game + "?token=" + token;
+}
+
+std::string FakeSyncServer::http_base() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+void FakeSyncServer::set_script(Script script) {
+  std::lock_guard l(state_->mutex);
+  state_->script = std::move(script);
+}
+void FakeSyncServer::set_upgrade_gate(UpgradeGate gate) {
+  std::lock_guard l(state_->mutex);
+  state_->gate = std::move(gate);
+}
+void FakeSyncServer::set_http_handler(HttpHandler handler) {
+  std::lock_guard l(state_->mutex);
+  state_->http_handler = std::move(handler);
+}
+
+void FakeSyncServer::put_cloud_file(const std::string& path, std::string content, bool is_binary, double mtime) {
+  std::lock_guard l(state_->mutex);
+  state_->cloud[path] = CloudFile{std::move(content), is_binary, mtime};
+}
+std::optional<CloudFile> FakeSyncServer::cloud_file(const std::string& path) const {
+  std::lock_guard l(state_->mutex);
+  auto it = state_->cloud.find(path);
+  if (it == state_->cloud.end()) return std::nullopt;
+  return it->second;
+}
+std::map<std::string, CloudFile> FakeSyncServer::cloud_files() const {
+  std::lock_guard l(state_->mutex);
+  return state_->cloud;
+}
+void FakeSyncServer::set_conflict_all(bool on) {
+  std::lock_guard l(state_->mutex);
+  state_->conflict_all = on;
+}
+void FakeSyncServer::set_inline_limit(std::size_t bytes) {
+  std::lock_guard l(state_->mutex);
+  state_->inline_limit = bytes;
+}
+std::string FakeSyncServer::hash_of(const std::string& bytes) { return Sha256::of(bytes); }
+
+std::vector<RecordedFrame> FakeSyncServer::frames() const {
+  std::lock_guard l(state_->mutex);
+  return state_->frames;
+}
+std::vector<std::string> FakeSyncServer::text_frames() const {
+  std::lock_guard l(state_->mutex);
+  std::vector<std::string> out;
+  for (const auto& f : state_->frames)
+    if (f.kind == RecordedFrame::Text) out.push_back(f.payload);
+  return out;
+}
+std::vector<HttpRequest> FakeSyncServer::upgrade_requests() const {
+  std::lock_guard l(state_->mutex);
+  return state_->upgrades;
+}
+int FakeSyncServer::connections_accepted() const {
+  std::lock_guard l(state_->mutex);
+  return state_->accepted;
+}
+int FakeSyncServer::live_connections() const {
+  std::lock_guard l(state_->mutex);
+  return state_->live;
+}
+
+bool FakeSyncServer::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return condition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string FakeSyncServer::raw_frame(uint8_t opcode, const std::string& payload, bool masked) {
+  std::string out;
+  out += static_cast<char>(0x80 | (opcode & 0x0F));
+  const uint8_t mask_bit = masked ? 0x80 : 0;
+  const uint64_t n = payload.size();
+  if (n < 126) {
+    out += static_cast<char>(mask_bit | n);
+  } else if (n <= 0xFFFF) {
+    out += static_cast<char>(mask_bit | 126);
+    out += static_cast<char>((n >> 8) & 0xFF);
+    out += static_cast<char>(n & 0xFF);
+  } else {
+    out += static_cast<char>(mask_bit | 127);
+    for (int i = 7; i >= 0; --i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+  }
+  const char key[4] = {0x12, 0x34, 0x56, 0x78};
+  if (masked) out.append(key, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) out += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+  return out;
+}
+
+} // namespace korvel::testing
