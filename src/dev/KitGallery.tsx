@@ -6,9 +6,9 @@ import { useTranslation } from 'react-i18next';
 import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import {
-  ArrowUpRightIcon, Avatar, Breadcrumb, Button, EmptyState, ErrorBlock, Field, GroupLabel, IconButton, InnerCard, Input,
+  ArrowUpRightIcon, Avatar, FlyArrow, H1Pill, KorvelWordmark, PageHeader, PickaxeLogo, Breadcrumb, Button, EmptyState, ErrorBlock, Field, GroupLabel, IconButton, InnerCard, Input,
   KitLabel, Link, PageStack, Pill, Pressable, SearchIcon, SectionHeader, Select, SettingsRow, SkeletonBlock,
-  SkeletonCircle, SkeletonText, StarIcon, StatTile, Surface, Switch, Tabs, Text, Textarea, Toggle, Tooltip,
+  SkeletonCircle, SkeletonText, StarIcon, StatTile, Surface, Switch, Tabs, Textarea, Toggle, Tooltip,
 } from '../components/kit';
 import { api, apiErrorText, showApiErrorToast, withBusyRetry } from '../lib/api';
 import { LANGUAGE_NAMES, LANGUAGES, startI18n } from '../lib/i18n';
@@ -71,12 +71,19 @@ function Gallery() {
             <span className="text-fg-secondary">{LANGUAGES.map((l) => LANGUAGE_NAMES[l]).join(' · ')}</span>
           </div>
         </header>
-        <section>
-          <Text variant="pageTitle">Interface kit</Text>
-          <Text variant="lead" tone="secondary">Tokens and base components in the current theme.</Text>
-        </section>
+        <PageHeader
+          eyebrow={<span className="inline-flex items-center gap-2"><PickaxeLogo title="Korvel" /><KorvelWordmark /></span>}
+          title="Interface kit"
+          subtitle="Tokens and base components in the current theme."
+          actions={
+            <a href="#buttons" className="group inline-flex items-center gap-1 text-sm">
+              Buttons <FlyArrow />
+            </a>
+          }
+        />
+        <H1Pill lead="Make:" line="games people play" />
 
-        <section>
+        <section id="buttons">
           <SectionHeader title="Buttons" count={6} seeAll={{ href: '/_kit' }} />
           <div className="flex flex-wrap items-center gap-2">
             <Button variant="primary">Primary</Button>

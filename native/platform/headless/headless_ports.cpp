@@ -20,7 +20,7 @@ void StdoutEvents::emit(std::string_view event, std::string payload_json) {
   line += ",\"payload\":";
   line += payload_json;
   line += '}';
-  out_.write_line(line);
+  out_->write_line(line);
 }
 
 void ScriptedPicker::push_answer(std::optional<std::string> answer) {

@@ -4,6 +4,7 @@
 #include "core/ports.hpp"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,11 +22,12 @@ private:
 
 class StdoutEvents : public EventSink {
 public:
-  explicit StdoutEvents(LineWriter& out) : out_(out) {}
+  explicit StdoutEvents(std::shared_ptr<LineWriter> out) : out_(std::move(out)) {}
   void emit(std::string_view event, std::string payload_json) override;
 
 private:
-  LineWriter& out_;
+  // Shared: the log forwarder keeps this sink for the rest of the process.
+  std::shared_ptr<LineWriter> out_;
 };
 
 // Answers queued by {"control":"picker"} lines, first in first out; with nothing

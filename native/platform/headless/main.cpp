@@ -7,9 +7,11 @@
 //   {"id": <same>, "ok": true, "value": <result>} | {"id": <same>, "ok": false, "error": "<text>"}
 //   {"event": "<name>", "payload": <payload>}
 // Calls run concurrently; on end of input every call in flight is answered, then exit 0.
+// Log lines go to stderr only.
 #include "headless_ports.hpp"
 
 #include "core/json.hpp"
+#include "core/log.hpp"
 #include "main/command_table.hpp"
 #include "main/startup.hpp"
 
@@ -42,11 +44,21 @@ std::string answer_line(const std::string& id_json, bool ok, const std::string& 
   return line;
 }
 
+// Refuses a line that is not a request: answered (with the id when there is one)
+// and logged, and the run goes on.
+void refuse(headless::LineWriter& out, const std::string& id, const std::string& why) {
+  log::get("korvel::headless")->warn("[headless] refused an input line: {}", why);
+  out.write_line(answer_line(id, false, why));
+}
+
 } // namespace
 
 int main() {
   std::ios::sync_with_stdio(false);
-  headless::LineWriter out;
+  auto crash_reporter = main::start_process();
+
+  auto out = std::make_shared<headless::LineWriter>();
+  InFlight inflight; // outlives the application: dropped calls still answer through it
   auto picker = std::make_shared<headless::ScriptedPicker>();
   Ports ports;
   ports.events = std::make_shared<headless::StdoutEvents>(out);
@@ -60,17 +72,19 @@ int main() {
   main::register_initial_state(app);
   main::Dispatcher dispatcher;
   main::register_all_commands(dispatcher);
-  main::run_setup_hook(app);
+  try {
+    main::run_setup_hook(app);
+  } catch (const std::exception& e) {
+    main::fatal(std::string("error while running Korvel: ") + e.what());
+  }
 
-  InFlight inflight;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    bj::value msg;
     boost::system::error_code ec;
-    msg = bj::parse(line, ec);
+    bj::value msg = bj::parse(line, ec);
     if (ec || !msg.is_object()) {
-      out.write_line(answer_line("null", false, "invalid request line: expected a JSON object"));
+      refuse(*out, "null", "invalid request line: expected a JSON object");
       continue;
     }
     auto& obj = msg.get_object();
@@ -82,16 +96,16 @@ int main() {
         const bj::value* a = obj.if_contains("answer");
         if (a && a->is_string()) picker->push_answer(std::string(a->get_string()));
         else picker->push_answer(std::nullopt);
-        out.write_line(answer_line(id, true, "null"));
+        out->write_line(answer_line(id, true, "null"));
       } else {
-        out.write_line(answer_line(id, false, "unknown control line"));
+        refuse(*out, id, "unknown control line");
       }
       continue;
     }
 
     const bj::value* cmd = obj.if_contains("cmd");
     if (!cmd || !cmd->is_string()) {
-      out.write_line(answer_line(id, false, "invalid request line: missing \"cmd\""));
+      refuse(*out, id, "invalid request line: missing \"cmd\"");
       continue;
     }
     main::CommandCall call;
@@ -99,13 +113,13 @@ int main() {
     const bj::value* args = obj.if_contains("args");
     call.payload = args ? *args : bj::value(bj::object{});
     inflight.add();
-    call.respond = [&out, &inflight, id](main::CommandAnswer a) {
-      out.write_line(answer_line(id, a.ok, a.text));
+    call.respond = [out, &inflight, id](main::CommandAnswer a) {
+      out->write_line(answer_line(id, a.ok, a.text));
       inflight.done();
     };
     std::string name = call.name;
     if (!dispatcher.dispatch(app, std::move(call))) {
-      out.write_line(answer_line(id, false, main::Dispatcher::command_not_found_text(name)));
+      out->write_line(answer_line(id, false, main::Dispatcher::command_not_found_text(name)));
       inflight.done();
     }
   }

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <memory>
+
 namespace korvel::main {
 namespace {
 
@@ -86,28 +89,65 @@ std::string Dispatcher::command_not_found_text(std::string_view name) {
   return fmt::format("command {} not found", name);
 }
 
+namespace {
+
+// Answers its call exactly once: the first answer wins, and a task that is dropped
+// before it answered (the runtime shutting down) still answers with an error.
+class Responder {
+public:
+  explicit Responder(std::function<void(CommandAnswer)> fn) : fn_(std::move(fn)) {}
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder() { answer({false, "internal error: the command ended without an answer"}); }
+
+  void answer(CommandAnswer a) {
+    if (answered_.exchange(true)) return;
+    try {
+      fn_(std::move(a));
+    } catch (const std::exception& e) {
+      log::get("korvel::main")->error("[dispatch] could not deliver an answer: {}", e.what());
+    } catch (...) {
+    }
+  }
+
+private:
+  std::function<void(CommandAnswer)> fn_;
+  std::atomic<bool> answered_{false};
+};
+
+boost::asio::awaitable<void> run_command(App& app, Handler handler, std::string name,
+                                         std::variant<bj::value, RawBytes> payload,
+                                         std::shared_ptr<Responder> responder) {
+  CommandAnswer answer;
+  try {
+    CommandContext ctx(app, name, std::move(payload));
+    bj::value result = co_await handler(ctx);
+    answer = {true, json::to_text(result)};
+  } catch (const Error& e) {
+    answer = {false, e.what()};
+  } catch (const std::exception& e) {
+    log::get("korvel::main")->error("[dispatch] command {} failed unexpectedly: {}", name, e.what());
+    answer = {false, std::string("internal error: ") + e.what()};
+  } catch (...) {
+    log::get("korvel::main")->error("[dispatch] command {} failed with an unknown exception", name);
+    answer = {false, "internal error: unknown failure"};
+  }
+  responder->answer(std::move(answer));
+}
+
+} // namespace
+
 bool Dispatcher::dispatch(App& app, CommandCall call) {
   auto it = handlers_.find(call.name);
   if (it == handlers_.end()) return false;
-  Handler handler = it->second;
-  auto task = [](App& app, Handler handler, CommandCall call) -> boost::asio::awaitable<void> {
-    CommandAnswer answer;
-    try {
-      CommandContext ctx(app, call.name, std::move(call.payload));
-      bj::value result = co_await handler(ctx);
-      answer = {true, json::to_text(result)};
-    } catch (const Error& e) {
-      answer = {false, e.what()};
-    } catch (const std::exception& e) {
-      log::get("korvel")->error("command {} failed unexpectedly: {}", call.name, e.what());
-      answer = {false, std::string("internal error: ") + e.what()};
-    } catch (...) {
-      answer = {false, "internal error: unknown failure"};
-    }
-    call.respond(std::move(answer));
-  };
-  auto name = call.name;
-  app.runtime().spawn(task(app, std::move(handler), std::move(call)), "command " + name);
+  log::get("korvel::main")->debug("[dispatch] {}", call.name);
+  auto responder = std::make_shared<Responder>(std::move(call.respond));
+  try {
+    app.runtime().spawn(run_command(app, it->second, call.name, std::move(call.payload), responder),
+                        "command " + call.name);
+  } catch (const std::exception& e) {
+    responder->answer({false, std::string("internal error: ") + e.what()});
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { motion, useReducedMotion } from 'framer-motion';
+import { SNAPPY_SPRING } from './motion';
 import { cn } from './cn';
 import { useKitOptions } from './KitOptions';
 import { semAttributes } from './sem';
@@ -50,6 +52,7 @@ export function Tabs({ items, value, onValueChange, label, variant, size = 'md',
   const refs = useRef<Array<HTMLButtonElement | null>>([]);
   const listRef = useRef<HTMLDivElement | null>(null);
   const [indicator, setIndicator] = useState<{ left: number; width: number } | null>(null);
+  const reduceMotion = useReducedMotion();
   const selected = items.findIndex((item) => item.value === value);
   const focusable = focusableIndex(items, value);
 
@@ -83,14 +86,16 @@ export function Tabs({ items, value, onValueChange, label, variant, size = 'md',
       className={cn('relative inline-flex items-center', LIST[look], fill && 'flex w-full', className)}
     >
       {indicator && (
-        <span
+        <motion.span
           aria-hidden="true"
           data-indicator=""
           className={cn(
-            'absolute transition-[transform,width] duration-swap ease-enter',
-            look === 'segmented' ? 'top-1 bottom-1 left-0 rounded-full bg-surface-2 shadow-thumb' : '-bottom-px left-0 h-0.5 bg-fg',
+            'absolute left-0',
+            look === 'segmented' ? 'top-1 bottom-1 rounded-full bg-surface-2 shadow-thumb' : '-bottom-px h-0.5 bg-fg',
           )}
-          style={{ transform: `translateX(${indicator.left}px)`, width: indicator.width }}
+          initial={false}
+          animate={{ x: indicator.left, width: indicator.width }}
+          transition={reduceMotion ? { duration: 0 } : SNAPPY_SPRING}
         />
       )}
       {items.map((item, index) => {

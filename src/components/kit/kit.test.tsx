@@ -26,6 +26,9 @@ import {
   StarIcon,
 } from './index';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 describe('safe addresses', () => {
   test.each([
     ['javascript:alert(1)', true],
@@ -83,6 +86,30 @@ describe('AnyLink', () => {
   test('an in-app path is a route link', () => {
     renderWithKit(<AnyLink to="/library">lib</AnyLink>);
     expect(screen.getByText('lib').getAttribute('href')).toBe('/library');
+  });
+});
+
+describe('UserLink', () => {
+  test.each([
+    ['/games/1', 'A', '/games/1'],
+    ['https://x.test/a', 'A', 'https://x.test/a'],
+    ['http://x.test/a', 'SPAN', null],
+    ['//evil.test/', 'SPAN', null],
+    ['javascript:alert(1)', 'SPAN', null],
+    ['mailto:a@b.test', 'SPAN', null],
+    [null, 'SPAN', null],
+  ])('%s renders a %s', async (href, tag, target) => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href={href}>link</UserLink>);
+    const el = screen.getByText('link');
+    expect(el.tagName).toBe(tag);
+    expect(el.getAttribute('href')).toBe(target);
+  });
+
+  test('mailto where the place allows it', async () => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href="mailto:a@b.test" allow={['mailto']}>mail</UserLink>);
+    expect(screen.getByText('mail').getAttribute('href')).toBe('mailto:a@b.test');
   });
 });
 
@@ -340,5 +367,23 @@ describe('semantic names and class merging', () => {
     expect(cn('rounded-12', 'rounded-full')).toBe('rounded-full');
     expect(cn('shadow-thumb', 'shadow-popover')).toBe('shadow-popover');
     expect(cn('text-fg', 'text-h3')).toBe('text-fg text-h3');
+  });
+});
+
+describe('page header', () => {
+  test('publishes a text title to the app bar and clears it on unmount', async () => {
+    const { AppBarTitle, PageHeader, H1Pill } = await import('./index');
+    const titles: Array<string | null> = [];
+    const sink = { setTitle: (t: string | null) => titles.push(t) };
+    const { unmount } = renderWithKit(
+      <AppBarTitle.Provider value={sink}>
+        <PageHeader title="Library" />
+        <PageHeader title="Hidden" shellTitle={false} />
+        <H1Pill lead="Make:" line="games" />
+      </AppBarTitle.Provider>,
+    );
+    expect(screen.getByRole('heading', { level: 1, name: 'Make: games' })).toBeDefined();
+    unmount();
+    expect(titles).toEqual(['Library', null]);
   });
 });

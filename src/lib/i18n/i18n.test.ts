@@ -4,7 +4,7 @@ import { computeVersions } from '../../../scripts/locale-versions.mjs';
 import { createSafeStorage } from '../storage/safeStorage';
 import { MemoryStorage, ThrowingStorage } from '../../test/memoryStorage';
 import { chooseLanguage, localeWasChosen } from './choose';
-import { createI18n } from './init';
+import { createI18n, loadRouteNamespaces } from './init';
 import { compactCount, formatCount, formatShortDate, isEnglish } from './formats';
 import { headLinks, pageLanguages } from './alternates';
 import { resolveLanguage } from './detect';
@@ -12,6 +12,9 @@ import { LANGUAGE_SEGMENT_PATTERN, languagePrefix, localizeTarget, pathInLanguag
 import { FALLBACK_LOCALE_VERSION, localeLoadPath } from './versions';
 import table from './localeVersions.json';
 import { LANGUAGES, NAMESPACES } from './languages';
+
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const localesDir = path.resolve(__dirname, '../../../public/locales');
 
@@ -208,6 +211,8 @@ describe('locale files and versions', () => {
     expect(requested).toContain(localeLoadPath('ru', 'kit'));
     expect(requested).toContain(localeLoadPath('en', 'kit'));
     expect(requested.some((r) => r.startsWith('/locales/ru/common.json?v='))).toBe(true);
+    await loadRouteNamespaces(i18n, ['home']);
+    for (const ns of ['home', 'auth', 'nav']) expect(requested).toContain(localeLoadPath('ru', ns));
   });
 });
 

@@ -5,7 +5,7 @@ import HttpBackend from 'i18next-http-backend';
 import { initReactI18next } from 'react-i18next';
 import { localStore, type SafeStorage } from '../storage/safeStorage';
 import { createLanguageDetector } from './detect';
-import { DEFAULT_LANGUAGE, DEFAULT_NAMESPACE, LANGUAGES, START_NAMESPACES } from './languages';
+import { ALWAYS_NAMESPACES, DEFAULT_LANGUAGE, DEFAULT_NAMESPACE, LANGUAGES, START_NAMESPACES } from './languages';
 import { localeLoadPath } from './versions';
 
 export interface I18nOptions {
@@ -47,4 +47,9 @@ export function createI18n(options: I18nOptions = {}): Promise<I18n> {
 export function startI18n(options: I18nOptions = {}): Promise<I18n> {
   started ??= createI18n({ instance: i18next, ...options });
   return started;
+}
+
+/** Loads a route's namespaces together with those every route needs. */
+export function loadRouteNamespaces(instance: I18n, namespaces: readonly string[]): Promise<void> {
+  return instance.loadNamespaces([...new Set([...ALWAYS_NAMESPACES, ...namespaces])]);
 }
