@@ -130,7 +130,9 @@ TEST_F(DataPlaneSession, RefusedReferencesFetchNothing) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto ev = inner(mirrored[i]);
     EXPECT_FALSE(ev.at("ok").as_bool()) << cases[i].url;
-    if (cases[i].error) EXPECT_EQ(ev.at("error"), cases[i].error);
+    if (cases[i].error) {
+      EXPECT_EQ(ev.at("error"), cases[i].error);
+    }
   }
   EXPECT_EQ(plane.request_count(), 0u);
 }
