@@ -59,9 +59,9 @@ boost::asio::thread_pool& transfer_pool();
 template <class F>
 auto on_transfer_pool(F fn) -> boost::asio::awaitable<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
-  co_return co_await boost::asio::co_spawn(
-      transfer_pool().get_executor(), [fn = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return fn(); },
-      boost::asio::use_awaitable);
+  // A named job, not a temporary in the co_await expression (GCC 12 destroys those twice).
+  auto job = [fn = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return fn(); };
+  co_return co_await boost::asio::co_spawn(transfer_pool().get_executor(), std::move(job), boost::asio::use_awaitable);
 }
 
 // Decodes an answer body to text by its Content-Type charset (UTF-8 when none; a

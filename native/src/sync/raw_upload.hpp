@@ -3,11 +3,14 @@
 // of a WebSocket message).
 #include "sync/endpoint.hpp"
 
+#include <boost/asio/awaitable.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace korvel::sync {
+class SyncManager;
 
 // The upload address: "{base}/sync/{game}/raw?path=...&token=..." then
 // "&storage_backend=..." and "&expected_hash=..." when present, every value
@@ -27,5 +30,11 @@ std::string put_raw_file(const std::string& address, const std::filesystem::path
 // The refusal text of a non-2xx answer: "{code}: HTTP {status}: {text}" or
 // "HTTP {status}: {text}", with the first 300 characters of the decoded body.
 std::string refusal_text(long status, std::string_view body, std::string_view content_type);
+
+// The data-plane part of a raw upload: finds the game's running session ("No active
+// sync session for {}"), derives the address from its current URL, streams the file
+// and records the answered hash as known. Answers the new content hash.
+boost::asio::awaitable<std::string> upload_raw(SyncManager& manager, const std::string& game_id,
+                                               const std::string& path, const std::optional<std::string>& expected_hash);
 
 } // namespace korvel::sync

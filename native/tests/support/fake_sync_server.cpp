@@ -3,6 +3,7 @@
 #include "core/base64.hpp"
 #include "core/json.hpp"
 #include "core/sha256.hpp"
+#include "support/fake_data_plane.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -33,6 +34,7 @@ struct FakeSyncServer::State {
   Script script;
   UpgradeGate gate;
   HttpHandler http_handler;
+  korvel::test::FakeDataPlane* data_plane = nullptr; // serves plain HTTP when set
   std::map<std::string, CloudFile> cloud;
   bool conflict_all = false;
   std::size_t inline_limit = 0;
@@ -223,7 +225,8 @@ private:
     const CloudFile& f = it->second;
     std::string hash = FakeSyncServer::hash_of(f.content);
     if (state_->inline_limit && f.content.size() > state_->inline_limit) {
-      std::string url = "http://127.0.0.1:" + std::to_string(state_->port) + "/files/" + path;
+      // A data-plane path relative to the server's base, with a query of its own.
+      std::string url = "/files/" + path + "?v=" + FakeSyncServer::hash_of(f.content).substr(0, 8);
       return json::to_text(bj::object{{"type", "file_ref"}, {"request_id", request_id}, {"path", path},
                                       {"size", f.content.size()}, {"content_hash", hash}, {"url", url},
                                       {"is_binary", f.is_binary}});
@@ -269,7 +272,21 @@ asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, t
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   for (;;) {
-    http::request_parser<http::string_body> parser;
+    // The head first: plain HTTP may go to the data plane, which streams bodies itself.
+    http::request_parser<http::empty_body> head;
+    head.body_limit(boost::none);
+    auto [hec, hn] = co_await http::async_read_header(stream, buffer, head, asio::as_tuple(use_awaitable));
+    if (hec) co_return;
+    korvel::test::FakeDataPlane* data_plane;
+    {
+      std::lock_guard l(state->mutex);
+      data_plane = state->data_plane;
+    }
+    if (data_plane && !websocket::is_upgrade(head.get())) {
+      if (!co_await data_plane->serve(stream, buffer, head)) co_return;
+      continue;
+    }
+    http::request_parser<http::string_body> parser(std::move(head));
     parser.body_limit(512ull * 1024 * 1024);
     auto [ec, n] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(use_awaitable));
     if (ec) co_return;
@@ -357,6 +374,11 @@ void FakeSyncServer::set_upgrade_gate(UpgradeGate gate) {
   std::lock_guard l(state_->mutex);
   state_->gate = std::move(gate);
 }
+void FakeSyncServer::set_data_plane(korvel::test::FakeDataPlane* data_plane) {
+  std::lock_guard l(state_->mutex);
+  state_->data_plane = data_plane;
+}
+
 void FakeSyncServer::set_http_handler(HttpHandler handler) {
   std::lock_guard l(state_->mutex);
   state_->http_handler = std::move(handler);

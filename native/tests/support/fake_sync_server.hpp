@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace korvel::test {
+class FakeDataPlane;
+}
+
 namespace korvel::testing {
 
 struct CloudFile {
@@ -92,6 +96,9 @@ public:
   void set_script(Script script);          // every later connection; null restores the cloud
   void set_upgrade_gate(UpgradeGate gate); // null accepts every upgrade
   void set_http_handler(HttpHandler handler);
+  // Plain HTTP requests (downloads by reference, raw uploads) go to `data_plane`,
+  // which must outlive the server; null restores the handler above.
+  void set_data_plane(korvel::test::FakeDataPlane* data_plane);
 
   // The cloud.
   void put_cloud_file(const std::string& path, std::string content, bool is_binary = false,
