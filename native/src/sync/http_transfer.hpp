@@ -56,12 +56,27 @@ PutResult http_put_file(const std::string& url, int fd, std::uint64_t size);
 // result or exception.
 boost::asio::thread_pool& transfer_pool();
 
+namespace detail {
 template <class F>
-auto on_transfer_pool(F fn) -> boost::asio::awaitable<std::invoke_result_t<F>> {
-  using R = std::invoke_result_t<F>;
-  // A named job, not a temporary in the co_await expression (GCC 12 destroys those twice).
-  auto job = [fn = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return fn(); };
-  co_return co_await boost::asio::co_spawn(transfer_pool().get_executor(), std::move(job), boost::asio::use_awaitable);
+boost::asio::awaitable<std::invoke_result_t<F&>> invoke_transfer(F fn) {
+  co_return fn();
+}
+} // namespace detail
+
+// Same shape as Runtime::run_blocking: the job is taken by reference and moved into a
+// named local, since GCC 12 destroys a coroutine's by-value prvalue argument twice.
+template <class F>
+auto on_transfer_pool(F&& fn) -> boost::asio::awaitable<std::invoke_result_t<std::decay_t<F>&>> {
+  using R = std::invoke_result_t<std::decay_t<F>&>;
+  std::decay_t<F> job(std::forward<F>(fn));
+  auto op = boost::asio::co_spawn(transfer_pool().get_executor(), detail::invoke_transfer(std::move(job)),
+                                  boost::asio::use_awaitable);
+  if constexpr (std::is_void_v<R>) {
+    co_await std::move(op);
+  } else {
+    R result = co_await std::move(op);
+    co_return result;
+  }
 }
 
 // Decodes an answer body to text by its Content-Type charset (UTF-8 when none; a
