@@ -2,7 +2,7 @@
 // fresh jsdom window per case.
 import { buildSettings, inlineScripts, loadPage, readRepoFile } from './entryPageHarness';
 
-const SITE = `https://${buildSettings().VITE_SITE_DOMAINS.split(',')[0]}`;
+const SITE = `https://${buildSettings().VITE_KORVEL_SITE_DOMAINS.split(',')[0]}`;
 const where = (win: any) => win.location.pathname + win.location.search + win.location.hash;
 
 describe('page structure', () => {
@@ -120,7 +120,7 @@ describe('3. signed-in boot', () => {
 });
 
 describe('4. analytics gate', () => {
-  const staging = buildSettings().VITE_STAGING_HOSTS.split(',')[0];
+  const staging = buildSettings().VITE_KORVEL_STAGING_HOSTS.split(',')[0];
   it.each([
     ['the site in a browser', {}, false],
     ['the desktop program', { desktop: true }, true],
@@ -195,10 +195,10 @@ describe('7. analytics snippet and attribution', () => {
   it('loads the service and registers attribution when analytics are on', () => {
     const env = buildSettings();
     const { win, doc } = loadPage({ url: `${SITE}/play?utm_source=news&ref=null&gclid=&fbclid=abc` });
-    const lib = doc.querySelector(`script[src="${env.VITE_ANALYTICS_LIB_URL}"]`);
+    const lib = doc.querySelector(`script[src="${env.VITE_KORVEL_ANALYTICS_LIB_URL}"]`);
     expect(lib).not.toBeNull();
     const calls = win.mixpanel._queue.map((c: unknown[]) => Array.from(c));
-    expect(calls[0]).toEqual(['init', env.VITE_ANALYTICS_TOKEN, { autocapture: true, track_pageview: false }]);
+    expect(calls[0]).toEqual(['init', env.VITE_KORVEL_ANALYTICS_TOKEN, { autocapture: true, track_pageview: false }]);
     const register = calls.find((c: unknown[]) => c[0] === 'register')[1];
     expect(register).toMatchObject({ platform: 'web', page_hostname: new URL(SITE).hostname, utm_source: 'news', fbclid: 'abc' });
     expect(register).not.toHaveProperty('ref');
@@ -263,7 +263,7 @@ describe('9. pixel starter', () => {
     expect(idle[0].timeout).toBe(4000);
     idle[0].fn();
     expect(win.__korvelPixelInitUser).toEqual({ em: 'hash' });
-    const s = doc.querySelector(`script[src="${env.VITE_PIXEL_LIB_URL}"]`) as HTMLScriptElement;
+    const s = doc.querySelector(`script[src="${env.VITE_KORVEL_PIXEL_LIB_URL}"]`) as HTMLScriptElement;
     expect(s).not.toBeNull();
     expect(ran).toEqual([]);
     s.onload!(new win.Event('load'));
@@ -271,8 +271,8 @@ describe('9. pixel starter', () => {
     win.__korvelStartPixel(() => ran.push('c'));
     expect(ran).toEqual(['a', 'b', 'c']);
     const queued = win.fbq.queue.map((a: ArrayLike<unknown>) => Array.from(a));
-    expect(queued).toContainEqual(['set', 'autoConfig', false, env.VITE_PIXEL_ID]);
-    expect(queued).toContainEqual(['init', env.VITE_PIXEL_ID, { em: 'hash' }]);
+    expect(queued).toContainEqual(['set', 'autoConfig', false, env.VITE_KORVEL_PIXEL_ID]);
+    expect(queued).toContainEqual(['init', env.VITE_KORVEL_PIXEL_ID, { em: 'hash' }]);
   });
 
   it('waits 3000 ms where idle callbacks are missing', () => {

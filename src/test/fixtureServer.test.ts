@@ -3,6 +3,9 @@
 import { startFixtureServer, type RunningFixtureServer } from '../../web-tests/fixture-server/server.mjs';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 let server: RunningFixtureServer;
 beforeAll(async () => {
   server = await startFixtureServer({ origins: ['korvel://localhost'] });

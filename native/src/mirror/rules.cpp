@@ -262,9 +262,7 @@ struct NameText {
   std::string_view view;
 };
 
-bool contains(const std::unordered_set<std::string>& set, std::string_view s) {
-  return set.find(std::string(s)) != set.end();
-}
+bool contains(const NameSet& set, std::string_view s) { return set.find(s) != set.end(); }
 
 } // namespace
 
@@ -295,27 +293,28 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 
 bool is_sync_readonly(const SyncRules& rules, std::string_view path) {
   bool first = true, first_is_name = false, matched = false;
-  std::string joined;
   for_each_component(path, [&](Kind k, std::string_view c) {
-    if (first) {
-      first = false;
-      first_is_name = k == Kind::Name;
-      if (!first_is_name) return false;
-      if (contains(rules.sync_readonly_prefixes, NameText(c).view)) {
-        matched = true;
-        return false;
-      }
-    }
-    if (k == Kind::Name) {
-      if (!joined.empty()) joined += '/';
-      joined += NameText(c).view;
-    }
-    return true;
+    first = false;
+    first_is_name = k == Kind::Name;
+    matched = first_is_name && contains(rules.sync_readonly_prefixes, NameText(c).view);
+    return false; // only the first component decides here
   });
   if (matched) return true;
-  if (!first_is_name) return false;
+  if (first || !first_is_name) return false;
+  // Prefixes of several components compare against the path's plain names joined.
+  std::string joined;
+  bool joined_built = false;
   for (const auto& prefix : rules.sync_readonly_prefixes) {
     if (prefix.find('/') == std::string::npos) continue;
+    if (!joined_built) {
+      for_each_component(path, [&](Kind k, std::string_view c) {
+        if (k != Kind::Name) return true;
+        if (!joined.empty()) joined += '/';
+        joined += NameText(c).view;
+        return true;
+      });
+      joined_built = true;
+    }
     if (joined == prefix || (joined.size() > prefix.size() && joined.compare(0, prefix.size(), prefix) == 0 &&
                              joined[prefix.size()] == '/'))
       return true;

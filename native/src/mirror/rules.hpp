@@ -4,6 +4,7 @@
 // reported there) and which are engine-owned ("sync-readonly": never uploaded).
 // Compiled once per process from the two rules documents built into the program.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +35,20 @@ struct RulesSpec {
   std::vector<std::string> hidden_file_basenames;
 };
 
+// A set of names that string_views can be looked up in without a copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
 // The compiled rules of one engine, or of the union of both.
 struct SyncRules {
-  std::unordered_set<std::string> allowed_extensions;          // lower-cased
-  std::unordered_set<std::string> allowed_extensionless_files; // lower-cased
-  std::unordered_set<std::string> protected_dirs;              // as written
-  std::unordered_set<std::string> protected_files;             // as written
-  std::unordered_set<std::string> sync_readonly_prefixes;      // trailing "/" removed
+  NameSet allowed_extensions;          // lower-cased
+  NameSet allowed_extensionless_files; // lower-cased
+  NameSet protected_dirs;              // as written
+  NameSet protected_files;             // as written
+  NameSet sync_readonly_prefixes;      // trailing "/" removed
   std::uint64_t inline_max_bytes = 0;
 
   static SyncRules from_spec(const RulesSpec& spec);

@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 namespace korvel::reconcile {
@@ -53,6 +56,16 @@ int open_walk_dir(int root_fd, const std::string& wire) {
   }
 }
 
+// The length of a listed file, 0 when it cannot be read.
+std::uint64_t file_size(const fs::path& root, const fs::path& abs) {
+  try {
+    auto st = mirror::lstat_beneath(root, abs);
+    return st ? std::uint64_t(st->st_size) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 } // namespace
 
 boost::json::array to_json(const std::vector<NewLocalFile>& files) {
@@ -67,54 +80,126 @@ boost::json::array to_json(const std::vector<NewLocalFile>& files) {
   return out;
 }
 
-std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet rule_set) {
-  std::vector<WalkRecord> records;
+namespace {
+
+// is_uploadable for a file whose folders the walk has entered: those passed the
+// protected and readonly checks, so only the file's own name is left to test (unless a
+// readonly prefix spans several components, when the whole path is tested).
+bool uploadable_below_checked_folders(const mirror::SyncRules& rules, mirror::RuleSet rule_set,
+                                      const std::string& wire, std::string_view name, bool at_root) {
+  if (name.substr(0, 6) == ".godot" || rules.protected_dirs.count(name) || rules.protected_files.count(name))
+    return false;
+  bool multi_component_prefix = false;
+  for (const auto& p : rules.sync_readonly_prefixes) multi_component_prefix |= p.find('/') != std::string::npos;
+  if ((at_root || multi_component_prefix) && mirror::is_sync_readonly(rules, wire)) return false;
+  auto ext = mirror::extension_of_name(name);
+  if (ext && *ext == "import") return false;
+  return mirror::is_extension_allowed(rules, name);
+}
+
+// Reads one folder of the walk: its files become records, its folders `subdirs`.
+void walk_folder(int root_fd, const std::string& dir_wire, mirror::RuleSet rule_set,
+                 bool with_sizes, std::vector<WalkRecord>& records, std::vector<std::string>& subdirs) {
+  const int fd = open_walk_dir(root_fd, dir_wire);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const auto& rules = mirror::rules_for(rule_set);
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == ".." || !json::is_valid_utf8(name)) continue;
+    std::string wire;
+    wire.reserve(dir_wire.size() + 1 + name.size());
+    if (!dir_wire.empty()) wire.append(dir_wire).append("/");
+    wire.append(name);
+    const unsigned char type = entry_type(dirfd(dir), e);
+    if (type == DT_REG) {
+      if (name[0] == '.' && mirror::extension_of_name(name)) continue;
+      if (!uploadable_below_checked_folders(rules, rule_set, wire, name, dir_wire.empty())) continue;
+      struct stat st{};
+      const std::uint64_t size =
+          with_sizes && fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::uint64_t(st.st_size) : 0;
+      records.push_back({std::move(wire), size});
+    } else if (type == DT_DIR) {
+      if (name[0] == '.' || name == "dist") continue;
+      if (mirror::is_protected_path(rule_set, wire) || mirror::is_sync_readonly(rule_set, wire)) continue;
+      subdirs.push_back(std::move(wire));
+    }
+  }
+  closedir(dir);
+}
+
+// Folders still to read, shared by the walk's threads.
+struct WalkQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> folders;
+  int busy = 0;
+  std::exception_ptr failure;
+};
+
+} // namespace
+
+std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet rule_set, bool with_sizes) {
   mirror::UniqueFd root_fd;
   try {
     root_fd = mirror::open_root(root);
   } catch (const std::exception&) {
-    return records; // a linked folder that no longer exists has nothing new
+    return {}; // a linked folder that no longer exists has nothing new
   }
-  std::vector<std::string> stack{std::string()};
-  while (!stack.empty()) {
-    const std::string dir_wire = std::move(stack.back());
-    stack.pop_back();
-    const int fd = open_walk_dir(root_fd.get(), dir_wire);
-    if (fd < 0) continue;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      continue;
-    }
-    const fs::path dir_abs = dir_wire.empty() ? root : root / dir_wire;
-    while (const dirent* e = readdir(dir)) {
-      const std::string_view name = e->d_name;
-      if (name == "." || name == ".." || !json::is_valid_utf8(name)) continue;
-      std::string wire = dir_wire.empty() ? std::string(name) : dir_wire + "/" + std::string(name);
-      const unsigned char type = entry_type(dirfd(dir), e);
-      if (type == DT_REG) {
-        if (name[0] == '.' && mirror::extension_of_name(name)) continue;
-        if (!is_uploadable(rule_set, wire)) continue;
-        struct stat st{};
-        const std::uint64_t size =
-            fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::uint64_t(st.st_size) : 0;
-        records.push_back({std::move(wire), dir_abs / name, size});
-      } else if (type == DT_DIR) {
-        if (name[0] == '.' || name == "dist") continue;
-        if (mirror::is_protected_path(rule_set, wire) || mirror::is_sync_readonly(rule_set, wire)) continue;
-        stack.push_back(std::move(wire));
+  // Most of the time goes to the kernel's per-file look-ups (the size of each file), so
+  // a few threads read folders side by side; the order is fixed by the sort at the end.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  WalkQueue queue;
+  queue.folders.emplace_back();
+  std::vector<std::vector<WalkRecord>> parts(threads);
+  auto work = [&](unsigned k) {
+    std::vector<std::string> subdirs;
+    for (;;) {
+      std::string folder;
+      {
+        std::unique_lock lock(queue.mutex);
+        queue.changed.wait(lock, [&] { return !queue.folders.empty() || queue.busy == 0 || queue.failure; });
+        if (queue.folders.empty() || queue.failure) return;
+        folder = std::move(queue.folders.back());
+        queue.folders.pop_back();
+        ++queue.busy;
       }
+      subdirs.clear();
+      try {
+        walk_folder(root_fd.get(), folder, rule_set, with_sizes, parts[k], subdirs);
+      } catch (...) {
+        std::lock_guard lock(queue.mutex);
+        if (!queue.failure) queue.failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(queue.mutex);
+        for (auto& s : subdirs) queue.folders.push_back(std::move(s));
+        --queue.busy;
+      }
+      queue.changed.notify_all();
     }
-    closedir(dir);
-  }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work, k);
+  work(0);
+  for (auto& t : helpers) t.join();
+  if (queue.failure) std::rethrow_exception(queue.failure);
+
+  std::vector<WalkRecord> records = std::move(parts[0]);
+  for (unsigned k = 1; k < threads; ++k)
+    records.insert(records.end(), std::make_move_iterator(parts[k].begin()), std::make_move_iterator(parts[k].end()));
   std::sort(records.begin(), records.end());
   return records;
 }
 
 boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& runtime, store::Store& store,
                                                                        mirror::RuleSet rule_set,
-                                                                       const std::string& game_id,
-                                                                       const std::vector<std::string>& cloud_paths) {
+                                                                       std::string game_id,
+                                                                       std::vector<std::string> cloud_paths) {
   auto link = store.get_link(game_id);
   if (!link) throw Error("Game " + game_id + " is not linked");
   const std::unordered_set<std::string> cloud(cloud_paths.begin(), cloud_paths.end());
@@ -123,7 +208,7 @@ boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& 
 
   // The jobs are named locals: GCC 12 destroys a temporary argument of a co_await
   // expression twice.
-  auto walk = [root, rule_set] { return walk_local_files(root, rule_set); };
+  auto walk = [root, rule_set] { return walk_local_files(root, rule_set, false); };
   auto records = co_await runtime.run_blocking(std::move(walk));
 
   if (first_open) {
@@ -135,7 +220,7 @@ boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& 
       out.reserve(records.size());
       for (const auto& r : records) {
         try {
-          out.emplace_back(r.path, mirror::hash_file(root, r.abs));
+          out.emplace_back(r.path, mirror::hash_file(root, root / r.path));
         } catch (const std::exception&) {
           // unreadable now: neither recorded nor listed this time
         }
@@ -157,7 +242,7 @@ boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& 
                  kMaxNewLocalFiles, game_id);
       break;
     }
-    files.push_back({r.path, r.size});
+    files.push_back({r.path, file_size(root, root / r.path)});
   }
   co_return files;
 }

@@ -24,10 +24,10 @@ namespace fs = std::filesystem;
 // The most files one call lists.
 inline constexpr std::size_t kMaxNewLocalFiles = 2000;
 
-// One candidate file the walk found.
+// One candidate file the walk found; its absolute path is the root joined with `path`
+// (built only for the few files that need it).
 struct WalkRecord {
   std::string path; // wire path
-  fs::path abs;
   std::uint64_t size = 0;
   auto operator<=>(const WalkRecord&) const = default;
 };
@@ -45,17 +45,19 @@ boost::json::array to_json(const std::vector<NewLocalFile>& files);
 // name begins with "." or is "dist", protected and sync-readonly folders, dot-files
 // with an extension, and names that are not UTF-8. Unreadable folders and entries are
 // passed over. Blocks: run it on the blocking pool. A missing root gives no records.
-std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet rule_set);
+// Without `with_sizes` every size is 0: the per-file look-up is most of a walk's cost,
+// and the listing needs sizes only for the files it answers.
+std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet rule_set, bool with_sizes = true);
 
 // The whole `new_local_files` command after its arguments are read: the link's folder
 // is walked (and, on a first open, hashed) on the blocking pool; the answer holds at
 // most kMaxNewLocalFiles files that are neither in `cloud_paths` nor in the manifest.
 // When the game has no manifest rows yet, every such file is recorded in the manifest
 // (one transaction) and the answer is empty. Throws korvel::Error: "Game {} is not
-// linked" or the store's text.
+// linked" or the store's text. `runtime` and `store` must outlive the task.
 boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& runtime, store::Store& store,
                                                                        mirror::RuleSet rule_set,
-                                                                       const std::string& game_id,
-                                                                       const std::vector<std::string>& cloud_paths);
+                                                                       std::string game_id,
+                                                                       std::vector<std::string> cloud_paths);
 
 } // namespace korvel::reconcile

@@ -36,7 +36,6 @@ TEST(Walk, SortedByteOrderWithSizes) {
   auto records = walk_local_files(t.path("g"), RuleSet::Godot);
   EXPECT_EQ(paths_of(records), (std::vector<std::string>{"B.gd", "a.gd", "b-c.gd", "b.gd", "b/c.gd"}));
   EXPECT_EQ(records.back().size, 5u);
-  EXPECT_EQ(records.back().abs, t.path("g/b/c.gd"));
 }
 
 TEST(Walk, PassesOverWhatMayNotTravel) {

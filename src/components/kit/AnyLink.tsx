@@ -1,7 +1,7 @@
 import { forwardRef, type AnchorHTMLAttributes, type ReactNode } from 'react';
 import { Link as RouterLink } from 'react-router-dom';
 import { cn } from './cn';
-import { isAbsoluteUrl, isUnsafeUrl, isWebUrl } from './safeUrl';
+import { allowedUserLink, isAbsoluteUrl, isUnsafeUrl, isWebUrl } from './safeUrl';
 import { semAttributes, type SemProps } from './sem';
 
 export interface AnyLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElement>, 'href'>, SemProps {
@@ -74,5 +74,32 @@ export const Link = forwardRef<HTMLAnchorElement, LinkProps>(function Link(
       )}
       {...rest}
     />
+  );
+});
+
+export interface UserLinkProps extends Omit<AnyLinkProps, 'to'> {
+  /** An address that came from the server or from a user. */
+  href: string | null | undefined;
+  /** Schemes beyond https that this place accepts. */
+  allow?: ReadonlyArray<'mailto' | 'tel'>;
+}
+
+/**
+ * A link whose address came from outside: rendered only for in-app paths and https
+ * (plus mailto:/tel: where allowed); anything else shows as plain text.
+ */
+export const UserLink = forwardRef<HTMLAnchorElement, UserLinkProps>(function UserLink({ href, allow = [], children, ...rest }, ref) {
+  const safe = allowedUserLink(href, allow);
+  if (safe === null) {
+    return (
+      <span className={rest.className} {...semAttributes(rest.sem, rest.semContent)}>
+        {children}
+      </span>
+    );
+  }
+  return (
+    <AnyLink ref={ref} to={safe} {...rest}>
+      {children}
+    </AnyLink>
   );
 });

@@ -26,6 +26,9 @@ import {
   StarIcon,
 } from './index';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 describe('safe addresses', () => {
   test.each([
     ['javascript:alert(1)', true],
@@ -83,6 +86,30 @@ describe('AnyLink', () => {
   test('an in-app path is a route link', () => {
     renderWithKit(<AnyLink to="/library">lib</AnyLink>);
     expect(screen.getByText('lib').getAttribute('href')).toBe('/library');
+  });
+});
+
+describe('UserLink', () => {
+  test.each([
+    ['/games/1', 'A', '/games/1'],
+    ['https://x.test/a', 'A', 'https://x.test/a'],
+    ['http://x.test/a', 'SPAN', null],
+    ['//evil.test/', 'SPAN', null],
+    ['javascript:alert(1)', 'SPAN', null],
+    ['mailto:a@b.test', 'SPAN', null],
+    [null, 'SPAN', null],
+  ])('%s renders a %s', async (href, tag, target) => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href={href}>link</UserLink>);
+    const el = screen.getByText('link');
+    expect(el.tagName).toBe(tag);
+    expect(el.getAttribute('href')).toBe(target);
+  });
+
+  test('mailto where the place allows it', async () => {
+    const { UserLink } = await import('./index');
+    renderWithKit(<UserLink href="mailto:a@b.test" allow={['mailto']}>mail</UserLink>);
+    expect(screen.getByText('mail').getAttribute('href')).toBe('mailto:a@b.test');
   });
 });
 

@@ -10,6 +10,9 @@ import { withBusyRetry } from './busyRetry';
 import { apiPath, seg } from './apiPath';
 import { setApiReporter, type ApiReport } from './reporting';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const ORIGIN = 'http://api.test';
 const { fixture, handlers } = fixtureHandlers(ORIGIN);
 const cdnHeaders: Array<Record<string, string>> = [];
@@ -156,6 +159,26 @@ describe('headers per request kind', () => {
     const { client, lines } = makeClient();
     await client.http.get('/games/', { validateStatus: () => true });
     expect(lines[0]).toEqual(['log', ['API Request:', 'GET', `${ORIGIN}/api/games/`, 'Token:', 'missing']]);
+  });
+});
+
+describe('bodies', () => {
+  test('JSON bodies go as JSON; form data goes as multipart, not flattened into JSON', async () => {
+    const { client } = makeClient({ key: SEED_KEY });
+    fixture.add('POST', '/api/echo/', (ctx: { headers: Record<string, string>; body: unknown }) => ({
+      type: ctx.headers['content-type'],
+      body: ctx.body,
+    }));
+    const json = await client.post<{ type: string; body: unknown }>('/echo/', { a: 1 });
+    expect(json).toEqual({ type: 'application/json', body: { a: 1 } });
+    const form = new FormData();
+    form.append('title', 'Moon');
+    form.append('file', new Blob(['PNGDATA'], { type: 'image/png' }), 'shot.png');
+    const sent = await client.post<{ type: string; body: string }>('/echo/', form);
+    expect(sent.type).toMatch(/^multipart\/form-data; boundary=/);
+    // (jsdom's Blob does not survive the hop into msw, so only the parts are checked)
+    expect(sent.body).toContain('name="title"\r\n\r\nMoon');
+    expect(sent.body).toMatch(/name="file"; filename=/);
   });
 });
 

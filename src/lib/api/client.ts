@@ -118,6 +118,9 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
         // tracing is best effort
       }
     }
+    // The JSON default would make axios flatten form data into JSON and lose the files;
+    // uploads go as multipart with the boundary the browser writes.
+    if (typeof FormData !== 'undefined' && config.data instanceof FormData) headers.delete('Content-Type');
     config.headers = headers;
     config[SENT_AUTH] = auth;
     return config;

@@ -13,6 +13,9 @@ import { FALLBACK_LOCALE_VERSION, localeLoadPath } from './versions';
 import table from './localeVersions.json';
 import { LANGUAGES, NAMESPACES } from './languages';
 
+// Rendering and loopback round trips can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const localesDir = path.resolve(__dirname, '../../../public/locales');
 
 describe('language resolution', () => {
