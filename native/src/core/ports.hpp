@@ -27,6 +27,8 @@ public:
   virtual void unminimize() = 0;
   virtual void set_focus() = 0;
   virtual bool is_fullscreen() = 0;
+  virtual bool is_focused() = 0;
+  virtual bool is_minimized() = 0;
   virtual void set_fullscreen(bool on) = 0;
   virtual void set_zoom(double factor) = 0;
   virtual void reload() = 0;
