@@ -11,6 +11,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -299,6 +300,34 @@ Frame parse_frame(std::string_view line) {
   return f;
 }
 
+// A read-only mapping of a whole file (empty when it cannot be mapped).
+class MappedFile {
+public:
+  MappedFile(const std::string& path, size_t size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || size == 0) {
+      if (fd >= 0) close(fd);
+      return;
+    }
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<const char*>(p);
+      size_ = size;
+    }
+  }
+  ~MappedFile() {
+    if (data_) munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view view() const { return {data_ ? data_ : "", size_}; }
+
+private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Names the functions a trace shows only as "module(+0xoffset)" (local symbols such
 // as static functions) from the module's ELF symbol table. Runs when a report is
 // sent, never inside the crashing process.
@@ -333,8 +362,8 @@ private:
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return m;
     if (written_at > 0 && st.st_mtime > written_at) return m;
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MappedFile file(path, static_cast<size_t>(st.st_size));
+    std::string_view data = file.view();
     if (data.size() < sizeof(Elf64_Ehdr) || data.compare(0, 4, ELFMAG) != 0 || data[EI_CLASS] != ELFCLASS64) return m;
     Elf64_Ehdr eh;
     std::memcpy(&eh, data.data(), sizeof eh);

@@ -33,6 +33,14 @@ namespace {
 
 const char* kKey = "0123456789abcdef0123456789abcdef";
 
+#if defined(__SANITIZE_ADDRESS__)
+// The report is written first; then the sanitizer's own handler, which was there
+// before ours, takes the signal over and aborts.
+constexpr int kSegvExit = 128 + SIGABRT;
+#else
+constexpr int kSegvExit = 128 + SIGSEGV;
+#endif
+
 // Answers every request on 127.0.0.1 with a fixed status and records it.
 class TinyHttpServer {
 public:
@@ -203,7 +211,7 @@ TEST_P(CrashReports, CrashLeavesAReportThatALaterStartSendsWithoutTokens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CrashReports,
-    ::testing::Values(CrashCase{"segv", 128 + SIGSEGV, "SIGSEGV", "signal"},
+    ::testing::Values(CrashCase{"segv", kSegvExit, "SIGSEGV", "signal"},
                       CrashCase{"uncaught", 128 + SIGABRT, "std::runtime_error", "terminate"},
                       CrashCase{"thread-uncaught", 128 + SIGABRT, "std::logic_error", "terminate"},
                       CrashCase{"fatal", 101, "panic", "panic"}),

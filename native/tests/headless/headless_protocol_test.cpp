@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 using namespace korvel::test;
@@ -65,6 +66,35 @@ TEST_F(Headless, PickerControlLinesAreAcknowledged) {
   p.set_picker_answer(tmp.sub("picked"));
   p.set_picker_answer(std::nullopt);
   EXPECT_EQ(p.finish(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Where the program keeps its data follows XDG_DATA_HOME, falling back to
+// $HOME/.local/share when it is unset or not absolute.
+TEST(HeadlessFolders, DataFolderFollowsXdgDataHome) {
+  struct Case {
+    const char* xdg_data; // nullptr: unset; relative to the temp folder when absolute
+    const char* expected; // relative to the temp folder
+  };
+  const Case cases[] = {
+      {"/elsewhere/data", "elsewhere/data/Korvel"},
+      {nullptr, "home/.local/share/Korvel"},
+      {"relative/data", "home/.local/share/Korvel"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    auto env = HeadlessProcess::isolated_env(tmp);
+    env.erase("XDG_DATA_HOME");
+    std::filesystem::remove_all(tmp.path() / "home/.local");
+    if (c.xdg_data) env["XDG_DATA_HOME"] = c.xdg_data[0] == '/' ? tmp.str() + c.xdg_data : c.xdg_data;
+    HeadlessProcess p(env);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / c.expected / "crashes")) << (c.xdg_data ? c.xdg_data : "unset");
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / c.expected / "sync/state.db")) << (c.xdg_data ? c.xdg_data : "unset");
+  }
 }
 
 } // namespace
