@@ -1,7 +1,10 @@
 import { render, screen } from '@testing-library/react';
 import { App } from './App';
 
-test('mounts the application', () => {
+vi.setConfig({ testTimeout: 20_000 });
+
+test('mounts the application: a visitor without a key lands on the sign-in page', async () => {
   render(<App />);
-  expect(screen.getByText('Korvel')).toBeDefined();
+  expect(await screen.findByText('Welcome back.', undefined, { timeout: 10_000 })).toBeDefined();
+  expect(window.location.pathname).toBe('/login');
 });

@@ -1,5 +1,7 @@
 import { lazy, Suspense } from 'react';
 import './styles/index.css';
+import { AppProviders } from './app/AppProviders';
+import { AppRoutes } from './app/AppRoutes';
 
 // The kit gallery exists only in bundles built for the browser tests.
 const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
@@ -17,5 +19,9 @@ export function App() {
       </Suspense>
     );
   }
-  return <main>Korvel</main>;
+  return (
+    <AppProviders>
+      <AppRoutes />
+    </AppProviders>
+  );
 }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { guardedContext } from './harness/browser.mjs';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ROOT } from './harness/harness.mjs';
 import { nativeToolsBuilt, startNativeAssetServer } from './harness/nativeAssets.mjs';
 
@@ -31,6 +32,7 @@ async function openServed(h, server, pathname, { desktop = true, storage = {} } 
   const page = await context.newPage();
   const requested = [];
   page.on('request', (r) => requested.push(new URL(r.url()).pathname));
+  if (pathname === null) return { page, context, requested };
   const response = await page.goto(server.origin + pathname, { waitUntil: 'load' });
   await page.waitForFunction(() => document.readyState === 'complete');
   await page.waitForTimeout(300); // let late loads (clip fetch, chunks) report their fate
@@ -111,20 +113,41 @@ export default function appScheme(t) {
   }));
 
   t.test('desktop: the token scrub runs first on the served page', withServer(async (h, s) => {
-    const { page } = await openServed(h, s, '/ru/oauth-callback?token=abc&x=1#f');
-    const state = await page.evaluate(() => ({
-      token: window.__KORVEL_OAUTH_TOKEN,
-      stored: window.sessionStorage.getItem('korvel_oauth_token'),
-    }));
-    assert.deepEqual(state, { token: 'abc', stored: 'abc' });
+    // The callback page consumes (and, without a sign-in started here, discards) the
+    // key, so what the scrub stored is recorded as it is written.
+    const { page, context } = await openServed(h, s, null);
+    await context.addInitScript(() => {
+      window.__scrubbed = null;
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) {
+        if (k === 'korvel_oauth_token') window.__scrubbed = v;
+        return set.call(this, k, v);
+      };
+    });
+    await page.goto(s.origin + '/ru/oauth-callback?token=abc&x=1#f', { waitUntil: 'load' });
+    await page.getByRole('heading', { name: 'Login Failed' }).waitFor();
+    const state = await page.evaluate(() => ({ stored: window.__scrubbed, address: location.search + location.hash }));
+    assert.deepEqual(state, { stored: 'abc', address: '?x=1#f' });
     assert.deepEqual(await violations(page), []);
   }));
 
   t.test('browser mode: signed-in boot and no violations on a loopback host', withServer(async (h, s) => {
-    const { page } = await openServed(h, s, '/ja/', { desktop: false, storage: { auth_token: 'k', drevik_theme: 'light' } });
+    // The signed-in guard clears the redirect flag once it renders, so the flag is
+    // recorded as the entry page writes it.
+    const { page, context } = await openServed(h, s, null, { desktop: false, storage: { auth_token: SEED_KEY, drevik_theme: 'light' } });
+    await context.addInitScript(() => {
+      window.__rootRedirect = null;
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) {
+        if (k === 'korvel_root_redirect') window.__rootRedirect = v;
+        return set.call(this, k, v);
+      };
+    });
+    await page.goto(s.origin + '/ja/', { waitUntil: 'load' });
+    await page.getByTestId('signed-in-as').waitFor();
     const state = await page.evaluate(() => ({
       path: window.location.pathname,
-      redirect: window.sessionStorage.getItem('korvel_root_redirect'),
+      redirect: window.__rootRedirect,
       analyticsOff: window.__KORVEL_ANALYTICS_OFF,
       light: document.documentElement.classList.contains('light'),
     }));

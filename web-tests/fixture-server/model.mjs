@@ -87,11 +87,17 @@ export function createModel() {
     keys: new Map(),
     games: [],
     nextId: 1000,
+    verifications: new Map(),
+    registrations: [],
+    eventBatches: [],
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
       model.games = seedGames();
       model.nextId = 1000;
+      model.verifications = new Map();
+      model.registrations = [];
+      model.eventBatches = [];
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

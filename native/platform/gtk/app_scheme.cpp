@@ -37,6 +37,8 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), reason_of(r.status));
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The page sees only these headers: the type goes in them too.
+  soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
   for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);

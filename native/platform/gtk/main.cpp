@@ -1,26 +1,52 @@
 // korvel: the desktop program. One instance per user; a later launch hands its
 // arguments to the running one, which brings its window forward.
 #include "core/log.hpp"
+#include "desktop/app_url.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/window_state.hpp"
-#include "gtk/placeholder_page.hpp"
+#include "gtk/app_server.hpp"
 #include "gtk/shell.hpp"
+#include "main/app_context.hpp"
+#include "main/startup.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 using namespace korvel;
 
+namespace {
+
+gtk::ShellOptions options_from(const main::AppContext& context, Folders& folders) {
+  const main::WindowConfig& w = context.main_window();
+  gtk::ShellOptions o;
+  o.url = std::string(desktop::kAppOrigin) + "/" + w.url;
+  o.server = gtk::embedded_app_server();
+  o.app_version = context.package.version.text();
+  o.title = w.title;
+  o.width = static_cast<int>(std::lround(w.width));
+  o.height = static_cast<int>(std::lround(w.height));
+  o.min_width = static_cast<int>(std::lround(w.min_width));
+  o.min_height = static_cast<int>(std::lround(w.min_height));
+  o.background = w.background_color;
+  o.window_state_file = desktop::window_state_path(folders.config_dir());
+  o.web_data_dir = folders.data_dir() + "/Korvel/webview";
+  return o;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+  auto crash_reporter = main::start_process();
+
+  // First add-on: one instance per user. A later launch hands over and ends here.
   desktop::Handover handover;
   for (int i = 0; i < argc; ++i) handover.args.emplace_back(argv[i]);
   std::error_code ec;
   handover.cwd = std::filesystem::current_path(ec).string();
-
   desktop::SingleInstance instance(desktop::default_instance_dir());
   switch (instance.claim(handover)) {
     case desktop::SingleInstance::Claim::HandedOver: return 0;
@@ -33,15 +59,14 @@ int main(int argc, char** argv) {
       break;
   }
 
-  gtk_init(&argc, &argv);
+  const main::AppContext& context = main::app_context(); // built on its own 8 MiB thread
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "error while running Korvel: cannot open the display\n");
+    return 1;
+  }
   auto folders = make_xdg_folders();
-  gtk::ShellOptions options;
-  options.server = gtk::placeholder_server();
-  options.app_version = "1.1.338";
-  options.window_state_file = desktop::window_state_path(folders->config_dir());
-  options.web_data_dir = folders->data_dir() + "/Korvel/webview";
   try {
-    gtk::Shell shell(std::move(options));
+    gtk::Shell shell(options_from(context, *folders));
     App& app = shell.app();
     // A later launch only brings the main window forward; its arguments are not used.
     instance.serve([&app](desktop::Handover) { desktop::focus_main(app); });
@@ -49,8 +74,7 @@ int main(int argc, char** argv) {
     gtk_main();
     instance.stop(); // no hand-over may reach the application while it goes away
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error while running Korvel: %s\n", e.what());
-    return 1;
+    main::fatal(std::string("error while running Korvel: ") + e.what());
   }
   return 0;
 }

@@ -178,7 +178,8 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
                                        nullptr));
   g_object_unref(content);
   bridge.attach(view_);
-  GdkRGBA background{0x16 / 255.0, 0x16 / 255.0, 0x16 / 255.0, 1.0};
+  const auto& bg = options_.background;
+  GdkRGBA background{bg[0] / 255.0, bg[1] / 255.0, bg[2] / 255.0, bg[3] / 255.0};
   webkit_web_view_set_background_color(view_, &background);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVEL_DEVTOOLS") != nullptr);

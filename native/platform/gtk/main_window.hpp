@@ -6,7 +6,9 @@
 #include "core/app.hpp"
 #include "core/ports.hpp"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@ struct MainWindowOptions {
   std::string title = "Korvel";
   int width = 1400, height = 900;
   int min_width = 1024, min_height = 700;
+  std::array<uint8_t, 4> background{0x16, 0x16, 0x16, 0xFF}; // painted before the page draws
   std::string window_state_file; // empty: geometry is not remembered
   std::string app_version;       // for the About panel and the bug-report mail
   std::function<void()> on_closed; // after the user closed the window

@@ -2,7 +2,6 @@
 
 #include "core/log.hpp"
 #include "desktop/app_url.hpp"
-#include "desktop/desktop_state.hpp"
 #include "desktop/notifications.hpp"
 #include "gtk/folder_picker.hpp"
 #include "gtk/ui_thread.hpp"
@@ -47,9 +46,6 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
   app_ = std::make_unique<App>(std::move(ports));
   bridge_->set_app(app_.get());
   main::register_initial_state(*app_);
-  // Start-up registers it first; a second registration is ignored, so this only
-  // covers a start-up that does not (yet) do so.
-  app_->state().manage(std::make_shared<desktop::DesktopState>());
   main::register_all_commands(dispatcher_);
 
   context_ = make_context(options_.web_data_dir);
@@ -70,6 +66,12 @@ std::shared_ptr<MainWindow> Shell::create_main_window() {
   o.url = options_.url;
   o.window_state_file = options_.window_state_file;
   o.app_version = options_.app_version;
+  o.title = options_.title;
+  o.width = options_.width;
+  o.height = options_.height;
+  o.min_width = options_.min_width;
+  o.min_height = options_.min_height;
+  o.background = options_.background;
   Bridge* bridge = bridge_.get();
   bool quit = options_.quit_on_close;
   o.on_closed = [bridge, quit] {
@@ -82,10 +84,11 @@ std::shared_ptr<MainWindow> Shell::create_main_window() {
 }
 
 void Shell::setup() {
-  main::run_setup_hook(*app_);
-  create_main_window();
-  desktop::register_notification_clicks(*app_);
-  if (auto w = windows_->main_window()) w->enable_pointer_lock();
+  main::run_setup_hook(*app_, [this](App& app) {
+    create_main_window();
+    desktop::register_notification_clicks(app);
+    if (auto w = windows_->main_window()) w->enable_pointer_lock();
+  });
 }
 
 } // namespace korvel::gtk

@@ -9,6 +9,8 @@
 #include "gtk/notifier.hpp"
 #include "main/dispatcher.hpp"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,10 @@ struct ShellOptions {
   std::string window_state_file;  // "" : geometry is not remembered
   std::string web_data_dir;       // "" : the web view keeps nothing on disk
   bool quit_on_close = true;      // closing the main window ends the GTK loop
+  // The configuration's window entry.
+  std::string title = "Korvel";
+  int width = 1400, height = 900, min_width = 1024, min_height = 700;
+  std::array<uint8_t, 4> background{0x16, 0x16, 0x16, 0xFF};
 };
 
 class Shell {

@@ -1,5 +1,7 @@
 #include "commands/fs_util.hpp"
 
+#include "mirror/os_error.hpp"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,8 +9,8 @@
 
 namespace korvel::commands {
 
-std::string os_text(const std::error_code& ec) { return ec.message(); }
-std::string os_text(int err) { return std::generic_category().message(err); }
+std::string os_text(const std::error_code& ec) { return mirror::os_error_text(ec.value()); }
+std::string os_text(int err) { return mirror::os_error_text(err); }
 
 bool exists_following_links(const std::string& path) {
   struct stat st;

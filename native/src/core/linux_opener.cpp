@@ -9,6 +9,8 @@
 #include "core/ports.hpp"
 #include "core/process.hpp"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 namespace korvel {
@@ -61,7 +63,7 @@ private:
     try {
       start_detached(argv);
     } catch (const std::system_error& e) {
-      throw Error(e.code().message());
+      throw Error(fmt::format("{} (os error {})", e.code().message(), e.code().value()));
     }
   }
 

@@ -28,20 +28,37 @@ public:
   void spawn(asio::awaitable<void> task, std::string what);
 
   // Runs `fn` on the blocking pool and resumes the caller with its result (or its
-  // exception) on the caller's executor.
+  // exception) on the caller's executor. Pass a named job (`auto job = [..] {..};
+  // co_await rt.run_blocking(std::move(job));`) or one capturing only references:
+  // GCC 12 destroys a temporary lambda with owning captures written inside the
+  // co_await expression twice.
   template <class F>
-  auto run_blocking(F fn) -> asio::awaitable<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
-    // A named job, not a lambda temporary in the co_await expression: GCC 12 destroys
-    // such temporaries twice.
-    auto job = [fn = std::move(fn)]() mutable -> asio::awaitable<R> { co_return fn(); };
-    co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(job), asio::use_awaitable);
+  auto run_blocking(F&& fn) -> asio::awaitable<std::invoke_result_t<std::decay_t<F>&>> {
+    using R = std::invoke_result_t<std::decay_t<F>&>;
+    // GCC 12 destroys a prvalue argument of a coroutine twice when the parameter is
+    // taken by value (a double free of whatever a job's captures own). So the job is
+    // taken by reference (the caller's temporary lives across this co_await), moved
+    // into a named local, and handed on as an xvalue; no temporary with a destructor
+    // sits inside a co_await expression here.
+    std::decay_t<F> job(std::forward<F>(fn));
+    auto op = asio::co_spawn(blocking_.get_executor(), invoke_job(std::move(job)), asio::use_awaitable);
+    if constexpr (std::is_void_v<R>) {
+      co_await std::move(op);
+    } else {
+      R result = co_await std::move(op);
+      co_return result;
+    }
   }
 
   // Stops accepting work, waits for the worker threads. Idempotent.
   void shutdown();
 
 private:
+  template <class F>
+  static asio::awaitable<std::invoke_result_t<F&>> invoke_job(F fn) {
+    co_return fn();
+  }
+
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::thread_pool blocking_;

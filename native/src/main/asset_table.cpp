@@ -192,10 +192,9 @@ const std::vector<std::string_view>& AssetTable::page_script_hashes(std::string_
 
 std::optional<std::string> decompress_entry(const AssetEntry& entry) {
   if (entry.plain_size > (uint64_t(1) << 32)) return std::nullopt;
-  std::string out(entry.plain_size, '\0');
-  size_t size = out.size();
   // One extra byte of room shows a stream that decodes to more than recorded.
-  out.push_back('\0');
+  const size_t size = entry.plain_size;
+  std::string out(size + 1, '\0');
   size_t room = out.size();
   auto rc = BrotliDecoderDecompress(entry.data.size(), reinterpret_cast<const uint8_t*>(entry.data.data()), &room,
                                     reinterpret_cast<uint8_t*>(out.data()));

@@ -104,20 +104,24 @@ parent.postMessage({ kind: 'frame-report',
   remote_ = std::make_unique<LoopbackPages>(std::map<std::string, std::string>{{"/frame.html", frame}, {"/remote.html", remote}});
 
   gtk::ShellOptions options;
-  const std::string page = app_page(remote_->url("/frame.html"));
-  options.server = [page](const std::string&) {
-    gtk::SchemeResponse r;
-    r.body = page;
-    r.headers = {{"Content-Security-Policy",
-                  "default-src 'self' korvel-app:; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' korvel-app:; connect-src 'self' "
-                  "korvel-app: http://127.0.0.1:*; frame-src 'self' http://127.0.0.1:*"}};
-    return r;
-  };
+  options.server = server();
   options.app_version = "1.1.338";
   options.quit_on_close = false;
   shell_ = std::make_unique<gtk::Shell>(std::move(options));
   shell_->setup();
   ASSERT_TRUE(wait_loaded(std::string(desktop::kAppOrigin)));
+}
+
+gtk::SchemeServer WindowFixture::server() {
+  const std::string page = app_page(remote_->url("/frame.html"));
+  return [page](const std::string&) {
+    gtk::SchemeResponse r;
+    r.body = page;
+    r.headers = {{"Content-Security-Policy",
+                  "default-src 'self' korvel-app:; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' "
+                  "korvel-app:; connect-src 'self' korvel-app: http://127.0.0.1:*; frame-src 'self' http://127.0.0.1:*"}};
+    return r;
+  };
 }
 
 void WindowFixture::TearDown() {

@@ -40,6 +40,9 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // What the app scheme answers; the test page by default.
+  virtual gtk::SchemeServer server();
+
   // The test page served for every app path; `frame_url` is put in an iframe.
   static std::string app_page(const std::string& frame_url);
 

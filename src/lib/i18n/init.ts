@@ -14,6 +14,8 @@ export interface I18nOptions {
   pathname?: () => string;
   /** Replaces the HTTP back end (tests). */
   backend?: unknown;
+  /** Namespaces loaded with the start ones, in the same round of requests. */
+  namespaces?: readonly string[];
 }
 
 let started: Promise<I18n> | null = null;
@@ -31,7 +33,7 @@ export function createI18n(options: I18nOptions = {}): Promise<I18n> {
       load: 'currentOnly',
       defaultNS: DEFAULT_NAMESPACE,
       fallbackNS: false,
-      ns: [...START_NAMESPACES],
+      ns: [...new Set([...START_NAMESPACES, ...(options.namespaces ?? [])])],
       partialBundledLanguages: true,
       interpolation: { escapeValue: false },
       react: { useSuspense: true },

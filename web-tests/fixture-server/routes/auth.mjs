@@ -7,6 +7,7 @@ export default function registerAuth({ add, model }) {
     if (!user || user.password !== body?.password) {
       fail(400, { non_field_errors: ['Unable to log in with provided credentials.'] });
     }
+    if (user.verified === false) fail(400, { non_field_errors: ['E-mail is not verified.'] });
     return { key: model.issueKey(user.id) };
   });
 

@@ -1,0 +1,45 @@
+// The provider stack, outermost first: error boundary, head manager, theme, query
+// cache, session with the toaster and the connection overlay, then the router.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { type ReactNode } from 'react';
+import { HelmetProvider } from 'react-helmet-async';
+import { BrowserRouter } from 'react-router-dom';
+import { Toaster } from 'sonner';
+import { AuthProvider } from '../auth/AuthProvider';
+import { api } from '../lib/api';
+import { setTelemetryAuthorization } from '../lib/telemetry';
+import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
+import { AppErrorBoundary } from './ErrorBoundaries';
+import { RouterHooks } from './RouterHooks';
+import { ThemeProvider, useTheme } from './ThemeProvider';
+
+export function createQueryClient(): QueryClient {
+  return new QueryClient({ defaultOptions: { queries: { retry: 1, refetchOnWindowFocus: false } } });
+}
+
+function ThemedToaster() {
+  const { theme } = useTheme();
+  return <Toaster position="top-right" richColors closeButton theme={theme} containerAriaLabel="Notifications" />;
+}
+
+export function AppProviders({ children, queryClient = createQueryClient() }: { children: ReactNode; queryClient?: QueryClient }) {
+  setTelemetryAuthorization(() => api.authorization());
+  return (
+    <AppErrorBoundary>
+      <HelmetProvider>
+        <ThemeProvider>
+          <QueryClientProvider client={queryClient}>
+            <AuthProvider>
+              <ThemedToaster />
+              <ConnectionProblemOverlay />
+              <BrowserRouter>
+                <RouterHooks />
+                {children}
+              </BrowserRouter>
+            </AuthProvider>
+          </QueryClientProvider>
+        </ThemeProvider>
+      </HelmetProvider>
+    </AppErrorBoundary>
+  );
+}

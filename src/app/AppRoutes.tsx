@@ -1,0 +1,199 @@
+// The route table: every address of the application, under an optional language
+// segment. Pages not built yet render a placeholder with their name.
+import { Suspense, type ReactNode } from 'react';
+import { Navigate, Outlet, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router-dom';
+import { useAuth } from '../auth/AuthProvider';
+import { isLanguage } from '../lib/i18n/languages';
+import { splitLanguagePath } from '../lib/i18n/paths';
+import PlaceholderPage from '../pages/PlaceholderPage';
+import { FullPageSpinner } from '../pages/common';
+import { ChunkErrorBoundary } from './ErrorBoundaries';
+import { CompanyGuard, LocalRedirect, RequireSignedIn, StudioGuard } from './guards';
+import { Pages } from './pages';
+import { createTarget, legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
+
+function Outlet0({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <ChunkErrorBoundary key={pathname}>
+      <Suspense fallback={<FullPageSpinner />}>{children}</Suspense>
+    </ChunkErrorBoundary>
+  );
+}
+
+const P = (name: string) => <PlaceholderPage name={name} />;
+
+function LanguageRoute() {
+  const { lang } = useParams();
+  if (lang !== undefined && !isLanguage(lang)) return <Pages.NotFoundPage />;
+  return <Outlet />;
+}
+
+function RootRedirect() {
+  const { user, loading, hasStoredKey, connectionProblem } = useAuth();
+  if (loading || (hasStoredKey && !user && connectionProblem)) return <FullPageSpinner />;
+  return <LocalRedirect to={user ? '/home' : '/login'} />;
+}
+
+function useRest() {
+  const location = useLocation();
+  return { ...location, rest: splitLanguagePath(location.pathname).rest };
+}
+
+function StudioSettingsRedirect() {
+  const { gameId = '', section } = useParams();
+  const { search, hash } = useLocation();
+  return <LocalRedirect to={studioSettingsTarget(gameId, section, search, hash)} />;
+}
+
+function StudioTabRedirect() {
+  const { gameId = '', tab = '' } = useParams();
+  const { search, hash, pathname } = useLocation();
+  const target = studioTabTarget(gameId, tab, search, hash);
+  // The language segment "en" is written out when absent.
+  const prefixed = splitLanguagePath(pathname).rest === pathname && target.includes('/settings/') ? `/en${target}` : null;
+  return prefixed ? <Navigate to={prefixed} replace /> : <LocalRedirect to={target} />;
+}
+
+function CreateGameRedirect({ numbers }: { numbers: boolean }) {
+  const { gameId = '' } = useParams();
+  const { search, hash } = useLocation();
+  return <LocalRedirect to={createTarget(gameId, search, hash, numbers)} />;
+}
+
+function LegacyRedirect() {
+  const { rest, search, hash, state } = useRest();
+  const target = legacyTarget(rest.replace(/(.)\/$/, '$1'), search, hash, state);
+  return target ? <LocalRedirect to={target} state={state} /> : <Pages.NotFoundPage />;
+}
+
+function ShareRedirect() {
+  const { gameId = '' } = useParams();
+  return <LocalRedirect to={`/play/${encodeURIComponent(gameId)}`} />;
+}
+
+function MarketplaceRedirect() {
+  const params = useParams();
+  const { search, hash } = useLocation();
+  const rest = params['*'] ? `/${params['*']}` : '';
+  return <LocalRedirect to={`/play${rest}${search}${hash}`} />;
+}
+
+function PlaySearchRedirect() {
+  const [params] = useSearchParams();
+  const out = new URLSearchParams();
+  for (const [k, v] of params) if (v.trim() !== '') out.set(k, v.trim());
+  const q = out.toString();
+  return <LocalRedirect to={`/play/browse${q ? `?${q}` : ''}`} />;
+}
+
+function CreateRoute() {
+  const { user, hasStoredKey } = useAuth();
+  if (!user && !hasStoredKey) return <LocalRedirect to="/login" />;
+  return P('WorkshopPage');
+}
+
+const signedIn = (el: ReactNode, inShell = true) => <RequireSignedIn inShell={inShell}>{el}</RequireSignedIn>;
+const studio = (el: ReactNode) => <StudioGuard>{el}</StudioGuard>;
+
+const OCCASIONS = ['games-to-play-when-bored', 'chromebook-games', 'free-games-no-download', 'games-without-ads'];
+
+function routeChildren() {
+  return (
+    <>
+      <Route index element={<RootRedirect />} />
+      <Route path="login" element={<Pages.LoginPage />} />
+      <Route path="register" element={<Pages.RegisterPage />} />
+      <Route path="forgot-password" element={<Pages.ForgotPasswordPage />} />
+      <Route path="reset-password/:uid/:token" element={<Pages.ResetPasswordPage />} />
+      <Route path="verify-email/:key" element={<Pages.VerifyEmailPage />} />
+      <Route path="check-email" element={<Pages.CheckEmailPage />} />
+      <Route path="oauth-callback" element={<Pages.OAuthCallbackPage />} />
+      <Route path="onboarding" element={signedIn(P('OnboardingPage'), false)} />
+      <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
+      <Route path="plan/:planId/:view?" element={signedIn(P('PlanChatPage'), false)} />
+      <Route path="remix-callback" element={<LocalRedirect to="/home" />} />
+      <Route path="studio/:gameId?" element={studio(P('StudioPage'))} />
+      <Route path="studio/:gameId/media" element={studio(P('StudioPage'))} />
+      <Route path="studio/:gameId/canvas" element={studio(P('StudioPage'))} />
+      <Route path="studio/:gameId/settings" element={<StudioSettingsRedirect />} />
+      <Route path="studio/:gameId/settings/:section" element={<StudioSettingsRedirect />} />
+      <Route path="studio/:gameId/settings/steam" element={studio(P('GameSteamPage'))} />
+      <Route path="studio/:gameId/settings/app-store" element={studio(P('GameAppStorePage'))} />
+      <Route path="studio/:gameId/:tab" element={<StudioTabRedirect />} />
+      <Route path="play/:gameId" element={P('SharePage')} />
+      <Route path="game/:slug/play" element={P('SharePage')} />
+      <Route path="bare" element={<LocalRedirect to="/" />} />
+      <Route path="launch/:gameId" element={P('LaunchPage')} />
+      <Route path="app-host/:gameId" element={P('AppHostPage')} />
+      <Route path="invite/:token" element={P('InvitePage')} />
+      <Route path="invite/link/:token" element={P('InvitePage')} />
+      <Route path="company-invite/:token" element={P('CompanyInvitePage')} />
+      <Route path="share/:gameId" element={<ShareRedirect />} />
+      <Route path="games" element={<LocalRedirect to="/play" />} />
+      <Route path="marketplace/*" element={<MarketplaceRedirect />} />
+      <Route path="play/category" element={<Pages.NotFoundPage />} />
+      <Route path="play/tag" element={<Pages.NotFoundPage />} />
+      <Route path="play/section" element={<Pages.NotFoundPage />} />
+      <Route path="game/:slug" element={P('GameStorePage')} />
+      <Route path="help" element={P('HelpPage')} />
+      <Route path="u/:username" element={P('ProfilePage')} />
+      <Route path="explore" element={P('ExplorePage')} />
+      <Route path="create" element={<CreateRoute />} />
+      <Route path="play" element={P('PlayBPage')} />
+      <Route path="play/category/:slug" element={P('MarketplaceCategoryPage')} />
+      <Route path="play/tags" element={P('MarketplaceTagsPage')} />
+      <Route path="play/tag/:slug" element={P('MarketplaceTagPage')} />
+      <Route path="play/section/:key" element={P('MarketplaceSectionPage')} />
+      <Route path="play/charts" element={P('MarketplaceChartsPage')} />
+      <Route path="play/browse" element={P('MarketplaceBrowsePage')} />
+      <Route path="play/search" element={<PlaySearchRedirect />} />
+      {OCCASIONS.map((o) => (
+        <Route key={o} path={`play/${o}`} element={P('OccasionPage')} />
+      ))}
+      {['dashboard', 'my-games', 'my-games/plans', 'favorites', 'following', 'getting-started'].map((p) => (
+        <Route key={p} path={p} element={<LegacyRedirect />} />
+      ))}
+      <Route path="home" element={signedIn(<Pages.HomePage />)} />
+      <Route path="saved" element={signedIn(P('SavedPage'))} />
+      <Route path="library" element={signedIn(P('LibraryPage'))} />
+      <Route path="activity" element={signedIn(P('ActivityPage'))} />
+      <Route path="numbers" element={signedIn(P('NumbersPage'))} />
+      <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
+      <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
+      <Route path="settings" element={signedIn(P('SettingsHomePage'))} />
+      <Route path="settings/account" element={signedIn(P('AccountSecurityPage'))} />
+      <Route path="settings/preferences" element={signedIn(P('PreferencesPage'))} />
+      <Route path="settings/notifications" element={signedIn(P('NotificationsSettingsPage'))} />
+      <Route path="settings/privacy" element={signedIn(P('PrivacySettingsPage'))} />
+      <Route path="settings/devices" element={signedIn(P('DevicesAppsPage'))} />
+      <Route path="settings/uploads" element={signedIn(P('MyUploadsPage'))} />
+      <Route path="settings/company" element={signedIn(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
+      <Route path="settings/company/policies" element={signedIn(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
+      <Route path="settings/company/audit" element={signedIn(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />
+      <Route path="my-games/all" element={signedIn(P('AllGamesPage'), false)} />
+      <Route path="games/:gameId" element={signedIn(P('GameDetailPage'), false)} />
+      <Route path="admin/curation" element={signedIn(P('CurationPage'), false)} />
+      <Route path="admin/godview" element={signedIn(P('GodViewPage'), false)} />
+      <Route path="admin/steam-publishing" element={signedIn(P('SteamPublishingQueuePage'), false)} />
+      <Route path="admin/app-store-publishing" element={signedIn(P('AppStorePublishingQueuePage'), false)} />
+      <Route path="hq/*" element={P('StaffConsolePage')} />
+      <Route path="*" element={<Pages.NotFoundPage />} />
+    </>
+  );
+}
+
+export function AppRoutes() {
+  return (
+    <Outlet0>
+      <Routes>
+        <Route path="/" element={<LanguageRoute />}>
+          {routeChildren()}
+        </Route>
+        <Route path="/:lang" element={<LanguageRoute />}>
+          {routeChildren()}
+        </Route>
+      </Routes>
+    </Outlet0>
+  );
+}

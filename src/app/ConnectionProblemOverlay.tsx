@@ -1,0 +1,89 @@
+// Shown while the API server cannot be reached: says why, retries on a widening
+// schedule with a countdown, and offers a manual retry or signing out.
+import { useEffect, useRef, useState } from 'react';
+import { useAuth } from '../auth/AuthProvider';
+
+const TEXTS = {
+  offline: ["You're offline", "Your device isn't connected to the internet. Reconnect and we'll pick up right where you left off."],
+  serverError: [
+    'Our servers are having trouble',
+    "This one's on us, not your connection — our servers returned an error. We're retrying automatically.",
+  ],
+  unreachable: [
+    'Unable to reach our servers',
+    'This might be a temporary issue with your connection or our servers. Please try again in a moment.',
+  ],
+} as const;
+
+export const RETRY_SCHEDULE_S = [5, 10, 20, 40, 60];
+export const retryDelayS = (attempt: number) => RETRY_SCHEDULE_S[Math.min(attempt, RETRY_SCHEDULE_S.length - 1)];
+
+export function ConnectionProblemOverlay() {
+  const { connectionProblem, retryConnection, logout } = useAuth();
+  const [attempt, setAttempt] = useState(0);
+  const [left, setLeft] = useState(retryDelayS(0));
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+
+  const retry = async (reset: boolean) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    const next = reset ? 0 : attempt + 1;
+    try {
+      await retryConnection();
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+      setAttempt(next);
+      setLeft(retryDelayS(next));
+    }
+  };
+
+  useEffect(() => {
+    if (!connectionProblem) {
+      setAttempt(0);
+      setLeft(retryDelayS(0));
+      return;
+    }
+    const timer = setInterval(() => {
+      setLeft((s) => (s > 1 ? s - 1 : 0));
+    }, 1000);
+    return () => clearInterval(timer);
+  }, [connectionProblem]);
+
+  useEffect(() => {
+    if (connectionProblem && left === 0 && !busyRef.current) void retry(false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [left, connectionProblem]);
+
+  useEffect(() => {
+    if (connectionProblem !== 'offline') return;
+    const online = () => void retry(true);
+    window.addEventListener('online', online);
+    return () => window.removeEventListener('online', online);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [connectionProblem]);
+
+  if (!connectionProblem) return null;
+  const [title, text] = TEXTS[connectionProblem];
+  return (
+    <div className="fixed inset-0 z-[1400] flex items-center justify-center bg-black/60 p-4">
+      <div role="alertdialog" aria-modal="true" aria-labelledby="connection-title" className="max-w-md rounded-lg bg-white p-6 text-neutral-900 shadow-xl">
+        <h2 id="connection-title" className="mb-2 text-lg font-semibold">
+          {title}
+        </h2>
+        <p className="mb-3">{text}</p>
+        <p className="mb-4 text-sm text-neutral-500">{busy ? 'Retrying...' : `Trying again in ${left}s`}</p>
+        <div className="flex gap-3">
+          <button type="button" className="rounded bg-neutral-900 px-3 py-1.5 text-white" disabled={busy} onClick={() => void retry(true)}>
+            {busy ? 'Retrying...' : 'Retry connection'}
+          </button>
+          <button type="button" className="underline" onClick={() => void logout()}>
+            Log out
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

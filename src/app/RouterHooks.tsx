@@ -1,0 +1,52 @@
+// Hooks that live under the router: the desktop program's listeners and page views.
+import { useEffect, useRef } from 'react';
+import { useLocation } from 'react-router-dom';
+import { useAuth } from '../auth/AuthProvider';
+import { isDesktop } from '../lib/desktop/desktopShell';
+import { useDesktopRouterHooks } from '../lib/desktop/useDesktopRouterHooks';
+import { pageName, pageViewed } from '../lib/telemetry';
+import { removeInitialLoader } from './ErrorBoundaries';
+
+function usePageViews() {
+  const location = useLocation();
+  const last = useRef<string | null>(null);
+  useEffect(() => {
+    const params = new URLSearchParams(location.search);
+    params.delete('game');
+    const key = location.pathname + (params.toString() ? `?${params}` : '');
+    if (key === last.current) return;
+    last.current = key;
+    if (/^(\/[a-z]{2}(-[A-Z]{2})?)?\/hq(\/|$)/.test(location.pathname)) return;
+    pageViewed(pageName(location.pathname), location.pathname);
+  }, [location.pathname, location.search]);
+}
+
+export const FOCUS_REFRESH_GAP_MS = 30000;
+
+/** Desktop program, signed in: coming back to the window refreshes the user record. */
+function useFocusRefresh() {
+  const { user, refreshUser } = useAuth();
+  const last = useRef(0);
+  const signedIn = user !== null;
+  useEffect(() => {
+    if (!isDesktop() || !signedIn) return;
+    const onFocus = () => {
+      const now = Date.now();
+      if (now - last.current < FOCUS_REFRESH_GAP_MS) return;
+      last.current = now;
+      void refreshUser();
+    };
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, [signedIn, refreshUser]);
+}
+
+export function RouterHooks() {
+  useDesktopRouterHooks();
+  useFocusRefresh();
+  usePageViews();
+  useEffect(() => {
+    removeInitialLoader();
+  }, []);
+  return null;
+}

@@ -1,0 +1,92 @@
+// Start of the application, before the first render: DOM patches for page
+// translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
+import { appSession } from '../auth/appSession';
+import { startI18n, loadRouteNamespaces } from '../lib/i18n';
+import { splitLanguagePath } from '../lib/i18n/paths';
+import { installMediaFallback } from '../lib/desktop/mediaFallback';
+import { subscribeNativeLog } from '../lib/desktop/nativeLog';
+import { localStore, StorageKey } from '../lib/storage';
+import { startTelemetry } from '../lib/telemetry';
+import { forceReload, forcedReloadAllowed } from './chunkReload';
+import { preloadChunks } from './pages';
+import { findRouteRecord, routeRecords } from './routeRecords';
+
+export const BOOT_PRELOAD_LIMIT_MS = 6000;
+
+/** Page translators move nodes; a node whose parent is not the receiver is left alone. */
+export function patchDomForTranslators(proto: Node = Node.prototype): void {
+  const removeChild = proto.removeChild;
+  const insertBefore = proto.insertBefore;
+  proto.removeChild = function <T extends Node>(this: Node, child: T): T {
+    if (child.parentNode !== this) return child;
+    return removeChild.call(this, child) as T;
+  };
+  proto.insertBefore = function <T extends Node>(this: Node, node: T, ref: Node | null): T {
+    if (ref && ref.parentNode !== this) return node;
+    return insertBefore.call(this, node, ref) as T;
+  };
+}
+
+function dropCacheBuster(): void {
+  const url = new URL(window.location.href);
+  if (!url.searchParams.has('__cb')) return;
+  url.searchParams.delete('__cb');
+  window.history.replaceState(window.history.state, '', url.pathname + url.search + url.hash);
+}
+
+function liftInitialLoader(): void {
+  const loader = document.getElementById('initial-loader');
+  if (!loader) return;
+  loader.style.zIndex = '2147483647';
+  document.body.appendChild(loader);
+  setTimeout(() => {
+    loader.remove();
+    document.documentElement.removeAttribute('data-signed-in-boot');
+  }, 10000);
+}
+
+async function bootPreload(): Promise<void> {
+  const record = findRouteRecord(window.location.pathname, routeRecords(localStore.get(StorageKey.authToken) !== null));
+  const namespaces = ['auth', ...(record?.namespaces ?? [])];
+  // The user check, the page module and the language files load side by side. The
+  // kit gallery of test bundles has no session.
+  const kitPage =
+    import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
+  if (!kitPage) void appSession().start();
+  const chunks = preloadChunks(record?.chunks ?? []);
+  const work = (async () => {
+    const i18n = await startI18n({ namespaces });
+    const { language } = splitLanguagePath(window.location.pathname);
+    await Promise.all([
+      loadRouteNamespaces(i18n, namespaces),
+      i18n.language !== language ? i18n.changeLanguage(language) : null,
+      chunks,
+    ]);
+  })();
+  const outcome = await Promise.race([
+    work.then(() => 'korvel:boot-ready', () => 'korvel:boot-ready'),
+    new Promise<string>((resolve) => setTimeout(() => resolve('korvel:boot-timeout'), BOOT_PRELOAD_LIMIT_MS)),
+  ]);
+  performance.mark(outcome);
+}
+
+export async function boot(): Promise<void> {
+  const prerender = new URLSearchParams(window.location.search).has('__prerender');
+  patchDomForTranslators();
+  window.addEventListener('vite:preloadError', (event) => {
+    if (forcedReloadAllowed()) {
+      event.preventDefault();
+      forceReload();
+    }
+  });
+  dropCacheBuster();
+  if (prerender) (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ = true;
+  else startTelemetry();
+  void subscribeNativeLog();
+  installMediaFallback();
+  const cancel = (e: Event) => e.preventDefault();
+  window.addEventListener('dragover', cancel);
+  window.addEventListener('drop', cancel);
+  if (!prerender) liftInitialLoader();
+  await bootPreload();
+}

@@ -1,0 +1,86 @@
+// Route guards: who may see a page, and where everyone else goes.
+import { useEffect, type ReactNode } from 'react';
+import { Navigate, useLocation, useParams } from 'react-router-dom';
+import { useAuth } from '../auth/AuthProvider';
+import { sessionStore, StorageKey } from '../lib/storage';
+import { languagePrefix, splitLanguagePath } from '../lib/i18n/paths';
+import { FullPageSpinner } from '../pages/common';
+
+export function useLanguagePrefix(): string {
+  const { pathname } = useLocation();
+  return languagePrefix(splitLanguagePath(pathname).language);
+}
+
+/** A redirect that replaces the entry and keeps the language prefix. */
+export function LocalRedirect({ to, state }: { to: string; state?: unknown }) {
+  const prefix = useLanguagePrefix();
+  const target = to === '/' && prefix ? prefix : prefix + to;
+  return <Navigate to={target} replace state={state} />;
+}
+
+export type GuardDecision = 'wait' | 'render' | 'login' | 'root';
+
+/** What the signed-in guard does for a session state. */
+export function signedInDecision(s: {
+  loading: boolean;
+  user: unknown;
+  hasStoredKey: boolean;
+  serverError: boolean;
+  rootRedirect: boolean;
+}): GuardDecision {
+  if (s.user) return 'render';
+  if (s.loading || (s.hasStoredKey && !s.serverError)) return 'wait';
+  if (s.hasStoredKey && s.serverError) return 'wait';
+  return s.rootRedirect ? 'root' : 'login';
+}
+
+function Quiet() {
+  return <div className="min-h-[50vh]" aria-busy="true" />;
+}
+
+export function RequireSignedIn({ children, inShell = false }: { children: ReactNode; inShell?: boolean }) {
+  const auth = useAuth();
+  const location = useLocation();
+  const rootRedirect = sessionStore.get(StorageKey.rootRedirect) === '1';
+  const decision = signedInDecision({ ...auth, rootRedirect });
+  useEffect(() => {
+    if (decision !== 'wait') sessionStore.remove(StorageKey.rootRedirect);
+  }, [decision]);
+  if (decision === 'render') return <>{children}</>;
+  if (decision === 'wait') return inShell ? <Quiet /> : <FullPageSpinner />;
+  if (decision === 'root') return <LocalRedirect to="/" />;
+  return <LocalRedirect to="/login" state={{ from: { pathname: splitLanguagePath(location.pathname).rest, search: location.search } }} />;
+}
+
+export function StudioGuard({ children }: { children: ReactNode }) {
+  const auth = useAuth();
+  const { gameId } = useParams();
+  if (auth.sessionEndedFor !== null && !auth.user) {
+    // The studio stays mounted; the sign-in dialog arrives with the dialog feature.
+    return (
+      <>
+        {children}
+        <div role="dialog" aria-modal="true" aria-label="Sign in" style={{ zIndex: 1300 }} className="fixed inset-0 flex items-center justify-center bg-black/60">
+          <div className="rounded-lg bg-white p-6 text-neutral-900">
+            <p>You were signed out. Sign in again to pick up where you left off.</p>
+            <a className="underline" href="/login">
+              Sign in
+            </a>
+          </div>
+        </div>
+      </>
+    );
+  }
+  const decision = signedInDecision({ ...auth, rootRedirect: false });
+  if (decision === 'render') return <div key={auth.user?.id}>{children}</div>;
+  if (decision === 'wait') return <FullPageSpinner />;
+  return <LocalRedirect to={gameId ? `/play/${encodeURIComponent(gameId)}` : '/login'} />;
+}
+
+export function CompanyGuard({ children, adminOnly = false }: { children: ReactNode; adminOnly?: boolean }) {
+  const { user } = useAuth();
+  const org = user?.organization;
+  if (!org) return <LocalRedirect to="/settings/account" />;
+  if (adminOnly && org.role !== 'owner' && org.role !== 'admin') return <LocalRedirect to="/settings/company" />;
+  return <>{children}</>;
+}

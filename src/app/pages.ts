@@ -1,0 +1,21 @@
+// Every built page as a lazy module with a preload operation.
+import { lazyPage, type LazyPage } from './chunkReload';
+
+export const Pages = {
+  LoginPage: lazyPage(() => import('../pages/LoginPage')),
+  RegisterPage: lazyPage(() => import('../pages/RegisterPage')),
+  ForgotPasswordPage: lazyPage(() => import('../pages/ForgotPasswordPage')),
+  ResetPasswordPage: lazyPage(() => import('../pages/ResetPasswordPage')),
+  VerifyEmailPage: lazyPage(() => import('../pages/VerifyEmailPage')),
+  CheckEmailPage: lazyPage(() => import('../pages/CheckEmailPage')),
+  OAuthCallbackPage: lazyPage(() => import('../pages/OAuthCallbackPage')),
+  HomePage: lazyPage(() => import('../pages/HomePage')),
+  NotFoundPage: lazyPage(() => import('../pages/NotFoundPage')),
+} satisfies Record<string, LazyPage<object>>;
+
+export type PageName = keyof typeof Pages;
+
+/** Preloads the modules of a route record that exist in this build. */
+export function preloadChunks(names: readonly string[]): Promise<unknown> {
+  return Promise.all(names.filter((n): n is PageName => n in Pages).map((n) => Pages[n].preload()));
+}

@@ -1,0 +1,246 @@
+// The sign-in and sign-up panel: provider buttons or e-mail first, then the form.
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { Link } from 'react-router-dom';
+import { localStore, sessionStore, StorageKey } from '../lib/storage';
+import { capture, productEvent, anonymousId } from '../lib/telemetry';
+import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
+import { isDesktop } from '../lib/desktop/desktopShell';
+import { useAuth } from './AuthProvider';
+import { authErrorMessage, isPendingVerification } from './errorMessage';
+import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
+
+export type AuthMode = 'signin' | 'signup';
+
+export interface AuthPanelProps {
+  mode: AuthMode;
+  surface: 'login-page' | 'register-page' | 'auth-prompt-modal';
+  onSwitchMode?: () => void;
+  onSignedIn?: () => void;
+  onSignedUp?: (pendingVerification: boolean) => void;
+  pendingPrompt?: string | null;
+  referralCode?: string | null;
+  notice?: string | null;
+  returnHere?: boolean;
+  oauthError?: string | null;
+}
+
+/** Lower case, only a-z, 0-9 and "_". */
+export const cleanUsername = (text: string) => text.toLowerCase().replace(/[^a-z0-9_]/g, '');
+
+export function signupProblem(username: string, password: string, confirm: string): string | null {
+  if (!username) return 'Username is required';
+  if (username.length < 3) return 'Username must be at least 3 characters';
+  if (password.length < 8) return 'Password must be at least 8 characters';
+  if (password !== confirm) return 'Passwords do not match';
+  return null;
+}
+
+const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
+const primaryClass = 'w-full rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
+
+function useLastMethod(): string | null {
+  const [method, setMethod] = useState(() => localStore.get(StorageKey.lastAuthMethod));
+  useEffect(() => {
+    const update = (e: StorageEvent) => {
+      if (e.key === StorageKey.lastAuthMethod || e.key === null) setMethod(localStore.get(StorageKey.lastAuthMethod));
+    };
+    window.addEventListener('storage', update);
+    return () => window.removeEventListener('storage', update);
+  }, []);
+  return method;
+}
+
+function storePendingSignup(method: string, source: string) {
+  sessionStore.setJson(StorageKey.pendingSignup, { method, source, set_at: Date.now() });
+}
+
+export function AuthPanel(props: AuthPanelProps) {
+  const { mode, surface } = props;
+  const { login, register } = useAuth();
+  const [step, setStep] = useState<'choose' | 'form'>('choose');
+  const [first, setFirst] = useState('');
+  const [username, setUsername] = useState('');
+  const [password, setPassword] = useState('');
+  const [confirm, setConfirm] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState<string | null>(null);
+  const lastMethod = useLastMethod();
+  const errorRef = useRef<HTMLDivElement>(null);
+  const signup = mode === 'signup';
+
+  useEffect(() => {
+    if (error) errorRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
+
+  const remember = (method: string) => localStore.set(StorageKey.lastAuthMethod, method);
+
+  const chooseEmail = (e: FormEvent) => {
+    e.preventDefault();
+    if (!first.trim()) return;
+    remember('email');
+    capture('account.signup.started@1', { step: 'method_chosen', method: 'email', surface, mode: signup ? 'signup' : 'login' });
+    setStep('form');
+  };
+
+  const startProvider = async (provider: Provider) => {
+    setBusy(provider);
+    remember(provider);
+    capture('account.signup.started@1', { step: 'method_chosen', method: provider, surface, mode: signup ? 'signup' : 'login' });
+    capture('account.signup.started@1', { step: 'started', method: provider, surface, mode: signup ? 'signup' : 'login' });
+    if (!signup) productEvent('Login', { method: 'oauth' });
+    storePendingSignup(provider, surface);
+    if (props.referralCode) localStore.set(StorageKey.pendingReferral, props.referralCode);
+    if (props.returnHere) saveReturnPath(window.location);
+    else clearReturnPath();
+    try {
+      await startProviderSignIn(provider, { anonymousId: anonymousId(), markBrowserPending: () => markOAuthPending() });
+    } finally {
+      if (isDesktop()) setBusy(null);
+    }
+  };
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    setError(null);
+    if (signup) {
+      const problem = signupProblem(username, password, confirm);
+      if (problem) {
+        setError(problem);
+        return;
+      }
+      capture('account.signup.started@1', { step: 'validated', method: 'email', surface, mode: 'signup' });
+      storePendingSignup('email', surface);
+      if (props.returnHere) saveReturnPath(window.location);
+      setBusy('form');
+      try {
+        await register(username, first.trim(), password, confirm, props.referralCode ?? localStore.get(StorageKey.pendingReferral));
+        props.onSignedUp?.(true);
+      } catch (failure) {
+        if (isPendingVerification(failure)) {
+          props.onSignedUp?.(true);
+          return;
+        }
+        const { message, field, status } = authErrorMessage(failure, 'signup');
+        productEvent('Signup Failed', { method: 'email', status, field, message: message.slice(0, 200), surface });
+        setError(message);
+      } finally {
+        setBusy(null);
+      }
+      return;
+    }
+    setBusy('form');
+    try {
+      await login(first.trim(), password);
+      productEvent('Login', { method: 'email', username: first.trim() });
+      props.onSignedIn?.();
+    } catch (failure) {
+      setError(authErrorMessage(failure, 'signin').message);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const badge = (method: string) =>
+    lastMethod === method ? <span className="ml-2 rounded bg-emerald-600 px-1.5 text-xs text-white">Last used</span> : null;
+
+  const shownError = [error, props.oauthError].filter(Boolean).join(' ');
+  const prompt = props.pendingPrompt && signup ? props.pendingPrompt : null;
+
+  return (
+    <div className="mx-auto flex w-full max-w-sm flex-col gap-4" data-sem-screen="auth.panel">
+      <div>
+        <h1 className="text-2xl font-semibold">{signup ? 'Welcome to Korvel' : 'Welcome back.'}</h1>
+        <p className="text-neutral-500">{signup ? 'Sign up to create and play games' : 'Sign in to your account'}</p>
+      </div>
+      {props.notice ? <p role="status">{props.notice}</p> : null}
+      {prompt ? (
+        <div className="rounded-md border p-2 text-sm">
+          Your game idea: “{prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt}”
+        </div>
+      ) : null}
+      {shownError ? (
+        <div ref={errorRef} role="alert" className="rounded-md border border-red-500 p-2 text-sm text-red-600">
+          {shownError}
+        </div>
+      ) : null}
+      {step === 'choose' ? (
+        <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
+          <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('google')} data-sem="auth.provider.google">
+            Continue with Google{badge('google')}
+          </button>
+          <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('discord')} data-sem="auth.provider.discord">
+            Continue with Discord{badge('discord')}
+          </button>
+          <div className="text-center text-sm text-neutral-500">Or</div>
+          <label className="flex flex-col gap-1 text-sm">
+            <span>
+              {signup ? 'Email' : 'Username or Email'}
+              {badge('email')}
+            </span>
+            <input
+              className={inputClass}
+              type={signup ? 'email' : 'text'}
+              name={signup ? 'email' : 'username'}
+              autoComplete={signup ? 'email' : 'username'}
+              placeholder={signup ? 'Enter your email here' : 'Enter username or email'}
+              value={first}
+              onChange={(e) => setFirst(e.target.value)}
+            />
+          </label>
+          <button type="submit" className={primaryClass} data-sem="auth.email.continue">
+            Continue
+          </button>
+        </form>
+      ) : (
+        <form className="flex flex-col gap-3" onSubmit={submit}>
+          {signup ? (
+            <>
+              <label className="flex flex-col gap-1 text-sm">
+                Email
+                <input className={inputClass} type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
+              </label>
+              <label className="flex flex-col gap-1 text-sm">
+                Username
+                <input className={inputClass} name="username" placeholder="Choose a username" maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
+              </label>
+              <label className="flex flex-col gap-1 text-sm">
+                Password
+                <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder="Create a password (min 8 chars)" value={password} onChange={(e) => setPassword(e.target.value)} />
+              </label>
+              <label className="flex flex-col gap-1 text-sm">
+                Confirm password
+                <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder="Confirm your password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+              </label>
+            </>
+          ) : (
+            <>
+              <label className="flex flex-col gap-1 text-sm">
+                Username or Email
+                <input className={inputClass} name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
+              </label>
+              <label className="flex flex-col gap-1 text-sm">
+                Password
+                <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+              </label>
+              <Link to="/forgot-password" className="text-sm underline">
+                Forgot password?
+              </Link>
+            </>
+          )}
+          <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
+            {signup ? 'Create Account' : 'Sign In'}
+          </button>
+          <button type="button" className="text-sm underline" onClick={() => setStep('choose')}>
+            Back to options
+          </button>
+        </form>
+      )}
+      <p className="text-sm">
+        {signup ? 'Already have an account?' : "Don't have an account?"}{' '}
+        <button type="button" className="underline" onClick={props.onSwitchMode}>
+          {signup ? 'Log in here' : 'Sign up here'}
+        </button>
+      </p>
+    </div>
+  );
+}

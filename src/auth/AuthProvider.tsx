@@ -1,0 +1,93 @@
+// Renders the account session for the whole interface and wires it to the API
+// client (refused keys) and to other tabs (a key written after the session ended).
+import { createContext, useContext, useEffect, useMemo, useRef, useSyncExternalStore, type ReactNode } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { api as defaultApi, type ApiClient } from '../lib/api';
+import { localStore, StorageKey, type SafeStorage } from '../lib/storage';
+import { appSession } from './appSession';
+import { Session, type Problem, type SessionHooks, type User } from './session';
+
+export interface AuthContextValue {
+  user: User | null;
+  loading: boolean;
+  isAuthenticated: boolean;
+  connectionProblem: Problem | null;
+  serverError: boolean;
+  sessionEndedFor: number | null;
+  hasStoredKey: boolean;
+  session: Session;
+  login(username: string, password: string): Promise<User>;
+  register(username: string, email: string, password1: string, password2: string, referralCode?: string | null): Promise<{ key?: string } | undefined>;
+  logout(): Promise<void>;
+  refreshUser(payload?: { user?: unknown }): Promise<void>;
+  retryConnection(): Promise<void>;
+  dismissSessionEnded(): Promise<void>;
+}
+
+const AuthContext = createContext<AuthContextValue | null>(null);
+
+export function useAuth(): AuthContextValue {
+  const value = useContext(AuthContext);
+  if (!value) throw new Error('useAuth must be used within an AuthProvider');
+  return value;
+}
+
+export interface AuthProviderProps {
+  children: ReactNode;
+  api?: ApiClient;
+  storage?: SafeStorage;
+  hooks?: SessionHooks;
+}
+
+export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks }: AuthProviderProps) {
+  const shared = api === defaultApi && storage === localStore;
+  const queryClient = useQueryClient();
+  const hooksRef = useRef(hooks);
+  hooksRef.current = hooks;
+  const session = useMemo(() => {
+    const s = shared ? appSession() : new Session({ api, storage });
+    s.setHooks({
+      identify: (u) => hooksRef.current?.identify?.(u),
+      forget: () => hooksRef.current?.forget?.(),
+      signedOut: () => hooksRef.current?.signedOut?.(),
+      dropUserData: () => {
+        queryClient.removeQueries({ predicate: (q) => String(q.queryKey[0] ?? '').startsWith('organization') });
+        hooksRef.current?.dropUserData?.();
+      },
+    });
+    return s;
+  }, [api, storage, queryClient, shared]);
+  const state = useSyncExternalStore(session.subscribe, session.getState, session.getState);
+
+  useEffect(() => {
+    api.setRefusalHandler(() => void session.refused());
+    void session.start();
+    const onStorage = (e: StorageEvent) => {
+      if (e.key === StorageKey.authToken || e.key === null) session.storageChanged();
+    };
+    window.addEventListener('storage', onStorage);
+    return () => {
+      api.setRefusalHandler(null);
+      window.removeEventListener('storage', onStorage);
+    };
+  }, [api, session]);
+
+  const value = useMemo<AuthContextValue>(
+    () => ({
+      ...state,
+      isAuthenticated: state.user !== null,
+      serverError: state.connectionProblem !== null,
+      hasStoredKey: storage.get(StorageKey.authToken) !== null,
+      session,
+      login: (u, p) => session.login(u, p),
+      register: (username, email, password1, password2, referralCode) =>
+        session.register({ username, email, password1, password2, referral_code: referralCode ?? null }),
+      logout: () => session.logout(),
+      refreshUser: (payload) => session.refreshUser(payload),
+      retryConnection: () => session.retryConnection(),
+      dismissSessionEnded: () => session.dismissSessionEnded(),
+    }),
+    [state, session, storage],
+  );
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}

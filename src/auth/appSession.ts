@@ -1,0 +1,12 @@
+// The page's one session, created at boot so the user check starts together with the
+// language and page loads instead of after the first render.
+import { api } from '../lib/api';
+import { localStore } from '../lib/storage';
+import { Session } from './session';
+
+let session: Session | null = null;
+
+export function appSession(): Session {
+  session ??= new Session({ api, storage: localStore });
+  return session;
+}

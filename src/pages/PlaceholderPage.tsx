@@ -1,0 +1,11 @@
+// Stands in for a page that is not built yet, so its address still resolves.
+import { PageTitle } from './common';
+
+export default function PlaceholderPage({ name }: { name: string }) {
+  return (
+    <main className="p-6" data-page={name}>
+      <PageTitle title={`${name} | Korvel`} />
+      <h1 className="text-xl font-semibold">{name}</h1>
+    </main>
+  );
+}

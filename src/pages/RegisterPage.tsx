@@ -1,0 +1,5 @@
+import { AuthEntryPage } from './LoginPage';
+
+export default function RegisterPage() {
+  return <AuthEntryPage mode="signup" />;
+}

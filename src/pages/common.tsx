@@ -1,0 +1,43 @@
+// Small pieces shared by the pages: the page title, spinners and the auth frame.
+import { useEffect, type ReactNode } from 'react';
+
+export function PageTitle({ title, robots }: { title: string; robots?: string }) {
+  useEffect(() => {
+    const before = document.title;
+    document.title = title;
+    let meta: HTMLMetaElement | null = null;
+    if (robots) {
+      meta = document.createElement('meta');
+      meta.name = 'robots';
+      meta.content = robots;
+      document.head.appendChild(meta);
+    }
+    return () => {
+      document.title = before;
+      meta?.remove();
+    };
+  }, [title, robots]);
+  return null;
+}
+
+export function FullPageSpinner({ label = 'Loading' }: { label?: string }) {
+  return (
+    <div className="flex min-h-screen items-center justify-center" role="status" aria-label={label} aria-busy="true">
+      <div className="h-8 w-8 animate-spin rounded-full border-2 border-neutral-400 border-t-transparent" />
+    </div>
+  );
+}
+
+export function AuthPageFrame({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <main className="flex min-h-screen items-center justify-center p-6">
+      <PageTitle title={title} />
+      <div className="w-full max-w-md">{children}</div>
+    </main>
+  );
+}
+
+export const linkClass = 'underline';
+export const buttonClass =
+  'rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
+export const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
