@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include <future>
+#include <set>
 
 namespace korvel::testing {
 namespace {
@@ -126,13 +127,18 @@ TEST_F(DataPlaneSession, RefusedReferencesFetchNothing) {
   });
   start_session();
   ASSERT_TRUE(events->wait_for_count("sync://file_mirrored", std::size(cases)));
-  auto mirrored = events->named("sync://file_mirrored");
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    auto ev = inner(mirrored[i]);
-    EXPECT_FALSE(ev.at("ok").as_bool()) << cases[i].url;
-    if (cases[i].error) {
-      EXPECT_EQ(ev.at("error"), cases[i].error);
-    }
+  // Downloads run as tasks of their own, so their events come in any order.
+  std::multiset<std::string> errors;
+  for (const auto& e : events->named("sync://file_mirrored")) {
+    auto ev = inner(e);
+    EXPECT_FALSE(ev.at("ok").as_bool());
+    errors.insert(std::string(ev.at("error").as_string()));
+  }
+  for (const auto& c : cases) {
+    if (!c.error) continue;
+    auto it = errors.find(c.error);
+    ASSERT_NE(it, errors.end()) << c.url;
+    errors.erase(it);
   }
   EXPECT_EQ(plane.request_count(), 0u);
 }
