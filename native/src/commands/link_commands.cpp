@@ -6,6 +6,8 @@
 #include "core/quote.hpp"
 #include "main/command_table.hpp"
 #include "mirror/paths.hpp"
+#include "sync/sync_manager.hpp"
+#include "watcher/watcher_manager.hpp"
 
 #include <fmt/format.h>
 
@@ -51,6 +53,13 @@ bj::value link_game_to_folder(store::Store& store, const std::string& game_id, c
   return result;
 }
 
+void unlink_game(store::Store& store, sync::SyncManager& sync_mgr, watcher::WatcherManager& watcher_mgr,
+                 const std::string& game_id) {
+  sync_mgr.stop(game_id);
+  watcher_mgr.stop(game_id);
+  store.delete_link(game_id);
+}
+
 bj::value get_game_link(store::Store& store, const std::string& game_id) {
   auto link = store.get_link(game_id);
   return link ? store::to_json(*link) : bj::value(nullptr);
@@ -67,6 +76,14 @@ void register_link_commands(main::Dispatcher& d) {
     auto store = c.state<store::Store>("store");
     auto game_id = c.str("gameId");
     co_return get_game_link(*store, game_id);
+  });
+  d.set("unlink_game", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    unlink_game(*store, *sync_mgr, *watcher_mgr, game_id);
+    co_return nullptr;
   });
   d.set("link_game_to_folder", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto store = c.state<store::Store>("store");

@@ -1,7 +1,462 @@
+// The mirror-file commands: the cloud's writes and deletes applied to a game's mirror
+// folder, reads, hashes and the per-file decision of the mirror pass, and the local
+// edits and deletes that travel on to the cloud.
+//
+// Every file below a mirror folder is reached through mirror/beneath.hpp, so a
+// symbolic link planted in the folder is refused instead of followed. Writers of one
+// file (these commands and the downloads) take its lock from PathLocks::shared(): they
+// share one temporary name.
+#include "commands/mirror_commands.hpp"
+
+#include "commands/common.hpp"
+#include "core/base64.hpp"
+#include "core/log.hpp"
+#include "core/sha256.hpp"
 #include "main/command_table.hpp"
+#include "mirror/beneath.hpp"
+#include "mirror/hashing.hpp"
+#include "mirror/path_locks.hpp"
+#include "mirror/paths.hpp"
+#include "mirror/rules.hpp"
+#include "mirror/sniff.hpp"
+#include "mirror/atomic_write.hpp"
+#include "reconcile/reconcile.hpp"
+#include "sync/events.hpp"
+#include "sync/sync_manager.hpp"
+#include "watcher/watcher_manager.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
 
 namespace korvel::commands {
+namespace bj = boost::json;
+namespace fs = std::filesystem;
+using boost::asio::awaitable;
 
-void register_mirror_commands(main::Dispatcher&) {}
+namespace {
+
+auto logger() { return log::get("korvel::commands"); }
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Describes why `text` is not canonical padded standard Base64.
+std::string base64_fault(std::string_view text) {
+  auto in_alphabet = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  };
+  size_t pads = 0;
+  while (pads < text.size() && text[text.size() - 1 - pads] == '=') ++pads;
+  for (size_t i = 0; i + pads < text.size(); ++i)
+    if (!in_alphabet(static_cast<unsigned char>(text[i])))
+      return fmt::format("Invalid symbol {}, offset {}.", static_cast<unsigned>(static_cast<unsigned char>(text[i])), i);
+  if (text.size() % 4 != 0) return "Invalid input length.";
+  if (pads > 2) return "Invalid padding";
+  if (text.empty()) return "Invalid input length.";
+  size_t last = text.size() - 1 - pads;
+  return fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned>(static_cast<unsigned char>(text[last])), last);
+}
+
+// The metadata of the entry at `abs` itself (no link followed anywhere below the
+// root); none when nothing is there.
+std::optional<struct stat> entry_at(const fs::path& root, const fs::path& abs) {
+  return mirror::lstat_beneath(root, abs);
+}
+
+bool is_regular(const std::optional<struct stat>& st) { return st && S_ISREG(st->st_mode); }
+
+std::optional<std::string> decode_content(const std::string& content, const std::string& encoding,
+                                          const char* unknown_template) {
+  if (encoding == "utf-8") return content;
+  if (encoding == "base64") {
+    auto bytes = base64::decode(content);
+    if (!bytes) throw Error("invalid base64: " + base64_fault(content));
+    return bytes;
+  }
+  throw Error(fmt::format(fmt::runtime(unknown_template), encoding));
+}
+
+} // namespace
+
+// ---- write_local_mirror_file / delete_local_mirror_file ----------------------------
+
+awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                                     watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                                     const std::string& path, const std::string& content,
+                                                     const std::string& encoding, const std::string& content_hash) {
+  const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
+  if (mirror::is_protected_path(rules, path)) {
+    logger()->warn("[mirror] refusing protected-path write: {}", path);
+    co_return MirrorWriteResult{false, "protected_path"};
+  }
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  fs::path target;
+  try {
+    target = mirror::safe_join(root, path);
+  } catch (const Error& e) {
+    if (!starts_with(e.what(), "unsupported_name")) throw;
+    logger()->warn("[mirror] skipping {}: {}", path, e.what());
+    co_return MirrorWriteResult{false, "unsupported_name"};
+  }
+  const std::string lock_key = target.string();
+  auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+  auto& known = *watcher_mgr.known_hashes();
+  // Before the file is touched, so the watcher takes the coming change as our own.
+  known.set(game_id, path, content_hash);
+
+  if (is_regular(entry_at(root, target))) {
+    std::optional<std::string> disk_hash;
+    try {
+      auto job = [&] { return mirror::hash_file(root, target); };
+      std::string h = co_await app.runtime().run_blocking(std::move(job));
+      disk_hash = std::move(h);
+    } catch (const Error&) {
+      // Unreadable: the write goes on (and the file is kept first when it must be).
+    }
+    if (disk_hash && *disk_hash == content_hash) {
+      try {
+        store.set_synced_hash(game_id, path, content_hash);
+      } catch (const Error&) {
+      }
+      co_return MirrorWriteResult{false, "hash_match"};
+    }
+  }
+
+  std::optional<std::string> synced = store.synced_hash(game_id, path);
+  std::optional<std::string> cloud = content_hash;
+  auto keep = [&] { return reconcile::preserve_unsynced(rules, path, root, target, synced, cloud); };
+  std::optional<std::string> kept = co_await app.runtime().run_blocking(std::move(keep));
+  if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
+
+  std::string bytes = *decode_content(content, encoding, "unknown encoding {}");
+  // Record what actually lands on disk: recording a hash the bytes do not have would
+  // make the next mirror pass upload these wrong bytes over the cloud's good copy.
+  std::string written_hash = Sha256::of(bytes);
+  if (written_hash != content_hash) {
+    logger()->warn("[mirror] content of {} does not match its announced hash {} (got {}); recording the written hash",
+                   path, content_hash, written_hash);
+    known.set(game_id, path, written_hash);
+  }
+  auto write = [&] { mirror::write_file_atomic(root, target, bytes); };
+  co_await app.runtime().run_blocking(std::move(write));
+  try {
+    store.set_synced_hash(game_id, path, written_hash);
+  } catch (const Error&) {
+  }
+  co_return MirrorWriteResult{true, std::nullopt};
+}
+
+awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                         watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                         const std::string& path) {
+  const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
+  if (mirror::is_protected_path(rules, path)) {
+    logger()->warn("[mirror] refusing protected-path delete: {}", path);
+    co_return;
+  }
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  fs::path target;
+  try {
+    target = mirror::safe_join(root, path);
+  } catch (const Error& e) {
+    if (starts_with(e.what(), "unsupported_name")) co_return;
+    throw;
+  }
+  const std::string lock_key = target.string();
+  auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+  std::optional<std::string> synced = store.synced_hash(game_id, path);
+  auto keep = [&] { return reconcile::preserve_unsynced(rules, path, root, target, synced, std::nullopt); };
+  std::optional<std::string> kept = co_await app.runtime().run_blocking(std::move(keep));
+  if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
+  watcher_mgr.known_hashes()->forget(game_id, path);
+  try {
+    store.forget_synced(game_id, path);
+  } catch (const Error&) {
+  }
+  mirror::remove_file_beneath(root, target);
+}
+
+// ---- read_local_file / mirror_file_action / hash_local_mirror_file -----------------
+
+awaitable<ReadLocalFileResponse> read_local_file(App& app, store::Store& store, const std::string& game_id,
+                                                 const std::string& path) {
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  const fs::path target = mirror::safe_join(root, path);
+  const uint64_t limit = mirror::all_rules().union_rules.inline_max_bytes;
+  auto job = [&]() -> ReadLocalFileResponse {
+    mirror::UniqueFd fd = mirror::open_regular_file(root, target);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) mirror::throw_errno();
+    if (static_cast<uint64_t>(st.st_size) > limit) throw Error("file_too_large");
+    std::string bytes = mirror::read_all(fd.get());
+    if (bytes.size() > limit) throw Error("file_too_large"); // grew while being read
+    ReadLocalFileResponse r;
+    r.path = path;
+    r.size = bytes.size();
+    r.content_hash = Sha256::of(bytes);
+    // The whole file decides: valid UTF-8 in its head but not further on must not go
+    // out as text, where the bad bytes would come back as U+FFFD on the next save.
+    r.is_binary = mirror::looks_binary(bytes);
+    if (r.is_binary) {
+      r.content = base64::encode(bytes);
+      r.encoding = "base64";
+    } else {
+      r.content = std::move(bytes);
+      r.encoding = "utf-8";
+    }
+    return r;
+  };
+  ReadLocalFileResponse response = co_await app.runtime().run_blocking(std::move(job));
+  co_return response;
+}
+
+awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                               watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                               const std::string& path, const std::string& cloud_hash) {
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  fs::path target;
+  try {
+    target = mirror::safe_join(root, path);
+  } catch (const Error&) {
+    co_return MirrorFileAction{"download", std::nullopt};
+  }
+  std::optional<std::string> local_hash;
+  std::optional<uint64_t> local_size;
+  std::optional<struct stat> st;
+  try {
+    st = entry_at(root, target);
+  } catch (const mirror::LinkRefused&) {
+    // A link on the way is no regular file of the mirror.
+  }
+  if (is_regular(st)) {
+    try {
+      auto job = [&] {
+        mirror::UniqueFd fd = mirror::open_regular_file(root, target);
+        std::string h = mirror::hash_fd(fd.get());
+        struct stat after;
+        std::optional<uint64_t> sz;
+        if (::fstat(fd.get(), &after) == 0) sz = static_cast<uint64_t>(after.st_size);
+        return std::pair<std::string, std::optional<uint64_t>>{h, sz};
+      };
+      std::pair<std::string, std::optional<uint64_t>> measured = co_await app.runtime().run_blocking(std::move(job));
+      local_hash = std::move(measured.first);
+      local_size = measured.second;
+    } catch (const Error& e) {
+      throw Error(fmt::format("hash_file {}: {}", target.string(), e.what()));
+    }
+  }
+  std::optional<std::string> synced = store.synced_hash(game_id, path);
+  const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
+  const bool uploadable = reconcile::is_uploadable(rules, path);
+
+  std::string action;
+  if (!local_hash) action = "download";
+  else if (*local_hash == cloud_hash) action = "in_sync";
+  else if (!synced) action = "download";
+  else if (*local_hash == *synced) action = "download";
+  else if (*synced == cloud_hash && uploadable) action = "upload";
+  else action = "download";
+
+  if (action == "in_sync") {
+    watcher_mgr.known_hashes()->set(game_id, path, cloud_hash);
+    store.set_synced_hash(game_id, path, cloud_hash);
+  }
+  co_return MirrorFileAction{action, local_size};
+}
+
+awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::Store& store,
+                                                             const std::string& game_id, const std::string& path) {
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  const fs::path target = mirror::safe_join(root, path);
+  if (!is_regular(entry_at(root, target))) co_return std::nullopt;
+  try {
+    auto job = [&] { return mirror::hash_file(root, target); };
+    std::string h = co_await app.runtime().run_blocking(std::move(job));
+    co_return h;
+  } catch (const Error& e) {
+    throw Error(fmt::format("hash_file {}: {}", target.string(), e.what()));
+  }
+}
+
+// ---- push_local_edit / delete_local_file -------------------------------------------
+
+awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                const std::string& request_id, const std::string& path, const std::string& content,
+                                const std::string& encoding, const std::optional<std::string>& expected_hash) {
+  if (encoding != "utf-8" && encoding != "base64") throw Error("encoding must be utf-8 or base64");
+  const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
+  if (mirror::is_sync_readonly(rules, path)) throw Error(fmt::format("{} is engine-owned (sync-readonly)", path));
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  const fs::path target = mirror::safe_join(root, path);
+  mirror::create_dirs_beneath(root, target.parent_path());
+  std::string bytes = *decode_content(content, encoding, "encoding must be utf-8 or base64");
+  if (bytes.size() > mirror::all_rules().union_rules.inline_max_bytes) throw Error("file_too_large");
+
+  std::string hash = Sha256::of(bytes);
+  {
+    const std::string lock_key = target.string();
+    auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+    auto& known = *watcher_mgr.known_hashes();
+    // Known before the rename, so the watcher can never report our own write back.
+    std::optional<std::string> previous = known.get(game_id, path);
+    known.set(game_id, path, hash);
+    try {
+      auto write = [&] { mirror::write_file_atomic(root, target, bytes); };
+      co_await app.runtime().run_blocking(std::move(write));
+    } catch (...) {
+      if (previous) known.set(game_id, path, *previous);
+      else known.forget(game_id, path);
+      throw;
+    }
+  }
+  protocol::PutFile put;
+  put.request_id = request_id;
+  put.path = path;
+  put.encoding = encoding == "base64" ? protocol::Encoding::Base64 : protocol::Encoding::Utf8;
+  put.content = encoding == "base64" ? base64::encode(bytes) : content;
+  put.expected_hash = expected_hash;
+  sync_mgr.send_or_queue(game_id, protocol::ClientMessage{std::move(put)});
+}
+
+awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                  watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                  const std::string& request_id, const std::string& path,
+                                  const std::optional<std::string>& expected_hash) {
+  store::GameLink link = require_link(store, game_id);
+  const fs::path root = link.local_path;
+  const fs::path target = mirror::safe_join(root, path);
+  {
+    const std::string lock_key = target.string();
+    auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+    watcher_mgr.known_hashes()->forget(game_id, path);
+    try {
+      store.forget_synced(game_id, path);
+    } catch (const Error&) {
+    }
+    mirror::remove_file_beneath(root, target);
+  }
+  protocol::DeleteFile del;
+  del.request_id = request_id;
+  del.path = path;
+  del.expected_hash = expected_hash;
+  sync_mgr.send_or_queue(game_id, protocol::ClientMessage{std::move(del)});
+}
+
+// ---- JSON and registration -----------------------------------------------------------
+
+bj::value to_json(const MirrorWriteResult& r) {
+  bj::object o;
+  o["wrote"] = r.wrote;
+  o["skipped_reason"] = r.skipped_reason ? bj::value(*r.skipped_reason) : bj::value(nullptr);
+  return o;
+}
+
+bj::value to_json(const MirrorFileAction& a) {
+  bj::object o;
+  o["action"] = a.action;
+  o["local_size"] = a.local_size ? bj::value(*a.local_size) : bj::value(nullptr);
+  return o;
+}
+
+bj::value to_json(const ReadLocalFileResponse& r) {
+  bj::object o;
+  o["path"] = r.path;
+  o["content"] = r.content;
+  o["encoding"] = r.encoding;
+  o["content_hash"] = r.content_hash;
+  o["size"] = r.size;
+  o["is_binary"] = r.is_binary;
+  return o;
+}
+
+void register_mirror_commands(main::Dispatcher& d) {
+  d.set("delete_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    co_await delete_local_mirror_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path);
+    co_return nullptr;
+  });
+  d.set("write_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    auto content = c.str("content");
+    auto encoding = c.str("encoding");
+    auto hash = c.str("contentHash");
+    MirrorWriteResult r = co_await write_local_mirror_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path,
+                                                           content, encoding, hash);
+    co_return to_json(r);
+  });
+  d.set("read_local_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    ReadLocalFileResponse r = co_await read_local_file(c.app(), *store, game_id, path);
+    co_return to_json(r);
+  });
+  d.set("mirror_file_action", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    auto cloud_hash = c.str("cloudHash");
+    MirrorFileAction r = co_await mirror_file_action(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path, cloud_hash);
+    co_return to_json(r);
+  });
+  d.set("hash_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    std::optional<std::string> hash = co_await hash_local_mirror_file(c.app(), *store, game_id, path);
+    co_return hash ? bj::value(*hash) : bj::value(nullptr);
+  });
+  d.set("mark_known_hash", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto path = c.str("path");
+    auto hash = c.str("hash");
+    auto game_id = c.opt_str("gameId");
+    // Without a game the path is marked in every game, as callers that name none expect.
+    if (game_id) watcher_mgr->known_hashes()->set(*game_id, path, hash);
+    else watcher_mgr->known_hashes()->set_in_every_game(path, hash);
+    co_return nullptr;
+  });
+  d.set("delete_local_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    auto request_id = c.str("requestId");
+    auto path = c.str("path");
+    auto expected = c.opt_str("expectedHash");
+    co_await delete_local_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, request_id, path, expected);
+    co_return nullptr;
+  });
+  d.set("push_local_edit", [](main::CommandContext& c) -> awaitable<bj::value> {
+    auto store = c.state<store::Store>("store");
+    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
+    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    auto game_id = c.str("gameId");
+    auto request_id = c.str("requestId");
+    auto path = c.str("path");
+    auto content = c.str("content");
+    auto encoding = c.str("encoding");
+    auto expected = c.opt_str("expectedHash");
+    co_await push_local_edit(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, request_id, path, content, encoding,
+                             expected);
+    co_return nullptr;
+  });
+}
 
 } // namespace korvel::commands

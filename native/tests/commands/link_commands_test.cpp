@@ -95,4 +95,25 @@ TEST_F(Links, RelinkUnderAnotherNameEmptiesTheManifestAndKeepsTheOldFolder) {
   EXPECT_FALSE(store_now()->synced_hash("1", "a.gd"));
 }
 
+TEST_F(Links, UnlinkKeepsTheFolderAndDropsOutboxAndManifest) {
+  std::string folder = link("1", "Game");
+  tmp.write("home/Documents/Korvel Games/Game/main.gd", "print(1)");
+  restart();
+  {
+    auto s = store_now();
+    s->set_synced_hash("1", "main.gd", std::string(64, 'b'));
+    s->enqueue_outbox("1", "delete", "gone.gd", std::nullopt, std::nullopt, std::nullopt);
+    s->set_synced_hash("2", "other.gd", std::string(64, 'c'));
+  }
+  EXPECT_TRUE(ok("unlink_game", {{"gameId", "1"}}).is_null());
+  EXPECT_TRUE(ok("unlink_game", {{"gameId", "99"}}).is_null()); // never linked
+  EXPECT_TRUE(ok("get_game_link", {{"gameId", "1"}}).is_null());
+  restart();
+  EXPECT_EQ(tmp.read("home/Documents/Korvel Games/Game/main.gd"), "print(1)");
+  auto s = store_now();
+  EXPECT_FALSE(s->synced_hash("1", "main.gd"));
+  EXPECT_TRUE(s->drain_outbox("1", 10).empty());
+  EXPECT_TRUE(s->synced_hash("2", "other.gd")) << "other games keep their rows";
+}
+
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// Commands on the files of a game's mirror folder (see mirror_commands.cpp).
+#include "core/app.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvel::store {
+class Store;
+}
+namespace korvel::sync {
+class SyncManager;
+}
+namespace korvel::watcher {
+class WatcherManager;
+}
+
+namespace korvel::commands {
+
+struct MirrorWriteResult {
+  bool wrote = false;
+  std::optional<std::string> skipped_reason; // "protected_path", "hash_match", "unsupported_name"
+};
+
+struct MirrorFileAction {
+  std::string action; // "in_sync", "download", "upload"
+  std::optional<uint64_t> local_size;
+};
+
+struct ReadLocalFileResponse {
+  std::string path;
+  std::string content;
+  std::string encoding; // "utf-8" or "base64"
+  std::string content_hash;
+  uint64_t size = 0;
+  bool is_binary = false;
+};
+
+boost::json::value to_json(const MirrorWriteResult& r);
+boost::json::value to_json(const MirrorFileAction& a);
+boost::json::value to_json(const ReadLocalFileResponse& r);
+
+boost::asio::awaitable<MirrorWriteResult> write_local_mirror_file(
+    App& app, store::Store& store, sync::SyncManager& sync_mgr, watcher::WatcherManager& watcher_mgr,
+    const std::string& game_id, const std::string& path, const std::string& content, const std::string& encoding,
+    const std::string& content_hash);
+
+boost::asio::awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                                      watcher::WatcherManager& watcher_mgr,
+                                                      const std::string& game_id, const std::string& path);
+
+boost::asio::awaitable<ReadLocalFileResponse> read_local_file(App& app, store::Store& store,
+                                                              const std::string& game_id, const std::string& path);
+
+boost::asio::awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store,
+                                                            sync::SyncManager& sync_mgr,
+                                                            watcher::WatcherManager& watcher_mgr,
+                                                            const std::string& game_id, const std::string& path,
+                                                            const std::string& cloud_hash);
+
+boost::asio::awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::Store& store,
+                                                                          const std::string& game_id,
+                                                                          const std::string& path);
+
+boost::asio::awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                             watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                             const std::string& request_id, const std::string& path,
+                                             const std::string& content, const std::string& encoding,
+                                             const std::optional<std::string>& expected_hash);
+
+boost::asio::awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                               watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                               const std::string& request_id, const std::string& path,
+                                               const std::optional<std::string>& expected_hash);
+
+} // namespace korvel::commands

@@ -1,0 +1,312 @@
+// The mirror-file commands through korvel-headless on real folders, a real state
+// database and, for the road of a save, the fake sync server.
+#include "command_fixture.hpp"
+#include "core/base64.hpp"
+#include "core/sha256.hpp"
+#include "store/store.hpp"
+#include "support/fake_sync_server.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+using namespace korvel::test;
+using korvel::Sha256;
+using korvel::store::Store;
+
+std::string H(const std::string& s) { return Sha256::of(s); }
+
+struct Mirror : CommandFixture {
+  std::string folder;
+  void SetUp() override { folder = link("1", "Game"); }
+  std::string file(const std::string& rel) const { return folder + "/" + rel; }
+  void put(const std::string& rel, const std::string& content) const {
+    std::filesystem::create_directories(std::filesystem::path(file(rel)).parent_path());
+    std::ofstream(file(rel), std::ios::binary) << content;
+  }
+  std::string read(const std::string& rel) const {
+    std::ifstream in(file(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Rows written while no run is going on.
+  void with_store(const std::function<void(Store&)>& fn) {
+    restart();
+    fn(*Store::open(data_dir()));
+  }
+  bj::object args(std::initializer_list<std::pair<const char*, bj::value>> kv) {
+    bj::object o{{"gameId", "1"}};
+    for (auto& [k, v] : kv) o[k] = v;
+    return o;
+  }
+};
+
+// ---- mirror_file_action: the decision table ------------------------------------------
+
+TEST_F(Mirror, DecisionTable) {
+  const std::string L = "local", C = "cloud", S = "synced";
+  put("same.gd", L);
+  put("cloud_only_changed.gd", L);
+  put("local_only_changed.gd", L);
+  put("both_changed.gd", L);
+  put("never_synced.gd", L);
+  put("addons/plugin.gd", L); // engine-owned: never uploaded
+  put("icon.png.import", L);
+  std::filesystem::create_directories(file("folder.gd"));
+  with_store([&](Store& s) {
+    s.set_synced_hash("1", "cloud_only_changed.gd", H(L));
+    s.set_synced_hash("1", "local_only_changed.gd", H(C));
+    s.set_synced_hash("1", "both_changed.gd", H(S));
+    s.set_synced_hash("1", "addons/plugin.gd", H(C));
+    s.set_synced_hash("1", "icon.png.import", H(C));
+    s.set_synced_hash("1", "same.gd", H(S));
+  });
+  struct Case {
+    std::string path;
+    std::string cloud;
+    std::string action;
+    bool has_size;
+  } cases[] = {
+      {"missing.gd", H(C), "download", false},
+      {"folder.gd", H(C), "download", false},
+      {"../outside.gd", H(C), "download", false},
+      {std::string(256, 'n'), H(C), "download", false},
+      {"same.gd", H(L), "in_sync", true},
+      {"never_synced.gd", H(C), "download", true},
+      {"cloud_only_changed.gd", H(C), "download", true},
+      {"local_only_changed.gd", H(C), "upload", true},
+      {"addons/plugin.gd", H(C), "download", true},
+      {"icon.png.import", H(C), "download", true},
+      {"both_changed.gd", H(C), "download", true},
+  };
+  for (const auto& c : cases) {
+    bj::value r = ok("mirror_file_action", args({{"path", bj::value(c.path)}, {"cloudHash", bj::value(c.cloud)}}));
+    EXPECT_EQ(r.at("action"), bj::value(c.action)) << c.path;
+    if (c.has_size) EXPECT_EQ(r.at("local_size"), bj::value(L.size())) << c.path;
+    else EXPECT_TRUE(r.at("local_size").is_null()) << c.path;
+  }
+  with_store([&](Store& s) { EXPECT_EQ(s.synced_hash("1", "same.gd"), H(L)) << "in_sync records the cloud hash"; });
+}
+
+// ---- write_local_mirror_file / delete_local_mirror_file -------------------------------
+
+TEST_F(Mirror, WriteCasesTable) {
+  struct Case {
+    std::string path, content, encoding, hash;
+    std::string wrote_or_reason; // "wrote", a skipped reason, or "error:<text>"
+  } cases[] = {
+      {"scripts/new/player.gd", "extends Node\n", "utf-8", H("extends Node\n"), "wrote"},
+      {"Makefile", "all:\n", "utf-8", H("all:\n"), "wrote"},
+      {"empty.txt", "", "utf-8", H(""), "wrote"},
+      {"img.png", korvel::base64::encode(std::string("\x89PNG\0\1", 6)), "base64", H(std::string("\x89PNG\0\1", 6)), "wrote"},
+      {".git/config", "x", "utf-8", H("x"), "protected_path"},
+      {std::string(256, 'n'), "x", "utf-8", H("x"), "unsupported_name"},
+      {"a.gd", "x", "UTF-8", H("x"), "error:unknown encoding UTF-8"},
+      {"b.gd", "eA", "base64", H("x"), "error:invalid base64: Invalid input length."},
+      {"../c.gd", "x", "utf-8", H("x"), "error:traversal rejected"},
+      {"/etc/d.gd", "x", "utf-8", H("x"), "error:absolute path rejected"},
+      {"", "x", "utf-8", H("x"), "error:empty path"},
+  };
+  for (const auto& c : cases) {
+    Answer a = p().call("write_local_mirror_file", args({{"path", bj::value(c.path)}, {"content", bj::value(c.content)},
+                                                         {"encoding", bj::value(c.encoding)}, {"contentHash", bj::value(c.hash)}}));
+    if (c.wrote_or_reason.rfind("error:", 0) == 0) {
+      EXPECT_EQ(a.error, c.wrote_or_reason.substr(6)) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(a.ok) << c.path << ": " << a.error;
+    bool wrote = c.wrote_or_reason == "wrote";
+    EXPECT_EQ(a.value.at("wrote"), bj::value(wrote)) << c.path;
+    EXPECT_EQ(a.value.at("skipped_reason"), wrote ? bj::value(nullptr) : bj::value(c.wrote_or_reason)) << c.path;
+    if (wrote) EXPECT_EQ(H(read(c.path)), c.hash) << c.path;
+  }
+  EXPECT_FALSE(exists(file(".git/config")));
+  EXPECT_FALSE(exists(file("Makefile..sync.tmp")));
+  with_store([&](Store& s) { EXPECT_EQ(s.synced_hash("1", "Makefile"), H("all:\n")); });
+}
+
+TEST_F(Mirror, HashMatchLeavesTheFileUntouchedAndRecordsIt) {
+  put("a.gd", "same");
+  struct stat before;
+  ASSERT_EQ(::stat(file("a.gd").c_str(), &before), 0);
+  bj::value r = ok("write_local_mirror_file", args({{"path", "a.gd"}, {"content", "different"}, {"encoding", "utf-8"}, {"contentHash", bj::value(H("same"))}}));
+  EXPECT_EQ(r.at("skipped_reason"), bj::value("hash_match"));
+  struct stat after;
+  ASSERT_EQ(::stat(file("a.gd").c_str(), &after), 0);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(read("a.gd"), "same");
+  with_store([&](Store& s) { EXPECT_EQ(s.synced_hash("1", "a.gd"), H("same")); });
+}
+
+// A wrong announced hash must never end up recorded: the next pass would otherwise
+// upload the wrong bytes over the cloud's copy.
+TEST_F(Mirror, WriteRecordsTheHashOfTheBytesWritten) {
+  ok("write_local_mirror_file", args({{"path", "a.gd"}, {"content", "actual"}, {"encoding", "utf-8"}, {"contentHash", bj::value(H("announced"))}}));
+  p().wait_stderr("does not match its announced hash");
+  bj::value r = ok("mirror_file_action", args({{"path", "a.gd"}, {"cloudHash", bj::value(H("announced"))}}));
+  EXPECT_EQ(r.at("action"), bj::value("download"));
+}
+
+TEST_F(Mirror, UnsyncedLocalEditsAreKeptBeforeWriteAndDelete) {
+  put("a.gd", "my edit");
+  put("b.gd", "my other edit");
+  with_store([&](Store& s) {
+    s.set_synced_hash("1", "a.gd", H("old"));
+    s.set_synced_hash("1", "b.gd", H("old"));
+  });
+  ok("write_local_mirror_file", args({{"path", "a.gd"}, {"content", "cloud"}, {"encoding", "utf-8"}, {"contentHash", bj::value(H("cloud"))}}));
+  Event e = p().wait_event("sync://kept_local_copy");
+  EXPECT_EQ(e.payload.at("game_id"), bj::value("1"));
+  std::string copy(e.payload.at("payload").at("copy_path").as_string());
+  EXPECT_EQ(copy.rfind("a.gd.local-", 0), 0u) << copy;
+  EXPECT_EQ(read(copy), "my edit");
+  EXPECT_EQ(read("a.gd"), "cloud");
+
+  EXPECT_TRUE(ok("delete_local_mirror_file", args({{"path", "b.gd"}})).is_null());
+  Event d = p().wait_event("sync://kept_local_copy");
+  EXPECT_EQ(read(std::string(d.payload.at("payload").at("copy_path").as_string())), "my other edit");
+  EXPECT_FALSE(exists(file("b.gd")));
+}
+
+TEST_F(Mirror, DeleteCases) {
+  put("gone.gd", "x");
+  std::filesystem::create_directories(file("dir.gd"));
+  with_store([&](Store& s) { s.set_synced_hash("1", "gone.gd", H("x")); });
+  EXPECT_TRUE(ok("delete_local_mirror_file", args({{"path", "gone.gd"}})).is_null());
+  EXPECT_FALSE(exists(file("gone.gd")));
+  EXPECT_TRUE(ok("delete_local_mirror_file", args({{"path", "never.gd"}})).is_null());
+  EXPECT_TRUE(ok("delete_local_mirror_file", args({{"path", ".git/HEAD"}})).is_null()); // protected: left alone
+  EXPECT_FALSE(err("delete_local_mirror_file", args({{"path", "dir.gd"}})).empty());
+  EXPECT_TRUE(std::filesystem::is_directory(file("dir.gd")));
+  with_store([&](Store& s) { EXPECT_FALSE(s.synced_hash("1", "gone.gd")); });
+}
+
+// A folder inside the mirror that is a link to elsewhere is never followed.
+TEST_F(Mirror, SymlinkedFoldersAreRefused) {
+  const std::string outside = tmp.sub("outside");
+  std::ofstream(outside + "/secret.txt") << "secret";
+  std::filesystem::create_directory_symlink(outside, file("linked"));
+  EXPECT_NE(err("read_local_file", args({{"path", "linked/secret.txt"}})).find("symbolic link refused"), std::string::npos);
+  EXPECT_NE(err("write_local_mirror_file", args({{"path", "linked/new.txt"}, {"content", "x"}, {"encoding", "utf-8"}, {"contentHash", bj::value(H("x"))}})).find("symbolic link refused"), std::string::npos);
+  EXPECT_FALSE(err("push_local_edit", args({{"requestId", "r"}, {"path", "linked/secret.txt"}, {"content", "x"}, {"encoding", "utf-8"}})).empty());
+  EXPECT_FALSE(err("delete_local_file", args({{"requestId", "r"}, {"path", "linked/secret.txt"}})).empty());
+  EXPECT_EQ(tmp.read("outside/secret.txt"), "secret");
+  EXPECT_FALSE(exists(outside + "/new.txt"));
+}
+
+// ---- read_local_file / hash_local_mirror_file ----------------------------------------
+
+TEST_F(Mirror, ReadCases) {
+  const size_t limit = 8388608;
+  put("exact.bin", std::string(limit, 'a'));
+  put("over.bin", std::string(limit + 1, 'a'));
+  std::string late_bad(9000, 'a');
+  late_bad[8500] = '\xff';
+  put("late_bad.txt", late_bad);
+  put("empty.txt", "");
+  put("nul.bin", std::string("ab\0cd", 5));
+  put("text.gd", "caf\xC3\xA9\n");
+
+  bj::value exact = ok("read_local_file", args({{"path", "exact.bin"}}));
+  EXPECT_EQ(exact.at("size"), bj::value(limit));
+  EXPECT_EQ(err("read_local_file", args({{"path", "over.bin"}})), "file_too_large");
+
+  bj::value bad = ok("read_local_file", args({{"path", "late_bad.txt"}}));
+  EXPECT_EQ(bad.at("encoding"), bj::value("base64")) << "the whole file decides";
+  EXPECT_EQ(bad.at("is_binary"), bj::value(true));
+  EXPECT_EQ(korvel::base64::decode(std::string(bad.at("content").as_string())), late_bad);
+  EXPECT_EQ(bad.at("content_hash"), bj::value(H(late_bad)));
+
+  EXPECT_EQ(ok("read_local_file", args({{"path", "empty.txt"}})),
+            bj::parse(R"({"path":"empty.txt","content":"","encoding":"utf-8","content_hash":")" + H("") +
+                      R"(","size":0,"is_binary":false})"));
+  EXPECT_EQ(ok("read_local_file", args({{"path", "nul.bin"}})).at("encoding"), bj::value("base64"));
+  bj::value text = ok("read_local_file", args({{"path", "text.gd"}}));
+  EXPECT_EQ(text.at("content"), bj::value("caf\xC3\xA9\n"));
+  EXPECT_EQ(text.at("encoding"), bj::value("utf-8"));
+
+  EXPECT_FALSE(err("read_local_file", args({{"path", "missing.gd"}})).empty());
+  EXPECT_EQ(err("read_local_file", args({{"path", std::string(256, 'n')}})), "unsupported_name: name longer than 255 bytes");
+  EXPECT_EQ(err("read_local_file", {{"gameId", "2"}, {"path", "a"}}), "Game 2 is not linked");
+
+  EXPECT_EQ(ok("hash_local_mirror_file", args({{"path", "text.gd"}})), bj::value(H("caf\xC3\xA9\n")));
+  EXPECT_TRUE(ok("hash_local_mirror_file", args({{"path", "missing.gd"}})).is_null());
+  EXPECT_TRUE(ok("hash_local_mirror_file", args({{"path", "scripts"}})).is_null());
+  EXPECT_TRUE(ok("mark_known_hash", {{"path", ""}, {"hash", ""}}).is_null());
+}
+
+// ---- push_local_edit / delete_local_file ----------------------------------------------
+
+TEST_F(Mirror, PushRefusalsTable) {
+  struct Case {
+    std::string path, content, encoding, error;
+  } cases[] = {
+      {"a.gd", "x", "Base64", "encoding must be utf-8 or base64"},
+      {"addons/x.gd", "x", "utf-8", "addons/x.gd is engine-owned (sync-readonly)"},
+      {"a.gd", "eA", "base64", "invalid base64: Invalid input length."},
+      {"../a.gd", "x", "utf-8", "traversal rejected"},
+      {"deep/er/big.bin", korvel::base64::encode(std::string(8388609, 'z')), "base64", "file_too_large"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(err("push_local_edit", args({{"requestId", "r"}, {"path", bj::value(c.path)}, {"content", bj::value(c.content)}, {"encoding", bj::value(c.encoding)}})), c.error) << c.path;
+  EXPECT_TRUE(std::filesystem::is_directory(file("deep/er"))) << "folders come before the size check";
+  EXPECT_EQ(err("push_local_edit", {{"gameId", "9"}, {"requestId", "r"}, {"path", "addons/x.gd"}, {"content", ""}, {"encoding", "utf-8"}}),
+            "addons/x.gd is engine-owned (sync-readonly)");
+}
+
+// No session: the save is on disk at once and its put_file waits in the outbox, to be
+// sent by the game's next session, whose server acknowledges it.
+TEST_F(Mirror, SaveWithoutSessionIsReplayedByTheNextSession) {
+  const std::string big = std::string(8388608, '\x01');
+  ok("push_local_edit", args({{"requestId", "req-1-1"}, {"path", "scripts/main.gd"}, {"content", "print(1)\n"}, {"encoding", "utf-8"}}));
+  ok("push_local_edit", args({{"requestId", "req-1-2"}, {"path", "big.bin"}, {"content", bj::value(korvel::base64::encode(big))}, {"encoding", "base64"}}));
+  ok("delete_local_file", args({{"requestId", "req-1-3"}, {"path", "never_there.gd"}, {"expectedHash", bj::value(H("x"))}}));
+  EXPECT_EQ(read("scripts/main.gd"), "print(1)\n");
+  EXPECT_EQ(read("big.bin"), big);
+  with_store([&](Store& s) {
+    auto rows = s.drain_outbox("1", 10);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].op, "put");
+    EXPECT_EQ(rows[0].content_blob, "print(1)\n");
+    EXPECT_EQ(rows[1].encoding, "base64");
+    EXPECT_EQ(rows[1].content_blob, big);
+    EXPECT_EQ(rows[2].op, "delete");
+    EXPECT_EQ(rows[2].expected_hash, H("x"));
+  });
+
+  korvel::testing::FakeSyncServer server;
+  ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+  Event ack = p().wait_event("sync://ack");
+  EXPECT_EQ(std::string(ack.payload.at("payload").at("request_id").as_string()).rfind("outbox-", 0), 0u);
+  ASSERT_TRUE(korvel::testing::FakeSyncServer::wait_until([&] { return server.cloud_file("scripts/main.gd").has_value(); }));
+  EXPECT_EQ(server.cloud_file("scripts/main.gd")->content, "print(1)\n");
+  ASSERT_TRUE(korvel::testing::FakeSyncServer::wait_until([&] { return server.cloud_file("big.bin").has_value(); }));
+  EXPECT_EQ(server.cloud_file("big.bin")->content, big);
+}
+
+// The full road of a save with a running session: file written, put_file on the wire
+// with the page's request id, ack back as an event, manifest updated.
+TEST_F(Mirror, SaveRoadWithASession) {
+  korvel::testing::FakeSyncServer server;
+  ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+  p().wait_event("sync://snapshot_complete");
+  ok("push_local_edit", args({{"requestId", "req-7-1"}, {"path", "scenes/main.tscn"}, {"content", "[gd_scene]\n"}, {"encoding", "utf-8"}, {"expectedHash", nullptr}}));
+  EXPECT_EQ(read("scenes/main.tscn"), "[gd_scene]\n");
+  Event ack = p().wait_event("sync://ack");
+  EXPECT_EQ(ack.payload.at("payload").at("request_id"), bj::value("req-7-1"));
+  bool on_wire = false;
+  for (const auto& t : server.text_frames()) {
+    bj::value f = bj::parse(t);
+    if (f.at("type") == "put_file") {
+      on_wire = true;
+      EXPECT_EQ(f.at("request_id"), bj::value("req-7-1"));
+      EXPECT_EQ(f.at("path"), bj::value("scenes/main.tscn"));
+      EXPECT_EQ(f.at("content"), bj::value("[gd_scene]\n"));
+      EXPECT_EQ(f.at("encoding"), bj::value("utf-8"));
+    }
+  }
+  EXPECT_TRUE(on_wire);
+  with_store([&](Store& s) { EXPECT_EQ(s.synced_hash("1", "scenes/main.tscn"), H("[gd_scene]\n")); });
+}
+
+} // namespace
