@@ -226,7 +226,7 @@ TEST_F(Mirror, ReadCases) {
   EXPECT_EQ(text.at("encoding"), bj::value("utf-8"));
 
   EXPECT_FALSE(err("read_local_file", args({{"path", "missing.gd"}})).empty());
-  EXPECT_EQ(err("read_local_file", args({{"path", std::string(256, 'n')}})), "unsupported_name: name longer than 255 bytes");
+  EXPECT_EQ(err("read_local_file", args({{"path", boost::json::value(std::string(256, 'n'))}})), "unsupported_name: name longer than 255 bytes");
   EXPECT_EQ(err("read_local_file", {{"gameId", "2"}, {"path", "a"}}), "Game 2 is not linked");
 
   EXPECT_EQ(ok("hash_local_mirror_file", args({{"path", "text.gd"}})), bj::value(H("caf\xC3\xA9\n")));
