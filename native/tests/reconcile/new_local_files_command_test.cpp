@@ -15,6 +15,7 @@ namespace korvel::reconcile {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 struct Command : ::testing::Test {
   Command() {
