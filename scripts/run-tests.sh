@@ -28,10 +28,10 @@ fi
 
 status=0
 echo "== native tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" || status=1
 echo "== native tests under ASan/UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$(nproc)" -L core || status=1
+  ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$(nproc)" -L core || status=1
 if [ -f package.json ]; then
   echo "== web tests"
   npm run --silent test || status=1
