@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export KORVEL_ROOT="$PWD"
+# Helpers the window tests start (accessibility bus, notification service) must not
+# inherit the test output pipes, or ctest waits for them after the test ended.
+export NO_AT_BRIDGE=1
 mkdir -p test-artifacts
 
 # Loopback tests must never go through a proxy from the environment.
