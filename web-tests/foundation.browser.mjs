@@ -14,7 +14,13 @@ const withStorage = (entries) => ({
   arg: Object.entries(entries),
 });
 
-const bodyBackground = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+// Colours animate between themes, so a read must wait until the transition ends.
+const settledBackground = (locator) =>
+  locator.evaluate(async (el) => {
+    await Promise.all(el.getAnimations().map((a) => a.finished.catch(() => undefined)));
+    return getComputedStyle(el).backgroundColor;
+  });
+const bodyBackground = (page) => settledBackground(page.locator('body'));
 
 async function openKit(h, path = '/_kit', storage = {}) {
   const opened = await h.open(path, { init: withStorage(storage) });
@@ -35,7 +41,7 @@ export default function foundation(t) {
     await page.getByTestId('theme-light').click();
     assert.equal(await bodyBackground(page), 'rgb(255, 255, 255)');
     const primary = page.getByRole('button', { name: 'Primary' });
-    assert.equal(await primary.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgb(19, 19, 19)');
+    assert.equal(await settledBackground(primary), 'rgb(19, 19, 19)');
     await h.screenshot(page, 'kit-light');
   });
 
