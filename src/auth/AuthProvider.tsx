@@ -4,7 +4,8 @@ import { createContext, useContext, useEffect, useMemo, useRef, useSyncExternalS
 import { useQueryClient } from '@tanstack/react-query';
 import { api as defaultApi, type ApiClient } from '../lib/api';
 import { localStore, StorageKey, type SafeStorage } from '../lib/storage';
-import { claimGuestSession, readStoredAttribution } from './afterSignIn';
+import { storedAttribution } from '../lib/telemetry';
+import { claimGuestSession } from './afterSignIn';
 import { appSession } from './appSession';
 import { authBridgeClient, type AuthBridgeClient } from './bridgeClient';
 import { Session, type Problem, type SessionHooks, type User } from './session';
@@ -106,7 +107,7 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       session,
       login: (u, p) => session.login(u, p),
       register: (username, email, password1, password2, referralCode) =>
-        session.register({ username, email, password1, password2, referral_code: referralCode ?? null, attribution: readStoredAttribution() }),
+        session.register({ username, email, password1, password2, referral_code: referralCode ?? null, attribution: storedAttribution() }),
       logout: () => session.logout(),
       refreshUser: (payload) => session.refreshUser(payload),
       retryConnection: () => session.retryConnection(),

@@ -13,7 +13,6 @@ import OAuthCallbackPage from '../pages/OAuthCallbackPage';
 import {
   applyPendingReferral,
   claimGuestSession,
-  readStoredAttribution,
   sendStoredAttribution,
   takePendingCompanyToken,
 } from './afterSignIn';
@@ -42,15 +41,6 @@ const touch = { path: '/play', utm_source: 'news', captured_at: '2026-12-01T00:0
 const attributionCookie = (value: unknown) => `korvel_attribution=${encodeURIComponent(JSON.stringify(value))}`;
 
 describe('calls after sign-in', () => {
-  it.each([
-    { name: 'absent', cookie: 'other=1', want: { first_touch: null, last_touch: null } },
-    { name: 'not JSON', cookie: 'korvel_attribution=%7Bbroken', want: { first_touch: null, last_touch: null } },
-    { name: 'touches that are not objects', cookie: attributionCookie({ first_touch: 'x', last_touch: [1] }), want: { first_touch: null, last_touch: null } },
-    { name: 'last touch only', cookie: `a=1; ${attributionCookie({ last_touch: touch })}`, want: { first_touch: null, last_touch: touch } },
-  ])('stored attribution: $name', ({ cookie, want }) => {
-    expect(readStoredAttribution(cookie)).toEqual(want);
-  });
-
   it('attribution is sent only when there is a touch, and a refusal is logged, not thrown', async () => {
     localStore.set('auth_token', SEED_KEY);
     const api = client();

@@ -4,40 +4,13 @@
 // logged and never blocks the sign-in itself.
 import { apiPath, type ApiClient } from '../lib/api';
 import { localStore, sessionStore, StorageKey, type SafeStorage } from '../lib/storage';
+import { storedAttribution, type StoredAttribution } from '../lib/telemetry';
 import type { User } from './session';
 
 type Log = Pick<Console, 'warn'>;
 
-export interface StoredAttribution {
-  first_touch: Record<string, unknown> | null;
-  last_touch: Record<string, unknown> | null;
-}
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-
-/** The cookie holds the JSON {first_touch, last_touch}, URI-encoded. */
-export function readStoredAttribution(cookie: string = typeof document === 'undefined' ? '' : document.cookie): StoredAttribution {
-  const none: StoredAttribution = { first_touch: null, last_touch: null };
-  const prefix = `${StorageKey.attributionCookie}=`;
-  const raw = cookie
-    .split(';')
-    .map((part) => part.trim())
-    .find((part) => part.startsWith(prefix));
-  if (!raw) return none;
-  try {
-    const value: unknown = JSON.parse(decodeURIComponent(raw.slice(prefix.length)));
-    if (!isRecord(value)) return none;
-    return {
-      first_touch: isRecord(value.first_touch) ? value.first_touch : null,
-      last_touch: isRecord(value.last_touch) ? value.last_touch : null,
-    };
-  } catch {
-    return none;
-  }
-}
-
 /** POST /users/me/attribution/ when there is any touch to tell. */
-export async function sendStoredAttribution(api: ApiClient, attribution = readStoredAttribution(), log: Log = console): Promise<void> {
+export async function sendStoredAttribution(api: ApiClient, attribution: StoredAttribution = storedAttribution(), log: Log = console): Promise<void> {
   if (!attribution.first_touch && !attribution.last_touch) return;
   try {
     await api.post(apiPath`/users/me/attribution/`, attribution);
