@@ -44,7 +44,10 @@ export default function telemetry(t) {
 
     const byType = (type) => all.filter((e) => e.type === type).map((e) => e.props);
     assert.deepEqual(byType('ui.page.left@1').map((p) => [p.screen, p.how]), [['Login', 'closed']]);
+    // Both views are amended with the title the page sets once it has rendered.
+    assert.equal(byType('web.page.viewed@1')[0].title, 'Log In | Korvel');
     const [viewed] = byType('ui.screen.viewed@1');
+    assert.equal(viewed.title, 'Log In | Korvel');
     assert.equal(viewed.screen, 'Login');
     assert.equal(viewed.sem_screen, 'auth.panel');
     assert.deepEqual(byType('ui.control.used@1').map((p) => p.control), ['auth.email.continue']);

@@ -3,11 +3,13 @@
 import { REST_BASE } from '../config/buildSettings';
 import { hostIn, isFlagOn, isLocalDevHost } from '../analyticsGate.js';
 import { localStore, StorageKey, type SafeStorage } from '../storage';
-import { captureAttribution, reduceReferrer, sourceContext, storedAttribution } from './attribution';
+import { isDesktop } from '../desktop/desktopShell';
+import { campaignKeys, captureAttribution, reduceReferrer, sourceContext, storedAttribution } from './attribution';
 import { detectDevice } from './device';
 import { Heartbeat } from './heartbeat';
 import { EventPipeline, type EventRecord, type SendOutcome } from './pipeline';
-import { mapProductEvent, scrubDeep } from './productEvents';
+import { identifyOutside, registerOutsideProperties, resetOutside, trackOutside, type OutsideUser } from './outsideAnalytics';
+import { mapProductEvent } from './productEvents';
 import { maskPath, pageName, surfaceOf } from './pageNames';
 import { SemanticTracker } from './semantic';
 
@@ -16,6 +18,7 @@ export { storedAttribution, captureAttribution } from './attribution';
 export type { StoredAttribution, Touch } from './attribution';
 export { startFunnel, funnelStep, funnelId } from './funnel';
 export { mapProductEvent } from './productEvents';
+export { aliasOutside as aliasNewUser } from './outsideAnalytics';
 
 const env = import.meta.env as Record<string, string | undefined>;
 const hostList = (text: string | undefined) => (text ?? '').split(',').map((h) => h.trim()).filter(Boolean);
@@ -134,6 +137,11 @@ function sendFinal(body: string): void {
 export function startTelemetry(win: Window = window): boolean {
   if (pipeline) return false;
   captureAttribution();
+  registerOutsideProperties(() => ({
+    page: pageName(win.location.pathname),
+    landing_page: maskPath(win.location.pathname),
+    ...campaignKeys(win.location.search),
+  }));
   if (pipelineOff(win)) return false;
   const context = {
     app_version: `0.1.0+${import.meta.env.VITE_KORVEL_BUILD_HASH ?? 'dev'}`,
@@ -200,14 +208,19 @@ export function capture(type: string, props: Record<string, unknown> = {}): stri
  */
 export function productEvent(name: string, props: Record<string, unknown> = {}): void {
   const mapped = mapProductEvent(name, props);
+  if (mapped?.schema === 'studio.editor.used@1' && !('is_desktop' in mapped.props)) mapped.props.is_desktop = isDesktop();
   if (mapped) capture(mapped.schema, mapped.props);
-  const outside = (window as { mixpanel?: { track?: (n: string, p: unknown) => void } }).mixpanel;
-  try {
-    outside?.track?.(name, scrubDeep(props));
-  } catch {
-    // outside analytics never breaks the page
-  }
+  trackOutside(name, props);
 }
+
+/** What the session tells telemetry: who signed in, and that they signed out. */
+export const telemetrySessionHooks = {
+  identify: (user: OutsideUser) => identifyOutside(user),
+  signedOut: () => {
+    productEvent('Logout');
+    resetOutside();
+  },
+};
 
 export function pageViewed(page: string, pathname: string, extra: Record<string, unknown> = {}): void {
   if (pathname.startsWith('/_/')) return;
