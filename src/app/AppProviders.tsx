@@ -7,7 +7,7 @@ import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import { AuthProvider } from '../auth/AuthProvider';
 import { api } from '../lib/api';
-import { setTelemetryAuthorization } from '../lib/telemetry';
+import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
@@ -29,7 +29,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
       <HelmetProvider>
         <ThemeProvider>
           <QueryClientProvider client={queryClient}>
-            <AuthProvider>
+            <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
               <ConnectionProblemOverlay />
               <BrowserRouter>
