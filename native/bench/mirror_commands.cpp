@@ -3,12 +3,18 @@
 //   - a mirror decide pass: mirror_file_action for each of 5,000 files of a game-like
 //     tree, against sha256sum over the same files (goal: at most 1.3x its time);
 //   - read_local_file and push_local_edit of an 8 MiB file (goals: 60 ms and 80 ms).
+// On a shared machine the wall times also carry waits for a CPU, so each 8 MiB call
+// is also given as the CPU time it cost both processes (the driver and the program).
 #include "core/base64.hpp"
 #include "core/sha256.hpp"
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,55 @@ double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// CPU time so far of every thread of process `pid` (from the scheduler's accounting,
+// in nanoseconds).
+double process_cpu_ms(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (in >> on_cpu) ns += on_cpu;
+  }
+  return ns / 1e6;
+}
+
+double self_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Wall and CPU time (both processes) of one call.
+struct Cost {
+  double wall = 0, program = 0, driver = 0;
+};
+
+template <class Fn>
+Cost measure(HeadlessProcess& p, Fn&& fn) {
+  const double program0 = process_cpu_ms(p.pid()), driver0 = self_cpu_ms();
+  const auto t0 = Clock::now();
+  fn();
+  Cost c;
+  c.wall = ms_since(t0);
+  c.program = process_cpu_ms(p.pid()) - program0;
+  c.driver = self_cpu_ms() - driver0;
+  return c;
+}
+
+// Medians of each figure over the calls.
+void report(const char* what, const std::vector<Cost>& costs, const char* goal) {
+  std::vector<double> wall, program, driver;
+  for (const auto& c : costs) {
+    wall.push_back(c.wall);
+    program.push_back(c.program);
+    driver.push_back(c.driver);
+  }
+  std::printf("%s: %.1f ms median of %zu later calls (%s); CPU: program %.1f ms, driver %.1f ms\n", what, median(wall),
+              costs.size(), goal, median(program), median(driver));
 }
 
 struct Tree {
@@ -82,6 +137,11 @@ double time_decide_pass(HeadlessProcess& p, const Tree& t) {
 } // namespace
 
 int main() {
+  // The driver stands in for the page, whose engine keeps its buffers: like the program
+  // (see start_process), it reuses freed large buffers instead of mapping fresh ones, so
+  // its own page faults do not swamp the program's figures.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
   HeadlessProcess::set_default_timeout(std::chrono::minutes(5));
   TempDir tmp("korvel-bench");
   auto env = HeadlessProcess::isolated_env(tmp);
@@ -110,23 +170,31 @@ int main() {
   std::mt19937 rng(9);
   for (auto& c : big) c = static_cast<char>('a' + rng() % 26);
   std::ofstream(folder + "/big.txt", std::ios::binary) << big;
-  std::vector<double> reads, pushes;
-  for (int i = 0; i < 11; ++i) {
-    auto t0 = Clock::now();
+  // The first calls also map fresh memory for each thread that meets a buffer of this
+  // size; the medians are of later calls, the first call is shown on its own.
+  auto read_once = [&] {
     Answer a = p.call("read_local_file", {{"gameId", "1"}, {"path", "big.txt"}});
-    reads.push_back(ms_since(t0));
     if (!a.ok) std::fprintf(stderr, "read: %s\n", a.error.c_str());
-  }
-  for (int i = 0; i < 11; ++i) {
-    big[i] = 'Z';
-    auto t0 = Clock::now();
-    Answer a = p.call("push_local_edit", {{"gameId", "1"}, {"requestId", "bench-" + std::to_string(i)},
+  };
+  int pushed = 0;
+  auto push_once = [&] {
+    big[pushed % big.size()] = 'Z';
+    Answer a = p.call("push_local_edit", {{"gameId", "1"}, {"requestId", "bench-" + std::to_string(pushed++)},
                                           {"path", "big.txt"}, {"content", big}, {"encoding", "utf-8"}});
-    pushes.push_back(ms_since(t0));
     if (!a.ok) std::fprintf(stderr, "push: %s\n", a.error.c_str());
+  };
+  const Cost first_read = measure(p, read_once);
+  const Cost first_push = measure(p, push_once);
+  for (int i = 0; i < 16; ++i) {
+    read_once();
+    push_once();
   }
-  std::printf("read_local_file 8 MiB:  %.1f ms median of 11 (goal <= 60 ms)\n", median(reads));
-  std::printf("push_local_edit 8 MiB:  %.1f ms median of 11, no session: outbox row (goal <= 80 ms)\n", median(pushes));
+  std::vector<Cost> reads, pushes;
+  for (int i = 0; i < 11; ++i) reads.push_back(measure(p, read_once));
+  for (int i = 0; i < 11; ++i) pushes.push_back(measure(p, push_once));
+  std::printf("first calls: read_local_file %.1f ms, push_local_edit %.1f ms\n", first_read.wall, first_push.wall);
+  report("read_local_file 8 MiB", reads, "goal <= 60 ms");
+  report("push_local_edit 8 MiB", pushes, "no session: outbox row; goal <= 80 ms");
   p.finish();
   return 0;
 }

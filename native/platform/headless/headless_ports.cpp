@@ -14,6 +14,13 @@ void LineWriter::write_line(const std::string& line) {
   std::fflush(stdout);
 }
 
+void LineWriter::write_line_parts(std::initializer_list<std::string_view> parts) {
+  std::lock_guard lock(mutex_);
+  for (std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 void StdoutEvents::emit(std::string_view event, std::string payload_json) {
   std::string line = "{\"event\":";
   json::append_string(line, event);

@@ -5,7 +5,9 @@
 
 #include <deque>
 #include <memory>
+#include <initializer_list>
 #include <mutex>
+#include <string_view>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,9 @@ namespace korvel::headless {
 class LineWriter {
 public:
   void write_line(const std::string& line);
+  // One line made of `parts`, written without joining them first (an answer may
+  // carry a whole file).
+  void write_line_parts(std::initializer_list<std::string_view> parts);
 
 private:
   std::mutex mutex_;

@@ -45,6 +45,13 @@ std::string answer_line(const std::string& id_json, bool ok, const std::string& 
   return line;
 }
 
+// A successful answer's value may hold a whole file: it is written in place rather
+// than copied into a joined line.
+void write_answer(headless::LineWriter& out, const std::string& id_json, const main::CommandAnswer& a) {
+  if (a.ok) out.write_line_parts({"{\"id\":", id_json, ",\"ok\":true,\"value\":", a.text, "}"});
+  else out.write_line(answer_line(id_json, false, a.text));
+}
+
 // Refuses a line that is not a request: answered (with the id when there is one)
 // and logged, and the run goes on.
 void refuse(headless::LineWriter& out, const std::string& id, const std::string& why) {
@@ -112,11 +119,11 @@ int main() {
     }
     main::CommandCall call;
     call.name = std::string(cmd->get_string());
-    const bj::value* args = obj.if_contains("args");
-    call.payload = args ? *args : bj::value(bj::object{});
+    bj::value* args = obj.if_contains("args");
+    call.payload = args ? std::move(*args) : bj::value(bj::object{}); // file contents: no copy
     inflight.add();
     call.respond = [out, &inflight, id](main::CommandAnswer a) {
-      out->write_line(answer_line(id, a.ok, a.text));
+      write_answer(*out, id, a);
       inflight.done();
     };
     std::string name = call.name;

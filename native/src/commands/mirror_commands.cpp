@@ -64,15 +64,43 @@ std::optional<struct stat> entry_at(const fs::path& root, const fs::path& abs) {
 
 bool is_regular(const std::optional<struct stat>& st) { return st && S_ISREG(st->st_mode); }
 
-std::optional<std::string> decode_content(const std::string& content, const std::string& encoding,
-                                          const char* unknown_template) {
+// The bytes `content` stands for: itself for "utf-8" (a whole file is not copied),
+// decoded into `decoded` for "base64".
+std::string_view decode_content(std::string_view content, const std::string& encoding, const char* unknown_template,
+                                std::string& decoded) {
   if (encoding == "utf-8") return content;
   if (encoding == "base64") {
     auto bytes = base64::decode(content);
     if (!bytes) throw Error("invalid base64: " + base64_fault(content));
-    return bytes;
+    decoded = std::move(*bytes);
+    return decoded;
   }
   throw Error(fmt::format(fmt::runtime(unknown_template), encoding));
+}
+
+// The whole of the open file `fd`, read straight into the answer's string: a buffer of
+// the size fstat announced (one spare byte shows growth), enlarged when the file grew
+// while being read; "file_too_large" once it holds more than `limit`.
+boost::json::string read_whole(int fd, size_t announced, uint64_t limit) {
+  bj::string out;
+  out.resize(announced + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (got > limit) throw Error("file_too_large"); // grew while being read
+      out.resize(out.size() * 2);
+    }
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      mirror::throw_errno();
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > limit) throw Error("file_too_large"); // grew while being read
+  out.resize(got);
+  return out;
 }
 
 // One file of a game's mirror folder, as the commands reach it.
@@ -123,7 +151,7 @@ awaitable<std::string> hash_on_pool(App& app, const MirrorFile& f) {
   co_return h;
 }
 
-awaitable<void> write_on_pool(App& app, const MirrorFile& f, const std::string& bytes) {
+awaitable<void> write_on_pool(App& app, const MirrorFile& f, std::string_view bytes) {
   auto write = [&] { mirror::write_file_atomic(f.root, f.target, bytes); };
   co_await app.runtime().run_blocking(std::move(write));
 }
@@ -155,7 +183,7 @@ void forget_and_remove(store::Store& store, watcher::WatcherManager& watcher_mgr
 
 awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                                      watcher::WatcherManager& watcher_mgr, const std::string& game_id,
-                                                     const std::string& path, const std::string& content,
+                                                     const std::string& path, std::string_view content,
                                                      const std::string& encoding, const std::string& content_hash) {
   const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
   if (mirror::is_protected_path(rules, path)) {
@@ -188,7 +216,8 @@ awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& sto
 
   co_await keep_unsynced(app, store, rules, game_id, path, *f, content_hash);
 
-  std::string bytes = *decode_content(content, encoding, "unknown encoding {}");
+  std::string decoded;
+  const std::string_view bytes = decode_content(content, encoding, "unknown encoding {}", decoded);
   // Record what actually lands on disk: recording a hash the bytes do not have would
   // make the next mirror pass upload these wrong bytes over the cloud's good copy.
   std::string written_hash = Sha256::of(bytes);
@@ -229,8 +258,7 @@ awaitable<ReadLocalFileResponse> read_local_file(App& app, store::Store& store, 
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) mirror::throw_errno();
     if (static_cast<uint64_t>(st.st_size) > limit) throw Error("file_too_large");
-    std::string bytes = mirror::read_all(fd.get());
-    if (bytes.size() > limit) throw Error("file_too_large"); // grew while being read
+    bj::string bytes = read_whole(fd.get(), static_cast<size_t>(st.st_size), limit);
     ReadLocalFileResponse r;
     r.path = path;
     r.size = bytes.size();
@@ -299,7 +327,9 @@ awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sy
 
   if (action == "in_sync") {
     watcher_mgr.known_hashes()->set(game_id, path, cloud_hash);
-    store.set_synced_hash(game_id, path, cloud_hash);
+    // Most files of a pass are already recorded: rewriting the same row would cost a
+    // write transaction per file (and a checkpoint with its syncs every thousand).
+    if (synced != cloud_hash) store.set_synced_hash(game_id, path, cloud_hash);
   }
   co_return MirrorFileAction{action, local_size};
 }
@@ -320,14 +350,15 @@ awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::St
 
 awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                 watcher::WatcherManager& watcher_mgr, const std::string& game_id,
-                                const std::string& request_id, const std::string& path, const std::string& content,
+                                const std::string& request_id, const std::string& path, std::string_view content,
                                 const std::string& encoding, const std::optional<std::string>& expected_hash) {
   if (encoding != "utf-8" && encoding != "base64") throw Error("encoding must be utf-8 or base64");
   const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
   if (mirror::is_sync_readonly(rules, path)) throw Error(fmt::format("{} is engine-owned (sync-readonly)", path));
   const MirrorFile f = locate(store, game_id, path);
   mirror::create_dirs_beneath(f.root, f.target.parent_path());
-  std::string bytes = *decode_content(content, encoding, "encoding must be utf-8 or base64");
+  std::string decoded;
+  const std::string_view bytes = decode_content(content, encoding, "encoding must be utf-8 or base64", decoded);
   if (bytes.size() > mirror::all_rules().union_rules.inline_max_bytes) throw Error("file_too_large");
 
   std::string hash = Sha256::of(bytes);
@@ -349,7 +380,9 @@ awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager
   put.request_id = request_id;
   put.path = path;
   put.encoding = encoding == "base64" ? protocol::Encoding::Base64 : protocol::Encoding::Utf8;
-  put.content = encoding == "base64" ? base64::encode(bytes) : content;
+  // Strict decoding took only canonical Base64, so the text as given is the encoding of
+  // `bytes` and need not be made again.
+  put.content = std::string(content);
   put.expected_hash = expected_hash;
   sync_mgr.send_or_queue(game_id, protocol::ClientMessage{std::move(put)});
 }
@@ -386,10 +419,10 @@ bj::value to_json(const MirrorFileAction& a) {
   return o;
 }
 
-bj::value to_json(const ReadLocalFileResponse& r) {
+bj::value to_json(ReadLocalFileResponse r) {
   bj::object o;
   o["path"] = r.path;
-  o["content"] = r.content;
+  o["content"] = std::move(r.content);
   o["encoding"] = r.encoding;
   o["content_hash"] = r.content_hash;
   o["size"] = r.size;
@@ -429,7 +462,7 @@ void register_mirror_commands(main::Dispatcher& d) {
     const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto path = c.str("path");
-    auto content = c.str("content");
+    std::string_view content = c.str_view("content");
     auto encoding = c.str("encoding");
     auto hash = c.str("contentHash");
     MirrorWriteResult r = co_await write_local_mirror_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, path,
@@ -441,7 +474,7 @@ void register_mirror_commands(main::Dispatcher& d) {
     auto game_id = c.str("gameId");
     auto path = c.str("path");
     ReadLocalFileResponse r = co_await read_local_file(c.app(), *store, game_id, path);
-    co_return to_json(r);
+    co_return to_json(std::move(r));
   });
   d.set("mirror_file_action", [](main::CommandContext& c) -> awaitable<bj::value> {
     const Managers m = managers(c);
@@ -482,7 +515,7 @@ void register_mirror_commands(main::Dispatcher& d) {
     auto game_id = c.str("gameId");
     auto request_id = c.str("requestId");
     auto path = c.str("path");
-    auto content = c.str("content");
+    std::string_view content = c.str_view("content");
     auto encoding = c.str("encoding");
     auto expected = c.opt_str("expectedHash");
     co_await push_local_edit(c.app(), *m.store, *m.sync, *m.watcher, game_id, request_id, path, content, encoding,

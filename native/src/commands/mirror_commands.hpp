@@ -3,11 +3,13 @@
 #include "core/app.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvel::store {
 class Store;
@@ -33,8 +35,8 @@ struct MirrorFileAction {
 
 struct ReadLocalFileResponse {
   std::string path;
-  std::string content;
-  std::string encoding; // "utf-8" or "base64"
+  boost::json::string content; // the answer's own string: a whole file is not copied into it
+  std::string encoding;         // "utf-8" or "base64"
   std::string content_hash;
   uint64_t size = 0;
   bool is_binary = false;
@@ -42,11 +44,11 @@ struct ReadLocalFileResponse {
 
 boost::json::value to_json(const MirrorWriteResult& r);
 boost::json::value to_json(const MirrorFileAction& a);
-boost::json::value to_json(const ReadLocalFileResponse& r);
+boost::json::value to_json(ReadLocalFileResponse r);
 
 boost::asio::awaitable<MirrorWriteResult> write_local_mirror_file(
     App& app, store::Store& store, sync::SyncManager& sync_mgr, watcher::WatcherManager& watcher_mgr,
-    const std::string& game_id, const std::string& path, const std::string& content, const std::string& encoding,
+    const std::string& game_id, const std::string& path, std::string_view content, const std::string& encoding,
     const std::string& content_hash);
 
 boost::asio::awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
@@ -69,7 +71,7 @@ boost::asio::awaitable<std::optional<std::string>> hash_local_mirror_file(App& a
 boost::asio::awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                              watcher::WatcherManager& watcher_mgr, const std::string& game_id,
                                              const std::string& request_id, const std::string& path,
-                                             const std::string& content, const std::string& encoding,
+                                             std::string_view content, const std::string& encoding,
                                              const std::optional<std::string>& expected_hash);
 
 boost::asio::awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,

@@ -1,6 +1,8 @@
 #include "core/json.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -28,16 +30,54 @@ size_t utf8_seq_len(std::string_view s, size_t i) {
   return n;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Nonzero when one of the eight bytes of `w` has its high bit set.
+uint64_t any_non_ascii(uint64_t w) { return w & kHighs; }
+
+// Nonzero when one of the eight bytes of `w` (all below 0x80) is below 0x20 or is
+// '"' or '\\'. Exact for bytes below 0x80: no borrow crosses a byte.
+uint64_t any_needing_escape(uint64_t w) {
+  auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+  return control | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\'));
+}
+
+// The end of the run of plain ASCII (no byte that JSON must escape) from `i`.
+// Inline files of several MiB pass through here, so the run is measured eight bytes
+// at a time.
+size_t plain_ascii_end(std::string_view s, size_t i) {
+  while (i + 8 <= s.size()) {
+    const uint64_t w = load8(s.data() + i);
+    if (any_non_ascii(w) || any_needing_escape(w)) break;
+    i += 8;
+  }
+  while (i < s.size()) {
+    const unsigned char r = static_cast<unsigned char>(s[i]);
+    if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
+// The end of the run of ASCII bytes (always valid UTF-8) from `i`.
+size_t ascii_end(std::string_view s, size_t i) {
+  while (i + 8 <= s.size() && !any_non_ascii(load8(s.data() + i))) i += 8;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 void append_escaped(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   for (size_t i = 0; i < s.size();) {
-    // Plain ASCII runs are copied whole: inline files of several MiB pass through here.
-    size_t run = i;
-    while (run < s.size()) {
-      const unsigned char r = static_cast<unsigned char>(s[run]);
-      if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\') break;
-      ++run;
-    }
+    const size_t run = plain_ascii_end(s, i);
     if (run > i) {
       out.append(s.data() + i, run - i);
       i = run;
@@ -102,6 +142,26 @@ void write(std::string& out, const bj::value& v) {
   }
 }
 
+// A little more than the text of `v` takes when nothing needs escaping, so a
+// result carrying a whole file is written into one allocation instead of being
+// copied on each growth.
+size_t size_hint(const bj::value& v) {
+  switch (v.kind()) {
+    case bj::kind::string: return v.get_string().size() + 2;
+    case bj::kind::array: {
+      size_t n = 2;
+      for (const auto& e : v.get_array()) n += size_hint(e) + 1;
+      return n;
+    }
+    case bj::kind::object: {
+      size_t n = 2;
+      for (const auto& kv : v.get_object()) n += kv.key().size() + 4 + size_hint(kv.value());
+      return n;
+    }
+    default: return 24;
+  }
+}
+
 } // namespace
 
 void append_string(std::string& out, std::string_view s) {
@@ -137,6 +197,7 @@ void append_double(std::string& out, double d) {
 
 std::string to_text(const bj::value& v) {
   std::string out;
+  out.reserve(size_hint(v) + 16);
   write(out, v);
   return out;
 }
@@ -145,6 +206,11 @@ std::string sanitize_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    if (const size_t end = ascii_end(s, i); end > i) {
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
     size_t n = utf8_seq_len(s, i);
     if (n == 0) { out += "\xEF\xBF\xBD"; ++i; }
     else { out.append(s.substr(i, n)); i += n; }
@@ -154,6 +220,10 @@ std::string sanitize_utf8(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    if (const size_t end = ascii_end(s, i); end > i) {
+      i = end;
+      continue;
+    }
     size_t n = utf8_seq_len(s, i);
     if (n == 0) return false;
     i += n;

@@ -39,12 +39,14 @@ std::string CommandContext::state_missing_text(std::string_view param) const {
   return fmt::format("state not managed for parameter {} of command {}", param, command_);
 }
 
-std::string CommandContext::str(std::string_view key) {
+std::string CommandContext::str(std::string_view key) { return std::string(str_view(key)); }
+
+std::string_view CommandContext::str_view(std::string_view key) {
   const bj::value* v = lookup(key);
   if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
   if (!v->is_string())
     throw Error(fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
-  return std::string(v->get_string());
+  return v->get_string();
 }
 
 std::optional<std::string> CommandContext::opt_str(std::string_view key) {

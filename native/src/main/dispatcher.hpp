@@ -63,6 +63,8 @@ public:
   }
 
   std::string str(std::string_view key);                       // required string
+  // A required string without a copy, valid while the call runs (file contents).
+  std::string_view str_view(std::string_view key);
   std::optional<std::string> opt_str(std::string_view key);    // missing or null -> nullopt
   std::vector<std::string> str_array(std::string_view key);    // required array of strings
 

@@ -41,6 +41,15 @@ Statement& Statement::bind_blob(int index, const std::optional<std::string>& byt
   return *this;
 }
 
+Statement& Statement::bind_blob_view(int index, std::optional<std::string_view> bytes) {
+  int rc;
+  if (!bytes) rc = sqlite3_bind_null(stmt_, index);
+  else if (bytes->empty()) rc = sqlite3_bind_zeroblob(stmt_, index, 0); // a pointer-less blob would read as NULL
+  else rc = sqlite3_bind_blob64(stmt_, index, bytes->data(), bytes->size(), SQLITE_STATIC);
+  if (rc != SQLITE_OK) fail();
+  return *this;
+}
+
 bool Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

@@ -30,6 +30,9 @@ public:
   Statement& bind_opt(int index, const std::optional<std::string>& text); // NULL when absent
   // Bytes as a BLOB; an empty value is an empty BLOB, never NULL.
   Statement& bind_blob(int index, const std::optional<std::string>& bytes);
+  // Binds without a copy: `bytes` must outlive the statement's next run (outbox rows
+  // carry whole files).
+  Statement& bind_blob_view(int index, std::optional<std::string_view> bytes);
 
   // Runs to the next row: true while a row is there, false when done.
   bool step();

@@ -308,7 +308,7 @@ std::size_t Store::seed_synced(std::string_view game_id, const std::vector<std::
 
 std::int64_t Store::enqueue_outbox(std::string_view game_id, std::string_view op, std::string_view path,
                                    const std::optional<std::string>& encoding,
-                                   const std::optional<std::string>& content_blob,
+                                   std::optional<std::string_view> content_blob,
                                    const std::optional<std::string>& expected_hash) {
   const std::string now_text = now();
   return locked([&](Connection& c) {
@@ -318,7 +318,7 @@ std::int64_t Store::enqueue_outbox(std::string_view game_id, std::string_view op
         .bind(2, op)
         .bind(3, path)
         .bind_opt(4, encoding)
-        .bind_blob(5, content_blob)
+        .bind_blob_view(5, content_blob)
         .bind_opt(6, expected_hash)
         .bind(7, now_text)
         .run();

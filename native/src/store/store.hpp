@@ -93,7 +93,7 @@ public:
 
   std::int64_t enqueue_outbox(std::string_view game_id, std::string_view op, std::string_view path,
                               const std::optional<std::string>& encoding,
-                              const std::optional<std::string>& content_blob,
+                              std::optional<std::string_view> content_blob,
                               const std::optional<std::string>& expected_hash);
   // The game's oldest rows first, at most `limit`; deletes nothing.
   std::vector<OutboxEntry> drain_outbox(std::string_view game_id, std::int64_t limit);

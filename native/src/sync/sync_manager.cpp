@@ -79,13 +79,16 @@ void SyncManager::send(const std::string& game_id, protocol::ClientMessage messa
   if (!taken) throw Error("Sync session is closed");
 }
 
+// The message is copied only when a session is there to take it: with none (the
+// usual case of an outbox row) a whole file's content is not copied for nothing.
 void SyncManager::send_or_queue(const std::string& game_id, protocol::ClientMessage message) {
-  try {
-    send(game_id, message);
-    return;
-  } catch (const Error&) {
+  bool taken = false;
+  {
+    auto sessions = sessions_.lock();
+    auto it = sessions->find(game_id);
+    if (it != sessions->end()) taken = it->second.tx.send(message);
   }
-  persist_to_outbox(*store_, game_id, message);
+  if (!taken) persist_to_outbox(*store_, game_id, message);
 }
 
 mirror::RuleSet SyncManager::rule_set(const std::string& game_id) {

@@ -276,12 +276,38 @@ TEST_F(Mirror, SaveWithoutSessionIsReplayedByTheNextSession) {
 
   korvel::testing::FakeSyncServer server;
   ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
-  Event ack = p().wait_event("sync://ack");
-  EXPECT_EQ(std::string(ack.payload.at("payload").at("request_id").as_string()).rfind("outbox-", 0), 0u);
-  ASSERT_TRUE(korvel::testing::FakeSyncServer::wait_until([&] { return server.cloud_file("scripts/main.gd").has_value(); }));
+  // Every row is answered: the saves with an ack, the delete with a conflict (the cloud
+  // never had that file). A row is cleared before its answer becomes an event.
+  for (int i = 0; i < 2; ++i) {
+    Event ack = p().wait_event("sync://ack");
+    EXPECT_EQ(std::string(ack.payload.at("payload").at("request_id").as_string()).rfind("outbox-", 0), 0u);
+  }
+  Event conflict = p().wait_event("sync://conflict");
+  EXPECT_EQ(conflict.payload.at("payload").at("path"), bj::value("never_there.gd"));
+  ASSERT_TRUE(server.cloud_file("scripts/main.gd").has_value());
   EXPECT_EQ(server.cloud_file("scripts/main.gd")->content, "print(1)\n");
-  ASSERT_TRUE(korvel::testing::FakeSyncServer::wait_until([&] { return server.cloud_file("big.bin").has_value(); }));
+  ASSERT_TRUE(server.cloud_file("big.bin").has_value());
   EXPECT_EQ(server.cloud_file("big.bin")->content, big);
+  with_store([&](Store& s) {
+    EXPECT_TRUE(s.drain_outbox("1", 10).empty());
+    EXPECT_EQ(s.synced_hash("1", "scripts/main.gd"), H("print(1)\n"));
+    EXPECT_EQ(s.synced_hash("1", "big.bin"), H(big));
+  });
+
+  // A later session sends nothing again: frames of one connection keep their order, so
+  // whatever it replayed would come before this live save's put_file.
+  ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+  p().wait_event("sync://snapshot_complete");
+  ok("push_local_edit", args({{"requestId", "marker"}, {"path", "m.gd"}, {"content", "m"}, {"encoding", "utf-8"}}));
+  EXPECT_EQ(p().wait_event("sync://ack").payload.at("payload").at("request_id"), bj::value("marker"));
+  std::vector<std::string> changes;
+  for (const auto& f : server.frames()) {
+    if (f.connection != 2 || f.kind != korvel::testing::RecordedFrame::Text) continue;
+    bj::value m = bj::parse(f.payload);
+    if (m.at("type") == "put_file" || m.at("type") == "delete_file")
+      changes.emplace_back(m.at("request_id").as_string());
+  }
+  EXPECT_EQ(changes, std::vector<std::string>{"marker"});
 }
 
 // The full road of a save with a running session: file written, put_file on the wire
@@ -306,7 +332,34 @@ TEST_F(Mirror, SaveRoadWithASession) {
     }
   }
   EXPECT_TRUE(on_wire);
-  with_store([&](Store& s) { EXPECT_EQ(s.synced_hash("1", "scenes/main.tscn"), H("[gd_scene]\n")); });
+  ASSERT_TRUE(server.cloud_file("scenes/main.tscn").has_value());
+  EXPECT_EQ(server.cloud_file("scenes/main.tscn")->content, "[gd_scene]\n");
+
+  // A binary save goes out as the Base64 text it came as, and lands whole.
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  const std::string png64 = korvel::base64::encode(png);
+  ok("push_local_edit", args({{"requestId", "req-7-2"}, {"path", "icon.png"}, {"content", bj::value(png64)}, {"encoding", "base64"}}));
+  EXPECT_EQ(read("icon.png"), png);
+  EXPECT_EQ(p().wait_event("sync://ack").payload.at("payload").at("request_id"), bj::value("req-7-2"));
+  bool binary_on_wire = false;
+  for (const auto& t : server.text_frames()) {
+    bj::value f = bj::parse(t);
+    if (f.at("type") == "put_file" && f.at("request_id") == "req-7-2") {
+      binary_on_wire = true;
+      EXPECT_EQ(f.at("content"), bj::value(png64));
+      EXPECT_EQ(f.at("encoding"), bj::value("base64"));
+    }
+  }
+  EXPECT_TRUE(binary_on_wire);
+  ASSERT_TRUE(server.cloud_file("icon.png").has_value());
+  EXPECT_EQ(server.cloud_file("icon.png")->content, png);
+
+  // Sent live, so nothing waits in the outbox; both saves are in the manifest.
+  with_store([&](Store& s) {
+    EXPECT_EQ(s.synced_hash("1", "scenes/main.tscn"), H("[gd_scene]\n"));
+    EXPECT_EQ(s.synced_hash("1", "icon.png"), H(png));
+    EXPECT_TRUE(s.drain_outbox("1", 10).empty());
+  });
 }
 
 } // namespace

@@ -28,6 +28,30 @@ TEST(JsonText, KeepsKeyOrderAndRepairsInvalidUtf8) {
   EXPECT_EQ(json::to_text(o), "{\"z\":1,\"a\":\"x\xEF\xBF\xBD y\\n\",\"m\":null}");
 }
 
+// Long plain runs are scanned several bytes at a time: every byte that needs care must
+// still be seen wherever it falls in such a run, near its start, middle or end.
+TEST(JsonText, EscapesAndChecksEveryByteWhereverItFalls) {
+  struct Case {
+    std::string byte, escaped;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\"", "\\\"", true},       {"\\", "\\\\", true},        {"\n", "\\n", true},
+      {"\x1f", "\\u001f", true},   {std::string(1, '\0'), "\\u0000", true}, {"\x7f", "\x7f", true},
+      {" ", " ", true},            {"\xC3\xA9", "\xC3\xA9", true}, {"\xE2\x82\xAC", "\xE2\x82\xAC", true},
+      {"\xFF", "\xEF\xBF\xBD", false}, {"\xC3", "\xEF\xBF\xBD", false},
+  };
+  for (const auto& c : cases) {
+    for (size_t at = 0; at <= 19; ++at) {
+      const std::string head(at, 'a'), tail(19 - at, 'b');
+      const std::string text = head + c.byte + tail;
+      EXPECT_EQ(json::to_text(boost::json::value(text)), "\"" + head + c.escaped + tail + "\"") << at;
+      EXPECT_EQ(json::is_valid_utf8(text), c.valid) << at;
+      EXPECT_EQ(json::sanitize_utf8(text), c.valid ? text : head + "\xEF\xBF\xBD" + tail) << at;
+    }
+  }
+}
+
 TEST(Base64, StrictDecodingRejectsNonCanonicalInput) {
   EXPECT_EQ(base64::encode(""), "");
   EXPECT_EQ(base64::encode("f"), "Zg==");

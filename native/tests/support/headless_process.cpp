@@ -147,12 +147,16 @@ void HeadlessProcess::read_loop(int fd, bool is_stdout) {
       cv_.notify_all();
       continue;
     }
+    // Only the new bytes are searched: an answer carrying a whole file arrives in
+    // hundreds of reads.
+    size_t from = buf.size();
     buf.append(chunk, static_cast<size_t>(n));
-    size_t pos;
-    while ((pos = buf.find('\n')) != std::string::npos) {
-      on_stdout_line(buf.substr(0, pos));
-      buf.erase(0, pos + 1);
+    size_t start = 0, pos;
+    while ((pos = buf.find('\n', from)) != std::string::npos) {
+      on_stdout_line(buf.substr(start, pos - start));
+      start = from = pos + 1;
     }
+    buf.erase(0, start);
   }
   close(fd);
   std::lock_guard l(mutex_);
@@ -169,7 +173,8 @@ void HeadlessProcess::on_stdout_line(std::string line) {
   boost::system::error_code ec;
   bj::value v = bj::parse(line, ec);
   std::lock_guard l(mutex_);
-  lines_.push_back(line);
+  // The history keeps only the head of a long line: a benchmark sends many whole files.
+  lines_.push_back(line.size() <= kHistoryLineMax ? line : line.substr(0, kHistoryLineMax) + "...");
   if (!ec && v.is_object()) {
     auto& o = v.get_object();
     const bj::value* ev = o.if_contains("event");
@@ -186,14 +191,17 @@ void HeadlessProcess::on_stdout_line(std::string line) {
       a.id = o.at("id");
       a.ok = ok->get_bool();
       if (a.ok) {
-        if (const bj::value* val = o.if_contains("value")) a.value = *val;
+        if (bj::value* val = o.if_contains("value")) a.value = std::move(*val);
       } else if (const bj::value* err = o.if_contains("error"); err && err->is_string()) {
         a.error = std::string(err->get_string());
       }
-      a.line = line;
       std::string key = id_key(a.id);
-      if (answers_.count(key)) unexpected_.push_back("second answer: " + line);
-      else answers_.emplace(std::move(key), std::move(a));
+      if (answers_.count(key)) {
+        unexpected_.push_back("second answer: " + line);
+      } else {
+        a.line = std::move(line);
+        answers_.emplace(std::move(key), std::move(a));
+      }
       cv_.notify_all();
       return;
     }
@@ -228,14 +236,15 @@ void HeadlessProcess::wait_for(std::unique_lock<std::mutex>& lock, std::optional
 }
 
 void HeadlessProcess::send_line(std::string_view line) {
-  std::string data(line);
-  data += '\n';
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = write(stdin_fd_, data.data() + off, data.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(std::string("cannot write to korvel-headless: ") + std::strerror(errno));
-    off += static_cast<size_t>(n);
+  // Written as it is, then its newline: a request carrying a whole file is not copied.
+  for (std::string_view data : {line, std::string_view("\n")}) {
+    size_t off = 0;
+    while (off < data.size()) {
+      ssize_t n = write(stdin_fd_, data.data() + off, data.size() - off);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(std::string("cannot write to korvel-headless: ") + std::strerror(errno));
+      off += static_cast<size_t>(n);
+    }
   }
 }
 

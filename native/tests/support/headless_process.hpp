@@ -99,8 +99,11 @@ public:
   Event wait_event(std::string_view name, std::optional<std::chrono::milliseconds> timeout = {});
   // Every event seen so far (taken or not), in emission order.
   std::vector<Event> events() const;
-  // Every stdout line so far, in order (answers, events and anything unexpected).
+  // Every stdout line so far, in order (answers, events and anything unexpected). A
+  // line longer than kHistoryLineMax (an answer carrying a whole file) is kept as its
+  // first kHistoryLineMax bytes followed by "..."; Answer::line has it whole.
   std::vector<std::string> stdout_lines() const;
+  static constexpr size_t kHistoryLineMax = 64 * 1024;
   // Stdout lines that were neither an answer nor an event (should stay empty).
   std::vector<std::string> unexpected_lines() const;
 
