@@ -1,6 +1,6 @@
 // The page's one session, created at boot so the user check starts together with the
 // language and page loads instead of after the first render.
-import { api } from '../lib/api';
+import { api } from '../lib/api/client'; // not the barrel: see session.ts
 import { localStore } from '../lib/storage';
 import { Session } from './session';
 
