@@ -53,6 +53,8 @@ describe('route table in a router', () => {
   it.each([
     { path: '/', key: null, to: '/login', text: 'Welcome back.' },
     { path: '/', key: SEED_KEY, to: '/home', text: 'HomePage' },
+    { path: '/index.html', key: null, to: '/login', text: 'Welcome back.' },
+    { path: '/index.html', key: SEED_KEY, to: '/home', text: 'HomePage' },
     { path: '/home', key: null, to: '/login', text: 'Welcome back.' },
     { path: '/ru/home', key: null, to: '/ru/login', text: 'Welcome back.' },
     { path: '/home', key: 'refused-key', to: '/login', text: 'Welcome back.' },
