@@ -194,15 +194,16 @@ TEST_F(WindowFixture, NotificationTapOpensItsPathInThePage) {
   // Debian's interpreter: the notification template comes with its python3-dbusmock.
   const char* argv[] = {"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &mock, nullptr));
+  // Ready once it answers a method of the service: it owns its name a moment before
+  // its methods exist.
   auto has_service = [] {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                              "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
-                                              G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    gboolean owned = FALSE;
-    if (r) g_variant_get(r, "(b)", &owned), g_variant_unref(r);
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                              "org.freedesktop.Notifications", "GetServerInformation", nullptr, nullptr,
+                                              G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+    if (r) g_variant_unref(r);
     g_object_unref(bus);
-    return owned == TRUE;
+    return r != nullptr;
   };
   ASSERT_TRUE(pump_until(has_service, 15));
 
