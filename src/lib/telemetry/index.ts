@@ -8,7 +8,7 @@ import { campaignKeys, captureAttribution, reduceReferrer, sourceContext, stored
 import { detectDevice } from './device';
 import { Heartbeat } from './heartbeat';
 import { EventPipeline, type EventRecord, type SendOutcome } from './pipeline';
-import { identifyOutside, registerOutsideProperties, resetOutside, trackOutside, type OutsideUser } from './outsideAnalytics';
+import { identifyOutside, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside, type OutsideUser } from './outsideAnalytics';
 import { mapProductEvent } from './productEvents';
 import { maskPath, pageName, surfaceOf } from './pageNames';
 import { SemanticTracker } from './semantic';
@@ -88,6 +88,7 @@ let heartbeat: Heartbeat | null = null;
 let current: Current | null = null;
 let authorization: () => string | null = () => null;
 let previousUrl: string | null = null;
+let signedInUser: number | string | null = null;
 
 export function setTelemetryAuthorization(fn: () => string | null): void {
   authorization = fn;
@@ -215,8 +216,12 @@ export function productEvent(name: string, props: Record<string, unknown> = {}):
 
 /** What the session tells telemetry: who signed in, and that they signed out. */
 export const telemetrySessionHooks = {
-  identify: (user: OutsideUser) => identifyOutside(user),
+  identify: (user: OutsideUser) => {
+    signedInUser = user.id;
+    identifyOutside(user);
+  },
   signedOut: () => {
+    signedInUser = null;
     productEvent('Logout');
     resetOutside();
   },
@@ -224,6 +229,9 @@ export const telemetrySessionHooks = {
 
 export function pageViewed(page: string, pathname: string, extra: Record<string, unknown> = {}): void {
   if (pathname.startsWith('/_/')) return;
+  tellPixelUser(signedInUser);
+  // The screen being left reports under its own page's surface.
+  semantic?.screenLeft('navigated');
   const path = maskPath(pathname);
   current = { page, path, surface: surfaceOf(page) };
   const referrer = previousUrl ?? reduceReferrer(document.referrer);

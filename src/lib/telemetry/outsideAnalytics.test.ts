@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { aliasOutside, identifyOutside, registerOutsideProperties, resetOutside, trackOutside } from './outsideAnalytics';
+import { aliasOutside, identifyOutside, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside } from './outsideAnalytics';
 import { funnelId, funnelStep, startFunnel } from './funnel';
 import { semScreen, semVariant } from './semNames';
 import { createSafeStorage } from '../storage/safeStorage';
@@ -43,6 +43,14 @@ describe('outside product analytics', () => {
       ['reset'],
     ]);
     expect(storage.get('mp_device_id')).toBe('dev-1');
+  });
+
+  it('tells the advertising pixel only the account id', () => {
+    const win = {} as Window & { __korvelPixelUser?: unknown };
+    tellPixelUser(7, win);
+    expect(win.__korvelPixelUser).toEqual({ external_id: '7' });
+    tellPixelUser(null, win);
+    expect('__korvelPixelUser' in win).toBe(false);
   });
 
   it('is skipped without the service and survives a throwing one', () => {

@@ -92,3 +92,14 @@ export function resetOutside(win?: Window): void {
   const service = outsideService(win);
   if (service) quietly(() => service.reset?.());
 }
+
+/**
+ * The user the advertising pixel starts for. Only the opaque account id is handed
+ * over: an e-mail address or name never goes to the advertiser.
+ */
+export function tellPixelUser(userId: number | string | null, win: Window | undefined = typeof window === 'undefined' ? undefined : window): void {
+  if (!win) return;
+  const w = win as { __korvelPixelUser?: unknown };
+  if (userId === null) delete w.__korvelPixelUser;
+  else w.__korvelPixelUser = { external_id: String(userId) };
+}

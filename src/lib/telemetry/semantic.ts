@@ -156,17 +156,21 @@ export class SemanticTracker {
     this.screen.eventId = this.deps.capture('ui.screen.viewed@1', { screen: name, ...this.screenDetails(name) });
   }
 
-  /** What the rendered screen says about itself: its semantic name, title and headline texts. */
+  /**
+   * What the rendered screen says about itself: its semantic name, title and headline
+   * texts. Missing parts are explicit undefined so a later reading can clear an earlier one.
+   */
   screenDetails(name: string): Record<string, unknown> {
-    const details: Record<string, unknown> = { title: this.doc.title };
     const sem = this.doc.querySelector('[data-sem-screen]')?.getAttribute('data-sem-screen');
-    if (sem && sem !== name) details.sem_screen = sem;
     const content = [...this.doc.querySelectorAll('[data-sem-content]')]
       .map((el) => clip(el.textContent ?? '', 80))
       .filter((text) => text !== '')
       .slice(0, CONTENT_ITEMS);
-    if (content.length > 0) details.content = content;
-    return details;
+    return {
+      title: this.doc.title,
+      sem_screen: sem && sem !== name ? sem : undefined,
+      content: content.length > 0 ? content : undefined,
+    };
   }
 
   /** Once per screen: hidden, closed or navigated away. */
