@@ -2,6 +2,8 @@ import { lazy, Suspense } from 'react';
 import './styles/index.css';
 import { AppProviders } from './app/AppProviders';
 import { AppRoutes } from './app/AppRoutes';
+import { InAppHostApp } from './app/InAppHostApp';
+import { IN_APP_HOST } from './lib/inApp/inAppHost';
 
 // The kit gallery exists only in bundles built for the browser tests.
 const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
@@ -12,6 +14,7 @@ function isKitPage(pathname: string): boolean {
 }
 
 export function App() {
+  if (IN_APP_HOST) return <InAppHostApp />;
   if (KitGallery && isKitPage(window.location.pathname)) {
     return (
       <Suspense fallback={null}>

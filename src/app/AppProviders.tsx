@@ -17,7 +17,7 @@ export function createQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: 1, refetchOnWindowFocus: false } } });
 }
 
-function ThemedToaster() {
+export function ThemedToaster() {
   const { theme } = useTheme();
   return <Toaster position="top-right" richColors closeButton theme={theme} containerAriaLabel="Notifications" />;
 }

@@ -40,6 +40,8 @@ export interface AuthProviderProps {
   api?: ApiClient;
   storage?: SafeStorage;
   hooks?: SessionHooks;
+  /** A session of its own (tests, the in-app host); the page's one by default. */
+  session?: Session;
   /** The auth bridge of a game's own address; the page's registered one by default. */
   bridge?: AuthBridgeClient | null;
 }
@@ -49,9 +51,17 @@ export interface AuthProviderProps {
  * this device's guest play; a sign-out (not a session the server ended, whose key may
  * come back) clears the bridge's key.
  */
-function useUserChangeEffects(userId: number | null, sessionEnded: boolean, api: ApiClient, storage: SafeStorage, bridge: AuthBridgeClient | null) {
+function useUserChangeEffects(
+  session: Session,
+  userId: number | null,
+  sessionEnded: boolean,
+  api: ApiClient,
+  storage: SafeStorage,
+  bridge: AuthBridgeClient | null,
+) {
   const previous = useRef<number | null>(null);
   useEffect(() => {
+    if (session.inAppHost) return;
     const before = previous.current;
     previous.current = userId;
     if (userId !== null && userId !== before) {
@@ -61,16 +71,16 @@ function useUserChangeEffects(userId: number | null, sessionEnded: boolean, api:
     } else if (userId === null && before !== null && !sessionEnded) {
       bridge?.clearToken();
     }
-  }, [userId, sessionEnded, api, storage, bridge]);
+  }, [session, userId, sessionEnded, api, storage, bridge]);
 }
 
-export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks, bridge = authBridgeClient() }: AuthProviderProps) {
+export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks, session: given, bridge = authBridgeClient() }: AuthProviderProps) {
   const shared = api === defaultApi && storage === localStore;
   const queryClient = useQueryClient();
   const hooksRef = useRef(hooks);
   hooksRef.current = hooks;
   const session = useMemo(() => {
-    const s = shared ? appSession() : new Session({ api, storage });
+    const s = given ?? (shared ? appSession() : new Session({ api, storage }));
     s.setHooks({
       identify: (u) => hooksRef.current?.identify?.(u),
       forget: () => hooksRef.current?.forget?.(),
@@ -81,9 +91,9 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       },
     });
     return s;
-  }, [api, storage, queryClient, shared]);
+  }, [api, storage, queryClient, shared, given]);
   const state = useSyncExternalStore(session.subscribe, session.getState, session.getState);
-  useUserChangeEffects(state.user?.id ?? null, state.sessionEndedFor !== null, api, storage, bridge);
+  useUserChangeEffects(session, state.user?.id ?? null, state.sessionEndedFor !== null, api, storage, bridge);
 
   useEffect(() => {
     api.setRefusalHandler(() => void session.refused());
