@@ -1,6 +1,8 @@
 import { lazy, Suspense } from 'react';
 import { AppProviders } from './app/AppProviders';
 import { AppRoutes } from './app/AppRoutes';
+import { InAppHostApp } from './app/InAppHostApp';
+import { IN_APP_HOST } from './lib/inApp/inAppHost';
 
 // The kit gallery exists only in bundles built for the browser tests.
 const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
@@ -11,6 +13,7 @@ function isKitPage(pathname: string): boolean {
 }
 
 export function App() {
+  if (IN_APP_HOST) return <InAppHostApp />;
   if (KitGallery && isKitPage(window.location.pathname)) {
     return (
       <Suspense fallback={null}>

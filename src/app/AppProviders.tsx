@@ -7,7 +7,7 @@ import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import { AuthProvider } from '../auth/AuthProvider';
 import { api } from '../lib/api';
-import { setTelemetryAuthorization } from '../lib/telemetry';
+import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
@@ -17,7 +17,7 @@ export function createQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: 1, refetchOnWindowFocus: false } } });
 }
 
-function ThemedToaster() {
+export function ThemedToaster() {
   const { theme } = useTheme();
   return <Toaster position="top-right" richColors closeButton theme={theme} containerAriaLabel="Notifications" />;
 }
@@ -29,7 +29,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
       <HelmetProvider>
         <ThemeProvider>
           <QueryClientProvider client={queryClient}>
-            <AuthProvider>
+            <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
               <ConnectionProblemOverlay />
               <BrowserRouter>

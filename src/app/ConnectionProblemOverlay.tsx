@@ -2,24 +2,14 @@
 // schedule with a countdown, and offers a manual retry or signing out.
 import { useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
-
-const TEXTS = {
-  offline: ["You're offline", "Your device isn't connected to the internet. Reconnect and we'll pick up right where you left off."],
-  serverError: [
-    'Our servers are having trouble',
-    "This one's on us, not your connection — our servers returned an error. We're retrying automatically.",
-  ],
-  unreachable: [
-    'Unable to reach our servers',
-    'This might be a temporary issue with your connection or our servers. Please try again in a moment.',
-  ],
-} as const;
+import { useFrameTexts } from './commonTexts';
 
 export const RETRY_SCHEDULE_S = [5, 10, 20, 40, 60];
 export const retryDelayS = (attempt: number) => RETRY_SCHEDULE_S[Math.min(attempt, RETRY_SCHEDULE_S.length - 1)];
 
 export function ConnectionProblemOverlay() {
   const { connectionProblem, retryConnection, logout } = useAuth();
+  const t = useFrameTexts();
   const [attempt, setAttempt] = useState(0);
   const [left, setLeft] = useState(retryDelayS(0));
   const [busy, setBusy] = useState(false);
@@ -66,7 +56,8 @@ export function ConnectionProblemOverlay() {
   }, [connectionProblem]);
 
   if (!connectionProblem) return null;
-  const [title, text] = TEXTS[connectionProblem];
+  const title = t(`serverStatus.${connectionProblem}.title`);
+  const text = t(`serverStatus.${connectionProblem}.text`);
   return (
     <div className="fixed inset-0 z-[1400] flex items-center justify-center bg-black/60 p-4">
       <div role="alertdialog" aria-modal="true" aria-labelledby="connection-title" className="max-w-md rounded-lg bg-white p-6 text-neutral-900 shadow-xl">
@@ -74,13 +65,13 @@ export function ConnectionProblemOverlay() {
           {title}
         </h2>
         <p className="mb-3">{text}</p>
-        <p className="mb-4 text-sm text-neutral-500">{busy ? 'Retrying...' : `Trying again in ${left}s`}</p>
+        <p className="mb-4 text-sm text-neutral-500">{busy ? t('serverStatus.retrying') : t('serverStatus.retryIn', { seconds: left })}</p>
         <div className="flex gap-3">
           <button type="button" className="rounded bg-neutral-900 px-3 py-1.5 text-white" disabled={busy} onClick={() => void retry(true)}>
-            {busy ? 'Retrying...' : 'Retry connection'}
+            {t(busy ? 'serverStatus.retrying' : 'serverStatus.retry')}
           </button>
           <button type="button" className="underline" onClick={() => void logout()}>
-            Log out
+            {t('serverStatus.logOut')}
           </button>
         </div>
       </div>

@@ -5,6 +5,7 @@ import { startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
+import { IN_APP_HOST } from '../lib/inApp/inAppHost';
 import { localStore, StorageKey } from '../lib/storage';
 import { startTelemetry } from '../lib/telemetry';
 import { forceReload, forcedReloadAllowed } from './chunkReload';
@@ -33,6 +34,29 @@ function dropCacheBuster(): void {
   if (!url.searchParams.has('__cb')) return;
   url.searchParams.delete('__cb');
   window.history.replaceState(window.history.state, '', url.pathname + url.search + url.hash);
+}
+
+/** The game host must never be served by a worker or cache left from an earlier site. */
+export async function clearHostWorkers(nav: Navigator = navigator, store: CacheStorage | undefined = globalThis.caches): Promise<void> {
+  try {
+    const registrations = (await nav.serviceWorker?.getRegistrations?.()) ?? [];
+    await Promise.all(
+      registrations
+        .filter((r) => {
+          const script = r.active?.scriptURL ?? r.waiting?.scriptURL ?? r.installing?.scriptURL ?? '';
+          try {
+            return new URL(script, window.location.href).pathname === '/sw.js';
+          } catch {
+            return false;
+          }
+        })
+        .map((r) => r.unregister()),
+    );
+    const names = (await store?.keys()) ?? [];
+    await Promise.all(names.filter((n) => n.startsWith('workbox-precache')).map((n) => store!.delete(n)));
+  } catch (error) {
+    console.warn('[boot] could not clear old workers:', error);
+  }
 }
 
 async function bootPreload(): Promise<void> {
@@ -71,7 +95,8 @@ export async function boot(): Promise<void> {
   });
   dropCacheBuster();
   if (prerender) (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ = true;
-  else startTelemetry();
+  if (IN_APP_HOST) void clearHostWorkers();
+  else if (!prerender) startTelemetry();
   void subscribeNativeLog();
   installMediaFallback();
   const cancel = (e: Event) => e.preventDefault();

@@ -2,6 +2,8 @@
 import { useEffect, type ReactNode } from 'react';
 import { Navigate, useLocation, useParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
+import { AuthPromptModal } from '../auth/AuthPromptModal';
+import { useAuthTexts } from '../auth/texts';
 import { sessionStore, StorageKey } from '../lib/storage';
 import { languagePrefix, splitLanguagePath } from '../lib/i18n/paths';
 import { FullPageSpinner } from '../pages/common';
@@ -54,25 +56,30 @@ export function RequireSignedIn({ children, inShell = false }: { children: React
 
 export function StudioGuard({ children }: { children: ReactNode }) {
   const auth = useAuth();
+  const t = useAuthTexts({ suspense: false });
   const { gameId } = useParams();
-  if (auth.sessionEndedFor !== null && !auth.user) {
-    // The studio stays mounted; the sign-in dialog arrives with the dialog feature.
+  // After the server ended the session the studio stays mounted, keyed by the same
+  // user, under the sign-in dialog: nothing typed is lost, and signing in again as the
+  // same user keeps the page; another user remounts it.
+  const ended = auth.sessionEndedFor !== null && !auth.user;
+  const decision = ended ? 'render' : signedInDecision({ ...auth, rootRedirect: false });
+  if (decision === 'render') {
     return (
       <>
-        {children}
-        <div role="dialog" aria-modal="true" aria-label="Sign in" style={{ zIndex: 1300 }} className="fixed inset-0 flex items-center justify-center bg-black/60">
-          <div className="rounded-lg bg-white p-6 text-neutral-900">
-            <p>You were signed out. Sign in again to pick up where you left off.</p>
-            <a className="underline" href="/login">
-              Sign in
-            </a>
-          </div>
-        </div>
+        <div key={auth.user?.id ?? auth.sessionEndedFor ?? undefined}>{children}</div>
+        {ended ? (
+          <AuthPromptModal
+            open
+            initialMode="signin"
+            layer={1300}
+            returnHere
+            notice={t('session.signedOutNotice')}
+            onClose={() => void auth.dismissSessionEnded()}
+          />
+        ) : null}
       </>
     );
   }
-  const decision = signedInDecision({ ...auth, rootRedirect: false });
-  if (decision === 'render') return <div key={auth.user?.id}>{children}</div>;
   if (decision === 'wait') return <FullPageSpinner />;
   return <LocalRedirect to={gameId ? `/play/${encodeURIComponent(gameId)}` : '/login'} />;
 }

@@ -6,8 +6,9 @@ import { capture, productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { useAuth } from './AuthProvider';
-import { authErrorMessage, isPendingVerification } from './errorMessage';
+import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
+import { useAuthTexts } from './texts';
 
 export type AuthMode = 'signin' | 'signup';
 
@@ -18,6 +19,7 @@ export interface AuthPanelProps {
   onSignedIn?: () => void;
   onSignedUp?: (pendingVerification: boolean) => void;
   pendingPrompt?: string | null;
+  pendingImage?: string | null;
   referralCode?: string | null;
   notice?: string | null;
   returnHere?: boolean;
@@ -27,13 +29,16 @@ export interface AuthPanelProps {
 /** Lower case, only a-z, 0-9 and "_". */
 export const cleanUsername = (text: string) => text.toLowerCase().replace(/[^a-z0-9_]/g, '');
 
-export function signupProblem(username: string, password: string, confirm: string): string | null {
-  if (!username) return 'Username is required';
-  if (username.length < 3) return 'Username must be at least 3 characters';
-  if (password.length < 8) return 'Password must be at least 8 characters';
-  if (password !== confirm) return 'Passwords do not match';
+export function signupProblem(username: string, password: string, confirm: string, tr: Translate = english): string | null {
+  if (!username) return tr('error.usernameRequired');
+  if (username.length < 3) return tr('error.usernameShort');
+  if (password.length < 8) return tr('error.passwordShort');
+  if (password !== confirm) return tr('error.passwordMismatch');
   return null;
 }
+
+/** The pending prompt as the sign-up box shows it. */
+export const promptPreview = (prompt: string) => (prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt);
 
 const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
 const primaryClass = 'w-full rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
@@ -57,6 +62,7 @@ function storePendingSignup(method: string, source: string) {
 export function AuthPanel(props: AuthPanelProps) {
   const { mode, surface } = props;
   const { login, register } = useAuth();
+  const t = useAuthTexts();
   const [step, setStep] = useState<'choose' | 'form'>('choose');
   const [first, setFirst] = useState('');
   const [username, setUsername] = useState('');
@@ -89,6 +95,8 @@ export function AuthPanel(props: AuthPanelProps) {
     capture('account.signup.started@1', { step: 'started', method: provider, surface, mode: signup ? 'signup' : 'login' });
     if (!signup) productEvent('Login', { method: 'oauth' });
     storePendingSignup(provider, surface);
+    if (props.pendingPrompt) sessionStore.set(StorageKey.pendingPrompt, props.pendingPrompt);
+    if (props.pendingImage) sessionStore.set(StorageKey.pendingStyleImage, props.pendingImage);
     if (props.referralCode) localStore.set(StorageKey.pendingReferral, props.referralCode);
     if (props.returnHere) saveReturnPath(window.location);
     else clearReturnPath();
@@ -103,7 +111,7 @@ export function AuthPanel(props: AuthPanelProps) {
     e.preventDefault();
     setError(null);
     if (signup) {
-      const problem = signupProblem(username, password, confirm);
+      const problem = signupProblem(username, password, confirm, t);
       if (problem) {
         setError(problem);
         return;
@@ -120,7 +128,7 @@ export function AuthPanel(props: AuthPanelProps) {
           props.onSignedUp?.(true);
           return;
         }
-        const { message, field, status } = authErrorMessage(failure, 'signup');
+        const { message, field, status } = authErrorMessage(failure, 'signup', t);
         productEvent('Signup Failed', { method: 'email', status, field, message: message.slice(0, 200), surface });
         setError(message);
       } finally {
@@ -134,14 +142,14 @@ export function AuthPanel(props: AuthPanelProps) {
       productEvent('Login', { method: 'email', username: first.trim() });
       props.onSignedIn?.();
     } catch (failure) {
-      setError(authErrorMessage(failure, 'signin').message);
+      setError(authErrorMessage(failure, 'signin', t).message);
     } finally {
       setBusy(null);
     }
   };
 
   const badge = (method: string) =>
-    lastMethod === method ? <span className="ml-2 rounded bg-emerald-600 px-1.5 text-xs text-white">Last used</span> : null;
+    lastMethod === method ? <span className="ml-2 rounded bg-emerald-600 px-1.5 text-xs text-white">{t('panel.lastUsed')}</span> : null;
 
   const shownError = [error, props.oauthError].filter(Boolean).join(' ');
   const prompt = props.pendingPrompt && signup ? props.pendingPrompt : null;
@@ -149,13 +157,13 @@ export function AuthPanel(props: AuthPanelProps) {
   return (
     <div className="mx-auto flex w-full max-w-sm flex-col gap-4" data-sem-screen="auth.panel">
       <div>
-        <h1 className="text-2xl font-semibold">{signup ? 'Welcome to Korvel' : 'Welcome back.'}</h1>
-        <p className="text-neutral-500">{signup ? 'Sign up to create and play games' : 'Sign in to your account'}</p>
+        <h1 className="text-2xl font-semibold">{t(signup ? 'panel.signup.heading' : 'panel.signin.heading')}</h1>
+        <p className="text-neutral-500">{t(signup ? 'panel.signup.subheading' : 'panel.signin.subheading')}</p>
       </div>
       {props.notice ? <p role="status">{props.notice}</p> : null}
       {prompt ? (
         <div className="rounded-md border p-2 text-sm">
-          Your game idea: “{prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt}”
+          {t('panel.gameIdea')} “{promptPreview(prompt)}”
         </div>
       ) : null}
       {shownError ? (
@@ -166,15 +174,17 @@ export function AuthPanel(props: AuthPanelProps) {
       {step === 'choose' ? (
         <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
           <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('google')} data-sem="auth.provider.google">
-            Continue with Google{badge('google')}
+            {t('panel.google')}
+            {badge('google')}
           </button>
           <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('discord')} data-sem="auth.provider.discord">
-            Continue with Discord{badge('discord')}
+            {t('panel.discord')}
+            {badge('discord')}
           </button>
-          <div className="text-center text-sm text-neutral-500">Or</div>
+          <div className="text-center text-sm text-neutral-500">{t('panel.or')}</div>
           <label className="flex flex-col gap-1 text-sm">
             <span>
-              {signup ? 'Email' : 'Username or Email'}
+              {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
               {badge('email')}
             </span>
             <input
@@ -182,13 +192,13 @@ export function AuthPanel(props: AuthPanelProps) {
               type={signup ? 'email' : 'text'}
               name={signup ? 'email' : 'username'}
               autoComplete={signup ? 'email' : 'username'}
-              placeholder={signup ? 'Enter your email here' : 'Enter username or email'}
+              placeholder={t(signup ? 'panel.emailPlaceholder' : 'panel.usernameOrEmailPlaceholder')}
               value={first}
               onChange={(e) => setFirst(e.target.value)}
             />
           </label>
           <button type="submit" className={primaryClass} data-sem="auth.email.continue">
-            Continue
+            {t('panel.continue')}
           </button>
         </form>
       ) : (
@@ -196,49 +206,49 @@ export function AuthPanel(props: AuthPanelProps) {
           {signup ? (
             <>
               <label className="flex flex-col gap-1 text-sm">
-                Email
+                {t('panel.email')}
                 <input className={inputClass} type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
               </label>
               <label className="flex flex-col gap-1 text-sm">
-                Username
-                <input className={inputClass} name="username" placeholder="Choose a username" maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
+                {t('panel.username')}
+                <input className={inputClass} name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
               </label>
               <label className="flex flex-col gap-1 text-sm">
-                Password
-                <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder="Create a password (min 8 chars)" value={password} onChange={(e) => setPassword(e.target.value)} />
+                {t('panel.password')}
+                <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
               </label>
               <label className="flex flex-col gap-1 text-sm">
-                Confirm password
-                <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder="Confirm your password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+                {t('panel.confirmPassword')}
+                <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
               </label>
             </>
           ) : (
             <>
               <label className="flex flex-col gap-1 text-sm">
-                Username or Email
+                {t('panel.usernameOrEmail')}
                 <input className={inputClass} name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
               </label>
               <label className="flex flex-col gap-1 text-sm">
-                Password
+                {t('panel.password')}
                 <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
               </label>
               <Link to="/forgot-password" className="text-sm underline">
-                Forgot password?
+                {t('panel.forgotPassword')}
               </Link>
             </>
           )}
           <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
-            {signup ? 'Create Account' : 'Sign In'}
+            {t(signup ? 'panel.createAccount' : 'panel.signIn')}
           </button>
           <button type="button" className="text-sm underline" onClick={() => setStep('choose')}>
-            Back to options
+            {t('panel.backToOptions')}
           </button>
         </form>
       )}
       <p className="text-sm">
-        {signup ? 'Already have an account?' : "Don't have an account?"}{' '}
+        {t(signup ? 'panel.haveAccount' : 'panel.noAccount')}{' '}
         <button type="button" className="underline" onClick={props.onSwitchMode}>
-          {signup ? 'Log in here' : 'Sign up here'}
+          {t(signup ? 'panel.logInHere' : 'panel.signUpHere')}
         </button>
       </p>
     </div>

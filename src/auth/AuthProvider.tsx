@@ -4,7 +4,10 @@ import { createContext, useContext, useEffect, useMemo, useRef, useSyncExternalS
 import { useQueryClient } from '@tanstack/react-query';
 import { api as defaultApi, type ApiClient } from '../lib/api';
 import { localStore, StorageKey, type SafeStorage } from '../lib/storage';
+import { storedAttribution } from '../lib/telemetry';
+import { claimGuestSession } from './afterSignIn';
 import { appSession } from './appSession';
+import { authBridgeClient, type AuthBridgeClient } from './bridgeClient';
 import { Session, type Problem, type SessionHooks, type User } from './session';
 
 export interface AuthContextValue {
@@ -37,15 +40,47 @@ export interface AuthProviderProps {
   api?: ApiClient;
   storage?: SafeStorage;
   hooks?: SessionHooks;
+  /** A session of its own (tests, the in-app host); the page's one by default. */
+  session?: Session;
+  /** The auth bridge of a game's own address; the page's registered one by default. */
+  bridge?: AuthBridgeClient | null;
 }
 
-export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks }: AuthProviderProps) {
+/**
+ * Follows the signed-in user: a new user hands the key to the auth bridge and claims
+ * this device's guest play; a sign-out (not a session the server ended, whose key may
+ * come back) clears the bridge's key.
+ */
+function useUserChangeEffects(
+  session: Session,
+  userId: number | null,
+  sessionEnded: boolean,
+  api: ApiClient,
+  storage: SafeStorage,
+  bridge: AuthBridgeClient | null,
+) {
+  const previous = useRef<number | null>(null);
+  useEffect(() => {
+    if (session.inAppHost) return;
+    const before = previous.current;
+    previous.current = userId;
+    if (userId !== null && userId !== before) {
+      const key = storage.get(StorageKey.authToken);
+      if (key) bridge?.setToken(key);
+      void claimGuestSession(api, storage, (guestId) => bridge?.forgetGuest(guestId));
+    } else if (userId === null && before !== null && !sessionEnded) {
+      bridge?.clearToken();
+    }
+  }, [session, userId, sessionEnded, api, storage, bridge]);
+}
+
+export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks, session: given, bridge = authBridgeClient() }: AuthProviderProps) {
   const shared = api === defaultApi && storage === localStore;
   const queryClient = useQueryClient();
   const hooksRef = useRef(hooks);
   hooksRef.current = hooks;
   const session = useMemo(() => {
-    const s = shared ? appSession() : new Session({ api, storage });
+    const s = given ?? (shared ? appSession() : new Session({ api, storage }));
     s.setHooks({
       identify: (u) => hooksRef.current?.identify?.(u),
       forget: () => hooksRef.current?.forget?.(),
@@ -56,8 +91,9 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       },
     });
     return s;
-  }, [api, storage, queryClient, shared]);
+  }, [api, storage, queryClient, shared, given]);
   const state = useSyncExternalStore(session.subscribe, session.getState, session.getState);
+  useUserChangeEffects(session, state.user?.id ?? null, state.sessionEndedFor !== null, api, storage, bridge);
 
   useEffect(() => {
     api.setRefusalHandler(() => void session.refused());
@@ -81,7 +117,7 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       session,
       login: (u, p) => session.login(u, p),
       register: (username, email, password1, password2, referralCode) =>
-        session.register({ username, email, password1, password2, referral_code: referralCode ?? null }),
+        session.register({ username, email, password1, password2, referral_code: referralCode ?? null, attribution: storedAttribution() }),
       logout: () => session.logout(),
       refreshUser: (payload) => session.refreshUser(payload),
       retryConnection: () => session.retryConnection(),

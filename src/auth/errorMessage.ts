@@ -1,17 +1,21 @@
 // One readable message from a failed sign-in or registration answer.
 import { bodyOf, statusOf } from '../lib/api/errors';
+import { AUTH_TEXTS, type AuthTextKey } from './texts';
 
-const FIELD_LABELS: Record<string, string> = {
-  username: 'Username',
-  email: 'Email',
-  password1: 'Password',
-  password: 'Password',
-  password2: 'Password confirmation',
+export type Translate = (key: AuthTextKey) => string;
+export const english: Translate = (key) => AUTH_TEXTS[key];
+
+const FIELD_LABELS: Record<string, AuthTextKey> = {
+  username: 'field.username',
+  email: 'field.email',
+  password1: 'field.password',
+  password: 'field.password',
+  password2: 'field.passwordConfirmation',
 };
 
-export const TOO_MANY_ATTEMPTS = 'Too many sign-in attempts. Please wait a few minutes and try again.';
+export const TOO_MANY_ATTEMPTS = AUTH_TEXTS['error.tooManyAttempts'];
 
-export function messageFromBody(data: unknown): { message: string; field?: string } | null {
+export function messageFromBody(data: unknown, tr: Translate = english): { message: string; field?: string } | null {
   if (typeof data === 'string' && data.trim() && !/^\s*</.test(data)) return { message: data };
   if (Array.isArray(data) && typeof data[0] === 'string') return { message: data[0] };
   if (data && typeof data === 'object') {
@@ -21,20 +25,24 @@ export function messageFromBody(data: unknown): { message: string; field?: strin
     if (typeof first !== 'string' || first === '') return null;
     if (field === 'non_field_errors' || field === 'detail') return { message: first, field };
     const label = FIELD_LABELS[field];
-    return { message: label ? `${label}: ${first}` : first, field };
+    return { message: label ? `${tr(label)}: ${first}` : first, field };
   }
   return null;
 }
 
-export function authErrorMessage(error: unknown, mode: 'signin' | 'signup'): { message: string; field?: string; status?: number } {
+export function authErrorMessage(
+  error: unknown,
+  mode: 'signin' | 'signup',
+  tr: Translate = english,
+): { message: string; field?: string; status?: number } {
   const status = statusOf(error);
-  if (status === 429) return { message: TOO_MANY_ATTEMPTS, status };
+  if (status === 429) return { message: tr('error.tooManyAttempts'), status };
   const response = (error as { response?: { data?: unknown } } | null)?.response;
-  const fromBody = response ? messageFromBody(response.data ?? bodyOf(error)) : null;
+  const fromBody = response ? messageFromBody(response.data ?? bodyOf(error), tr) : null;
   if (fromBody) return { ...fromBody, status };
   const own = (error as { message?: unknown } | null)?.message;
   if (!response && typeof own === 'string' && own) return { message: own, status };
-  return { message: mode === 'signup' ? 'Registration failed. Please try again.' : 'Invalid credentials', status };
+  return { message: tr(mode === 'signup' ? 'error.registrationFailed' : 'error.invalidCredentials'), status };
 }
 
 /** A sign-up answered 401 "credentials were not provided" is waiting for e-mail verification. */

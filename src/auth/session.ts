@@ -46,6 +46,8 @@ export interface SessionDeps {
   now?: () => number;
   hooks?: SessionHooks;
   logger?: Pick<Console, 'error' | 'warn'>;
+  /** In the mobile application's game host: the application hands the session over. */
+  host?: { waitFor(timeoutMs?: number): Promise<boolean> };
 }
 
 export const INVALID_USER_TEXT = 'Invalid authenticated user response';
@@ -79,7 +81,12 @@ export class Session {
 
   constructor(private readonly deps: SessionDeps) {
     this.now = deps.now ?? Date.now;
-    this.state = { user: null, loading: this.key() !== null, connectionProblem: null, sessionEndedFor: null };
+    this.state = { user: null, loading: this.inAppHost || this.key() !== null, connectionProblem: null, sessionEndedFor: null };
+  }
+
+  /** The host application owns the key: nothing here stores, checks or removes one. */
+  get inAppHost(): boolean {
+    return this.deps.host !== undefined;
   }
 
   getState = (): SessionState => this.state;
@@ -116,6 +123,7 @@ export class Session {
   }
 
   private async runStart(): Promise<void> {
+    if (this.deps.host) return this.runHostStart(this.deps.host);
     if (this.key() === null) {
       this.set({ loading: false });
       return;
@@ -133,8 +141,23 @@ export class Session {
     }
   }
 
+  private async runHostStart(host: NonNullable<SessionDeps['host']>): Promise<void> {
+    this.set({ loading: true });
+    if (!(await host.waitFor())) {
+      this.set({ loading: false });
+      return;
+    }
+    try {
+      this.signedIn(await this.fetchUser());
+    } catch (error) {
+      const kind = classify(error);
+      this.set(kind === 'signedOut' ? { user: null, loading: false } : { connectionProblem: kind, loading: false });
+    }
+  }
+
   /** The API client saw a 401 for a request sent with the current key. */
   async refused(): Promise<void> {
+    if (this.inAppHost) return;
     const user = this.state.user;
     if (!user) return;
     const key = this.key();
@@ -247,7 +270,9 @@ export class Session {
       this.signedIn(user);
     } catch (error) {
       const kind = classify(error);
-      if (kind === 'signedOut') {
+      if (kind === 'signedOut' && this.inAppHost) {
+        this.set({ user: null });
+      } else if (kind === 'signedOut') {
         if (this.state.user) this.end();
         else this.deps.storage.remove(StorageKey.authToken);
       } else {

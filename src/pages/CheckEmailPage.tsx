@@ -1,17 +1,17 @@
 import { Link } from 'react-router-dom';
+import { useAuthTexts } from '../auth/texts';
 import { AuthPageFrame } from './common';
 
 export default function CheckEmailPage() {
+  const t = useAuthTexts();
   return (
-    <AuthPageFrame title="Check your email | Korvel">
-      <h1 className="mb-2 text-2xl font-semibold">Check your email</h1>
-      <p className="mb-4">
-        We've sent a verification link to your email address. Click the link to verify your account and continue to setup.
-      </p>
+    <AuthPageFrame title={t('title.checkEmail')}>
+      <h1 className="mb-2 text-2xl font-semibold">{t('checkEmail.title')}</h1>
+      <p className="mb-4">{t('checkEmail.text')}</p>
       <p className="text-sm text-neutral-500">
-        Didn't receive the email? It can take a few minutes to arrive. Otherwise, check your spam folder or{' '}
+        {t('checkEmail.notReceived')}{' '}
         <Link to="/register" className="underline">
-          try again
+          {t('checkEmail.tryAgain')}
         </Link>
       </p>
     </AuthPageFrame>

@@ -1,10 +1,19 @@
 import { useState, type FormEvent } from 'react';
 import { Link } from 'react-router-dom';
+import { english, type Translate } from '../auth/errorMessage';
+import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { AuthPageFrame, buttonClass, inputClass } from './common';
 
+export function forgotFailureText(body: Record<string, unknown>, tr: Translate = english): string {
+  const first = Array.isArray(body.email) ? body.email[0] : undefined;
+  if (typeof first === 'string' && first) return first;
+  return typeof body.detail === 'string' && body.detail ? body.detail : tr('forgot.failed');
+}
+
 export default function ForgotPasswordPage() {
+  const t = useAuthTexts();
   const [email, setEmail] = useState('');
   const [sent, setSent] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -18,9 +27,7 @@ export default function ForgotPasswordPage() {
       await api.post(apiPath`/auth/password/reset/`, { email });
       setSent(true);
     } catch (failure) {
-      const body = bodyOf(failure);
-      const first = Array.isArray(body.email) ? body.email[0] : undefined;
-      setError(typeof first === 'string' ? first : typeof body.detail === 'string' ? body.detail : 'Failed to send reset email. Please try again.');
+      setError(forgotFailureText(bodyOf(failure), t));
     } finally {
       setBusy(false);
     }
@@ -28,35 +35,35 @@ export default function ForgotPasswordPage() {
 
   if (sent) {
     return (
-      <AuthPageFrame title="Forgot Password | Korvel">
-        <h1 className="text-2xl font-semibold">Check your email</h1>
+      <AuthPageFrame title={t('title.forgotPassword')}>
+        <h1 className="text-2xl font-semibold">{t('forgot.sentTitle')}</h1>
         <p>
-          We've sent a password reset link to <strong>{email}</strong>
+          {t('forgot.sentText')} <strong>{email}</strong>
         </p>
         <p className="text-sm">
-          Didn't receive the email? It can take a few minutes to arrive. Otherwise, check your spam folder or{' '}
+          {t('forgot.notReceived')}{' '}
           <button type="button" className="underline" onClick={() => setSent(false)}>
-            try again
+            {t('forgot.tryAgain')}
           </button>
         </p>
         <Link to="/login" className="underline">
-          Back to Login
+          {t('forgot.backToLogin')}
         </Link>
       </AuthPageFrame>
     );
   }
   return (
-    <AuthPageFrame title="Forgot Password | Korvel">
+    <AuthPageFrame title={t('title.forgotPassword')}>
       <form className="flex flex-col gap-3" onSubmit={submit}>
-        <h1 className="text-2xl font-semibold">Forgot password?</h1>
-        <p>Enter your email and we'll send you a reset link</p>
+        <h1 className="text-2xl font-semibold">{t('forgot.title')}</h1>
+        <p>{t('forgot.text')}</p>
         {error ? <p role="alert">{error}</p> : null}
         <label className="flex flex-col gap-1">
-          Email address
+          {t('forgot.email')}
           <input className={inputClass} type="email" value={email} onChange={(e) => setEmail(e.target.value)} />
         </label>
         <button type="submit" className={buttonClass} disabled={busy}>
-          Send Reset Link
+          {t('forgot.submit')}
         </button>
       </form>
     </AuthPageFrame>

@@ -4,8 +4,10 @@ import { AuthPanel } from '../auth/AuthPanel';
 import { useAuth } from '../auth/AuthProvider';
 import { oauthErrorText } from '../auth/oauthErrors';
 import { isInAppPath } from '../auth/returnPath';
+import { useAuthTexts } from '../auth/texts';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
-import { AuthPageFrame, FullPageSpinner } from './common';
+import { AuthShell } from '../auth/AuthShell';
+import { FullPageSpinner, PageTitle } from './common';
 
 interface LoginState {
   from?: { pathname?: string; search?: string } | string;
@@ -27,6 +29,7 @@ export function AuthEntryPage({ mode }: { mode: 'signin' | 'signup' }) {
   const [params] = useSearchParams();
   const navigate = useLocaleNavigate();
   const plainNavigate = useNavigate();
+  const t = useAuthTexts();
   const referral = params.get('ref');
   const error = params.get('error');
   useEffect(() => {
@@ -36,18 +39,21 @@ export function AuthEntryPage({ mode }: { mode: 'signin' | 'signup' }) {
   if (isAuthenticated) return <Navigate to="/home" replace />;
   const target = targetAfterSignIn(location.state);
   return (
-    <AuthPageFrame title={mode === 'signin' ? 'Log In | Korvel' : 'Sign Up | Korvel'}>
-      <AuthPanel
-        mode={mode}
-        surface={mode === 'signin' ? 'login-page' : 'register-page'}
-        referralCode={referral}
-        notice={(location.state as LoginState | null)?.message ?? null}
-        oauthError={error && error !== 'apple_cancelled' ? oauthErrorText(error) : null}
-        onSwitchMode={() => navigate(mode === 'signin' ? '/register' : '/login')}
-        onSignedIn={() => navigate(target, { replace: true })}
-        onSignedUp={(pending) => navigate(pending ? '/check-email' : target, { replace: true })}
-      />
-    </AuthPageFrame>
+    <main className="flex min-h-screen items-center justify-center p-4">
+      <PageTitle title={t(mode === 'signin' ? 'title.login' : 'title.register')} />
+      <AuthShell>
+        <AuthPanel
+          mode={mode}
+          surface={mode === 'signin' ? 'login-page' : 'register-page'}
+          referralCode={referral}
+          notice={(location.state as LoginState | null)?.message ?? null}
+          oauthError={error && error !== 'apple_cancelled' ? oauthErrorText(error, t) : null}
+          onSwitchMode={() => navigate(mode === 'signin' ? '/register' : '/login')}
+          onSignedIn={() => navigate(target, { replace: true })}
+          onSignedUp={(pending) => navigate(pending ? '/check-email' : target, { replace: true })}
+        />
+      </AuthShell>
+    </main>
   );
 }
 

@@ -3,9 +3,21 @@
 // never signs anyone in.
 import { useEffect, useRef, useState } from 'react';
 import { Link, useSearchParams } from 'react-router-dom';
+import {
+  applyPendingReferral,
+  companyInvitePath,
+  companySharePath,
+  joinedRecently,
+  sendStoredAttribution,
+  takePendingCompanyToken,
+  takePendingPrompt,
+} from '../auth/afterSignIn';
 import { useAuth } from '../auth/AuthProvider';
-import { LOGIN_FAILED_TEXT, NO_TOKEN_TEXT, oauthErrorText } from '../auth/oauthErrors';
+import { oauthErrorText } from '../auth/oauthErrors';
 import { clearOAuthKeyCopies, takeOAuthPending, takeReturnPath } from '../auth/returnPath';
+import type { User } from '../auth/session';
+import { useAuthTexts } from '../auth/texts';
+import { api } from '../lib/api';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent } from '../lib/telemetry';
@@ -20,9 +32,37 @@ function keyFromPage(params: URLSearchParams): string | null {
   );
 }
 
+type Go = (to: string, options?: { replace?: boolean; state?: unknown }) => void;
+
+/** Where a fresh sign-in goes, with the telemetry each branch sends. */
+function routeAfterCallback(user: User, isNew: boolean, provider: string, go: Go): void {
+  const invite = takePendingCompanyToken('invite');
+  if (invite) return go(companyInvitePath(invite), { replace: true });
+  const share = takePendingCompanyToken('share');
+  const returnPath = takeReturnPath();
+  if (isNew || user.has_seen_welcome === false) {
+    const pending = sessionStore.getJson<{ method?: string; source?: string }>(StorageKey.pendingSignup);
+    capture('account.signup.started@1', {
+      step: 'completed',
+      method: pending?.method ?? provider,
+      surface: pending?.source ?? 'oauth-callback',
+      conversion: isNew || joinedRecently(user),
+    });
+    sessionStore.remove(StorageKey.pendingSignup);
+    return go(share ? companySharePath(share) : (returnPath ?? '/onboarding'), { replace: true });
+  }
+  productEvent('Login', { method: provider });
+  if (share) return go(companySharePath(share), { replace: true });
+  if (returnPath) return go(returnPath, { replace: true });
+  const handoff = takePendingPrompt();
+  if (handoff) return go('/create', { replace: true, state: handoff });
+  go('/home', { replace: true });
+}
+
 export default function OAuthCallbackPage() {
   const [params] = useSearchParams();
   const navigate = useLocaleNavigate();
+  const t = useAuthTexts();
   const { session } = useAuth();
   const [error, setError] = useState<string | null>(null);
   const ran = useRef(false);
@@ -36,69 +76,59 @@ export default function OAuthCallbackPage() {
       return;
     }
     if (code) {
-      setError(oauthErrorText(code));
+      setError(oauthErrorText(code, t));
       return;
     }
     const key = keyFromPage(params);
     const pending = takeOAuthPending();
     if (!key) {
-      setError(NO_TOKEN_TEXT);
+      setError(t('oauth.noToken'));
       return;
     }
     clearOAuthKeyCopies();
     if (!pending) {
       console.warn('[auth] sign-in link refused: no sign-in was started in this browser');
-      setError(LOGIN_FAILED_TEXT);
+      setError(t('oauth.failed'));
       return;
     }
     const isNew = params.get('new') === 'true';
     const provider = params.get('provider') || 'google';
-    session
-      .signInWithKey(key)
-      .then((user) => {
-        const pendingSignup = sessionStore.getJson<{ method?: string; source?: string }>(StorageKey.pendingSignup);
-        const returnPath = takeReturnPath();
-        if (isNew || user.has_seen_welcome === false) {
-          capture('account.signup.started@1', {
-            step: 'completed',
-            method: pendingSignup?.method ?? provider,
-            surface: pendingSignup?.source ?? 'oauth-callback',
-          });
-          sessionStore.remove(StorageKey.pendingSignup);
-          navigate(returnPath ?? '/onboarding', { replace: true });
-          return;
-        }
-        productEvent('Login', { method: provider });
-        const prompt = sessionStore.get(StorageKey.pendingPrompt);
-        if (returnPath) navigate(returnPath, { replace: true });
-        else if (prompt) {
-          sessionStore.remove(StorageKey.pendingPrompt);
-          navigate('/create', { replace: true, state: { prompt } });
-        } else navigate('/home', { replace: true });
-      })
-      .catch((failure) => {
+    (async () => {
+      let user: User;
+      try {
+        user = await session.signInWithKey(key);
+        if (isNew || user.has_seen_welcome === false) await sendStoredAttribution(api);
+        const referred = await applyPendingReferral(api);
+        await session.refreshUser(referred ? undefined : { user });
+        user = session.getState().user ?? user;
+      } catch (failure) {
         console.error('Failed to fetch user after OAuth:', failure);
         localStore.remove(StorageKey.authToken);
-        setError(LOGIN_FAILED_TEXT);
-      });
+        setError(t('oauth.failed'));
+        return;
+      }
+      routeAfterCallback(user, isNew, provider, navigate);
+    })();
+    // The callback runs once per page; later text changes must not re-run it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [params, navigate, session]);
 
   if (!error) {
     return (
-      <AuthPageFrame title="Completing login | Korvel">
-        <FullPageSpinner label="Completing login..." />
-        <p className="text-center">Completing login...</p>
+      <AuthPageFrame title={t('title.oauthCallback')}>
+        <FullPageSpinner label={t('oauth.completing')} />
+        <p className="text-center">{t('oauth.completing')}</p>
       </AuthPageFrame>
     );
   }
   return (
-    <AuthPageFrame title="Login Failed | Korvel">
-      <h1 className="mb-2 text-2xl font-semibold">Login Failed</h1>
+    <AuthPageFrame title={t('title.loginFailed')}>
+      <h1 className="mb-2 text-2xl font-semibold">{t('oauth.loginFailed')}</h1>
       <p role="alert" className="mb-4">
         {error}
       </p>
       <Link to="/login" className="underline">
-        Back to Login
+        {t('oauth.backToLogin')}
       </Link>
     </AuthPageFrame>
   );

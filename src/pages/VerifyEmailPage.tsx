@@ -1,19 +1,32 @@
 import { useEffect, useRef, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
+import { companyInvitePath, companySharePath, sendStoredAttribution, takePendingCompanyToken } from '../auth/afterSignIn';
 import { useAuth } from '../auth/AuthProvider';
 import { takeReturnPath } from '../auth/returnPath';
+import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
+import { sessionStore, StorageKey } from '../lib/storage';
 import { capture } from '../lib/telemetry';
 import { AuthPageFrame } from './common';
 
-type State = { kind: 'working' } | { kind: 'done' } | { kind: 'failed'; text: string } | { kind: 'partial' };
+type State = { kind: 'working' } | { kind: 'done' } | { kind: 'failed'; text: string | null } | { kind: 'partial' };
+
+/** Where a freshly verified account goes next. */
+export function nextAfterVerification(): string {
+  const invite = takePendingCompanyToken('invite');
+  if (invite) return companyInvitePath(invite);
+  const share = takePendingCompanyToken('share');
+  if (share) return companySharePath(share);
+  return takeReturnPath() ?? '/onboarding';
+}
 
 export default function VerifyEmailPage() {
   const { key } = useParams();
   const { session } = useAuth();
   const navigate = useLocaleNavigate();
+  const t = useAuthTexts();
   const [state, setState] = useState<State>({ kind: 'working' });
   const ran = useRef(false);
 
@@ -29,52 +42,57 @@ export default function VerifyEmailPage() {
           return;
         }
         await session.signInWithKey(answer.key);
-        capture('account.signup.started@1', { step: 'email_verified' });
+        await sendStoredAttribution(api);
+        await session.refreshUser();
+        const pending = sessionStore.getJson<{ method?: string; source?: string }>(StorageKey.pendingSignup);
+        capture('account.signup.started@1', { step: 'email_verified', method: pending?.method ?? 'email', surface: pending?.source });
+        capture('account.signup.started@1', { step: 'completed', method: pending?.method ?? 'email', surface: pending?.source, conversion: true });
+        sessionStore.remove(StorageKey.pendingSignup);
         setState({ kind: 'done' });
-        const next = takeReturnPath() ?? '/onboarding';
+        const next = nextAfterVerification();
         setTimeout(() => navigate(next, { replace: true }), 1500);
       })
       .catch((error) => {
         const detail = bodyOf(error).detail;
-        setState({ kind: 'failed', text: typeof detail === 'string' ? detail : 'Failed to verify email. The link may have expired.' });
+        setState({ kind: 'failed', text: typeof detail === 'string' && detail ? detail : null });
       });
   }, [key, session, navigate]);
 
   if (!key) {
     return (
-      <AuthPageFrame title="Verify Email | Korvel">
-        <p role="alert">Invalid verification link</p>
+      <AuthPageFrame title={t('title.verifyEmail')}>
+        <p role="alert">{t('verify.invalidLink')}</p>
       </AuthPageFrame>
     );
   }
   return (
-    <AuthPageFrame title="Verify Email | Korvel">
+    <AuthPageFrame title={t('title.verifyEmail')}>
       {state.kind === 'working' ? (
         <>
-          <h1 className="text-2xl font-semibold">Verifying your email...</h1>
-          <p>Please wait while we confirm your email address.</p>
+          <h1 className="text-2xl font-semibold">{t('verify.workingTitle')}</h1>
+          <p>{t('verify.workingText')}</p>
         </>
       ) : state.kind === 'done' ? (
         <>
-          <h1 className="text-2xl font-semibold">Email Verified!</h1>
-          <p>Your email has been verified successfully. Taking you to the next step...</p>
+          <h1 className="text-2xl font-semibold">{t('verify.doneTitle')}</h1>
+          <p>{t('verify.doneText')}</p>
           <Link to="/onboarding" className="underline">
-            Continue to Onboarding
+            {t('verify.continue')}
           </Link>
         </>
       ) : state.kind === 'partial' ? (
-        <p role="alert">Verification succeeded but authentication failed. Please try logging in.</p>
+        <p role="alert">{t('verify.partial')}</p>
       ) : (
         <>
-          <h1 className="text-2xl font-semibold">Verification Failed</h1>
-          <p role="alert">{state.text}</p>
-          <p>If your link expired, try registering again with the same email.</p>
+          <h1 className="text-2xl font-semibold">{t('verify.failedTitle')}</h1>
+          <p role="alert">{state.text ?? t('verify.failedText')}</p>
+          <p>{t('verify.failedHint')}</p>
           <div className="flex gap-3">
             <Link to="/register" className="underline">
-              Try Again
+              {t('verify.tryAgain')}
             </Link>
             <Link to="/login" className="underline">
-              Go to Login
+              {t('verify.goToLogin')}
             </Link>
           </div>
         </>

@@ -12,6 +12,7 @@
 
 #include "core/json.hpp"
 #include "core/log.hpp"
+#include "main/app_context.hpp"
 #include "main/command_table.hpp"
 #include "main/startup.hpp"
 
@@ -72,6 +73,7 @@ int main() {
   main::register_initial_state(app);
   main::Dispatcher dispatcher;
   main::register_all_commands(dispatcher);
+  main::app_context(); // built on its own 8 MiB thread, as the desktop program does
   try {
     main::run_setup_hook(app);
   } catch (const std::exception& e) {

@@ -1,14 +1,11 @@
 #include "main/app_context.hpp"
 
 #include "main/asset_server.hpp"
+#include "main/startup.hpp"
 
 #include <boost/json.hpp>
 
-#include <pthread.h>
-
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 extern "C" const unsigned char korvel_app_context[];
@@ -69,19 +66,6 @@ Config config_from(const bj::object& o) {
   for (const auto& i : o.at("bundle").at("icon").as_array()) c.bundle_icons.emplace_back(i.as_string());
   c.plugins = o.at("plugins").as_object();
   return c;
-}
-
-void* build_context(void* out) {
-  try {
-    *static_cast<AppContext*>(out) = inner();
-    return out;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "error while building the application context: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "error while building the application context\n");
-  }
-  std::fflush(stderr);
-  std::_Exit(101);
 }
 
 } // namespace
@@ -196,20 +180,8 @@ AppContext inner() {
 }
 
 const AppContext& app_context() {
-  static const AppContext context = [] {
-    AppContext ctx;
-    pthread_attr_t attr;
-    pthread_t thread;
-    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, 8u << 20) != 0 ||
-        pthread_create(&thread, &attr, build_context, &ctx) != 0) {
-      std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
-      std::fflush(stderr);
-      std::_Exit(101);
-    }
-    pthread_attr_destroy(&attr);
-    pthread_join(thread, nullptr);
-    return ctx;
-  }();
+  // Built once, on the start-up's large-stack thread; its failures end the process.
+  static const AppContext context = build_on_context_thread(inner);
   return context;
 }
 

@@ -94,10 +94,10 @@ struct AppContext {
 // Throws when the embedded configuration cannot be read (a build fault).
 AppContext inner();
 
-// The process's one context, built on first use by `inner` on a thread of its own
-// with an 8 MiB stack. A failure to start that thread ends the process with
-// "unable to create thread with 8MiB stack"; a failure inside `inner` writes one line
-// to standard error and exits with status 101.
+// The process's one context, built on first use by `inner` through start-up's
+// `build_on_context_thread` (an 8 MiB stack). A failure to start that thread ends the
+// process with "unable to create thread with 8MiB stack"; a failure inside `inner`
+// writes one line to standard error and exits with status 101.
 const AppContext& app_context();
 
 } // namespace korvel::main

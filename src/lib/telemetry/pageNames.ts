@@ -84,19 +84,19 @@ const STUDIO_PAGES = new Set(['Game Studio', 'Game Settings', 'Plan Chat']);
 export const surfaceOf = (page: string | null) => (page && STUDIO_PAGES.has(page) ? 'studio' : 'desktop');
 
 // Segments that are secrets (reset, verification and invite keys) never leave the page.
-const SECRET_SEGMENTS: Array<[RegExp, string]> = [
-  [/^(\/reset-password)\/[^/]+\/[^/]+/, '$1/:uid/:token'],
-  [/^(\/verify-email)\/[^/]+/, '$1/:key'],
-  [/^(\/invite\/link)\/[^/]+/, '$1/:token'],
-  [/^(\/invite)\/(?!link(\/|$))[^/]+/, '$1/:token'],
-  [/^(\/company-invite)\/[^/]+/, '$1/:token'],
+const SECRET_SEGMENTS: RegExp[] = [
+  /^(\/reset-password)\/.+$/,
+  /^(\/verify-email)\/.+$/,
+  /^(\/invite\/link)\/.+$/,
+  /^(\/invite)\/(?!link(\/|$)).+$/,
+  /^(\/company-invite)\/.+$/,
 ];
 
 export function maskPath(pathname: string): string {
   const { rest } = splitLanguagePath(pathname);
   const prefix = pathname.slice(0, pathname.length - rest.length);
-  for (const [pattern, replacement] of SECRET_SEGMENTS) {
-    if (pattern.test(rest)) return prefix + rest.replace(pattern, replacement);
+  for (const pattern of SECRET_SEGMENTS) {
+    if (pattern.test(rest)) return prefix + rest.replace(pattern, '$1/:token');
   }
   return pathname;
 }

@@ -112,6 +112,14 @@ export class EventPipeline {
     }, delay);
   }
 
+  /** Adds props to an event still waiting in the queue; false once it has left. */
+  amend(eventId: string, props: Record<string, unknown>): boolean {
+    const record = this.queue.find((r) => r.event_id === eventId);
+    if (!record) return false;
+    record.props = { ...record.props, ...props };
+    return true;
+  }
+
   /** The page is hidden or going away: everything queued leaves now. */
   drain(): void {
     while (this.queue.length > 0) {

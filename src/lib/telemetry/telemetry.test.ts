@@ -1,7 +1,7 @@
 import { EventPipeline, backoffMs, type EventRecord, type SendOutcome, type Timers } from './pipeline';
 import { detectBrowser, detectInApp, detectOs, detectType } from './device';
 import { maskPath, pageName, surfaceOf } from './pageNames';
-import { sessionId } from './index';
+import { createLocationTracker, pipelineOff, sessionId, viewForLocation } from './index';
 import { createSafeStorage } from '../storage/safeStorage';
 import { MemoryStorage } from '../../test/memoryStorage';
 
@@ -163,8 +163,10 @@ describe('device, page names and sessions', () => {
   });
 
   it('masks secret segments and maps surfaces', () => {
-    expect(maskPath('/reset-password/MQ/abc-def')).toBe('/reset-password/:uid/:token');
-    expect(maskPath('/ja/verify-email/secret')).toBe('/ja/verify-email/:key');
+    expect(maskPath('/reset-password/MQ/abc-def')).toBe('/reset-password/:token');
+    expect(maskPath('/ja/verify-email/secret')).toBe('/ja/verify-email/:token');
+    expect(maskPath('/company-invite/t/x')).toBe('/company-invite/:token');
+    expect(maskPath('/invite/t')).toBe('/invite/:token');
     expect(maskPath('/invite/link/t')).toBe('/invite/link/:token');
     expect(maskPath('/home')).toBe('/home');
     expect(surfaceOf('Plan Chat')).toBe('studio');
@@ -177,5 +179,46 @@ describe('device, page names and sessions', () => {
     const a = sessionId(0, storage);
     expect(sessionId(29 * 60000, storage)).toBe(a);
     expect(sessionId(29 * 60000 + 31 * 60000, storage)).not.toBe(a);
+  });
+});
+
+describe('gate and page-view addresses', () => {
+  const win = (hostname: string) =>
+    ({ location: { hostname }, navigator: { userAgent: 'Mozilla/5.0' } }) as unknown as Window;
+  const storage = createSafeStorage(() => new MemoryStorage());
+  const hosts = { staging: ['staging.korvel.example'], maker: ['korvel.example'] };
+  it.each([
+    ['korvel.example', 'https://api.korvel.example/api', false],
+    ['staging.korvel.example', 'https://api.korvel.example/api', true],
+    ['staging.korvel.example', 'https://api.other.example/api', false],
+    ['localhost', 'https://api.korvel.example/api', false],
+    ['localhost', '/api', true],
+    ['korvel.example', '/api', false],
+  ])('page on %s with base %s is off: %s', (host, base, off) => {
+    expect(pipelineOff(win(host), storage, base, hosts)).toBe(off);
+  });
+
+  it.each([
+    ['/hq/users', '', false, null],
+    ['/de/hq', '', false, null],
+    ['/home', '?game=moon', false, { page: 'Game Overlay', extra: { game_slug: 'moon', underlying_page: 'Home' } }],
+    ['/game/moon', '?game=moon', false, { page: 'Game Store' }],
+    ['/library', '', true, { page: 'Play Game' }],
+    ['/library', '?sort=new', false, { page: 'Library' }],
+  ])('%s%s (vanity %s)', (path, search, vanity, view) => {
+    expect(viewForLocation(path, search, vanity)).toEqual(view);
+  });
+
+  it('sends a view only when the address changes, ignoring the overlay key', () => {
+    const views: string[] = [];
+    const track = createLocationTracker((view, path) => views.push(`${view.page} ${path}`));
+    track('/home', '');
+    track('/home', '');
+    track('/home', '?game=moon');
+    track('/home', '?game=moon');
+    track('/home', '');
+    track('/home', '?tab=2');
+    track('/hq', '');
+    expect(views).toEqual(['Home /home', 'Game Overlay /home', 'Home /home', 'Home /home']);
   });
 });

@@ -62,4 +62,19 @@ export default function registerAccounts({ add, model }) {
     ctx.requireUser();
     return { ok: true };
   });
+
+  add('POST', '/api/users/apply-referral/', (ctx) => {
+    ctx.requireUser();
+    const code = ctx.body?.referral_code;
+    if (typeof code !== 'string' || !/^[A-Za-z0-9_-]{1,40}$/.test(code)) fail(400, { detail: 'Invalid referral code.' });
+    return { applied: true };
+  });
+
+  // Guest play progress of a device moves to the signed-in account.
+  add('POST', '/api/play/guest-session/claim/', (ctx) => {
+    ctx.requireUser();
+    const deviceId = ctx.body?.device_id;
+    if (typeof deviceId !== 'string' || deviceId === '') fail(400, { device_id: ['This field is required.'] });
+    return { claimed: true };
+  });
 }
