@@ -75,6 +75,80 @@ std::optional<std::string> decode_content(const std::string& content, const std:
   throw Error(fmt::format(fmt::runtime(unknown_template), encoding));
 }
 
+// One file of a game's mirror folder, as the commands reach it.
+struct MirrorFile {
+  fs::path root;   // the game's mirror folder
+  fs::path target; // the file, joined below it
+};
+
+// The game's mirror folder; "Game {} is not linked" without a link.
+fs::path mirror_root(store::Store& store, const std::string& game_id) {
+  return require_link(store, game_id).local_path;
+}
+
+// The link's and the join's refusals are thrown.
+MirrorFile locate(store::Store& store, const std::string& game_id, const std::string& path) {
+  fs::path root = mirror_root(store, game_id);
+  fs::path target = mirror::safe_join(root, path);
+  return {std::move(root), std::move(target)};
+}
+
+// As locate(), but a name the mirror cannot hold (which the cloud may well have) is
+// no failure: nullopt, with the join's text in `why`.
+std::optional<MirrorFile> locate_supported(store::Store& store, const std::string& game_id, const std::string& path,
+                                           std::string& why) {
+  fs::path root = mirror_root(store, game_id);
+  try {
+    fs::path target = mirror::safe_join(root, path);
+    return MirrorFile{std::move(root), std::move(target)};
+  } catch (const Error& e) {
+    if (!starts_with(e.what(), "unsupported_name")) throw;
+    why = e.what();
+    return std::nullopt;
+  }
+}
+
+// A failure to record it only costs a re-check on the next mirror pass.
+void record_synced(store::Store& store, const std::string& game_id, const std::string& path,
+                   const std::string& hash) {
+  try {
+    store.set_synced_hash(game_id, path, hash);
+  } catch (const Error&) {
+  }
+}
+
+awaitable<std::string> hash_on_pool(App& app, const MirrorFile& f) {
+  auto job = [&] { return mirror::hash_file(f.root, f.target); };
+  std::string h = co_await app.runtime().run_blocking(std::move(job));
+  co_return h;
+}
+
+awaitable<void> write_on_pool(App& app, const MirrorFile& f, const std::string& bytes) {
+  auto write = [&] { mirror::write_file_atomic(f.root, f.target, bytes); };
+  co_await app.runtime().run_blocking(std::move(write));
+}
+
+// A local edit the cloud has not seen is copied aside before the cloud's version (or
+// its delete) replaces it; the page hears of the copy.
+awaitable<void> keep_unsynced(App& app, store::Store& store, mirror::RuleSet rules, const std::string& game_id,
+                              const std::string& path, const MirrorFile& f, std::optional<std::string> cloud) {
+  std::optional<std::string> synced = store.synced_hash(game_id, path);
+  auto keep = [&] { return reconcile::preserve_unsynced(rules, path, f.root, f.target, synced, cloud); };
+  std::optional<std::string> kept = co_await app.runtime().run_blocking(std::move(keep));
+  if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
+}
+
+// The file goes, and with it what the watcher and the store knew of it.
+void forget_and_remove(store::Store& store, watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                       const std::string& path, const MirrorFile& f) {
+  watcher_mgr.known_hashes()->forget(game_id, path);
+  try {
+    store.forget_synced(game_id, path);
+  } catch (const Error&) {
+  }
+  mirror::remove_file_beneath(f.root, f.target);
+}
+
 } // namespace
 
 // ---- write_local_mirror_file / delete_local_mirror_file ----------------------------
@@ -88,45 +162,31 @@ awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& sto
     logger()->warn("[mirror] refusing protected-path write: {}", path);
     co_return MirrorWriteResult{false, "protected_path"};
   }
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  fs::path target;
-  try {
-    target = mirror::safe_join(root, path);
-  } catch (const Error& e) {
-    if (!starts_with(e.what(), "unsupported_name")) throw;
-    logger()->warn("[mirror] skipping {}: {}", path, e.what());
+  std::string why;
+  const std::optional<MirrorFile> f = locate_supported(store, game_id, path, why);
+  if (!f) {
+    logger()->warn("[mirror] skipping {}: {}", path, why);
     co_return MirrorWriteResult{false, "unsupported_name"};
   }
-  const std::string lock_key = target.string();
-  auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+  auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
   auto& known = *watcher_mgr.known_hashes();
   // Before the file is touched, so the watcher takes the coming change as our own.
   known.set(game_id, path, content_hash);
 
-  if (is_regular(entry_at(root, target))) {
+  if (is_regular(entry_at(f->root, f->target))) {
     std::optional<std::string> disk_hash;
     try {
-      auto job = [&] { return mirror::hash_file(root, target); };
-      std::string h = co_await app.runtime().run_blocking(std::move(job));
-      disk_hash = std::move(h);
+      disk_hash = co_await hash_on_pool(app, *f);
     } catch (const Error&) {
       // Unreadable: the write goes on (and the file is kept first when it must be).
     }
     if (disk_hash && *disk_hash == content_hash) {
-      try {
-        store.set_synced_hash(game_id, path, content_hash);
-      } catch (const Error&) {
-      }
+      record_synced(store, game_id, path, content_hash);
       co_return MirrorWriteResult{false, "hash_match"};
     }
   }
 
-  std::optional<std::string> synced = store.synced_hash(game_id, path);
-  std::optional<std::string> cloud = content_hash;
-  auto keep = [&] { return reconcile::preserve_unsynced(rules, path, root, target, synced, cloud); };
-  std::optional<std::string> kept = co_await app.runtime().run_blocking(std::move(keep));
-  if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
+  co_await keep_unsynced(app, store, rules, game_id, path, *f, content_hash);
 
   std::string bytes = *decode_content(content, encoding, "unknown encoding {}");
   // Record what actually lands on disk: recording a hash the bytes do not have would
@@ -137,12 +197,8 @@ awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& sto
                    path, content_hash, written_hash);
     known.set(game_id, path, written_hash);
   }
-  auto write = [&] { mirror::write_file_atomic(root, target, bytes); };
-  co_await app.runtime().run_blocking(std::move(write));
-  try {
-    store.set_synced_hash(game_id, path, written_hash);
-  } catch (const Error&) {
-  }
+  co_await write_on_pool(app, *f, bytes);
+  record_synced(store, game_id, path, written_hash);
   co_return MirrorWriteResult{true, std::nullopt};
 }
 
@@ -154,39 +210,22 @@ awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::Sy
     logger()->warn("[mirror] refusing protected-path delete: {}", path);
     co_return;
   }
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  fs::path target;
-  try {
-    target = mirror::safe_join(root, path);
-  } catch (const Error& e) {
-    if (starts_with(e.what(), "unsupported_name")) co_return;
-    throw;
-  }
-  const std::string lock_key = target.string();
-  auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
-  std::optional<std::string> synced = store.synced_hash(game_id, path);
-  auto keep = [&] { return reconcile::preserve_unsynced(rules, path, root, target, synced, std::nullopt); };
-  std::optional<std::string> kept = co_await app.runtime().run_blocking(std::move(keep));
-  if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
-  watcher_mgr.known_hashes()->forget(game_id, path);
-  try {
-    store.forget_synced(game_id, path);
-  } catch (const Error&) {
-  }
-  mirror::remove_file_beneath(root, target);
+  std::string why;
+  const std::optional<MirrorFile> f = locate_supported(store, game_id, path, why);
+  if (!f) co_return;
+  auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+  co_await keep_unsynced(app, store, rules, game_id, path, *f, std::nullopt);
+  forget_and_remove(store, watcher_mgr, game_id, path, *f);
 }
 
 // ---- read_local_file / mirror_file_action / hash_local_mirror_file -----------------
 
 awaitable<ReadLocalFileResponse> read_local_file(App& app, store::Store& store, const std::string& game_id,
                                                  const std::string& path) {
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  const fs::path target = mirror::safe_join(root, path);
+  const MirrorFile f = locate(store, game_id, path);
   const uint64_t limit = mirror::all_rules().union_rules.inline_max_bytes;
   auto job = [&]() -> ReadLocalFileResponse {
-    mirror::UniqueFd fd = mirror::open_regular_file(root, target);
+    mirror::UniqueFd fd = mirror::open_regular_file(f.root, f.target);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) mirror::throw_errno();
     if (static_cast<uint64_t>(st.st_size) > limit) throw Error("file_too_large");
@@ -215,11 +254,9 @@ awaitable<ReadLocalFileResponse> read_local_file(App& app, store::Store& store, 
 awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                                watcher::WatcherManager& watcher_mgr, const std::string& game_id,
                                                const std::string& path, const std::string& cloud_hash) {
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  fs::path target;
+  MirrorFile f{mirror_root(store, game_id), {}};
   try {
-    target = mirror::safe_join(root, path);
+    f.target = mirror::safe_join(f.root, path);
   } catch (const Error&) {
     co_return MirrorFileAction{"download", std::nullopt};
   }
@@ -227,14 +264,14 @@ awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sy
   std::optional<uint64_t> local_size;
   std::optional<struct stat> st;
   try {
-    st = entry_at(root, target);
+    st = entry_at(f.root, f.target);
   } catch (const mirror::LinkRefused&) {
     // A link on the way is no regular file of the mirror.
   }
   if (is_regular(st)) {
     try {
       auto job = [&] {
-        mirror::UniqueFd fd = mirror::open_regular_file(root, target);
+        mirror::UniqueFd fd = mirror::open_regular_file(f.root, f.target);
         std::string h = mirror::hash_fd(fd.get());
         struct stat after;
         std::optional<uint64_t> sz;
@@ -245,7 +282,7 @@ awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sy
       local_hash = std::move(measured.first);
       local_size = measured.second;
     } catch (const Error& e) {
-      throw Error(fmt::format("hash_file {}: {}", target.string(), e.what()));
+      throw Error(fmt::format("hash_file {}: {}", f.target.string(), e.what()));
     }
   }
   std::optional<std::string> synced = store.synced_hash(game_id, path);
@@ -269,16 +306,13 @@ awaitable<MirrorFileAction> mirror_file_action(App& app, store::Store& store, sy
 
 awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::Store& store,
                                                              const std::string& game_id, const std::string& path) {
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  const fs::path target = mirror::safe_join(root, path);
-  if (!is_regular(entry_at(root, target))) co_return std::nullopt;
+  const MirrorFile f = locate(store, game_id, path);
+  if (!is_regular(entry_at(f.root, f.target))) co_return std::nullopt;
   try {
-    auto job = [&] { return mirror::hash_file(root, target); };
-    std::string h = co_await app.runtime().run_blocking(std::move(job));
+    std::string h = co_await hash_on_pool(app, f);
     co_return h;
   } catch (const Error& e) {
-    throw Error(fmt::format("hash_file {}: {}", target.string(), e.what()));
+    throw Error(fmt::format("hash_file {}: {}", f.target.string(), e.what()));
   }
 }
 
@@ -291,24 +325,20 @@ awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager
   if (encoding != "utf-8" && encoding != "base64") throw Error("encoding must be utf-8 or base64");
   const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
   if (mirror::is_sync_readonly(rules, path)) throw Error(fmt::format("{} is engine-owned (sync-readonly)", path));
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  const fs::path target = mirror::safe_join(root, path);
-  mirror::create_dirs_beneath(root, target.parent_path());
+  const MirrorFile f = locate(store, game_id, path);
+  mirror::create_dirs_beneath(f.root, f.target.parent_path());
   std::string bytes = *decode_content(content, encoding, "encoding must be utf-8 or base64");
   if (bytes.size() > mirror::all_rules().union_rules.inline_max_bytes) throw Error("file_too_large");
 
   std::string hash = Sha256::of(bytes);
   {
-    const std::string lock_key = target.string();
-    auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
+    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
     auto& known = *watcher_mgr.known_hashes();
     // Known before the rename, so the watcher can never report our own write back.
     std::optional<std::string> previous = known.get(game_id, path);
     known.set(game_id, path, hash);
     try {
-      auto write = [&] { mirror::write_file_atomic(root, target, bytes); };
-      co_await app.runtime().run_blocking(std::move(write));
+      co_await write_on_pool(app, f, bytes);
     } catch (...) {
       if (previous) known.set(game_id, path, *previous);
       else known.forget(game_id, path);
@@ -328,18 +358,10 @@ awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManag
                                   watcher::WatcherManager& watcher_mgr, const std::string& game_id,
                                   const std::string& request_id, const std::string& path,
                                   const std::optional<std::string>& expected_hash) {
-  store::GameLink link = require_link(store, game_id);
-  const fs::path root = link.local_path;
-  const fs::path target = mirror::safe_join(root, path);
+  const MirrorFile f = locate(store, game_id, path);
   {
-    const std::string lock_key = target.string();
-    auto guard = co_await mirror::PathLocks::shared().lock(lock_key);
-    watcher_mgr.known_hashes()->forget(game_id, path);
-    try {
-      store.forget_synced(game_id, path);
-    } catch (const Error&) {
-    }
-    mirror::remove_file_beneath(root, target);
+    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+    forget_and_remove(store, watcher_mgr, game_id, path, f);
   }
   protocol::DeleteFile del;
   del.request_id = request_id;
@@ -375,26 +397,42 @@ bj::value to_json(const ReadLocalFileResponse& r) {
   return o;
 }
 
+namespace {
+
+// The shared objects of the commands that reach the store, the sync sessions and the
+// watcher, looked up in that order (the first one missing is the error).
+struct Managers {
+  std::shared_ptr<store::Store> store;
+  std::shared_ptr<sync::SyncManager> sync;
+  std::shared_ptr<watcher::WatcherManager> watcher;
+};
+
+Managers managers(main::CommandContext& c) {
+  Managers m;
+  m.store = c.state<store::Store>("store");
+  m.sync = c.state<sync::SyncManager>("syncMgr");
+  m.watcher = c.state<watcher::WatcherManager>("watcherMgr");
+  return m;
+}
+
+} // namespace
+
 void register_mirror_commands(main::Dispatcher& d) {
   d.set("delete_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
-    auto store = c.state<store::Store>("store");
-    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
-    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto path = c.str("path");
-    co_await delete_local_mirror_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path);
+    co_await delete_local_mirror_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, path);
     co_return nullptr;
   });
   d.set("write_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
-    auto store = c.state<store::Store>("store");
-    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
-    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto path = c.str("path");
     auto content = c.str("content");
     auto encoding = c.str("encoding");
     auto hash = c.str("contentHash");
-    MirrorWriteResult r = co_await write_local_mirror_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path,
+    MirrorWriteResult r = co_await write_local_mirror_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, path,
                                                            content, encoding, hash);
     co_return to_json(r);
   });
@@ -406,13 +444,11 @@ void register_mirror_commands(main::Dispatcher& d) {
     co_return to_json(r);
   });
   d.set("mirror_file_action", [](main::CommandContext& c) -> awaitable<bj::value> {
-    auto store = c.state<store::Store>("store");
-    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
-    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto path = c.str("path");
     auto cloud_hash = c.str("cloudHash");
-    MirrorFileAction r = co_await mirror_file_action(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, path, cloud_hash);
+    MirrorFileAction r = co_await mirror_file_action(c.app(), *m.store, *m.sync, *m.watcher, game_id, path, cloud_hash);
     co_return to_json(r);
   });
   d.set("hash_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
@@ -433,27 +469,23 @@ void register_mirror_commands(main::Dispatcher& d) {
     co_return nullptr;
   });
   d.set("delete_local_file", [](main::CommandContext& c) -> awaitable<bj::value> {
-    auto store = c.state<store::Store>("store");
-    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
-    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto request_id = c.str("requestId");
     auto path = c.str("path");
     auto expected = c.opt_str("expectedHash");
-    co_await delete_local_file(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, request_id, path, expected);
+    co_await delete_local_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, request_id, path, expected);
     co_return nullptr;
   });
   d.set("push_local_edit", [](main::CommandContext& c) -> awaitable<bj::value> {
-    auto store = c.state<store::Store>("store");
-    auto sync_mgr = c.state<sync::SyncManager>("syncMgr");
-    auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");
+    const Managers m = managers(c);
     auto game_id = c.str("gameId");
     auto request_id = c.str("requestId");
     auto path = c.str("path");
     auto content = c.str("content");
     auto encoding = c.str("encoding");
     auto expected = c.opt_str("expectedHash");
-    co_await push_local_edit(c.app(), *store, *sync_mgr, *watcher_mgr, game_id, request_id, path, content, encoding,
+    co_await push_local_edit(c.app(), *m.store, *m.sync, *m.watcher, game_id, request_id, path, content, encoding,
                              expected);
     co_return nullptr;
   });
