@@ -68,4 +68,35 @@ export default function telemetry(t) {
     assert.ok(!raw.includes(PASSWORD), 'the typed password never leaves the page');
     assert.ok(!raw.includes('"abc"') && !raw.includes('=abc'), 'the address key never leaves the page');
   });
+
+  t.test('heartbeats follow input, and moving to another page ends the screen', async (h) => {
+    const { page } = await h.open(null);
+    await page.clock.install();
+    await page.goto(`${h.site.origin}/login`);
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.getByPlaceholder('Enter username or email').press('a');
+    await page.clock.runFor(60_000); // beats at 15, 30, 45 and 60 s after the key
+    await page.getByPlaceholder('Enter username or email').fill('ada');
+    await page.getByRole('button', { name: 'Continue', exact: true }).click();
+    await page.getByRole('link', { name: 'Forgot password?' }).click();
+    await page.getByRole('heading', { name: /forgot/i }).first().waitFor();
+    await page.clock.runFor(5_000);
+
+    const all = await waitFor(() => {
+      const list = events(h);
+      return list.some((e) => e.props.page === 'Forgot Password') ? list : null;
+    }, 'the second page view');
+    const ids = all.map((e) => e.event_id);
+    assert.equal(new Set(ids).size, ids.length, 'every event arrives once');
+    const beats = all.filter((e) => e.type === 'web.session.heartbeat@1').map((e) => e.props);
+    assert.ok(beats.length >= 4, `four heartbeats, got ${beats.length}`);
+    assert.deepEqual(beats.slice(0, 4).map((b) => b.state), ['active', 'active', 'open', 'open']);
+    assert.ok(beats.every((b) => b.page === 'Login'));
+    const left = all.filter((e) => e.type === 'ui.page.left@1').map((e) => e.props);
+    assert.deepEqual(left.map((p) => [p.screen, p.how]), [['Login', 'navigated']]);
+    assert.ok(left[0].ms >= 60_000);
+    const views = all.filter((e) => e.type === 'web.page.viewed@1').map((e) => e.props);
+    assert.deepEqual(views.map((v) => v.page), ['Login', 'Forgot Password']);
+    assert.equal(views[1].referrer, `${h.site.origin}/login`);
+  });
 }

@@ -19,6 +19,9 @@ export async function startFixtureServer(options = {}) {
     if (originAllowed(origin)) {
       cors['access-control-allow-origin'] = origin;
       cors['vary'] = 'Origin';
+      // The event collector is called with credentials; like the real server, answers
+      // to the app's origins may be read by such calls.
+      cors['access-control-allow-credentials'] = 'true';
       cors['access-control-expose-headers'] = 'x-request-id, cf-ray';
     }
     if (req.method === 'OPTIONS') {

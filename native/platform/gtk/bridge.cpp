@@ -33,13 +33,19 @@ std::string reply_text(const std::string& id_json, bool ok, const std::string& b
   return out;
 }
 
+// The script context reply values are made in: one for the process, on the GTK
+// thread. A context per reply meant a whole script engine per call, and creating and
+// dropping thousands of them on the GTK thread crashed the program.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
 // Answers the page's pending promise on the GTK thread, then releases the reply.
 void send_reply(WebKitScriptMessageReply* reply, const std::string& text) {
-  JSCContext* ctx = jsc_context_new();
-  JSCValue* value = jsc_value_new_string(ctx, text.c_str());
+  JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
-  g_object_unref(ctx);
   webkit_script_message_reply_unref(reply);
 }
 

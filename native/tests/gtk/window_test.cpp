@@ -68,6 +68,40 @@ TEST_F(WindowFixture, InvokeAnswersJsonAndRejectsWithThePlainErrorText) {
   }
 }
 
+// Thousands of calls in a row, answered at once (a ping, an unknown command) or from
+// a worker (a command), each to its own caller: every reply must reach its promise
+// and the program must stay up.
+TEST_F(WindowFixture, ThousandsOfCallsInARowAllAnswer) {
+  // A command of the table, made to echo its argument.
+  shell().dispatcher().set("set_workspace_root", [](main::CommandContext& c) -> boost::asio::awaitable<bj::value> {
+    co_return bj::value(c.str("path"));
+  });
+  EXPECT_EQ(js(R"JS(
+    const doc = document;
+    const waiting = new Map();
+    doc.addEventListener('__korvel_bridge_reply', (e) => {
+      const m = JSON.parse(e.detail);
+      const r = waiting.get(m.id);
+      if (r) { waiting.delete(m.id); r(m); }
+    });
+    const ping = (id) => new Promise((resolve) => {
+      waiting.set(id, resolve);
+      doc.dispatchEvent(new CustomEvent('__korvel_bridge_request', { detail: JSON.stringify({ id, ping: true }) }));
+    });
+    const bridge = window.__KORVEL_INTERNALS__;
+    let wrong = 0;
+    for (let i = 0; i < 1500; i++) {
+      const p = await ping('p' + i);
+      if (p.id !== 'p' + i || !p.ok || p.value !== null) wrong++;
+      const refused = await bridge.invoke('no_such_command', {}).then(() => 'resolved', (e) => e);
+      if (refused !== 'command no_such_command not found') wrong++;
+    }
+    const answers = await Promise.all(Array.from({ length: 1500 }, (_, i) => bridge.invoke('set_workspace_root', { path: 'n' + i })));
+    answers.forEach((a, i) => { if (a !== 'n' + i) wrong++; });
+    return wrong;)JS"),
+            "0");
+}
+
 TEST_F(WindowFixture, EventsArriveInEmissionOrderAndMenuAndNewWindowsReachThePage) {
   ASSERT_EQ(js("await window.__KORVEL_INTERNALS__.listen('test://seq', (e) => window.__events.push(e.payload.n));"
                "await window.__KORVEL_INTERNALS__.listen('desktop://menu', (e) => window.__events.push(e.payload));"
@@ -160,15 +194,16 @@ TEST_F(WindowFixture, NotificationTapOpensItsPathInThePage) {
   // Debian's interpreter: the notification template comes with its python3-dbusmock.
   const char* argv[] = {"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &mock, nullptr));
+  // Ready once it answers a method of the service: it owns its name a moment before
+  // its methods exist.
   auto has_service = [] {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                              "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
-                                              G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    gboolean owned = FALSE;
-    if (r) g_variant_get(r, "(b)", &owned), g_variant_unref(r);
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                              "org.freedesktop.Notifications", "GetServerInformation", nullptr, nullptr,
+                                              G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+    if (r) g_variant_unref(r);
     g_object_unref(bus);
-    return owned == TRUE;
+    return r != nullptr;
   };
   ASSERT_TRUE(pump_until(has_service, 15));
 

@@ -45,8 +45,10 @@ describe('attribution cookie', () => {
     const j = jar();
     captureAttribution({ ...j, ...at('https://korvel.example/play?utm_source=news') });
     expect(j.lines[0]).toMatch(/^korvel_attribution=[^;]+; Max-Age=7776000; Path=\/; SameSite=Lax; Secure$/);
-    // same host, no campaign keys: nothing changes
+    // same host, or back from our own API host, without campaign keys: nothing changes
     expect(captureAttribution({ ...j, ...at('https://korvel.example/home', 'https://korvel.example/play') })).toBeNull();
+    const own = { ownDomains: ['korvel.example'] };
+    expect(captureAttribution({ ...j, ...own, ...at('https://korvel.example/oauth-callback', 'https://api.korvel.example/x') })).toBeNull();
     captureAttribution({ ...j, ...at('https://korvel.example/game/moon', 'https://forum.example/t/1?session=abc') });
     const stored = storedAttribution(j.cookies);
     expect(stored.first_touch).toMatchObject({ path: '/play', utm_source: 'news', captured_at: '2026-01-02T00:00:00.000Z' });

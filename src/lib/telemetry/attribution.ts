@@ -1,5 +1,6 @@
 // Campaign attribution: where a visitor came from, kept in a 90-day cookie as the
 // first and the last touch, and the campaign part of every batch's `source` context.
+import { hostIn } from '../analyticsGate.js';
 import { parseCookies } from '../api/identityHeaders';
 import { StorageKey } from '../storage/storageKeys';
 import { maskPath } from './pageNames';
@@ -82,7 +83,17 @@ export interface AttributionEnv {
   cookies: () => string;
   setCookie: (text: string) => void;
   now: number;
+  /**
+   * The site's own domains: coming back from one of them (the API host after a provider
+   * sign-in, another of our sites) is not a new source.
+   */
+  ownDomains?: readonly string[];
 }
+
+const OWN_DOMAINS = ((import.meta.env as Record<string, string | undefined>).VITE_KORVEL_SITE_DOMAINS ?? '')
+  .split(',')
+  .map((h) => h.trim())
+  .filter(Boolean);
 
 const browserEnv = (): AttributionEnv => ({
   href: window.location.href,
@@ -127,7 +138,8 @@ export function captureAttribution(env: AttributionEnv = browserEnv()): Touch | 
   }
   const keys = campaignKeys(landing.search);
   const referrerHost = hostOf(env.referrer);
-  const fromElsewhere = referrerHost !== undefined && referrerHost !== landing.hostname;
+  const fromElsewhere =
+    referrerHost !== undefined && referrerHost !== landing.hostname && !hostIn(referrerHost, env.ownDomains ?? OWN_DOMAINS);
   if (Object.keys(keys).length === 0 && !fromElsewhere) return null;
   const touch: Touch = {
     url: safeUrl(env.href).slice(0, MAX_VALUE),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { aliasOutside, identifyOutside, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside } from './outsideAnalytics';
+import { aliasOutside, identifyOutside, otherAnalyticsOff, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside } from './outsideAnalytics';
 import { funnelId, funnelStep, startFunnel } from './funnel';
 import { semScreen, semVariant } from './semNames';
 import { createSafeStorage } from '../storage/safeStorage';
@@ -18,7 +18,7 @@ function serviceWindow(overrides: Record<string, unknown> = {}) {
     people: { set: record('people.set') },
     ...overrides,
   };
-  return { win: { mixpanel } as unknown as Window, calls };
+  return { win: { mixpanel, __KORVEL_ANALYTICS_OFF: false } as unknown as Window, calls };
 }
 
 describe('outside product analytics', () => {
@@ -51,6 +51,19 @@ describe('outside product analytics', () => {
     expect(win.__korvelPixelUser).toEqual({ external_id: '7' });
     tellPixelUser(null, win);
     expect('__korvelPixelUser' in win).toBe(false);
+  });
+
+  it.each([
+    ['the entry page said on', { __KORVEL_ANALYTICS_OFF: false }, 'korvel.example', false, false],
+    ['the entry page said off', { __KORVEL_ANALYTICS_OFF: true }, 'korvel.example', false, true],
+    ['worked out: a public host', {}, 'korvel.example', false, false],
+    ['worked out: the desktop program', {}, 'korvel.example', true, true],
+    ['worked out: a local host', {}, 'localhost', false, true],
+    ['worked out: the disabling flag', { ANALYTICS_DISABLED: 'yes' }, 'korvel.example', false, true],
+    ['worked out: the mobile app', { __KORVEL_IN_APP: true }, 'korvel.example', false, true],
+  ])('second switch: %s', (_name, globals, hostname, desktop, off) => {
+    const win = { ...globals, location: { hostname, pathname: '/' }, navigator: { userAgent: 'Mozilla/5.0' } } as unknown as Window;
+    expect(otherAnalyticsOff(win, createSafeStorage(() => new MemoryStorage()), desktop)).toBe(off);
   });
 
   it('is skipped without the service and survives a throwing one', () => {

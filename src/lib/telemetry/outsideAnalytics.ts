@@ -1,8 +1,35 @@
 // The outside product-analytics service, reached only through its window global when
 // the entry page loaded it (never in the desktop program). Everything handed to it is
 // scrubbed of sign-in keys first; a failing service never breaks the page.
+import { analyticsOff } from '../analyticsGate.js';
+import { isDesktop } from '../desktop/desktopShell';
+import { inAppMode } from '../inApp/inAppMode.js';
 import { localStore, StorageKey, type SafeStorage } from '../storage';
 import { scrubDeep } from './productEvents';
+
+const STAGING_HOSTS = ((import.meta.env as Record<string, string | undefined>).VITE_KORVEL_STAGING_HOSTS ?? '')
+  .split(',')
+  .map((h) => h.trim())
+  .filter(Boolean);
+
+/**
+ * The switch of every analytics but the first-party pipeline: the entry page's answer
+ * when it gave one, else worked out the same way here.
+ */
+export function otherAnalyticsOff(win: Window, storage: SafeStorage = localStore, desktop = isDesktop()): boolean {
+  const w = win as unknown as { __KORVEL_ANALYTICS_OFF?: unknown; __KORVEL_IN_APP?: unknown; ANALYTICS_DISABLED?: unknown };
+  if (typeof w.__KORVEL_ANALYTICS_OFF === 'boolean') return w.__KORVEL_ANALYTICS_OFF;
+  const inApp = typeof w.__KORVEL_IN_APP === 'boolean' ? w.__KORVEL_IN_APP : inAppMode(win.navigator?.userAgent ?? '', '').inApp;
+  return analyticsOff({
+    pathname: win.location?.pathname ?? '/',
+    hostname: win.location?.hostname ?? '',
+    inApp,
+    desktop,
+    stagingHosts: STAGING_HOSTS,
+    windowFlag: w.ANALYTICS_DISABLED,
+    storageFlag: storage.get(StorageKey.analyticsDisabled),
+  });
+}
 
 interface OutsideService {
   track?(name: string, props?: unknown): void;
@@ -18,6 +45,8 @@ export const REGISTER_AGAIN_MS = 1500;
 
 export function outsideService(win: Window | undefined = typeof window === 'undefined' ? undefined : window): OutsideService | null {
   const service = (win as { mixpanel?: unknown } | undefined)?.mixpanel;
+  // While analytics are off the entry page leaves a silent stand-in here, so calling
+  // whatever is present is always safe.
   return service && typeof service === 'object' ? (service as OutsideService) : null;
 }
 

@@ -105,6 +105,18 @@ describe('clicks', () => {
       props: { text: 'Start now', path: 'body>section.hero>div#wrap>button#t.big', screen: 'Home' },
     },
     {
+      name: 'plain page text is content, not a label',
+      html: '<div class="msg"><p id="t">my api key is sk-123</p></div>',
+      type: 'ui.click.unlabelled@1',
+      props: { text: '', path: 'html>body>div.msg>p#t' },
+    },
+    {
+      name: 'a click inside a link takes the link\'s text',
+      html: '<a href="/help"><span id="t">Help</span> centre</a>',
+      type: 'ui.click.unlabelled@1',
+      props: { text: 'Help centre' },
+    },
+    {
       name: 'a field reports its label, not its value',
       html: '<input id="t" aria-label="Search games" value="my secret query">',
       type: 'ui.click.unlabelled@1',
@@ -117,7 +129,7 @@ describe('clicks', () => {
     expect(events).toHaveLength(1);
     expect(events[0].type).toBe(type);
     expect(events[0].props).toMatchObject(props);
-    expect(JSON.stringify(sent)).not.toContain('secret');
+    expect(JSON.stringify(sent)).not.toMatch(/secret|sk-123/);
   });
 
   it('ignores elements that are not displayed', () => {

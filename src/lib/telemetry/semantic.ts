@@ -24,6 +24,7 @@ const CONTENT_ITEMS = 6;
 
 const INTERACTIVE =
   'a[href],button,input,select,textarea,label,summary,option,[role="link"],[role="button"],[role="tab"],[role="menuitem"],[contenteditable=""],[contenteditable="true"],[data-sem]';
+const LABELLED = 'a[href],button,label,summary,option,[role="link"],[role="button"],[role="tab"],[role="menuitem"]';
 const FIELD = 'input,textarea,select,[contenteditable=""],[contenteditable="true"]';
 
 const clip = (text: string, max: number) => text.replace(/\s+/g, ' ').trim().slice(0, max);
@@ -41,12 +42,19 @@ export function elementPath(el: Element | null): string {
   return parts.join('>');
 }
 
-/** What a person reads on an element: its accessible label or its text, never a field's value. */
+/**
+ * The label of what was clicked: an accessible name, or the text of the control the
+ * click landed in. Plain page text (a chat message, a line of code, an e-mail address
+ * on a profile) is people's content, not a label, and is never taken; nor is a field's value.
+ */
 export function elementLabel(el: Element): string {
   const named = el.getAttribute('aria-label') ?? el.getAttribute('title') ?? el.getAttribute('alt');
   if (named) return clip(named, 60);
   if (el.matches('input,textarea,select')) return clip(el.getAttribute('placeholder') ?? '', 60);
-  return clip(el.textContent ?? '', 60);
+  const control = el.closest(LABELLED);
+  if (!control || control.closest('[contenteditable=""],[contenteditable="true"]')) return '';
+  const controlName = control.getAttribute('aria-label') ?? control.getAttribute('title');
+  return clip(controlName ?? control.textContent ?? '', 60);
 }
 
 export function fieldName(el: Element): string {
@@ -338,6 +346,9 @@ export class SemanticTracker {
     if (!message) return;
     const last = this.lastError.get(message);
     if (last !== undefined && now - last < ERROR_REPEAT_MS) return;
+    if (this.lastError.size > 100) {
+      for (const [text, at] of this.lastError) if (now - at >= ERROR_REPEAT_MS) this.lastError.delete(text);
+    }
     this.lastError.set(message, now);
     const where = el.getAttribute('data-sem-error') || el.closest('[data-sem]')?.getAttribute('data-sem') || this.screenProp();
     this.deps.capture('ui.error.shown@1', { message, where });
