@@ -308,6 +308,7 @@ TEST_F(Mirror, SaveWithoutSessionIsReplayedByTheNextSession) {
       changes.emplace_back(m.at("request_id").as_string());
   }
   EXPECT_EQ(changes, std::vector<std::string>{"marker"});
+  restart(); // the run ends (and its connection closes) before the server goes
 }
 
 // The full road of a save with a running session: file written, put_file on the wire
