@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { defineConfig, type Plugin } from 'vite';
+import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -41,8 +41,52 @@ function interfaceFonts(): Plugin {
   };
 }
 
+// Library chunks by package, so a deployment that changes only the application's own
+// code leaves them (and their cache entries) alone.
+const LIBRARY_CHUNKS: Array<[name: string, test: RegExp]> = [
+  ['react', /[\\/]node_modules[\\/]react[\\/]/],
+  ['react-dom', /[\\/]node_modules[\\/](react-dom|scheduler)[\\/]/],
+  ['router', /[\\/]node_modules[\\/](react-router|react-router-dom|cookie|set-cookie-parser)[\\/]/],
+  ['query', /[\\/]node_modules[\\/]@tanstack[\\/]/],
+  ['i18n', /[\\/]node_modules[\\/](i18next[^/\\]*|react-i18next)[\\/]/],
+  ['axios', /[\\/]node_modules[\\/]axios[\\/]/],
+  ['toaster', /[\\/]node_modules[\\/]sonner[\\/]/],
+];
+
+// The application module (React's renderer, router, providers) is imported dynamically
+// by the entry so that it loads beside the boot preload. Listing it and its chunks as
+// module preloads of the entry page starts their download and compilation with the
+// entry's own, instead of after the entry has run.
+function preloadAppRoot(rootModule: RegExp): Plugin {
+  return {
+    name: 'korvel-preload-app-root',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, { bundle, chunk, filename }) {
+        if (!bundle || !chunk || !/[\\/]index\.html$/.test(filename)) return;
+        const root = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId && rootModule.test(c.facadeModuleId));
+        if (!root || root.type !== 'chunk') throw new Error('the application root chunk is missing from the bundle');
+        // Static imports in dependency order, each once.
+        const staticGraph = (from: string, seen: string[] = []): string[] => {
+          const c = bundle[from];
+          if (seen.includes(from) || c?.type !== 'chunk') return seen;
+          seen.push(from);
+          for (const dep of c.imports) staticGraph(dep, seen);
+          return seen;
+        };
+        const linked = new Set(staticGraph(chunk.fileName)); // Vite links these itself
+        const files = staticGraph(root.fileName).filter((file) => !linked.has(file)).reverse();
+        return files.map(
+          (file): HtmlTagDescriptor => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` }, injectTo: 'head' }),
+        );
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), interfaceFonts()],
+  plugins: [react(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
   resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',
@@ -51,7 +95,12 @@ export default defineConfig({
     // Two pages: the application's entry page and the auth bridge that games on their
     // own addresses frame. Their inline scripts are allowed by hash, so both must reach
     // dist/ byte for byte as written (Vite leaves classic inline scripts alone).
-    rollupOptions: { input: { index: page('index.html'), 'auth-bridge': page('auth-bridge.html') } },
+    rolldownOptions: {
+      input: { index: page('index.html'), 'auth-bridge': page('auth-bridge.html') },
+      output: {
+        codeSplitting: { groups: LIBRARY_CHUNKS.map(([name, test]) => ({ name, test })) },
+      },
+    },
   },
   test: {
     environment: 'jsdom',

@@ -1,5 +1,4 @@
 import { lazy, Suspense } from 'react';
-import './styles/index.css';
 import { AppProviders } from './app/AppProviders';
 import { AppRoutes } from './app/AppRoutes';
 import { InAppHostApp } from './app/InAppHostApp';

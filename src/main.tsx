@@ -1,14 +1,7 @@
 import './app/styleNonce';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { App } from './App';
-import { boot } from './app/boot';
+import './styles/index.css';
 import './styles/fonts.css';
+import { boot } from './app/boot';
+import { startApp } from './app/startApp';
 
-void boot().finally(() => {
-  createRoot(document.getElementById('root')!).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-});
+void startApp({ boot, loadRoot: () => import('./app/AppRoot'), container: document.getElementById('root')! });

@@ -89,26 +89,39 @@ export default function mainRoad(t) {
     assert.equal(await page.evaluate(() => localStorage.getItem('auth_token')), null);
   });
 
-  t.test('a page module that fails to load reloads once, then shows the error text', async (h) => {
-    const { page, context } = await h.open(null);
-    const failed = [];
-    await context.route(/\/assets\/LoginPage-[^/]*\.js$/, (route) => {
-      failed.push(route.request().url());
-      return route.abort();
+  // The page module of the route, and the application module the entry loads beside the
+  // boot preload (without it there is no React to show the message).
+  for (const [what, pattern] of [
+    ['a page module', /\/assets\/LoginPage-[^/]*\.js$/],
+    ['the application module', /\/assets\/AppRoot-[^/]*\.js$/],
+  ]) {
+    t.test(`${what} that fails to load reloads once, then shows the error text`, async (h) => {
+      const { page, context } = await h.open(null);
+      const failed = [];
+      await context.route(pattern, (route) => {
+        failed.push(route.request().url());
+        return route.abort();
+      });
+      const navigations = [];
+      page.on('framenavigated', (frame) => {
+        if (frame === page.mainFrame()) navigations.push(frame.url());
+      });
+      await page.goto(`${h.site.origin}/login?x=1`);
+      await page.getByText("Couldn't finish loading this page — a new version was just released.").waitFor({ timeout: 30_000 });
+      const reloads = navigations.filter((u) => u.includes('__cb='));
+      assert.equal(reloads.length, 1, navigations.join('\n'));
+      assert.equal(path(page), '/login?x=1');
+      assert.match(await page.evaluate(() => sessionStorage.getItem('chunkReloadAt')), /^\d+$/);
+      assert.ok(failed.length >= 2);
+      // The message is on top: the first-paint loader is gone and the root is shown.
+      assert.deepEqual(
+        await page.evaluate(() => [!!document.getElementById('initial-loader'), document.documentElement.hasAttribute('data-signed-in-boot')]),
+        [false, false],
+      );
+      await page.getByRole('button', { name: 'Reload' }).waitFor();
+      await h.screenshot(page, `main-road-chunk-error-${failed[0].includes('AppRoot') ? 'app' : 'page'}`);
     });
-    const navigations = [];
-    page.on('framenavigated', (frame) => {
-      if (frame === page.mainFrame()) navigations.push(frame.url());
-    });
-    await page.goto(`${h.site.origin}/login?x=1`);
-    await page.getByText("Couldn't finish loading this page — a new version was just released.").waitFor({ timeout: 30_000 });
-    const reloads = navigations.filter((u) => u.includes('__cb='));
-    assert.equal(reloads.length, 1, navigations.join('\n'));
-    assert.equal(path(page), '/login?x=1');
-    assert.match(await page.evaluate(() => sessionStorage.getItem('chunkReloadAt')), /^\d+$/);
-    assert.ok(failed.length >= 2);
-    await h.screenshot(page, 'main-road-chunk-error');
-  });
+  }
 
   t.test('an unknown address shows the not-found page', async (h) => {
     for (const address of ['/no/such/page', '/xx/home']) {

@@ -102,6 +102,8 @@ function routeChildren() {
   return (
     <>
       <Route index element={<RootRedirect />} />
+      {/* The desktop program opens its window on the entry page's own address. */}
+      <Route path="index.html" element={<RootRedirect />} />
       <Route path="login" element={<Pages.LoginPage />} />
       <Route path="register" element={<Pages.RegisterPage />} />
       <Route path="forgot-password" element={<Pages.ForgotPasswordPage />} />

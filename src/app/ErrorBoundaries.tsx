@@ -2,11 +2,11 @@
 // page module into a reload (once) or a clear message.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { forceReload, forcedReloadAllowed, isChunkLoadError } from './chunkReload';
+import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
+import { removeInitialLoader } from './initialLoader';
 
-export function removeInitialLoader(): void {
-  document.getElementById('initial-loader')?.remove();
-  document.documentElement.removeAttribute('data-signed-in-boot');
-}
+export { CHUNK_ERROR_TEXT } from './fallbackTexts';
+export { removeInitialLoader } from './initialLoader';
 
 interface State {
   error: unknown;
@@ -25,20 +25,15 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
     if (this.state.error === null) return this.props.children;
     return (
       <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 p-6 text-center">
-        <h1 className="text-2xl font-semibold">Something went wrong.</h1>
-        <p>
-          We've been notified. Please reload the app — if it keeps happening, let us know on Discord and include the time it
-          crashed.
-        </p>
+        <h1 className="text-2xl font-semibold">{APP_ERROR_TITLE}</h1>
+        <p>{APP_ERROR_TEXT}</p>
         <button type="button" className="underline" onClick={() => window.location.reload()}>
-          Reload
+          {RELOAD_LABEL}
         </button>
       </main>
     );
   }
 }
-
-export const CHUNK_ERROR_TEXT = "Couldn't finish loading this page — a new version was just released.";
 
 export class ChunkErrorBoundary extends Component<{ children: ReactNode }, State> {
   state: State = { error: null };
@@ -60,7 +55,7 @@ export class ChunkErrorBoundary extends Component<{ children: ReactNode }, State
       <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 p-6 text-center">
         <p>{CHUNK_ERROR_TEXT}</p>
         <button type="button" className="underline" onClick={() => forceReload()}>
-          Reload
+          {RELOAD_LABEL}
         </button>
       </main>
     );

@@ -9,6 +9,7 @@ import { IN_APP_HOST } from '../lib/inApp/inAppHost';
 import { localStore, StorageKey } from '../lib/storage';
 import { startTelemetry } from '../lib/telemetry';
 import { forceReload, forcedReloadAllowed } from './chunkReload';
+import { liftInitialLoader } from './initialLoader';
 import { preloadChunks } from './pages';
 import { findRouteRecord, routeRecords } from './routeRecords';
 
@@ -33,17 +34,6 @@ function dropCacheBuster(): void {
   if (!url.searchParams.has('__cb')) return;
   url.searchParams.delete('__cb');
   window.history.replaceState(window.history.state, '', url.pathname + url.search + url.hash);
-}
-
-function liftInitialLoader(): void {
-  const loader = document.getElementById('initial-loader');
-  if (!loader) return;
-  loader.style.zIndex = '2147483647';
-  document.body.appendChild(loader);
-  setTimeout(() => {
-    loader.remove();
-    document.documentElement.removeAttribute('data-signed-in-boot');
-  }, 10000);
 }
 
 /** The game host must never be served by a worker or cache left from an earlier site. */

@@ -106,14 +106,27 @@ export async function importWithRetry<T>(
 
 export function lazyPage<P = object>(load: () => Promise<{ default?: ComponentType<P> }>): LazyPage<P> {
   let pending: Promise<{ default: ComponentType<P> }> | null = null;
+  let loaded: { default: ComponentType<P> } | null = null;
   const get = () => {
-    pending ??= importWithRetry(load).catch((error) => {
-      pending = null;
-      throw error;
-    });
+    pending ??= importWithRetry(load).then(
+      (module) => (loaded = module),
+      (error) => {
+        pending = null;
+        throw error;
+      },
+    );
     return pending;
   };
-  const component = lazy(get) as LazyPage<P>;
+  // A module the boot preload already has is handed over synchronously: React then
+  // renders the page in the same pass instead of committing the spinner and holding
+  // the page back for its fallback throttle.
+  const component = lazy(() => (loaded ? settled(loaded) : get())) as LazyPage<P>;
   component.preload = () => get().catch(() => undefined);
   return component;
+}
+
+/** Calls back at once, where a promise would call back on a later turn (React's lazy
+ *  only ever calls `then`). */
+function settled<T>(value: T): Promise<T> {
+  return { then: (resolve: (v: T) => unknown) => void resolve(value) } as unknown as Promise<T>;
 }

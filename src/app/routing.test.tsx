@@ -1,4 +1,5 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
+import { Suspense } from 'react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, useLocation } from 'react-router-dom';
 import { setupServer } from 'msw/node';
@@ -12,7 +13,7 @@ import { AppRoutes } from './AppRoutes';
 import { findRouteRecord, matchScore, routeRecords } from './routeRecords';
 import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 import { signedInDecision } from './guards';
-import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, resetChunkReloadStateForTests, holdReloadBlocker } from './chunkReload';
+import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, lazyPage, resetChunkReloadStateForTests, holdReloadBlocker } from './chunkReload';
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -52,6 +53,8 @@ describe('route table in a router', () => {
   it.each([
     { path: '/', key: null, to: '/login', text: 'Welcome back.' },
     { path: '/', key: SEED_KEY, to: '/home', text: 'HomePage' },
+    { path: '/index.html', key: null, to: '/login', text: 'Welcome back.' },
+    { path: '/index.html', key: SEED_KEY, to: '/home', text: 'HomePage' },
     { path: '/home', key: null, to: '/login', text: 'Welcome back.' },
     { path: '/ru/home', key: null, to: '/ru/login', text: 'Welcome back.' },
     { path: '/home', key: 'refused-key', to: '/login', text: 'Welcome back.' },
@@ -172,5 +175,31 @@ describe('stale page modules', () => {
     const backing = new MemoryStorage();
     const deps = { storage: createSafeStorage(() => backing), now: () => 0, replace: () => {} };
     await expect(importWithRetry(async () => ({}), { gapMs: 1, deps: { ...deps, now: () => 0 } })).rejects.toThrow(/default export/);
+  });
+});
+
+describe('lazy pages', () => {
+  it.each([
+    ['preloaded: the page shows in the first commit, never the spinner', true],
+    ['not preloaded: the spinner shows until the module arrives', false],
+  ])('%s', async (_name, preload) => {
+    const Page = lazyPage(async () => ({ default: () => <p>the page</p> }));
+    if (preload) await Page.preload();
+    const commits: string[] = [];
+    const Spinner = () => {
+      commits.push('spinner');
+      return <p>spinner</p>;
+    };
+    act(() => {
+      render(
+        <Suspense fallback={<Spinner />}>
+          <Page />
+        </Suspense>,
+      );
+    });
+    if (preload) expect(screen.getByText('the page')).toBeDefined();
+    else expect(screen.getByText('spinner')).toBeDefined();
+    await screen.findByText('the page');
+    expect(commits.length > 0).toBe(!preload);
   });
 });

@@ -1,7 +1,11 @@
 // The account session as a small state machine outside React: it turns the stored
 // sign-in key into a user, notices when the server stops accepting the key, and
 // offers sign-in, registration, refresh and sign-out. AuthProvider renders its state.
-import { apiPath, classifyConnection, type ApiClient, type ConnectionProblem } from '../lib/api';
+// Module paths, not the api barrel: the barrel also holds the error toast (and its
+// toaster library), which the start-up must not load.
+import { apiPath } from '../lib/api/apiPath';
+import type { ApiClient } from '../lib/api/client';
+import { classifyConnection, type ConnectionProblem } from '../lib/api/errors';
 import type { SafeStorage } from '../lib/storage';
 import { StorageKey } from '../lib/storage';
 

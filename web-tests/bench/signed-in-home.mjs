@@ -5,7 +5,8 @@
 import path from 'node:path';
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
 import { startFixtureServer } from '../fixture-server/server.mjs';
-import { guardedContext, launchChromium } from '../harness/browser.mjs';
+import { chromium } from 'playwright-core';
+import { CHROMIUM, CHROMIUM_ARGS, isAllowedRequest } from '../harness/browser.mjs';
 import { buildTestBundle } from '../harness/bundle.mjs';
 import { ROOT } from '../harness/harness.mjs';
 import { startStaticServer } from '../harness/staticServer.mjs';
@@ -34,14 +35,23 @@ const api = await startFixtureServer({ origins: [site.origin] });
 const dir = path.join(ROOT, 'build', 'web-bench');
 await buildTestBundle(ROOT, dir, { apiOrigin: api.origin, siteOrigin: site.origin });
 site.root = dir;
-const browser = await launchChromium();
+// Requests to other hosts cannot leave: their names do not resolve. The page's requests
+// are not intercepted (interception sends each one through this process and would be
+// measured as page time); outside requests are only recorded.
+const browser = await chromium.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  args: [...CHROMIUM_ARGS, '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+});
 const homeTimes = [];
 const beforePaint = [];
 const total = [];
 try {
   for (let i = 0; i < RUNS; i++) {
     api.fixture.reset();
-    const { context, violations } = await guardedContext(browser);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const violations = [];
+    context.on('request', (r) => isAllowedRequest(r.url()) || violations.push(r.url()));
     await context.addInitScript(instrument, SEED_KEY);
     const page = await context.newPage();
     await page.goto(`${site.origin}/`);

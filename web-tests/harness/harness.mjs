@@ -68,6 +68,24 @@ export async function runTest(harness, name, fn) {
   } finally {
     for (const { context } of harness.current) await context.close().catch(() => {});
     harness.current = [];
+    // A closing page still sends its last events; let them land before the next test
+    // resets the fixture, so they are not counted as that test's.
+    await untilQuiet(harness.fixture);
   }
   return error;
+}
+
+async function untilQuiet(fixture, { idleMs = 300, maxMs = 3000 } = {}) {
+  const end = Date.now() + maxMs;
+  let seen = fixture.log.length;
+  let since = Date.now();
+  while (Date.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    if (fixture.log.length !== seen) {
+      seen = fixture.log.length;
+      since = Date.now();
+    } else if (Date.now() - since >= idleMs) {
+      return;
+    }
+  }
 }

@@ -40,6 +40,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,12 +97,16 @@ doc.addEventListener('__korvel_bridge_reply', (e) => {
   const r = waiting.get(m.id);
   if (r) { waiting.delete(m.id); r(m); }
 });
-let next = 0;
-const ping = () => new Promise((resolve) => {
-  const id = 'bench-ping-' + (next++);
+// Requests sent the way the page's bridge sends them, with string ids (the page's own
+// calls use numbers), so the native side can tell them apart and time them too.
+const next = { ping: 0, cmd: 0 };
+const raw = (kind, body) => new Promise((resolve) => {
+  const id = 'bench-' + kind + '-' + (next[kind]++);
   waiting.set(id, resolve);
-  doc.dispatchEvent(new CustomEvent('__korvel_bridge_request', { detail: JSON.stringify({ id, ping: true }) }));
+  doc.dispatchEvent(new CustomEvent('__korvel_bridge_request', { detail: JSON.stringify({ id, ...body }) }));
 });
+const ping = () => raw('ping', { ping: true });
+const rawCommand = () => raw('cmd', { cmd: 'default_workspace_root', args: {} });
 const command = () => window.__KORVEL_INTERNALS__.invoke('default_workspace_root', {});
 // Each call timed on its own, and the whole series too: the page clock is coarse (its
 // step is reported), so the mean comes from the series' total.
@@ -113,16 +118,17 @@ const time = async (fn) => {
     const t0 = performance.now();
     const answer = await fn();
     each.push(performance.now() - t0);
-    if (answer && answer.ok === false) throw new Error('ping refused: ' + answer.error);
+    if (answer && answer.ok === false) throw new Error('refused: ' + answer.error);
   }
   return { each, total: performance.now() - start };
 };
 const pings = await time(ping);
+const rawCommands = await time(rawCommand);
 const commands = await time(command);
 // The clock's step, so figures below it are read as such.
 let step = Infinity, last = performance.now();
 for (let i = 0; i < 100000 && step === Infinity; i++) { const t = performance.now(); if (t > last) step = t - last; last = t; }
-return { pings, commands, step, sample: await command() };
+return { pings, rawCommands, commands, step, sample: await command() };
 )JS";
 
 struct Probe {
@@ -130,6 +136,9 @@ struct Probe {
   bool full = false;
   double setup_done = 0, committed = 0, finished = 0;
   bool paint_asked = false;
+  // Arrival times (µs, steady clock) of the benchmark's own requests, by kind and
+  // number: the gap between request n and n+1 of a series is one whole round trip.
+  std::map<std::string, std::map<int, double>> arrivals;
 };
 Probe the_probe; // the child's one observer
 
@@ -225,8 +234,32 @@ void report_memory() {
   }
 }
 
-void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe*) {
-  if (result) say("roundtrips " + bj::serialize(*result));
+void note_arrival(const std::string& text) {
+  const double at = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  constexpr std::string_view prefix = "{\"id\":\"bench-";
+  if (text.rfind(prefix, 0) != 0) return;
+  auto dash = text.find('-', prefix.size());
+  if (dash == std::string::npos) return;
+  the_probe.arrivals[text.substr(prefix.size(), dash - prefix.size())][std::atoi(text.c_str() + dash + 1)] = at;
+}
+
+// Round trips (ms) timed natively: gaps between consecutive measured requests.
+bj::array native_round_trips(const std::map<int, double>& arrivals) {
+  bj::array out;
+  for (int n = kWarmUp; n + 1 < kWarmUp + kRoundTrips; ++n) {
+    auto a = arrivals.find(n), b = arrivals.find(n + 1);
+    if (a != arrivals.end() && b != arrivals.end()) out.push_back((b->second - a->second) / 1000.0);
+  }
+  return out;
+}
+
+void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe* probe) {
+  probe->shell->bridge().set_arrival_observer({});
+  if (result) {
+    result->as_object()["nativePings"] = native_round_trips(probe->arrivals["ping"]);
+    result->as_object()["nativeCommands"] = native_round_trips(probe->arrivals["cmd"]);
+    say("roundtrips " + bj::serialize(*result));
+  }
   finish_child();
 }
 
@@ -239,6 +272,7 @@ void on_paint(WebKitWebView* view, std::optional<bj::value> result, Probe* probe
   g_timeout_add_seconds(kIdleSeconds, [](gpointer data) -> gboolean {
     auto* probe = static_cast<Probe*>(data);
     report_memory();
+    probe->shell->bridge().set_arrival_observer(note_arrival);
     run_js(probe->shell->main_window()->web_view(), kRoundTripScript,
            bj::object{{"count", kRoundTrips}, {"warm", kWarmUp}}, on_round_trips, probe);
     return G_SOURCE_REMOVE;
@@ -443,8 +477,21 @@ int run_parent(const std::string& self, int launches) {
     std::printf("bridge round trip, %-34s mean %.3f ms, p50 %.0f ms, p99 %.0f ms, max %.0f ms (n=%zu)%s\n", what, mean,
                 percentile(each, 50), percentile(each, 99), percentile(each, 100), each.size(), goal);
   };
+  auto print_native = [&](const char* what, const bj::value& series, const char* goal) {
+    auto each = numbers(series);
+    double sum = 0;
+    for (double v : each) sum += v;
+    std::printf("bridge round trip, %-34s mean %.3f ms, p50 %.3f ms, p99 %.3f ms, max %.3f ms (n=%zu)%s\n", what,
+                each.empty() ? 0.0 : sum / double(each.size()), percentile(each, 50), percentile(each, 99),
+                percentile(each, 100), each.size(), goal);
+  };
+  std::printf("timed natively (gap between the arrivals of consecutive requests, microsecond clock):\n");
+  print_native("no-op ping:", rt.at("nativePings"), "");
+  print_native("command default_workspace_root:", rt.at("nativeCommands"), " (goal p99 <= 5 ms)");
+  std::printf("timed in the page:\n");
   print("no-op ping:", rt.at("pings"), "");
-  print("command default_workspace_root:", rt.at("commands"), " (goal p99 <= 5 ms)");
+  print("command default_workspace_root:", rt.at("rawCommands"), "");
+  print("the same through invoke():", rt.at("commands"), " (goal p99 <= 5 ms)");
   std::printf("(percentiles are in steps of the page clock, %.3f ms; the command answered %s)\n", step,
               bj::serialize(rt.at("sample")).c_str());
   return 0;

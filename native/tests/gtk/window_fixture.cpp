@@ -1,6 +1,7 @@
 #include "window_fixture.hpp"
 
 #include "desktop/app_url.hpp"
+#include "support/time_scale.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -134,7 +135,7 @@ void WindowFixture::TearDown() {
 WebKitWebView* WindowFixture::view() { return shell_->main_window()->web_view(); }
 
 bool WindowFixture::pump_until(const std::function<bool()>& done, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * korvel::test::time_scale());
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);

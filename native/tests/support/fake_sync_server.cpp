@@ -1,4 +1,5 @@
 #include "support/fake_sync_server.hpp"
+#include "support/time_scale.hpp"
 
 #include "core/base64.hpp"
 #include "core/json.hpp"
@@ -433,7 +434,7 @@ int FakeSyncServer::live_connections() const {
 }
 
 bool FakeSyncServer::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
+  auto end = std::chrono::steady_clock::now() + korvel::test::scaled(limit);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

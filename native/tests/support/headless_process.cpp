@@ -1,4 +1,5 @@
 #include "support/headless_process.hpp"
+#include "support/time_scale.hpp"
 
 #include "core/json.hpp"
 #include "support/temp_dir.hpp"
@@ -66,7 +67,7 @@ std::string HeadlessProcess::bin_path(std::string_view program) {
 
 void HeadlessProcess::set_default_timeout(std::chrono::milliseconds t) { g_default_timeout_ms = t.count(); }
 std::chrono::milliseconds HeadlessProcess::default_timeout() {
-  return std::chrono::milliseconds(g_default_timeout_ms.load());
+  return scaled(std::chrono::milliseconds(g_default_timeout_ms.load()));
 }
 
 HeadlessProcess::HeadlessProcess(const Env& env, std::vector<std::string> args, std::string program) {

@@ -38,6 +38,11 @@ export function createI18n(options: I18nOptions = {}): Promise<I18n> {
       interpolation: { escapeValue: false },
       react: { useSuspense: true },
       returnNull: false,
+      // Ask for the start namespaces at once rather than on the next timer turn, which
+      // comes late while the application module compiles, and all in one round (the
+      // browser's own connection limit still applies).
+      initAsync: false,
+      maxParallelReads: 64,
       backend: {
         loadPath: (languages: string[], namespaces: string[]) => localeLoadPath(languages[0], namespaces[0]),
       },
