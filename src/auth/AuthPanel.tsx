@@ -1,10 +1,10 @@
 // The sign-in and sign-up panel: provider buttons or e-mail first, then the form.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { Link } from 'react-router-dom';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
+import { LocalLink } from '../pages/common';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
@@ -232,9 +232,9 @@ export function AuthPanel(props: AuthPanelProps) {
                 {t('panel.password')}
                 <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
               </label>
-              <Link to="/forgot-password" className="text-sm underline">
+              <LocalLink to="/forgot-password" className="text-sm underline">
                 {t('panel.forgotPassword')}
-              </Link>
+              </LocalLink>
             </>
           )}
           <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
