@@ -226,6 +226,31 @@ std::vector<int> self_and_descendants() {
   return out;
 }
 
+// CPU time (ms, user and system) of one process so far.
+double cpu_ms_of(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// On a busy machine the wall time to first paint mostly measures the queue for a
+// processor; the processor time spent until then does not.
+void report_cpu() {
+  double program = 0, engine = 0;
+  for (int pid : self_and_descendants()) (pid == getpid() ? program : engine) += cpu_ms_of(pid);
+  say("cpu " + std::to_string(program) + " " + std::to_string(engine));
+}
+
 void report_memory() {
   for (int pid : self_and_descendants()) {
     auto [rss, pss] = memory_of(pid);
@@ -267,6 +292,7 @@ void on_paint(WebKitWebView* view, std::optional<bj::value> result, Probe* probe
   if (!result) return finish_child();
   const auto& o = result->as_object();
   auto at = [&](const char* key) { return o.contains(key) ? std::to_string(o.at(key).to_number<double>()) : "0"; };
+  report_cpu();
   say("paint " + at("at") + " " + at("ready") + " " + std::string(o.at("source").as_string()));
   if (!probe->full) return finish_child();
   g_timeout_add_seconds(kIdleSeconds, [](gpointer data) -> gboolean {
@@ -443,6 +469,10 @@ int run_parent(const std::string& self, int launches) {
                 "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
                 i + 1, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
                 ready ? ready - l.spawned : 0.0, finished - l.spawned);
+    double cpu_program = 0, cpu_engine = 0;
+    std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
+    std::printf("          processor time used by then: program %.0f ms, web engine processes %.0f ms\n", cpu_program,
+                cpu_engine);
     paints.push_back(at - l.spawned);
     last = std::move(l);
   }
