@@ -3,9 +3,11 @@
 //   korvel-window-bench [launches]   (needs an X display; window_shell.sh provides one)
 //
 // Starts itself `launches` times (default 5) as a child that runs the same start-up as
-// `korvel` (gtk::run_desktop_program) in a fresh temporary home, and prints:
+// `korvel` (gtk::run_desktop_program) in a temporary home the launches share (the
+// first meets a fresh profile), and prints:
 //   - launch to first paint: from just before the child is spawned to the page's
-//     first contentful paint (the engine's own paint timing), with the way there;
+//     first contentful paint (the engine's own paint timing), with the way there and
+//     the processor time spent by then;
 //   - idle memory of the last launch, 3 s after its first paint: resident and
 //     proportional set sizes of the program and of the web engine's processes;
 //   - bridge round trips of the last launch, timed in the page: the no-op
@@ -348,12 +350,10 @@ struct Launch {
   std::string error;
 };
 
-Launch launch(const std::string& self, bool full) {
+// One launch in `home`, which the launches share: the first one meets a fresh profile
+// (the engine's and the media framework's caches are built then), later ones a kept one.
+Launch launch(const std::string& self, const std::string& home, bool full) {
   Launch out;
-  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
-  const std::string home = mkdtemp(tmpl);
-  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
-  fs::permissions(home + "/run", fs::perms::owner_all);
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -422,8 +422,6 @@ Launch launch(const std::string& self, bool full) {
     else out.lines[key] = rest;
   }
   if (out.error.empty() && !out.lines.count("paint")) out.error = "no first paint reported (exit status " + std::to_string(status) + ")";
-  std::error_code ec;
-  fs::remove_all(home, ec);
   return out;
 }
 
@@ -450,8 +448,16 @@ int run_parent(const std::string& self, int launches) {
   std::printf("machine: %u processors, load average %s\n", std::thread::hardware_concurrency(), load.c_str());
   std::vector<double> paints;
   Launch last;
+  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
+  const std::string home = mkdtemp(tmpl);
+  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
+  fs::permissions(home + "/run", fs::perms::owner_all);
+  struct RemoveHome {
+    std::string path;
+    ~RemoveHome() { std::error_code ec; fs::remove_all(path, ec); }
+  } remove_home{home};
   for (int i = 0; i < launches; ++i) {
-    Launch l = launch(self, i == launches - 1);
+    Launch l = launch(self, home, i == launches - 1);
     if (!l.error.empty()) {
       std::printf("launch %d: failed: %s\n", i + 1, l.error.c_str());
       return 1;
@@ -476,8 +482,13 @@ int run_parent(const std::string& self, int launches) {
     paints.push_back(at - l.spawned);
     last = std::move(l);
   }
-  std::printf("launch to first paint: median %.0f ms, worst %.0f ms over %d launches (goal <= 500 ms)\n",
-              percentile(paints, 50), percentile(paints, 100), launches);
+  std::printf("launch to first paint: first launch (fresh profile) %.0f ms", paints.front());
+  if (paints.size() > 1) {
+    std::vector<double> later(paints.begin() + 1, paints.end());
+    std::printf("; later launches median %.0f ms, worst %.0f ms over %zu", percentile(later, 50), percentile(later, 100),
+                later.size());
+  }
+  std::printf(" (goal <= 500 ms)\n");
 
   long rss_total = 0, pss_total = 0, rss_program = 0;
   for (const auto& m : last.memory) {
