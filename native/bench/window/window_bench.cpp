@@ -3,9 +3,11 @@
 //   korvel-window-bench [launches]   (needs an X display; window_shell.sh provides one)
 //
 // Starts itself `launches` times (default 5) as a child that runs the same start-up as
-// `korvel` (gtk::run_desktop_program) in a fresh temporary home, and prints:
+// `korvel` (gtk::run_desktop_program) in a temporary home the launches share (the
+// first meets a fresh profile), and prints:
 //   - launch to first paint: from just before the child is spawned to the page's
-//     first contentful paint (the engine's own paint timing), with the way there;
+//     first contentful paint (the engine's own paint timing), with the way there and
+//     the processor time spent by then;
 //   - idle memory of the last launch, 3 s after its first paint: resident and
 //     proportional set sizes of the program and of the web engine's processes;
 //   - bridge round trips of the last launch, timed in the page: the no-op
@@ -226,6 +228,31 @@ std::vector<int> self_and_descendants() {
   return out;
 }
 
+// CPU time (ms, user and system) of one process so far.
+double cpu_ms_of(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// On a busy machine the wall time to first paint mostly measures the queue for a
+// processor; the processor time spent until then does not.
+void report_cpu() {
+  double program = 0, engine = 0;
+  for (int pid : self_and_descendants()) (pid == getpid() ? program : engine) += cpu_ms_of(pid);
+  say("cpu " + std::to_string(program) + " " + std::to_string(engine));
+}
+
 void report_memory() {
   for (int pid : self_and_descendants()) {
     auto [rss, pss] = memory_of(pid);
@@ -267,6 +294,7 @@ void on_paint(WebKitWebView* view, std::optional<bj::value> result, Probe* probe
   if (!result) return finish_child();
   const auto& o = result->as_object();
   auto at = [&](const char* key) { return o.contains(key) ? std::to_string(o.at(key).to_number<double>()) : "0"; };
+  report_cpu();
   say("paint " + at("at") + " " + at("ready") + " " + std::string(o.at("source").as_string()));
   if (!probe->full) return finish_child();
   g_timeout_add_seconds(kIdleSeconds, [](gpointer data) -> gboolean {
@@ -322,12 +350,10 @@ struct Launch {
   std::string error;
 };
 
-Launch launch(const std::string& self, bool full) {
+// One launch in `home`, which the launches share: the first one meets a fresh profile
+// (the engine's and the media framework's caches are built then), later ones a kept one.
+Launch launch(const std::string& self, const std::string& home, bool full) {
   Launch out;
-  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
-  const std::string home = mkdtemp(tmpl);
-  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
-  fs::permissions(home + "/run", fs::perms::owner_all);
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -396,8 +422,6 @@ Launch launch(const std::string& self, bool full) {
     else out.lines[key] = rest;
   }
   if (out.error.empty() && !out.lines.count("paint")) out.error = "no first paint reported (exit status " + std::to_string(status) + ")";
-  std::error_code ec;
-  fs::remove_all(home, ec);
   return out;
 }
 
@@ -424,8 +448,16 @@ int run_parent(const std::string& self, int launches) {
   std::printf("machine: %u processors, load average %s\n", std::thread::hardware_concurrency(), load.c_str());
   std::vector<double> paints;
   Launch last;
+  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
+  const std::string home = mkdtemp(tmpl);
+  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
+  fs::permissions(home + "/run", fs::perms::owner_all);
+  struct RemoveHome {
+    std::string path;
+    ~RemoveHome() { std::error_code ec; fs::remove_all(path, ec); }
+  } remove_home{home};
   for (int i = 0; i < launches; ++i) {
-    Launch l = launch(self, i == launches - 1);
+    Launch l = launch(self, home, i == launches - 1);
     if (!l.error.empty()) {
       std::printf("launch %d: failed: %s\n", i + 1, l.error.c_str());
       return 1;
@@ -443,11 +475,20 @@ int run_parent(const std::string& self, int launches) {
                 "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
                 i + 1, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
                 ready ? ready - l.spawned : 0.0, finished - l.spawned);
+    double cpu_program = 0, cpu_engine = 0;
+    std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
+    std::printf("          processor time used by then: program %.0f ms, web engine processes %.0f ms\n", cpu_program,
+                cpu_engine);
     paints.push_back(at - l.spawned);
     last = std::move(l);
   }
-  std::printf("launch to first paint: median %.0f ms, worst %.0f ms over %d launches (goal <= 500 ms)\n",
-              percentile(paints, 50), percentile(paints, 100), launches);
+  std::printf("launch to first paint: first launch (fresh profile) %.0f ms", paints.front());
+  if (paints.size() > 1) {
+    std::vector<double> later(paints.begin() + 1, paints.end());
+    std::printf("; later launches median %.0f ms, worst %.0f ms over %zu", percentile(later, 50), percentile(later, 100),
+                later.size());
+  }
+  std::printf(" (goal <= 500 ms)\n");
 
   long rss_total = 0, pss_total = 0, rss_program = 0;
   for (const auto& m : last.memory) {
