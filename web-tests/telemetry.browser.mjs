@@ -19,7 +19,11 @@ const events = (h) => batches(h).flatMap((b) => b.events);
 
 export default function telemetry(t) {
   t.test('typing, angry clicks and closing the window reach the collector without the typed text', async (h) => {
-    const { page } = await h.open('/login?utm_source=newsletter&utm_campaign=spring&reset_token=abc');
+    // Without motion the sign-in steps change at once, so the page is still when the
+    // clicks below land (a running step animation would count as the page answering).
+    const { page } = await h.open('/login?utm_source=newsletter&utm_campaign=spring&reset_token=abc', {
+      contextOptions: { reducedMotion: 'reduce' },
+    });
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
 
     const username = page.getByPlaceholder('Enter username or email');

@@ -64,11 +64,13 @@ function StepHeight({ children, reduce }: { children: ReactNode; reduce: boolean
   const [height, setHeight] = useState<number | 'auto'>('auto');
   useLayoutEffect(() => {
     const el = inner.current;
-    if (!el || typeof ResizeObserver === 'undefined') return;
+    if (reduce || !el || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(() => setHeight(el.offsetHeight));
     observer.observe(el);
     return () => observer.disconnect();
-  }, []);
+  }, [reduce]);
+  // Without motion nothing is measured or restyled: the step simply takes its place.
+  if (reduce) return <div>{children}</div>;
   return (
     <motion.div initial={false} animate={{ height }} transition={{ duration: reduce ? 0 : STEP_SECONDS }} className="overflow-hidden">
       <div ref={inner}>{children}</div>
