@@ -107,4 +107,22 @@ export default function signIn(t) {
     assert.ok(loaded.includes('/locales/ru/auth.json'), loaded.join(', '));
     assert.ok(loaded.includes('/locales/en/auth.json'), loaded.join(', '));
   });
+
+  t.test('the game host of the mobile application renders its one route and leaves the account to the application', async (h) => {
+    const { page } = await h.open('/ru/app-host/7', {
+      init: seeded({ auth_token: SEED_KEY }),
+      contextOptions: { userAgent: 'Mozilla/5.0 (iPhone) KorvelApp/3.2' },
+    });
+    await page.getByRole('heading', { name: 'AppHostPage' }).waitFor();
+    // Within the host document, any other address is not one of its pages.
+    await page.evaluate(() => {
+      window.history.pushState(null, '', '/home');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    await page.close({ runBeforeUnload: true });
+    // No key of the page's own is checked, and the host starts no usage events.
+    assert.equal(h.fixture.requests({ path: '/api/users/me/' }).length, 0);
+    assert.equal(h.fixture.model.eventBatches.length, 0);
+  });
 }

@@ -19,17 +19,26 @@ const events = (h) => batches(h).flatMap((b) => b.events);
 
 export default function telemetry(t) {
   t.test('typing, angry clicks and closing the window reach the collector without the typed text', async (h) => {
-    const { page } = await h.open('/login?utm_source=newsletter&utm_campaign=spring&reset_token=abc');
+    // Without motion the sign-in steps change at once, so the page is still when the
+    // clicks below land (a running step animation would count as the page answering).
+    const { page } = await h.open('/login?utm_source=newsletter&utm_campaign=spring&reset_token=abc', {
+      contextOptions: { reducedMotion: 'reduce' },
+    });
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
 
     const username = page.getByPlaceholder('Enter username or email');
     await username.fill('ada');
     await page.getByRole('button', { name: 'Continue', exact: true }).click();
     await page.getByLabel('Password').fill(PASSWORD);
-    const heading = page.getByRole('heading', { name: 'Welcome back.' });
-    for (let i = 0; i < 3; i++) await heading.click({ delay: 10 });
-    // The dead-click verdict waits 700 ms for the page to respond.
-    await page.waitForTimeout(900);
+    await page.getByLabel('Password').press('Tab');
+    // Three clicks on plain text, in one go so a loaded machine cannot spread them out.
+    await page.evaluate(() => {
+      const heading = [...document.querySelectorAll('h1')].find((h) => h.textContent === 'Welcome back.');
+      const { x, y } = heading.getBoundingClientRect();
+      for (let i = 0; i < 3; i++) heading.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: x + 5, clientY: y + 5 }));
+    });
+    // The dead-click verdict waits 700 ms for a change; a later page timer runs after it.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 750)));
 
     const cookie = (await page.context().cookies()).find((c) => c.name === 'korvel_attribution');
     assert.ok(cookie, 'the campaign landing leaves an attribution cookie');

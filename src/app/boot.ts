@@ -1,6 +1,7 @@
 // Start of the application, before the first render: DOM patches for page
 // translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
 import { appSession } from '../auth/appSession';
+import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
@@ -66,7 +67,10 @@ async function bootPreload(): Promise<void> {
   // kit gallery of test bundles has no session.
   const kitPage =
     import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
-  if (!kitPage) void appSession().start();
+  // On a game's own address the key comes from the site's auth bridge, so the user
+  // check waits for it (at most the bridge's own short wait).
+  const bridged = readVanityBoot() ? startVanityAuthBridge() : Promise.resolve();
+  if (!kitPage) void bridged.then(() => appSession().start());
   const chunks = preloadChunks(record?.chunks ?? []);
   const work = (async () => {
     const i18n = await startI18n({ namespaces });
@@ -75,6 +79,7 @@ async function bootPreload(): Promise<void> {
       loadRouteNamespaces(i18n, namespaces),
       i18n.language !== language ? i18n.changeLanguage(language) : null,
       chunks,
+      bridged,
     ]);
   })();
   const outcome = await Promise.race([

@@ -1,10 +1,11 @@
 // The sign-in and sign-up panel: provider buttons or e-mail first, then the form.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { Link } from 'react-router-dom';
+import { motion, useReducedMotion } from 'framer-motion';
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
+import { LocalLink } from '../pages/common';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
@@ -55,6 +56,28 @@ function useLastMethod(): string | null {
   return method;
 }
 
+const STEP_SECONDS = 0.18;
+
+/** Follows the height of the step inside, so switching steps grows or shrinks smoothly. */
+function StepHeight({ children, reduce }: { children: ReactNode; reduce: boolean }) {
+  const inner = useRef<HTMLDivElement>(null);
+  const [height, setHeight] = useState<number | 'auto'>('auto');
+  useLayoutEffect(() => {
+    const el = inner.current;
+    if (reduce || !el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setHeight(el.offsetHeight));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [reduce]);
+  // Without motion nothing is measured or restyled: the step simply takes its place.
+  if (reduce) return <div>{children}</div>;
+  return (
+    <motion.div initial={false} animate={{ height }} transition={{ duration: reduce ? 0 : STEP_SECONDS }} className="overflow-hidden">
+      <div ref={inner}>{children}</div>
+    </motion.div>
+  );
+}
+
 function storePendingSignup(method: string, source: string) {
   sessionStore.setJson(StorageKey.pendingSignup, { method, source, set_at: Date.now() });
 }
@@ -71,6 +94,7 @@ export function AuthPanel(props: AuthPanelProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
   const lastMethod = useLastMethod();
+  const reduceMotion = useReducedMotion() ?? false;
   const errorRef = useRef<HTMLDivElement>(null);
   const signup = mode === 'signup';
 
@@ -171,80 +195,84 @@ export function AuthPanel(props: AuthPanelProps) {
           {shownError}
         </div>
       ) : null}
-      {step === 'choose' ? (
-        <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
-          <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('google')} data-sem="auth.provider.google">
-            {t('panel.google')}
-            {badge('google')}
-          </button>
-          <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('discord')} data-sem="auth.provider.discord">
-            {t('panel.discord')}
-            {badge('discord')}
-          </button>
-          <div className="text-center text-sm text-neutral-500">{t('panel.or')}</div>
-          <label className="flex flex-col gap-1 text-sm">
-            <span>
-              {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
-              {badge('email')}
-            </span>
-            <input
-              className={inputClass}
-              type={signup ? 'email' : 'text'}
-              name={signup ? 'email' : 'username'}
-              autoComplete={signup ? 'email' : 'username'}
-              placeholder={t(signup ? 'panel.emailPlaceholder' : 'panel.usernameOrEmailPlaceholder')}
-              value={first}
-              onChange={(e) => setFirst(e.target.value)}
-            />
-          </label>
-          <button type="submit" className={primaryClass} data-sem="auth.email.continue">
-            {t('panel.continue')}
-          </button>
-        </form>
-      ) : (
-        <form className="flex flex-col gap-3" onSubmit={submit}>
-          {signup ? (
-            <>
+      <StepHeight reduce={reduceMotion}>
+        <motion.div key={step} initial={reduceMotion ? false : { opacity: 0, y: 6 }} animate={{ opacity: 1, y: 0 }} transition={{ duration: STEP_SECONDS }}>
+          {step === 'choose' ? (
+            <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
+              <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('google')} data-sem="auth.provider.google">
+                {t('panel.google')}
+                {badge('google')}
+              </button>
+              <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('discord')} data-sem="auth.provider.discord">
+                {t('panel.discord')}
+                {badge('discord')}
+              </button>
+              <div className="text-center text-sm text-neutral-500">{t('panel.or')}</div>
               <label className="flex flex-col gap-1 text-sm">
-                {t('panel.email')}
-                <input className={inputClass} type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
+                <span>
+                  {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
+                  {badge('email')}
+                </span>
+                <input
+                  className={inputClass}
+                  type={signup ? 'email' : 'text'}
+                  name={signup ? 'email' : 'username'}
+                  autoComplete={signup ? 'email' : 'username'}
+                  placeholder={t(signup ? 'panel.emailPlaceholder' : 'panel.usernameOrEmailPlaceholder')}
+                  value={first}
+                  onChange={(e) => setFirst(e.target.value)}
+                />
               </label>
-              <label className="flex flex-col gap-1 text-sm">
-                {t('panel.username')}
-                <input className={inputClass} name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
-              </label>
-              <label className="flex flex-col gap-1 text-sm">
-                {t('panel.password')}
-                <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
-              </label>
-              <label className="flex flex-col gap-1 text-sm">
-                {t('panel.confirmPassword')}
-                <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
-              </label>
-            </>
+              <button type="submit" className={primaryClass} data-sem="auth.email.continue">
+                {t('panel.continue')}
+              </button>
+            </form>
           ) : (
-            <>
-              <label className="flex flex-col gap-1 text-sm">
-                {t('panel.usernameOrEmail')}
-                <input className={inputClass} name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
-              </label>
-              <label className="flex flex-col gap-1 text-sm">
-                {t('panel.password')}
-                <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
-              </label>
-              <Link to="/forgot-password" className="text-sm underline">
-                {t('panel.forgotPassword')}
-              </Link>
-            </>
+            <form className="flex flex-col gap-3" onSubmit={submit}>
+              {signup ? (
+                <>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.email')}
+                    <input className={inputClass} type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
+                  </label>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.username')}
+                    <input className={inputClass} name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
+                  </label>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.password')}
+                    <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
+                  </label>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.confirmPassword')}
+                    <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+                  </label>
+                </>
+              ) : (
+                <>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.usernameOrEmail')}
+                    <input className={inputClass} name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
+                  </label>
+                  <label className="flex flex-col gap-1 text-sm">
+                    {t('panel.password')}
+                    <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+                  </label>
+                  <LocalLink to="/forgot-password" className="text-sm underline">
+                    {t('panel.forgotPassword')}
+                  </LocalLink>
+                </>
+              )}
+              <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
+                {t(signup ? 'panel.createAccount' : 'panel.signIn')}
+              </button>
+              <button type="button" className="text-sm underline" onClick={() => setStep('choose')}>
+                {t('panel.backToOptions')}
+              </button>
+            </form>
           )}
-          <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
-            {t(signup ? 'panel.createAccount' : 'panel.signIn')}
-          </button>
-          <button type="button" className="text-sm underline" onClick={() => setStep('choose')}>
-            {t('panel.backToOptions')}
-          </button>
-        </form>
-      )}
+        </motion.div>
+      </StepHeight>
       <p className="text-sm">
         {t(signup ? 'panel.haveAccount' : 'panel.noAccount')}{' '}
         <button type="button" className="underline" onClick={props.onSwitchMode}>

@@ -33,7 +33,8 @@ function useDialogFocus(open: boolean, ref: React.RefObject<HTMLDivElement | nul
     if (!open) return;
     const before = document.activeElement as HTMLElement | null;
     const box = ref.current;
-    box?.querySelector<HTMLElement>('input, ' + FOCUSABLE)?.focus();
+    // The first field when there is one: typing can start at once.
+    (box?.querySelector<HTMLElement>('input:not([disabled])') ?? box?.querySelector<HTMLElement>(FOCUSABLE))?.focus();
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
         e.stopPropagation();

@@ -199,6 +199,7 @@ describe('the sign-in dialog', () => {
     sessionStore.set('drevik_pending_run_mode', 'plan');
     renderApp(<Opener pendingPrompt="a frog that jumps" pendingImage="/img/style.png" />);
     const dialog = await screen.findByRole('dialog', { name: 'Sign in' });
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('Enter your email here'));
     expect(dialog.textContent).toContain('Welcome to Korvel');
     expect(dialog.textContent).toContain('“a frog that jumps”');
     expect(tracked).toContainEqual(['Auth Modal Opened', { context: 'prompt' }]);

@@ -71,6 +71,20 @@ describe('texts by language', () => {
     expect(document.title).toBe('Page Not Found | Korvel');
   });
 
+  it.each([
+    { at: '/ru/nowhere', href: '/ru' },
+    { at: '/pt-BR/a/b', href: '/pt-BR' },
+    { at: '/nowhere', href: '/' },
+    { at: '/xx/home', href: '/' },
+  ])('links of the auth pages stay in the language of $at', ({ at, href }) => {
+    render(
+      <MemoryRouter initialEntries={[at]}>
+        <NotFoundPage />
+      </MemoryRouter>,
+    );
+    expect(screen.getByRole('link').getAttribute('href')).toBe(href);
+  });
+
   it('messages built outside React go through the given translation', () => {
     const upper = (key: keyof typeof AUTH_TEXTS) => AUTH_TEXTS[key].toUpperCase();
     expect(messageFromBody({ password2: ['Too short.'] }, upper)).toEqual({ message: 'PASSWORD CONFIRMATION: Too short.', field: 'password2' });

@@ -1,6 +1,5 @@
-import { Link } from 'react-router-dom';
 import { useAuthTexts } from '../auth/texts';
-import { AuthPageFrame } from './common';
+import { AuthPageFrame, LocalLink } from './common';
 
 export default function CheckEmailPage() {
   const t = useAuthTexts();
@@ -10,9 +9,9 @@ export default function CheckEmailPage() {
       <p className="mb-4">{t('checkEmail.text')}</p>
       <p className="text-sm text-neutral-500">
         {t('checkEmail.notReceived')}{' '}
-        <Link to="/register" className="underline">
+        <LocalLink to="/register" className="underline">
           {t('checkEmail.tryAgain')}
-        </Link>
+        </LocalLink>
       </p>
     </AuthPageFrame>
   );

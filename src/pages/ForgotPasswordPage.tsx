@@ -1,10 +1,9 @@
 import { useState, type FormEvent } from 'react';
-import { Link } from 'react-router-dom';
 import { english, type Translate } from '../auth/errorMessage';
 import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
-import { AuthPageFrame, buttonClass, inputClass } from './common';
+import { AuthPageFrame, LocalLink, buttonClass, inputClass } from './common';
 
 export function forgotFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = Array.isArray(body.email) ? body.email[0] : undefined;
@@ -46,9 +45,9 @@ export default function ForgotPasswordPage() {
             {t('forgot.tryAgain')}
           </button>
         </p>
-        <Link to="/login" className="underline">
+        <LocalLink to="/login" className="underline">
           {t('forgot.backToLogin')}
-        </Link>
+        </LocalLink>
       </AuthPageFrame>
     );
   }

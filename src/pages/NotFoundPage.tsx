@@ -1,6 +1,5 @@
-import { Link } from 'react-router-dom';
 import { useFrameTexts } from '../app/commonTexts';
-import { PageTitle } from './common';
+import { LocalLink, PageTitle } from './common';
 
 export default function NotFoundPage() {
   const t = useFrameTexts();
@@ -10,9 +9,9 @@ export default function NotFoundPage() {
       <p className="text-6xl font-bold">{t('notFound.code')}</p>
       <h1 className="text-2xl font-semibold">{t('notFound.heading')}</h1>
       <p className="text-neutral-500">{t('notFound.text')}</p>
-      <Link to="/" className="underline">
+      <LocalLink to="/" className="underline">
         {t('notFound.goHome')}
-      </Link>
+      </LocalLink>
     </main>
   );
 }

@@ -2,7 +2,7 @@
 // this browser started a provider sign-in within the last 10 minutes; a link alone
 // never signs anyone in.
 import { useEffect, useRef, useState } from 'react';
-import { Link, useSearchParams } from 'react-router-dom';
+import { useSearchParams } from 'react-router-dom';
 import {
   applyPendingReferral,
   companyInvitePath,
@@ -21,7 +21,7 @@ import { api } from '../lib/api';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent } from '../lib/telemetry';
-import { AuthPageFrame, FullPageSpinner } from './common';
+import { AuthPageFrame, FullPageSpinner, LocalLink } from './common';
 
 function keyFromPage(params: URLSearchParams): string | null {
   return (
@@ -127,9 +127,9 @@ export default function OAuthCallbackPage() {
       <p role="alert" className="mb-4">
         {error}
       </p>
-      <Link to="/login" className="underline">
+      <LocalLink to="/login" className="underline">
         {t('oauth.backToLogin')}
-      </Link>
+      </LocalLink>
     </AuthPageFrame>
   );
 }

@@ -1,11 +1,11 @@
 import { useEffect, useState, type FormEvent } from 'react';
-import { Link, useParams } from 'react-router-dom';
+import { useParams } from 'react-router-dom';
 import { english, type Translate } from '../auth/errorMessage';
 import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
-import { AuthPageFrame, buttonClass, inputClass } from './common';
+import { AuthPageFrame, LocalLink, buttonClass, inputClass } from './common';
 
 export function resetFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = (field: string) => (Array.isArray(body[field]) && typeof (body[field] as unknown[])[0] === 'string' ? ((body[field] as string[])[0]) : null);
@@ -56,9 +56,9 @@ export default function ResetPasswordPage() {
       <AuthPageFrame title={t('title.resetPassword')}>
         <h1 className="text-2xl font-semibold">{t('reset.doneTitle')}</h1>
         <p>{t('reset.doneText')}</p>
-        <Link to="/login" className="underline">
+        <LocalLink to="/login" className="underline">
           {t('reset.goToLogin')}
-        </Link>
+        </LocalLink>
       </AuthPageFrame>
     );
   }

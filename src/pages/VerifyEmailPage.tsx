@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Link, useParams } from 'react-router-dom';
+import { useParams } from 'react-router-dom';
 import { companyInvitePath, companySharePath, sendStoredAttribution, takePendingCompanyToken } from '../auth/afterSignIn';
 import { useAuth } from '../auth/AuthProvider';
 import { takeReturnPath } from '../auth/returnPath';
@@ -9,7 +9,7 @@ import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
 import { capture } from '../lib/telemetry';
-import { AuthPageFrame } from './common';
+import { AuthPageFrame, LocalLink } from './common';
 
 type State = { kind: 'working' } | { kind: 'done' } | { kind: 'failed'; text: string | null } | { kind: 'partial' };
 
@@ -76,9 +76,9 @@ export default function VerifyEmailPage() {
         <>
           <h1 className="text-2xl font-semibold">{t('verify.doneTitle')}</h1>
           <p>{t('verify.doneText')}</p>
-          <Link to="/onboarding" className="underline">
+          <LocalLink to="/onboarding" className="underline">
             {t('verify.continue')}
-          </Link>
+          </LocalLink>
         </>
       ) : state.kind === 'partial' ? (
         <p role="alert">{t('verify.partial')}</p>
@@ -88,12 +88,12 @@ export default function VerifyEmailPage() {
           <p role="alert">{state.text ?? t('verify.failedText')}</p>
           <p>{t('verify.failedHint')}</p>
           <div className="flex gap-3">
-            <Link to="/register" className="underline">
+            <LocalLink to="/register" className="underline">
               {t('verify.tryAgain')}
-            </Link>
-            <Link to="/login" className="underline">
+            </LocalLink>
+            <LocalLink to="/login" className="underline">
               {t('verify.goToLogin')}
-            </Link>
+            </LocalLink>
           </div>
         </>
       )}

@@ -1,5 +1,7 @@
 // Small pieces shared by the pages: the page title, spinners and the auth frame.
 import { useEffect, type ReactNode } from 'react';
+import { Link, useLocation, type LinkProps } from 'react-router-dom';
+import { localizeTarget, splitLanguagePath } from '../lib/i18n/paths';
 
 export function PageTitle({ title, robots }: { title: string; robots?: string }) {
   useEffect(() => {
@@ -41,3 +43,9 @@ export const linkClass = 'underline';
 export const buttonClass =
   'rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
 export const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
+
+/** A link to an in-app path in the language of the current address. */
+export function LocalLink({ to, ...rest }: LinkProps & { to: string }) {
+  const { pathname } = useLocation();
+  return <Link to={localizeTarget(to, splitLanguagePath(pathname).language)} {...rest} />;
+}

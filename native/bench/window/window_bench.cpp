@@ -3,9 +3,11 @@
 //   korvel-window-bench [launches]   (needs an X display; window_shell.sh provides one)
 //
 // Starts itself `launches` times (default 5) as a child that runs the same start-up as
-// `korvel` (gtk::run_desktop_program) in a fresh temporary home, and prints:
+// `korvel` (gtk::run_desktop_program) in a temporary home the launches share (the
+// first meets a fresh profile), and prints:
 //   - launch to first paint: from just before the child is spawned to the page's
-//     first contentful paint (the engine's own paint timing), with the way there;
+//     first contentful paint (the engine's own paint timing), with the way there and
+//     the processor time spent by then;
 //   - idle memory of the last launch, 3 s after its first paint: resident and
 //     proportional set sizes of the program and of the web engine's processes;
 //   - bridge round trips of the last launch, timed in the page: the no-op
@@ -40,6 +42,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,12 +99,16 @@ doc.addEventListener('__korvel_bridge_reply', (e) => {
   const r = waiting.get(m.id);
   if (r) { waiting.delete(m.id); r(m); }
 });
-let next = 0;
-const ping = () => new Promise((resolve) => {
-  const id = 'bench-ping-' + (next++);
+// Requests sent the way the page's bridge sends them, with string ids (the page's own
+// calls use numbers), so the native side can tell them apart and time them too.
+const next = { ping: 0, cmd: 0 };
+const raw = (kind, body) => new Promise((resolve) => {
+  const id = 'bench-' + kind + '-' + (next[kind]++);
   waiting.set(id, resolve);
-  doc.dispatchEvent(new CustomEvent('__korvel_bridge_request', { detail: JSON.stringify({ id, ping: true }) }));
+  doc.dispatchEvent(new CustomEvent('__korvel_bridge_request', { detail: JSON.stringify({ id, ...body }) }));
 });
+const ping = () => raw('ping', { ping: true });
+const rawCommand = () => raw('cmd', { cmd: 'default_workspace_root', args: {} });
 const command = () => window.__KORVEL_INTERNALS__.invoke('default_workspace_root', {});
 // Each call timed on its own, and the whole series too: the page clock is coarse (its
 // step is reported), so the mean comes from the series' total.
@@ -113,16 +120,17 @@ const time = async (fn) => {
     const t0 = performance.now();
     const answer = await fn();
     each.push(performance.now() - t0);
-    if (answer && answer.ok === false) throw new Error('ping refused: ' + answer.error);
+    if (answer && answer.ok === false) throw new Error('refused: ' + answer.error);
   }
   return { each, total: performance.now() - start };
 };
 const pings = await time(ping);
+const rawCommands = await time(rawCommand);
 const commands = await time(command);
 // The clock's step, so figures below it are read as such.
 let step = Infinity, last = performance.now();
 for (let i = 0; i < 100000 && step === Infinity; i++) { const t = performance.now(); if (t > last) step = t - last; last = t; }
-return { pings, commands, step, sample: await command() };
+return { pings, rawCommands, commands, step, sample: await command() };
 )JS";
 
 struct Probe {
@@ -130,6 +138,9 @@ struct Probe {
   bool full = false;
   double setup_done = 0, committed = 0, finished = 0;
   bool paint_asked = false;
+  // Arrival times (µs, steady clock) of the benchmark's own requests, by kind and
+  // number: the gap between request n and n+1 of a series is one whole round trip.
+  std::map<std::string, std::map<int, double>> arrivals;
 };
 Probe the_probe; // the child's one observer
 
@@ -217,6 +228,31 @@ std::vector<int> self_and_descendants() {
   return out;
 }
 
+// CPU time (ms, user and system) of one process so far.
+double cpu_ms_of(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// On a busy machine the wall time to first paint mostly measures the queue for a
+// processor; the processor time spent until then does not.
+void report_cpu() {
+  double program = 0, engine = 0;
+  for (int pid : self_and_descendants()) (pid == getpid() ? program : engine) += cpu_ms_of(pid);
+  say("cpu " + std::to_string(program) + " " + std::to_string(engine));
+}
+
 void report_memory() {
   for (int pid : self_and_descendants()) {
     auto [rss, pss] = memory_of(pid);
@@ -225,8 +261,32 @@ void report_memory() {
   }
 }
 
-void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe*) {
-  if (result) say("roundtrips " + bj::serialize(*result));
+void note_arrival(const std::string& text) {
+  const double at = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  constexpr std::string_view prefix = "{\"id\":\"bench-";
+  if (text.rfind(prefix, 0) != 0) return;
+  auto dash = text.find('-', prefix.size());
+  if (dash == std::string::npos) return;
+  the_probe.arrivals[text.substr(prefix.size(), dash - prefix.size())][std::atoi(text.c_str() + dash + 1)] = at;
+}
+
+// Round trips (ms) timed natively: gaps between consecutive measured requests.
+bj::array native_round_trips(const std::map<int, double>& arrivals) {
+  bj::array out;
+  for (int n = kWarmUp; n + 1 < kWarmUp + kRoundTrips; ++n) {
+    auto a = arrivals.find(n), b = arrivals.find(n + 1);
+    if (a != arrivals.end() && b != arrivals.end()) out.push_back((b->second - a->second) / 1000.0);
+  }
+  return out;
+}
+
+void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe* probe) {
+  probe->shell->bridge().set_arrival_observer({});
+  if (result) {
+    result->as_object()["nativePings"] = native_round_trips(probe->arrivals["ping"]);
+    result->as_object()["nativeCommands"] = native_round_trips(probe->arrivals["cmd"]);
+    say("roundtrips " + bj::serialize(*result));
+  }
   finish_child();
 }
 
@@ -234,11 +294,13 @@ void on_paint(WebKitWebView* view, std::optional<bj::value> result, Probe* probe
   if (!result) return finish_child();
   const auto& o = result->as_object();
   auto at = [&](const char* key) { return o.contains(key) ? std::to_string(o.at(key).to_number<double>()) : "0"; };
+  report_cpu();
   say("paint " + at("at") + " " + at("ready") + " " + std::string(o.at("source").as_string()));
   if (!probe->full) return finish_child();
   g_timeout_add_seconds(kIdleSeconds, [](gpointer data) -> gboolean {
     auto* probe = static_cast<Probe*>(data);
     report_memory();
+    probe->shell->bridge().set_arrival_observer(note_arrival);
     run_js(probe->shell->main_window()->web_view(), kRoundTripScript,
            bj::object{{"count", kRoundTrips}, {"warm", kWarmUp}}, on_round_trips, probe);
     return G_SOURCE_REMOVE;
@@ -288,12 +350,10 @@ struct Launch {
   std::string error;
 };
 
-Launch launch(const std::string& self, bool full) {
+// One launch in `home`, which the launches share: the first one meets a fresh profile
+// (the engine's and the media framework's caches are built then), later ones a kept one.
+Launch launch(const std::string& self, const std::string& home, bool full) {
   Launch out;
-  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
-  const std::string home = mkdtemp(tmpl);
-  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
-  fs::permissions(home + "/run", fs::perms::owner_all);
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -362,8 +422,6 @@ Launch launch(const std::string& self, bool full) {
     else out.lines[key] = rest;
   }
   if (out.error.empty() && !out.lines.count("paint")) out.error = "no first paint reported (exit status " + std::to_string(status) + ")";
-  std::error_code ec;
-  fs::remove_all(home, ec);
   return out;
 }
 
@@ -390,8 +448,16 @@ int run_parent(const std::string& self, int launches) {
   std::printf("machine: %u processors, load average %s\n", std::thread::hardware_concurrency(), load.c_str());
   std::vector<double> paints;
   Launch last;
+  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
+  const std::string home = mkdtemp(tmpl);
+  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
+  fs::permissions(home + "/run", fs::perms::owner_all);
+  struct RemoveHome {
+    std::string path;
+    ~RemoveHome() { std::error_code ec; fs::remove_all(path, ec); }
+  } remove_home{home};
   for (int i = 0; i < launches; ++i) {
-    Launch l = launch(self, i == launches - 1);
+    Launch l = launch(self, home, i == launches - 1);
     if (!l.error.empty()) {
       std::printf("launch %d: failed: %s\n", i + 1, l.error.c_str());
       return 1;
@@ -409,11 +475,20 @@ int run_parent(const std::string& self, int launches) {
                 "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
                 i + 1, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
                 ready ? ready - l.spawned : 0.0, finished - l.spawned);
+    double cpu_program = 0, cpu_engine = 0;
+    std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
+    std::printf("          processor time used by then: program %.0f ms, web engine processes %.0f ms\n", cpu_program,
+                cpu_engine);
     paints.push_back(at - l.spawned);
     last = std::move(l);
   }
-  std::printf("launch to first paint: median %.0f ms, worst %.0f ms over %d launches (goal <= 500 ms)\n",
-              percentile(paints, 50), percentile(paints, 100), launches);
+  std::printf("launch to first paint: first launch (fresh profile) %.0f ms", paints.front());
+  if (paints.size() > 1) {
+    std::vector<double> later(paints.begin() + 1, paints.end());
+    std::printf("; later launches median %.0f ms, worst %.0f ms over %zu", percentile(later, 50), percentile(later, 100),
+                later.size());
+  }
+  std::printf(" (goal <= 500 ms)\n");
 
   long rss_total = 0, pss_total = 0, rss_program = 0;
   for (const auto& m : last.memory) {
@@ -443,8 +518,21 @@ int run_parent(const std::string& self, int launches) {
     std::printf("bridge round trip, %-34s mean %.3f ms, p50 %.0f ms, p99 %.0f ms, max %.0f ms (n=%zu)%s\n", what, mean,
                 percentile(each, 50), percentile(each, 99), percentile(each, 100), each.size(), goal);
   };
+  auto print_native = [&](const char* what, const bj::value& series, const char* goal) {
+    auto each = numbers(series);
+    double sum = 0;
+    for (double v : each) sum += v;
+    std::printf("bridge round trip, %-34s mean %.3f ms, p50 %.3f ms, p99 %.3f ms, max %.3f ms (n=%zu)%s\n", what,
+                each.empty() ? 0.0 : sum / double(each.size()), percentile(each, 50), percentile(each, 99),
+                percentile(each, 100), each.size(), goal);
+  };
+  std::printf("timed natively (gap between the arrivals of consecutive requests, microsecond clock):\n");
+  print_native("no-op ping:", rt.at("nativePings"), "");
+  print_native("command default_workspace_root:", rt.at("nativeCommands"), " (goal p99 <= 5 ms)");
+  std::printf("timed in the page:\n");
   print("no-op ping:", rt.at("pings"), "");
-  print("command default_workspace_root:", rt.at("commands"), " (goal p99 <= 5 ms)");
+  print("command default_workspace_root:", rt.at("rawCommands"), "");
+  print("the same through invoke():", rt.at("commands"), " (goal p99 <= 5 ms)");
   std::printf("(percentiles are in steps of the page clock, %.3f ms; the command answered %s)\n", step,
               bj::serialize(rt.at("sample")).c_str());
   return 0;

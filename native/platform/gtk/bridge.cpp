@@ -87,6 +87,7 @@ int Bridge::on_message(WebKitUserContentManager*, void* value, void* reply, void
 }
 
 void Bridge::handle_message(const std::string& text, void* reply_ptr) {
+  if (observer_) observer_(text);
   auto* reply = static_cast<WebKitScriptMessageReply*>(reply_ptr);
   boost::system::error_code ec;
   bj::value msg = bj::parse(text, ec);

@@ -7,6 +7,7 @@
 #include "main/dispatcher.hpp"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
 
   void emit(std::string_view event, std::string payload_json) override;
 
+  // Called on the GTK thread with each message's text as it arrives, before anything
+  // else (the window benchmark times round trips by it); unset in the program.
+  void set_arrival_observer(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
+
   // Figures for tests and the benchmark.
   uint64_t delivered_batches() const { return delivered_.load(); }
   uint64_t dropped_batches() const { return dropped_.load(); }
@@ -47,6 +52,7 @@ private:
   std::string queued_; // "[event,payload],[event,payload]..." waiting for the next turn
   bool flush_posted_ = false;
   std::atomic<uint64_t> delivered_{0}, dropped_{0}, refused_{0};
+  std::function<void(const std::string&)> observer_;
 };
 
 } // namespace korvel::gtk

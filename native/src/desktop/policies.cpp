@@ -47,7 +47,9 @@ NavigationDecision navigation_policy(std::string_view url) {
 
 NewWindowDecision new_window_policy(std::string_view url) {
   if (!is_app_url(url)) return is_external_scheme(url) ? NewWindowDecision::OpenExternally : NewWindowDecision::Drop;
-  std::string_view path = url_parts(url)->path;
+  const auto parts = url_parts(url); // kept alive: the views below point into it
+  if (!parts) return NewWindowDecision::Drop;
+  std::string_view path = parts->path;
   std::string_view rest = path;
   if (path.size() >= 4 && (starts_with(path, "/ru/") || starts_with(path, "/zh/") || starts_with(path, "/ja/") ||
                            starts_with(path, "/ko/")))

@@ -147,6 +147,10 @@ TransferLimits& transfer_limits() {
 }
 
 boost::asio::thread_pool& transfer_pool() {
+  // Initialise libcurl (and with it OpenSSL) before the pool exists, so that at exit
+  // the pool joins its threads before OpenSSL's own clean-up: a transfer thread that
+  // outlived that clean-up would leak its per-thread crypto state.
+  global_init();
   static boost::asio::thread_pool pool(4);
   return pool;
 }

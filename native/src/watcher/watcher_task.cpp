@@ -137,6 +137,12 @@ private:
 
   bool finished() const { return root_failed_ || queue_->stopped(); }
 
+  // A file created and written again before its first check is still new: the later
+  // write must not turn the pending report into a modification.
+  static RawKind pending_kind(const PathWork& w, RawKind next) {
+    return w.check_due && w.check_kind == RawKind::Create && next == RawKind::Modify ? RawKind::Create : next;
+  }
+
   void log_failure(const char* what, std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
@@ -191,8 +197,8 @@ private:
     auto& w = work_[key];
     w.wire = wire;
     if (check_due) {
+      w.check_kind = pending_kind(w, kind);
       w.check_due = check_due;
-      w.check_kind = kind;
     }
     if (window_end) w.window_end = window_end;
     auto due = check_due ? *check_due : *window_end;
@@ -237,8 +243,8 @@ private:
       if (w.window_end && *w.window_end <= now) {
         w.window_end.reset();
         if (auto kind = debouncer_.window_end(key, now)) {
+          w.check_kind = pending_kind(w, *kind);
           w.check_due = now + cfg_.timing.pause_for(*kind);
-          w.check_kind = *kind;
         }
         continue;
       }

@@ -3,6 +3,7 @@
 // endpoint (a tiny HTTP server in the test) and deletes it once accepted.
 #include "main/crash_report.hpp"
 #include "support/headless_process.hpp"
+#include "support/time_scale.hpp"
 #include "support/temp_dir.hpp"
 
 #include <boost/json.hpp>
@@ -70,7 +71,7 @@ public:
 
   Request wait_request() {
     std::unique_lock l(mutex_);
-    if (!cv_.wait_for(l, 20s, [&] { return !requests_.empty(); })) throw std::runtime_error("no request arrived");
+    if (!cv_.wait_for(l, korvel::test::scaled(20s), [&] { return !requests_.empty(); })) throw std::runtime_error("no request arrived");
     return requests_.front();
   }
   size_t count() {

@@ -23,10 +23,16 @@ namespace bj = boost::json;
 using tcp = asio::ip::tcp;
 using asio::use_awaitable;
 
+// The server's suspended coroutines hold the state that owns their io_context, so
+// the destructor drops them explicitly (what destroying the context would do).
+struct DroppableIo : asio::io_context {
+  using asio::io_context::shutdown;
+};
+
 struct FakeSyncServer::State {
   explicit State(std::string name) : game_name(std::move(name)) {}
   std::string game_name;
-  asio::io_context io;
+  DroppableIo io;
   tcp::acceptor acceptor{io};
   std::thread thread;
   uint16_t port = 0;
@@ -352,11 +358,10 @@ FakeSyncServer::FakeSyncServer(std::string game_name) : state_(std::make_shared<
 FakeSyncServer::~FakeSyncServer() {
   state_->io.stop();
   if (state_->thread.joinable()) state_->thread.join();
-  // Coroutine frames still suspended hold the state; destroy them while it is alive.
-  state_->io.restart();
-  auto keep = state_;
-  asio::post(state_->io, [keep] { beast::error_code ec; keep->acceptor.close(ec); });
-  state_->io.poll();
+  beast::error_code ec;
+  state_->acceptor.close(ec);
+  // Destroys every suspended coroutine without resuming it, which releases the state.
+  state_->io.shutdown();
 }
 
 uint16_t FakeSyncServer::port() const { return state_->port; }

@@ -373,7 +373,7 @@ TEST_F(SessionInbound, MalformedInputIsSkippedOrEndsTheConnection) {
   set_timing(t);
   const std::string long_garbage = "{" + std::string(300, 'x');
   const InboundCase cases[] = {
-      {"not json", [&](FakeConnection& c) { return c.send_text(long_garbage); }, false,
+      {"not json", [long_garbage](FakeConnection& c) { return c.send_text(long_garbage); }, false,
        "[sync] inbound parse failed: "},
       {"missing field", [](FakeConnection& c) { return c.send_text(R"({"type":"ack","path":"p"})"); }, false,
        "missing field `request_id`"},
@@ -393,9 +393,11 @@ TEST_F(SessionInbound, MalformedInputIsSkippedOrEndsTheConnection) {
     SCOPED_TRACE(tc.name);
     events->clear();
     logs.clear();
-    server.set_script([&](FakeConnection& c) -> asio::awaitable<void> {
+    // A reconnection can still run this script while the test tears down, after the
+    // case table is gone: the script owns a copy of what it sends.
+    server.set_script([send = tc.send](FakeConnection& c) -> asio::awaitable<void> {
       co_await c.read_text();
-      co_await tc.send(c);
+      co_await send(c);
       co_await c.send_text(R"({"type":"agent_state","state":"idle"})");
       co_await c.ignore_for(milliseconds(3000));
     });

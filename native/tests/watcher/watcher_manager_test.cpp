@@ -367,6 +367,20 @@ TEST_F(WatcherTest, OverflowRescanReportsEveryChangeOnce) {
   EXPECT_EQ(settle(), (std::vector<Outcome>{changed("g1", "new/deep/after.gd", "create", "a")}));
 }
 
+// A new file written again before its first check ran (a busy machine, or checks
+// that pause longer than the window) is reported once, as a creation.
+TEST_F(WatcherTest, ANewFileWrittenAgainBeforeItsFirstCheckIsStillACreation) {
+  WatcherTiming late_checks;
+  late_checks.debounce = 50ms;
+  late_checks.change_pause = 300ms;
+  watchers_ = std::make_unique<WatcherManager>(late_checks);
+  start("g1", tree_.root());
+  tree_.write("fresh.gd", "f1");
+  std::this_thread::sleep_for(20ms); // the first close is read before the second write
+  tree_.write("fresh.gd", "second");
+  EXPECT_EQ(settle(), (std::vector<Outcome>{changed("g1", "fresh.gd", "create", "second")}));
+}
+
 TEST_F(WatcherTest, ManyFilesAtOnceAreEachReportedOnce) {
   start("g1", tree_.root());
   std::vector<Outcome> want;

@@ -75,6 +75,23 @@ describe('screens', () => {
     expect(left[0].scroll).toBeGreaterThan(0);
   });
 
+  it('keeps the deepest scroll, of the page or of an inner pane', () => {
+    document.body.innerHTML = '<div id="pane"></div>';
+    const pane = document.getElementById('pane')!;
+    const sizes = { scrollHeight: 2000, clientHeight: 500, scrollTop: 0 };
+    for (const [key, value] of Object.entries(sizes)) Object.defineProperty(pane, key, { value, configurable: true, writable: true });
+    Object.defineProperty(document.documentElement, 'scrollHeight', { value: 7680, configurable: true });
+    tracker.screenShown('Library');
+    tracker.screenShown('Library'); // a page ten windows long: 10% seen at the top
+    pane.scrollTop = 1000;
+    pane.dispatchEvent(new Event('scroll'));
+    pane.scrollTop = 200;
+    pane.dispatchEvent(new Event('scroll'));
+    tracker.clear();
+    delete (document.documentElement as { scrollHeight?: number }).scrollHeight;
+    expect(of('ui.page.left@1').map((p) => p.scroll)).toEqual([10, 75]);
+  });
+
   it('ends the previous screen as navigated when the next one shows', () => {
     tracker.screenShown('Home');
     tracker.screenShown('Library');

@@ -114,7 +114,8 @@ export class SemanticTracker {
     this.on(this.doc, 'keydown', () => this.activity());
     this.on(this.doc, 'focusin', (e) => this.onFocusIn(e.target));
     this.on(this.doc, 'focusout', (e) => this.onFocusOut(e.target));
-    this.on(win, 'scroll', () => this.measureScroll());
+    // Captured on the window, scrolls of inner panes arrive too (they do not bubble).
+    this.on(win, 'scroll', (e) => this.measureScroll(e.target));
     this.on(this.doc, 'visibilitychange', () => this.onVisibility());
     const Observer = (win as unknown as { MutationObserver?: typeof MutationObserver }).MutationObserver;
     if (Observer && this.doc.documentElement) {
@@ -227,13 +228,20 @@ export class SemanticTracker {
     }
   }
 
-  private measureScroll(): void {
+  private measureScroll(target: EventTarget | null = null): void {
     const screen = this.screen;
     if (!screen) return;
-    const { win } = this.deps;
-    const root = this.doc.documentElement;
-    const height = Math.max(root?.scrollHeight ?? 0, this.doc.body?.scrollHeight ?? 0);
-    const seen = (win.scrollY ?? 0) + (win.innerHeight ?? 0);
+    let seen: number;
+    let height: number;
+    if (target instanceof Element && target !== this.doc.documentElement && target !== this.doc.body) {
+      seen = target.scrollTop + target.clientHeight;
+      height = target.scrollHeight;
+    } else {
+      const { win } = this.deps;
+      const root = this.doc.documentElement;
+      height = Math.max(root?.scrollHeight ?? 0, this.doc.body?.scrollHeight ?? 0);
+      seen = (win.scrollY ?? 0) + (win.innerHeight ?? 0);
+    }
     const percent = height > 0 ? Math.min(100, Math.round((seen / height) * 100)) : 100;
     if (percent > screen.scroll) screen.scroll = percent;
   }
