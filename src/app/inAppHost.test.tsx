@@ -1,8 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router-dom';
-import { setupServer } from 'msw/node';
-import { fixtureHandlers } from '../../web-tests/fixture-server/msw.mjs';
+import { serveFixtureApi } from '../test/fixtureApi';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 import { AuthProvider } from '../auth/AuthProvider';
 import { createHostSession } from '../auth/hostSession';
@@ -17,11 +16,7 @@ import { InAppHostRoutes } from './InAppHostApp';
 vi.setConfig({ testTimeout: 20_000 });
 
 const ORIGIN = 'http://api.test';
-const { fixture, handlers } = fixtureHandlers(ORIGIN);
-const server = setupServer(...handlers);
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterAll(() => server.close());
-beforeEach(() => fixture.reset());
+const { fixture } = serveFixtureApi(ORIGIN);
 
 const APP_UA = 'Mozilla/5.0 (iPhone) KorvelApp/3.1';
 

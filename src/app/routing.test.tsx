@@ -2,8 +2,7 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { Suspense } from 'react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, useLocation } from 'react-router-dom';
-import { setupServer } from 'msw/node';
-import { fixtureHandlers } from '../../web-tests/fixture-server/msw.mjs';
+import { serveFixtureApi } from '../test/fixtureApi';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 import { AuthProvider } from '../auth/AuthProvider';
 import { createApiClient } from '../lib/api/client';
@@ -18,11 +17,7 @@ import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, la
 vi.setConfig({ testTimeout: 20_000 });
 
 const ORIGIN = 'http://api.test';
-const { fixture, handlers } = fixtureHandlers(ORIGIN);
-const server = setupServer(...handlers);
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterAll(() => server.close());
-beforeEach(() => fixture.reset());
+const { fixture } = serveFixtureApi(ORIGIN);
 
 let where = '';
 function Where() {

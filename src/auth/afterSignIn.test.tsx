@@ -2,8 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
-import { setupServer } from 'msw/node';
-import { fixtureHandlers } from '../../web-tests/fixture-server/msw.mjs';
+import { serveFixtureApi } from '../test/fixtureApi';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 import { StudioGuard } from '../app/guards';
 import { createApiClient } from '../lib/api/client';
@@ -23,12 +22,8 @@ import { markOAuthPending } from './returnPath';
 
 vi.setConfig({ testTimeout: 20_000 });
 
-const { fixture, handlers } = fixtureHandlers(API_ORIGIN);
-const server = setupServer(...handlers);
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterAll(() => server.close());
+const { fixture } = serveFixtureApi(API_ORIGIN);
 beforeEach(() => {
-  fixture.reset();
   localStorage.clear();
   sessionStorage.clear();
   document.cookie = 'korvel_attribution=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/';

@@ -1,5 +1,4 @@
-import { setupServer } from 'msw/node';
-import { fixtureHandlers } from '../../web-tests/fixture-server/msw.mjs';
+import { serveFixtureApi } from '../test/fixtureApi';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 import { createApiClient } from '../lib/api/client';
 import { createSafeStorage } from '../lib/storage/safeStorage';
@@ -9,11 +8,7 @@ import { Session, checkUser, INVALID_USER_TEXT } from './session';
 vi.setConfig({ testTimeout: 20_000 });
 
 const ORIGIN = 'http://api.test';
-const { fixture, handlers } = fixtureHandlers(ORIGIN);
-const server = setupServer(...handlers);
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterAll(() => server.close());
-beforeEach(() => fixture.reset());
+const { fixture } = serveFixtureApi(ORIGIN);
 
 const quiet = { log() {}, warn() {}, error() {} };
 
