@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/log.hpp"
 #include "core/ports.hpp"
+#include "core/percent_encode.hpp"
 #include "core/process.hpp"
 
 #include <fmt/format.h>
@@ -16,27 +17,9 @@
 namespace korvel {
 namespace {
 
-bool uri_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~' || c == '/';
-}
-
 // file:// URI of an absolute path; every other byte is percent-encoded, so the URI
 // holds no quote or comma that could break the D-Bus argument it travels in.
-std::string file_uri(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    if (uri_unreserved(c)) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 15];
-    }
-  }
-  return uri;
-}
+std::string file_uri(const std::string& path) { return "file://" + percent_encode(path, "/"); }
 
 std::string parent_folder(const std::string& file) {
   auto slash = file.find_last_of('/');

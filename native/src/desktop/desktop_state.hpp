@@ -3,9 +3,15 @@
 // as managed state at start-up and never removed.
 #include "core/guarded.hpp"
 
+#include <memory>
+
 #include <cstdint>
 #include <map>
 #include <string>
+
+namespace korvel {
+class App;
+}
 
 namespace korvel::desktop {
 
@@ -21,5 +27,8 @@ struct DesktopState {
   // The zoom factor last applied to the main web view.
   Guarded<double> zoom{1.0};
 };
+
+// The registered instance; throws korvel::Error when start-up has not registered it.
+std::shared_ptr<DesktopState> desktop_state(App& app);
 
 } // namespace korvel::desktop

@@ -1,6 +1,7 @@
 #include "desktop/menu.hpp"
 
 #include "core/log.hpp"
+#include "core/percent_encode.hpp"
 #include "desktop/build_settings.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/url_parts.hpp"
@@ -68,22 +69,6 @@ std::string accelerator_of(std::string_view shortcut) {
     if (rest == key) return out + std::string(name);
   if (rest.size() == 1) return out + static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
   return out + std::string(rest);
-}
-
-std::string percent_encode(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string bug_report_mailto(std::string_view version) {

@@ -32,9 +32,6 @@ const std::vector<Menu>& menu_bar();
 // "CmdOrCtrl+," -> "<Control>comma" (the toolkit's accelerator syntax); "" for "".
 std::string accelerator_of(std::string_view shortcut);
 
-// Every byte except ASCII letters, digits and - . _ ~ as %XX (upper-case hex).
-std::string percent_encode(std::string_view text);
-
 // The pre-filled bug-report mail link for application version `version`.
 std::string bug_report_mailto(std::string_view version);
 

@@ -10,12 +10,6 @@
 namespace korvel::desktop {
 namespace {
 
-std::shared_ptr<DesktopState> desktop_state(App& app) {
-  auto s = app.state().try_get<DesktopState>();
-  if (!s) throw Error("desktop state is not registered");
-  return s;
-}
-
 // True when the user is looking at the main window. A failed query counts as "not
 // focused" and "not minimised".
 bool user_sees_main(App& app) {

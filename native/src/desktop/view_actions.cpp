@@ -8,15 +8,6 @@
 #include <fmt/format.h>
 
 namespace korvel::desktop {
-namespace {
-
-std::shared_ptr<DesktopState> desktop_state(App& app) {
-  auto s = app.state().try_get<DesktopState>();
-  if (!s) throw Error("desktop state is not registered");
-  return s;
-}
-
-} // namespace
 
 void run_view_action(App& app, std::string_view action) {
   auto& windows = app.ports().windows;

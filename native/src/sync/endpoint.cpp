@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/percent_encode.hpp"
 
 #include <boost/json.hpp>
 #include <boost/url.hpp>
@@ -58,23 +59,6 @@ SyncEndpoint parse_ws_url(std::string_view text) {
   }
   if (ep.token.empty()) throw Error("ws url has no token");
   return ep;
-}
-
-std::string urlencoding_encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::optional<std::string> raw_refusal(std::uint16_t status, std::string_view body) {
@@ -179,8 +163,8 @@ std::string file_ref_address(const SyncEndpoint& ep, std::string_view ref_url) {
       throw Error("file reference url must be a path on the sync server");
   std::string address = ep.http_base + std::string(ref_url);
   address += ref_url.find('?') == std::string_view::npos ? '?' : '&';
-  address += "token=" + urlencoding_encode(ep.token);
-  if (ep.storage_backend) address += "&storage_backend=" + urlencoding_encode(*ep.storage_backend);
+  address += "token=" + percent_encode(ep.token);
+  if (ep.storage_backend) address += "&storage_backend=" + percent_encode(*ep.storage_backend);
 
   auto base = bu::parse_absolute_uri(ep.http_base);
   auto full = bu::parse_absolute_uri(address);

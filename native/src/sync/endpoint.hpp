@@ -20,9 +20,6 @@ struct SyncEndpoint {
 // "ws url has no token").
 SyncEndpoint parse_ws_url(std::string_view url);
 
-// RFC 3986 percent-encoding of every byte except A-Z a-z 0-9 - . _ ~ (upper-case hex).
-std::string urlencoding_encode(std::string_view text);
-
 // The server's refusal code in a failed upload's answer: "conflict" for 409,
 // "write_blocked" when the JSON body has detail.code == "write_blocked".
 std::optional<std::string> raw_refusal(std::uint16_t status, std::string_view body);

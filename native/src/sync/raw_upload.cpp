@@ -1,6 +1,7 @@
 #include "sync/raw_upload.hpp"
 
 #include "core/log.hpp"
+#include "core/percent_encode.hpp"
 #include "mirror/beneath.hpp"
 #include "mirror/os_error.hpp"
 #include "mirror/paths.hpp"
@@ -27,10 +28,10 @@ std::string first_chars(std::string_view text, size_t n) {
 
 std::string raw_upload_address(const SyncEndpoint& ep, std::string_view engine_game_name, std::string_view wire_path,
                                const std::optional<std::string>& expected_hash) {
-  std::string address = fmt::format("{}/sync/{}/raw?path={}&token={}", ep.http_base, urlencoding_encode(engine_game_name),
-                                    urlencoding_encode(wire_path), urlencoding_encode(ep.token));
-  if (ep.storage_backend) address += "&storage_backend=" + urlencoding_encode(*ep.storage_backend);
-  if (expected_hash) address += "&expected_hash=" + urlencoding_encode(*expected_hash);
+  std::string address = fmt::format("{}/sync/{}/raw?path={}&token={}", ep.http_base, percent_encode(engine_game_name),
+                                    percent_encode(wire_path), percent_encode(ep.token));
+  if (ep.storage_backend) address += "&storage_backend=" + percent_encode(*ep.storage_backend);
+  if (expected_hash) address += "&expected_hash=" + percent_encode(*expected_hash);
   return address;
 }
 

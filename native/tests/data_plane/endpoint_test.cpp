@@ -1,4 +1,5 @@
 #include "core/error.hpp"
+#include "core/percent_encode.hpp"
 #include "sync/endpoint.hpp"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,10 @@ TEST(ParseWsUrl, RefusesUnusableUrls) {
 }
 
 TEST(UrlencodingEncode, EncodesEverythingButUnreserved) {
-  EXPECT_EQ(urlencoding_encode("a/b c.gd"), "a%2Fb%20c.gd");
-  EXPECT_EQ(urlencoding_encode(""), "");
-  EXPECT_EQ(urlencoding_encode("A-z_0.9~"), "A-z_0.9~");
-  EXPECT_EQ(urlencoding_encode("#+&=\xC3\xA9"), "%23%2B%26%3D%C3%A9");
+  EXPECT_EQ(korvel::percent_encode("a/b c.gd"), "a%2Fb%20c.gd");
+  EXPECT_EQ(korvel::percent_encode(""), "");
+  EXPECT_EQ(korvel::percent_encode("A-z_0.9~"), "A-z_0.9~");
+  EXPECT_EQ(korvel::percent_encode("#+&=\xC3\xA9"), "%23%2B%26%3D%C3%A9");
 }
 
 TEST(RawRefusal, RecognisesServerCodes) {

@@ -1,3 +1,4 @@
+#include "core/percent_encode.hpp"
 #include "desktop/menu.hpp"
 #include "recording_ports.hpp"
 
@@ -11,7 +12,7 @@ TEST(Menu, PercentEncodeKeepsOnlyUnreservedBytes) {
   const Case cases[] = {
       {"a-b_c.d~e", "a-b_c.d~e"}, {"a/b", "a%2Fb"}, {"\xC3\xA9", "%C3%A9"}, {"a b\n", "a%20b%0A"}, {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(percent_encode(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(korvel::percent_encode(c.in), c.out) << c.in;
 }
 
 TEST(Menu, BugReportMailCarriesTheVersion) {

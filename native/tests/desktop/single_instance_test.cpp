@@ -1,5 +1,7 @@
 #include "desktop/single_instance.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,22 +13,12 @@
 #include <mutex>
 
 using namespace korvel::desktop;
+using korvel::test::TempDir;
 namespace fs = std::filesystem;
 
-namespace {
-struct TmpDir {
-  fs::path path;
-  TmpDir() {
-    char tmpl[] = "/tmp/korvel-si-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TmpDir() { fs::remove_all(path); }
-};
-} // namespace
-
 TEST(SingleInstance, ASecondLaunchHandsItsArgumentsToTheFirst) {
-  TmpDir tmp;
-  const std::string dir = (tmp.path / "korvel").string();
+  TempDir tmp("korvel-si");
+  const std::string dir = (tmp.path() / "korvel").string();
   SingleInstance first(dir);
   ASSERT_EQ(first.claim({{"korvel"}, "/"}), SingleInstance::Claim::Primary) << first.error();
   std::mutex m;
@@ -55,8 +47,8 @@ TEST(SingleInstance, ASecondLaunchHandsItsArgumentsToTheFirst) {
 }
 
 TEST(SingleInstance, StaleSocketAndLooseFolderAreRepaired) {
-  TmpDir tmp;
-  const std::string dir = (tmp.path / "korvel").string();
+  TempDir tmp("korvel-si");
+  const std::string dir = (tmp.path() / "korvel").string();
   fs::create_directory(dir);
   chmod(dir.c_str(), 0755);
   std::ofstream(dir + "/instance.sock") << "left over";
@@ -75,8 +67,8 @@ TEST(SingleInstance, StaleSocketAndLooseFolderAreRepaired) {
 }
 
 TEST(SingleInstance, AFolderThatIsNotADirectoryRunsAlone) {
-  TmpDir tmp;
-  const std::string dir = (tmp.path / "file").string();
+  TempDir tmp("korvel-si");
+  const std::string dir = (tmp.path() / "file").string();
   std::ofstream(dir) << "x";
   SingleInstance s(dir);
   EXPECT_EQ(s.claim({{}, "/"}), SingleInstance::Claim::Primary);

@@ -1,5 +1,7 @@
 #include "desktop/window_state.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,22 +9,12 @@
 #include <fstream>
 
 using namespace korvel::desktop;
+using korvel::test::TempDir;
 namespace fs = std::filesystem;
 
-namespace {
-struct TmpDir {
-  fs::path path;
-  TmpDir() {
-    char tmpl[] = "/tmp/korvel-ws-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TmpDir() { fs::remove_all(path); }
-};
-} // namespace
-
 TEST(WindowState, RoundTripsThroughTheFile) {
-  TmpDir tmp;
-  const std::string file = window_state_path(tmp.path.string());
+  TempDir tmp("korvel-ws");
+  const std::string file = window_state_path(tmp.path().string());
   EXPECT_TRUE(load_window_states(file).empty());
   WindowStates states;
   states["main"] = {1500, 950, 40, 60, true, false};
@@ -33,8 +25,8 @@ TEST(WindowState, RoundTripsThroughTheFile) {
 }
 
 TEST(WindowState, BadContentIsIgnored) {
-  TmpDir tmp;
-  const std::string file = (tmp.path / "ws.json").string();
+  TempDir tmp("korvel-ws");
+  const std::string file = (tmp.path() / "ws.json").string();
   struct Case { const char* text; size_t entries; };
   const Case cases[] = {
       {"not json", 0},
