@@ -4,7 +4,7 @@ namespace korvel::commands {
 
 std::string path_key(std::string_view path) {
   std::string key;
-  if (!path.empty() && path.front() == '/') key = "/";
+  if (!path.empty() && path.front() == '/') key.push_back('/');
   size_t i = 0;
   while (i <= path.size()) {
     size_t slash = path.find('/', i);

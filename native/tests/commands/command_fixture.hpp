@@ -31,7 +31,9 @@ struct CommandFixture : ::testing::Test {
   }
   // Ends the current run (its answers all given) so the next p() starts afresh.
   void restart() {
-    if (proc) EXPECT_EQ(proc->finish(), 0);
+    if (proc) {
+      EXPECT_EQ(proc->finish(), 0);
+    }
     proc.reset();
   }
 

@@ -118,7 +118,9 @@ TEST_F(Mirror, WriteCasesTable) {
     bool wrote = c.wrote_or_reason == "wrote";
     EXPECT_EQ(a.value.at("wrote"), bj::value(wrote)) << c.path;
     EXPECT_EQ(a.value.at("skipped_reason"), wrote ? bj::value(nullptr) : bj::value(c.wrote_or_reason)) << c.path;
-    if (wrote) EXPECT_EQ(H(read(c.path)), c.hash) << c.path;
+    if (wrote) {
+      EXPECT_EQ(H(read(c.path)), c.hash) << c.path;
+    }
   }
   EXPECT_FALSE(exists(file(".git/config")));
   EXPECT_FALSE(exists(file("Makefile..sync.tmp")));

@@ -35,7 +35,7 @@ enum class Fault {
 struct FaultSpec {
   Fault fault = Fault::None;
   unsigned status = 200;
-  std::string body;
+  std::string body{};
   std::string content_type = "application/json";
 };
 

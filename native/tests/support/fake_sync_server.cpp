@@ -115,21 +115,21 @@ public:
 
   asio::awaitable<void> send_text(std::string text) override {
     ws_.text(true);
-    auto [ec, n] = co_await ws_.async_write(asio::buffer(text), asio::as_tuple(use_awaitable));
+    co_await ws_.async_write(asio::buffer(text), asio::as_tuple(use_awaitable));
   }
   asio::awaitable<void> send_binary(std::string bytes) override {
     ws_.binary(true);
-    auto [ec, n] = co_await ws_.async_write(asio::buffer(bytes), asio::as_tuple(use_awaitable));
+    co_await ws_.async_write(asio::buffer(bytes), asio::as_tuple(use_awaitable));
   }
   asio::awaitable<void> send_raw(std::string bytes) override {
-    auto [ec, n] = co_await asio::async_write(ws_.next_layer(), asio::buffer(bytes), asio::as_tuple(use_awaitable));
+    co_await asio::async_write(ws_.next_layer(), asio::buffer(bytes), asio::as_tuple(use_awaitable));
   }
   asio::awaitable<void> send_ping(std::string payload) override {
     websocket::ping_data data(payload.data(), payload.data() + std::min<std::size_t>(payload.size(), 125));
-    auto [ec] = co_await ws_.async_ping(data, asio::as_tuple(use_awaitable));
+    co_await ws_.async_ping(data, asio::as_tuple(use_awaitable));
   }
   asio::awaitable<void> close() override {
-    auto [ec] = co_await ws_.async_close(websocket::close_code::normal, asio::as_tuple(use_awaitable));
+    co_await ws_.async_close(websocket::close_code::normal, asio::as_tuple(use_awaitable));
     drop();
   }
   void drop() override {
@@ -139,7 +139,7 @@ public:
   }
   asio::awaitable<void> sleep(std::chrono::milliseconds ms) override {
     asio::steady_timer t(co_await asio::this_coro::executor, ms);
-    auto [ec] = co_await t.async_wait(asio::as_tuple(use_awaitable));
+    co_await t.async_wait(asio::as_tuple(use_awaitable));
   }
   asio::awaitable<void> ignore_for(std::chrono::milliseconds ms) override {
     auto ex = co_await asio::this_coro::executor;
@@ -313,7 +313,7 @@ asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, t
       }
       if (status < 0) { // never answer: the client's handshake must time out
         asio::steady_timer forever(co_await asio::this_coro::executor, std::chrono::hours(1));
-        auto [wec] = co_await forever.async_wait(asio::as_tuple(use_awaitable));
+        co_await forever.async_wait(asio::as_tuple(use_awaitable));
         co_return;
       }
       HttpResponse refusal{status, {{"content-type", "text/plain"}}, "refused"};

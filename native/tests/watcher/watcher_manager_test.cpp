@@ -308,9 +308,10 @@ TEST_F(WatcherTest, ProtectedReadonlyImportAndUnknownExtensionsAreIgnored) {
     std::vector<Outcome> want;
     for (const auto& p : c.reported) want.push_back(changed(game, p, "create", "content of " + p));
     EXPECT_EQ(sorted(settle(game)), sorted(want));
-    if (c.engine == EngineKind::Godot)
+    if (c.engine == EngineKind::Godot) {
       EXPECT_EQ(watchers_->status(game)->watches, watches + 6)
           << "sub, sub/addons, deep, a, src, src/Node_Modules; not node_modules, .git, addons, .korvel or .godot";
+    }
     watchers_->stop(game);
   }
 }
