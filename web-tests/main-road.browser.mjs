@@ -133,6 +133,31 @@ export default function mainRoad(t) {
     }
   });
 
+  t.test('a language in the address marks the document, is remembered and gives the head links', async (h) => {
+    const head = (page) =>
+      page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        stored: localStorage.getItem('drevik_language'),
+        links: [...document.querySelectorAll('link[rel="canonical"], link[rel="alternate"]')].map((l) =>
+          [l.rel, l.hreflang, l.getAttribute('href').replace(location.origin, '')].filter(Boolean).join(' '),
+        ),
+      }));
+    const { page } = await h.open('/ru/help');
+    await page.getByRole('heading', { name: 'HelpPage' }).waitFor();
+    // The entry page's own canonical (a placeholder for the web server) is gone.
+    assert.deepEqual(await head(page), {
+      lang: 'ru',
+      stored: 'ru',
+      links: [
+        'canonical /ru/help',
+        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map((a) => `alternate ${a}`),
+      ],
+    });
+    await page.goto(`${h.site.origin}/ja/register`);
+    await page.getByRole('heading', { name: 'Welcome to Korvel' }).waitFor();
+    assert.deepEqual(await head(page), { lang: 'ja', stored: 'ja', links: ['canonical /register'] });
+  });
+
   t.test('a forged sign-in link does not sign in; a sign-in this browser started does', async (h) => {
     const key = h.fixture.model.issueKey(1);
     const { page } = await h.open(`/oauth-callback?token=${key}`);

@@ -8,6 +8,7 @@ import { splitLanguagePath } from '../lib/i18n/paths';
 import PlaceholderPage from '../pages/PlaceholderPage';
 import { FullPageSpinner } from '../pages/common';
 import { ChunkErrorBoundary } from './ErrorBoundaries';
+import { LanguageHeadLinks, useRouteLanguage } from './LanguageHead';
 import { CompanyGuard, LocalRedirect, RequireSignedIn, StudioGuard } from './guards';
 import { Pages } from './pages';
 import { createTarget, legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
@@ -25,8 +26,15 @@ const P = (name: string) => <PlaceholderPage name={name} />;
 
 function LanguageRoute() {
   const { lang } = useParams();
-  if (lang !== undefined && !isLanguage(lang)) return <Pages.NotFoundPage />;
-  return <Outlet />;
+  const valid = lang === undefined || isLanguage(lang);
+  useRouteLanguage(valid ? lang : undefined);
+  if (!valid) return <Pages.NotFoundPage />;
+  return (
+    <>
+      <LanguageHeadLinks />
+      <Outlet />
+    </>
+  );
 }
 
 function RootRedirect() {

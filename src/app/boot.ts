@@ -2,7 +2,7 @@
 // translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
 import { appSession } from '../auth/appSession';
 import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
-import { startI18n, loadRouteNamespaces } from '../lib/i18n';
+import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
@@ -99,6 +99,7 @@ export async function boot(): Promise<void> {
     }
   });
   dropCacheBuster();
+  installHeadReconciliation();
   if (prerender) (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ = true;
   if (IN_APP_HOST) void clearHostWorkers();
   else if (!prerender) startTelemetry();

@@ -84,6 +84,42 @@ describe('route table in a router', () => {
   });
 });
 
+describe('the language route', () => {
+  const links = () =>
+    Array.from(document.head.querySelectorAll('link[rel="canonical"], link[rel="alternate"]')).map((l) =>
+      [l.getAttribute('rel'), l.getAttribute('hreflang'), l.getAttribute('href')!.replace(window.location.origin, '')].filter(Boolean).join(' '),
+    );
+  afterEach(() => {
+    document.documentElement.lang = 'en';
+  });
+
+  it.each([
+    {
+      path: '/ja/help',
+      text: 'HelpPage',
+      lang: 'ja',
+      links: [
+        'canonical /ja/help',
+        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map((a) => `alternate ${a}`),
+      ],
+    },
+    // A page that exists in English alone points at its English address, with no alternates.
+    { path: '/ru/register', text: 'Welcome to Korvel', lang: 'ru', links: ['canonical /register'] },
+    {
+      path: '/ru/play/chromebook-games',
+      text: 'OccasionPage',
+      lang: 'ru',
+      links: ['canonical /play/chromebook-games', ...['en /play/chromebook-games', 'ja /ja/play/chromebook-games', 'ko /ko/play/chromebook-games', 'pt-BR /pt-BR/play/chromebook-games', 'x-default /play/chromebook-games'].map((a) => `alternate ${a}`)],
+    },
+    { path: '/xx/help', text: 'Page not found', lang: 'en', links: [] },
+  ])('$path: html lang $lang and its head links', async ({ path, text, lang, links: want }) => {
+    renderAt(path);
+    await screen.findByText(text, undefined, { timeout: 10_000 });
+    await waitFor(() => expect(links()).toEqual(want));
+    expect(document.documentElement.lang).toBe(lang);
+  });
+});
+
 describe('route records and redirects', () => {
   it('the record with the most static segments wins; language prefixes are ignored', () => {
     const records = routeRecords(false);

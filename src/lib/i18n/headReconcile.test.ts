@@ -27,7 +27,6 @@ describe('head reconciliation', () => {
     const managed = document.createElement('meta');
     managed.setAttribute('name', 'description');
     managed.setAttribute('content', 'managed');
-    managed.setAttribute('data-rh', 'true');
     document.head.append(managed);
     r.reconcile();
     const descriptions = Array.from(document.head.querySelectorAll('meta[name="description"]'));

@@ -15,9 +15,6 @@ const STATIC_SELECTOR = [
   'meta[name^="twitter:"]',
 ].join(',');
 
-/** The head manager marks the tags it writes with this attribute. */
-export const MANAGED_ATTRIBUTE = 'data-rh';
-
 function kindOf(el: Element): string {
   if (el.tagName === 'LINK') return `link:${el.getAttribute('rel')}`;
   return `meta:${el.getAttribute('name') ?? el.getAttribute('property')}`;
@@ -46,9 +43,13 @@ export function installHeadReconciliation(
   const ogFollows = ogAtStart === null || ogAtStart === canonicalAtStart;
   let busy = false;
 
+  // Every tag of these kinds that the entry page did not write came from the head
+  // manager (which, rendering through React, leaves no mark of its own on them).
+  const written = (el: Element) => !statics.has(el);
+
   const dropStatics = (all: boolean) => {
     const managedKinds = new Set(
-      Array.from(doc.head.querySelectorAll(`[${MANAGED_ATTRIBUTE}]`)).map((el) => kindOf(el)),
+      Array.from(doc.head.querySelectorAll(STATIC_SELECTOR)).filter(written).map((el) => kindOf(el)),
     );
     for (const el of Array.from(statics)) {
       if (!el.isConnected) {
@@ -76,7 +77,7 @@ export function installHeadReconciliation(
       const lang = link.getAttribute('hreflang') ?? '';
       const kept = byLanguage.get(lang);
       if (!kept) byLanguage.set(lang, link);
-      else if (!kept.hasAttribute(MANAGED_ATTRIBUTE) && link.hasAttribute(MANAGED_ATTRIBUTE)) {
+      else if (!written(kept) && written(link)) {
         kept.remove();
         byLanguage.set(lang, link);
       } else link.remove();

@@ -8,5 +8,5 @@ export type { I18nOptions } from './init';
 export { chooseLanguage, localeWasChosen } from './choose';
 export { pageLanguages, headLinks } from './alternates';
 export type { HeadLinks } from './alternates';
-export { installHeadReconciliation, MANAGED_ATTRIBUTE } from './headReconcile';
+export { installHeadReconciliation } from './headReconcile';
 export type { HeadReconciler } from './headReconcile';
