@@ -2,15 +2,51 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+#include <vector>
+
 namespace korvel::store {
+
+// Compiled statements of one connection that are not lent out, by SQL text. A
+// statement in use is taken out of its list, so the same SQL can run nested.
+class StatementCache {
+public:
+  ~StatementCache() {
+    for (auto& [sql, idle] : idle_)
+      for (sqlite3_stmt* s : idle) sqlite3_finalize(s);
+  }
+  sqlite3_stmt* take(std::string_view sql) {
+    auto it = idle_.find(std::string(sql));
+    if (it == idle_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* s = it->second.back();
+    it->second.pop_back();
+    return s;
+  }
+  // Lists never move once made (map nodes are stable), so each statement keeps its own.
+  void adopt(std::string_view sql, sqlite3_stmt* s) { home_of_[s] = &idle_[std::string(sql)]; }
+  void give_back(sqlite3_stmt* s) {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    home_of_.at(s)->push_back(s);
+  }
+
+private:
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+  std::unordered_map<sqlite3_stmt*, std::vector<sqlite3_stmt*>*> home_of_;
+};
 
 // ---- Statement ---------------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK) fail();
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), home_(o.home_) {
+  o.stmt_ = nullptr;
+  o.home_ = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (!stmt_) return;
+  if (home_) home_->give_back(stmt_);
+  else sqlite3_finalize(stmt_);
+}
 
 void Statement::fail() const { throw DbError(sqlite3_errmsg(db_)); }
 
@@ -116,15 +152,38 @@ Connection::Connection(const std::string& path) {
   sqlite3_busy_timeout(db_, 5000);
 }
 
-Connection::~Connection() { sqlite3_close(db_); }
+Connection::Connection(Connection&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) { o.db_ = nullptr; }
+
+Connection::~Connection() { close(); }
+
+// Cached statements are finalized first: a connection with live statements stays open.
+void Connection::close() noexcept {
+  cache_.reset();
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
-    sqlite3_close(db_);
+    close();
     db_ = o.db_;
+    cache_ = std::move(o.cache_);
     o.db_ = nullptr;
   }
   return *this;
+}
+
+Statement Connection::prepare(std::string_view sql) {
+  if (!cache_) cache_ = std::make_unique<StatementCache>();
+  if (sqlite3_stmt* s = cache_->take(sql)) return Statement(db_, s, cache_.get());
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    throw DbError(sqlite3_errmsg(db_));
+  }
+  if (!s) throw DbError("the SQL text holds no statement");
+  cache_->adopt(sql, s);
+  return Statement(db_, s, cache_.get());
 }
 
 void Connection::exec(std::string_view sql) {

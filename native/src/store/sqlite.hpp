@@ -3,6 +3,7 @@
 // numbered parameters, checked column reads. Failures throw DbError with SQLite's own
 // message text.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,13 @@ struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class StatementCache;
+
 class Statement {
 public:
-  Statement(sqlite3* db, std::string_view sql);
   ~Statement();
+  Statement(Statement&& o) noexcept;
+  Statement& operator=(Statement&&) = delete;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -49,11 +53,16 @@ public:
   std::optional<std::string> opt_blob(int col);
 
 private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* home) : db_(db), stmt_(stmt), home_(home) {}
   [[noreturn]] void fail() const;
   [[noreturn]] void wrong_type(int col, int type, const char* expected) const;
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  // Set for a statement lent by its connection: it goes back, reset, instead of being
+  // finalized.
+  StatementCache* home_ = nullptr;
 };
 
 class Connection {
@@ -62,7 +71,7 @@ public:
   // SQLITE_OPEN_READWRITE | CREATE | URI | NOMUTEX; extended result codes; 5 s busy timeout.
   explicit Connection(const std::string& path);
   ~Connection();
-  Connection(Connection&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+  Connection(Connection&& o) noexcept;
   Connection& operator=(Connection&& o) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -70,13 +79,18 @@ public:
   sqlite3* get() const { return db_; }
   // Runs a batch of statements without parameters.
   void exec(std::string_view sql);
-  Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+  // The statement for `sql`, compiled once per connection and reused: the store's
+  // statements are few and fixed, and compiling them on every call showed in profiles.
+  Statement prepare(std::string_view sql);
   std::int64_t last_insert_rowid() const;
   // Rows changed by the last statement.
   int changes() const;
 
 private:
+  void close() noexcept;
+
   sqlite3* db_ = nullptr;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit().

@@ -357,6 +357,57 @@ TEST(StoreErrors, ValuesOfTheWrongTypeFailTheWholeRead) {
   EXPECT_EQ(s->get_link("1")->engine_game_name, "ok");
 }
 
+// Statements are compiled once per connection and lent out; what one use leaves behind
+// must not reach the next.
+TEST(SqliteStatements, ReusedStatementsStartClean) {
+  test::TempTree t;
+  Connection c(t.path("cache.db").string());
+  c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+  const std::string all = "SELECT x FROM t ORDER BY x";
+
+  // The same SQL run inside its own loop gets a second statement.
+  std::vector<std::int64_t> outer, inner;
+  {
+    auto a = c.prepare(all);
+    while (a.step()) {
+      outer.push_back(a.int64(0));
+      auto b = c.prepare(all);
+      while (b.step()) inner.push_back(b.int64(0));
+    }
+  }
+  EXPECT_EQ(outer, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(inner.size(), 9u);
+
+  // Bindings do not carry over.
+  const std::string bound = "SELECT ?1 IS NULL";
+  c.prepare(bound).bind(1, std::int64_t{7}).run();
+  auto fresh = c.prepare(bound);
+  ASSERT_TRUE(fresh.step());
+  EXPECT_EQ(fresh.int64(0), 1);
+
+  // A read abandoned after its first row is reset when given back: the table can be
+  // dropped at once (an active statement would keep it locked).
+  {
+    auto partial = c.prepare(all);
+    ASSERT_TRUE(partial.step());
+  }
+  c.exec("DROP TABLE t; CREATE TABLE t (y TEXT, x INTEGER); INSERT INTO t VALUES ('a', 5);");
+  // ... and the cached statement follows the new schema.
+  auto again = c.prepare(all);
+  ASSERT_TRUE(again.step());
+  EXPECT_EQ(again.int64(0), 5);
+  EXPECT_FALSE(again.step());
+}
+
+TEST(SqliteStatements, BadSqlFailsWithSqlitesTextAndIsNotKept) {
+  test::TempTree t;
+  Connection c(t.path("cache.db").string());
+  EXPECT_EQ(error_of([&] { c.prepare("SELECT * FROM nowhere"); }), "no such table: nowhere");
+  c.exec("CREATE TABLE nowhere (x INTEGER)");
+  EXPECT_FALSE(c.prepare("SELECT * FROM nowhere").step());
+  EXPECT_EQ(error_of([&] { c.prepare("  "); }), "the SQL text holds no statement");
+}
+
 TEST(StoreErrors, AFailureInsideTheLockPoisonsEveryLaterCall) {
   auto s = Store::open_in_memory();
   EXPECT_THROW(s->with_connection_for_testing([](Connection&) { throw std::runtime_error("crash"); }),
