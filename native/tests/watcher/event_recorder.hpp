@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::test {
@@ -46,9 +47,11 @@ public:
     return cv_.wait_for(lock, limit, [&] { return done(events_); });
   }
 
-  void clear() {
+  // The events so far, removed in the same step: one emitted between a read and a
+  // separate clear would be lost.
+  std::vector<RecordedEvent> take() {
     std::lock_guard lock(mutex_);
-    events_.clear();
+    return std::exchange(events_, {});
   }
 
 private:

@@ -86,12 +86,11 @@ protected:
   // The outcomes of `game` (of every game when empty) seen so far, markers left out;
   // those of other games stay for their own turn.
   std::vector<Outcome> take(const std::string& game = "") {
-    for (const auto& e : sink_->events()) {
+    for (const auto& e : sink_->take()) {
       if (e.str("path").rfind("zz-marker-", 0) == 0) continue;
       backlog_.push_back(Outcome{e.name, e.str("game_id"), e.name == kError ? e.str("message") : e.str("path"),
                                  e.str("kind"), e.str("content_hash")});
     }
-    sink_->clear();
     std::vector<Outcome> out, rest;
     for (auto& o : backlog_) (game.empty() || o.game == game ? out : rest).push_back(std::move(o));
     backlog_ = std::move(rest);
