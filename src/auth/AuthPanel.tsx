@@ -5,6 +5,7 @@ import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
+import { Field, Input } from '../components/kit';
 import { LocalLink } from '../pages/common';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
@@ -41,7 +42,6 @@ export function signupProblem(username: string, password: string, confirm: strin
 /** The pending prompt as the sign-up box shows it. */
 export const promptPreview = (prompt: string) => (prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt);
 
-const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
 const primaryClass = 'w-full rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
 
 function useLastMethod(): string | null {
@@ -208,13 +208,15 @@ export function AuthPanel(props: AuthPanelProps) {
                 {badge('discord')}
               </button>
               <div className="text-center text-sm text-neutral-500">{t('panel.or')}</div>
-              <label className="flex flex-col gap-1 text-sm">
-                <span>
-                  {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
-                  {badge('email')}
-                </span>
-                <input
-                  className={inputClass}
+              <Field
+                label={
+                  <>
+                    {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
+                    {badge('email')}
+                  </>
+                }
+              >
+                <Input
                   type={signup ? 'email' : 'text'}
                   name={signup ? 'email' : 'username'}
                   autoComplete={signup ? 'email' : 'username'}
@@ -222,7 +224,7 @@ export function AuthPanel(props: AuthPanelProps) {
                   value={first}
                   onChange={(e) => setFirst(e.target.value)}
                 />
-              </label>
+              </Field>
               <button type="submit" className={primaryClass} data-sem="auth.email.continue">
                 {t('panel.continue')}
               </button>
@@ -231,33 +233,27 @@ export function AuthPanel(props: AuthPanelProps) {
             <form className="flex flex-col gap-3" onSubmit={submit}>
               {signup ? (
                 <>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.email')}
-                    <input className={inputClass} type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
-                  </label>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.username')}
-                    <input className={inputClass} name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
-                  </label>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.password')}
-                    <input className={inputClass} type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
-                  </label>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.confirmPassword')}
-                    <input className={inputClass} type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
-                  </label>
+                  <Field label={t('panel.email')}>
+                    <Input type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
+                  </Field>
+                  <Field label={t('panel.username')}>
+                    <Input name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
+                  </Field>
+                  <Field label={t('panel.password')}>
+                    <Input type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
+                  </Field>
+                  <Field label={t('panel.confirmPassword')}>
+                    <Input type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+                  </Field>
                 </>
               ) : (
                 <>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.usernameOrEmail')}
-                    <input className={inputClass} name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
-                  </label>
-                  <label className="flex flex-col gap-1 text-sm">
-                    {t('panel.password')}
-                    <input className={inputClass} type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
-                  </label>
+                  <Field label={t('panel.usernameOrEmail')}>
+                    <Input name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
+                  </Field>
+                  <Field label={t('panel.password')}>
+                    <Input type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+                  </Field>
                   <LocalLink to="/forgot-password" className="text-sm underline">
                     {t('panel.forgotPassword')}
                   </LocalLink>

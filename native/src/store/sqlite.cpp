@@ -69,19 +69,18 @@ Statement& Statement::bind_opt(int index, const std::optional<std::string>& text
 }
 
 Statement& Statement::bind_blob(int index, const std::optional<std::string>& bytes) {
-  int rc;
-  if (!bytes) rc = sqlite3_bind_null(stmt_, index);
-  else if (bytes->empty()) rc = sqlite3_bind_zeroblob(stmt_, index, 0); // a pointer-less blob would read as NULL
-  else rc = sqlite3_bind_blob64(stmt_, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK) fail();
-  return *this;
+  return bind_bytes(index, bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, true);
 }
 
 Statement& Statement::bind_blob_view(int index, std::optional<std::string_view> bytes) {
+  return bind_bytes(index, bytes, false);
+}
+
+Statement& Statement::bind_bytes(int index, std::optional<std::string_view> bytes, bool copy) {
   int rc;
   if (!bytes) rc = sqlite3_bind_null(stmt_, index);
   else if (bytes->empty()) rc = sqlite3_bind_zeroblob(stmt_, index, 0); // a pointer-less blob would read as NULL
-  else rc = sqlite3_bind_blob64(stmt_, index, bytes->data(), bytes->size(), SQLITE_STATIC);
+  else rc = sqlite3_bind_blob64(stmt_, index, bytes->data(), bytes->size(), copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
   if (rc != SQLITE_OK) fail();
   return *this;
 }

@@ -55,6 +55,8 @@ public:
 private:
   friend class Connection;
   Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* home) : db_(db), stmt_(stmt), home_(home) {}
+  // NULL when absent; `copy` false binds without a copy.
+  Statement& bind_bytes(int index, std::optional<std::string_view> bytes, bool copy);
   [[noreturn]] void fail() const;
   [[noreturn]] void wrong_type(int col, int type, const char* expected) const;
 
