@@ -125,10 +125,8 @@ MirrorFile locate(store::Store& store, const std::string& game_id, const std::st
 // no failure: nullopt, with the join's text in `why`.
 std::optional<MirrorFile> locate_supported(store::Store& store, const std::string& game_id, const std::string& path,
                                            std::string& why) {
-  fs::path root = mirror_root(store, game_id);
   try {
-    fs::path target = mirror::safe_join(root, path);
-    return MirrorFile{std::move(root), std::move(target)};
+    return locate(store, game_id, path);
   } catch (const Error& e) {
     if (!starts_with(e.what(), "unsupported_name")) throw;
     why = e.what();
