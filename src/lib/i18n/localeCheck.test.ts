@@ -8,6 +8,9 @@ import { LANGUAGES, NAMESPACES } from './languages';
 
 const ROOT = path.resolve(__dirname, '../../..');
 
+// Starting node twice can be slow on a loaded CI machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Texts = Record<string, unknown>;
 /** "kind key" per problem, sorted, for compact expectations. */
 const found = (english: Texts, translated: Texts, language: string) =>
