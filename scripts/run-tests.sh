@@ -40,5 +40,10 @@ KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
 if [ -f package.json ]; then
   echo "== web tests"
   npm run --silent test || status=1
+  # The real program's window (korvel-loopback) driven through WebKitWebDriver.
+  if [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ]; then
+    echo "== window tests"
+    npm run --silent test:window || status=1
+  fi
 fi
 exit $status
