@@ -42,5 +42,10 @@ if [ -f package.json ]; then
   npm run --silent check:locales || status=1
   echo "== web tests"
   npm run --silent test || status=1
+  # The real program's window (korvel-loopback) driven through WebKitWebDriver.
+  if [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ]; then
+    echo "== window tests"
+    npm run --silent test:window || status=1
+  fi
 fi
 exit $status

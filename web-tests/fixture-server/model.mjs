@@ -90,6 +90,8 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
+    syncUrls: new Map(),
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -98,6 +100,7 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      model.syncUrls.clear();
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {
