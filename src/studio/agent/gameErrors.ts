@@ -68,7 +68,8 @@ const ROWS: [Kind, RegExp][] = [
   ['warning', /compatibility renderer does not support particle (trails|sub-emitters)|sub-emitter modes other than \w+ are not supported in the compatibility renderer|^image format \w+ not supported by hardware, converting to \w+/i],
 ];
 
-const SHADER = /(WebGL2?RenderingContext).*shaderSource.*(parameter 1 is not of type 'WebGLShader'|Argument 1 .*WebGLShader)/i;
+const SHADER =
+  /shaderSource' on 'WebGL2?RenderingContext': parameter 1 is not of type 'WebGLShader'|WebGL2?RenderingContext\.shaderSource: Argument 1 (does not implement interface WebGLShader|is not an object)/i;
 const WARN_LEVEL = /^(warn|warning|console\.warn)$/i;
 
 function classifyOne(e: GameError): Kind {
