@@ -19,7 +19,7 @@ export interface QueueOptions {
 }
 
 export interface QueueApi {
-  create(body: Record<string, unknown>): Promise<QueueItem & Record<string, unknown>>;
+  create(body: Record<string, unknown>): Promise<QueueItem>;
   update(id: number, body: Record<string, unknown>): Promise<QueueItem>;
   remove(id: number): Promise<unknown>;
   reorder(ids: number[]): Promise<unknown>;
@@ -31,7 +31,7 @@ export interface QueueDeps {
   /** Applies a change to the held queue. */
   update(change: (queue: QueueItem[]) => QueueItem[]): void;
   user?: QueueItem['user'];
-  onCreated?(answer: Record<string, unknown>): void;
+  onCreated?(answer: unknown): void;
   onCreateFailed?(error: unknown, text: string, options: QueueOptions): void;
   log?(...args: unknown[]): void;
   now?(): number;
