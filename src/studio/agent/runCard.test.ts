@@ -44,7 +44,7 @@ describe('status to card', () => {
     expect(meta.talk).toBe(true);
   });
 
-  const card = (meta: object): ChatMessage => ({ role: 'assistant', content: 'c', timestamp: 't', message_type: 'generation', session_id: 's', metadata: meta });
+  const card = (meta: Record<string, unknown>): ChatMessage => ({ role: 'assistant', content: 'c', timestamp: 't', message_type: 'generation', session_id: 's', metadata: meta });
 
   it('appends a card when the session has none', () => {
     const out = upsertCard([], 's', { status: 'in_progress', steps: [] }, t, now);
