@@ -130,3 +130,9 @@ export function prependOlder(held: ChatMessage[], page: readonly ServerMessage[]
   const older = [...page].reverse().filter((m) => !ids.has(m.id)).map(toChatMessage);
   return older.length === 0 ? { list: held, added: 0 } : { list: [...older, ...held], added: older.length };
 }
+
+/** Index of the last element that passes, or -1. */
+export function lastIndexWhere<T>(list: readonly T[], test: (item: T) => boolean): number {
+  for (let i = list.length - 1; i >= 0; i--) if (test(list[i])) return i;
+  return -1;
+}
