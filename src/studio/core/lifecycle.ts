@@ -3,6 +3,7 @@
 import { absoluteGameUrl } from '../agent/builds';
 import { failureText, requestFailure } from '../agent/failures';
 import { findGenerationIndex, mergeServerMessages } from '../agent/messages';
+import { sameGeneration } from '../agent/pollState';
 import { buildNoteOf, cardMetadata, setCardStatus, upsertCard } from '../agent/runCard';
 import type { ChatMessage, GenerationStatus, ServerMessage } from '../agent/types';
 import { offerBuildFrom, refetchGameAndOffer } from './builds';
@@ -68,7 +69,8 @@ export function applyStatus(core: Core, report: GenerationStatus): void {
   if (!sessionId || core.book.ignored.has(sessionId)) return;
   if (sessionId !== core.store.getState().sessionId) return;
   const { t } = core.ports;
-  patch(core.store, { generationStatus: report, ...(report.claude_session_id ? { claudeSessionId: report.claude_session_id } : {}) });
+  if (!sameGeneration(core.store.getState().generationStatus, report)) patch(core.store, { generationStatus: report });
+  if (report.claude_session_id) patch(core.store, { claudeSessionId: report.claude_session_id });
   updateMessages(core.store, (m) => upsertCard(m, sessionId, cardMetadata(report, t, 'in_progress', () => nowIso(core)), t, () => nowIso(core)));
 
   const game = core.store.getState().game;
