@@ -1,5 +1,6 @@
 // Following a run from the moment it becomes current until it ends: each status report
 // updates the run's card; each end (complete, failed, cancelled, waiting) acts once.
+import { withBusyRetry } from '../../lib/api/busyRetry';
 import { absoluteGameUrl } from '../agent/builds';
 import { failureText, requestFailure } from '../agent/failures';
 import { findGenerationIndex, mergeServerMessages } from '../agent/messages';
@@ -9,6 +10,7 @@ import type { ChatMessage, GenerationStatus, ServerMessage } from '../agent/type
 import { offerBuildFrom, refetchGameAndOffer } from './builds';
 import { nowIso, systemMessage, type Core } from './context';
 import { patch, updateMessages } from './state';
+import { cancelRun } from './studioApi';
 
 const CANCEL_FALLBACK_MS = 20_000;
 
@@ -193,7 +195,6 @@ export async function cancelGeneration(core: Core): Promise<void> {
   const { sessionId, isGenerating, isCancelling } = core.store.getState();
   if (!sessionId || !isGenerating || isCancelling) return;
   patch(core.store, { isCancelling: true });
-  const { cancelRun } = await import('./studioApi');
   try {
     await cancelRun(core.ports.api, sessionId);
   } catch (error) {
@@ -222,7 +223,6 @@ export async function compactNow(core: Core): Promise<void> {
   const state = core.store.getState();
   if (!core.api || state.isCompacting || state.isGenerating) return;
   patch(core.store, { isCompacting: true });
-  const { withBusyRetry } = await import('../../lib/api/busyRetry');
   try {
     const answer = await withBusyRetry(() => core.api!.compact());
     if (core.disposed() || !answer.session_id) return;

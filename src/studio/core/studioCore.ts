@@ -108,6 +108,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       changes.sessionId = game.engine_session_id ?? null;
     }
     patch(store, changes);
+    heartbeat();
     core.book.messagesSince = newestServerStamp(store.getState().messages);
     ensureGameType(game);
     phaseNotice(game);
@@ -225,12 +226,13 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     stopPoll = loop.stop;
   }
 
+  function heartbeat() {
+    if (core.api && !disposed && ports.user() && !ports.hidden() && store.getState().game) core.api.heartbeat().catch(() => undefined);
+  }
+
   function startHeartbeat() {
     if (!core.api || stopHeartbeat) return;
-    const api = core.api;
-    const beat = () => {
-      if (!ports.hidden() && store.getState().game) api.heartbeat().catch(() => undefined);
-    };
+    const beat = heartbeat;
     const id = setInterval(beat, HEARTBEAT_MS);
     const unlisten = ports.onVisible(beat);
     stopHeartbeat = () => {
