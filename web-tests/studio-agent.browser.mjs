@@ -54,7 +54,7 @@ export default function studioAgent(t) {
     assert.equal(sent.body.claude_session_id, 'cs-101');
     await page.getByRole('listitem').filter({ hasText: 'Writing the code' }).waitFor({ timeout: 20_000 });
     await page.getByText('Your game is ready! Open the preview to play.').waitFor({ timeout: 20_000 });
-    await page.locator('[data-testid="run-card"][data-status="complete"]').waitFor();
+    await page.locator('[data-testid="run-card"][data-status="complete"]').nth(1).waitFor();
     // Later polls repeat the finished run; it must not act again.
     await page.waitForTimeout(6000);
     assert.equal(await page.getByText('Your game is ready! Open the preview to play.').count(), 1);
