@@ -29,12 +29,34 @@ const timeOf = (row: ActivityEntry): number => {
   return Date.parse(row.timestamp);
 };
 
+const hasSeq = (r: ActivityEntry) => typeof r.seq === 'number' && r.seq > 0;
+
+/** One pass: a delta appended in order (the usual case) needs no sort. */
+function alreadyOrdered(rows: readonly ActivityEntry[]): boolean {
+  let lastSeq = -Infinity;
+  let lastTime = -Infinity;
+  let inRest = false;
+  for (const row of rows) {
+    if (hasSeq(row)) {
+      if (inRest || (row.seq as number) < lastSeq) return false;
+      lastSeq = row.seq as number;
+    } else {
+      inRest = true;
+      const t = timeOf(row);
+      if (Number.isNaN(t) || t < lastTime) return false;
+      lastTime = t;
+    }
+  }
+  return true;
+}
+
 /**
  * Rows with a positive `seq` in ascending order, then the others by parsed time (a
  * textual comparison misorders stamps with and without fractional seconds); rows whose
  * time cannot be read keep their place relative to each other, after the timed ones.
  */
 function ordered(rows: ActivityEntry[]): ActivityEntry[] {
+  if (alreadyOrdered(rows)) return rows;
   const withSeq = rows.filter((r) => typeof r.seq === 'number' && r.seq > 0);
   const rest = rows.filter((r) => !(typeof r.seq === 'number' && r.seq > 0));
   withSeq.sort((a, b) => (a.seq as number) - (b.seq as number));
@@ -47,10 +69,23 @@ function ordered(rows: ActivityEntry[]): ActivityEntry[] {
   return [...withSeq, ...indexed.map((x) => x.row)];
 }
 
+/** Key index of a held list; lists are never changed in place, so it stays true. */
+const indexes = new WeakMap<readonly ActivityEntry[], Map<string, number>>();
+
+function indexOf(rows: readonly ActivityEntry[]): Map<string, number> {
+  let index = indexes.get(rows);
+  if (!index) {
+    index = new Map();
+    rows.forEach((row, i) => index!.set(activityKey(row), i));
+    indexes.set(rows, index);
+  }
+  return index;
+}
+
 export function mergeActivity(held: ActivityEntry[], incoming: readonly ActivityEntry[] | undefined): ActivityEntry[] {
   if (!incoming || incoming.length === 0) return held;
-  const index = new Map<string, number>();
-  held.forEach((row, i) => index.set(activityKey(row), i));
+  let index = indexOf(held);
+  let copied = false;
   let rows: ActivityEntry[] | null = null;
   for (const row of incoming) {
     if (typeof row !== 'object' || row === null) continue;
@@ -59,6 +94,10 @@ export function mergeActivity(held: ActivityEntry[], incoming: readonly Activity
     const current = rows ?? held;
     if (at === undefined) {
       rows ??= [...held];
+      if (!copied) {
+        index = new Map(index);
+        copied = true;
+      }
       index.set(key, rows.length);
       rows.push(row);
     } else if (replaces(row, current[at])) {

@@ -80,13 +80,16 @@ export function mergeServerMessages(held: ChatMessage[], incoming: readonly Serv
   if (!incoming || incoming.length === 0) return held;
   let list: ChatMessage[] | null = null;
   const ids = new Set(held.map((m) => m.id).filter((id) => id !== undefined));
+  const unconfirmed: number[] = [];
+  held.forEach((m, i) => m.id === undefined && unconfirmed.push(i));
   for (const raw of incoming) {
     if (ids.has(raw.id)) continue;
     const server = toChatMessage(raw);
     const current = list ?? held;
     let index = -1;
     let how: 'keep' | 'take' | null = null;
-    for (let i = 0; i < current.length; i++) {
+    // Only messages added here and not yet confirmed can match.
+    for (const i of unconfirmed) {
       how = confirms(current[i], server);
       if (how) {
         index = i;
@@ -95,6 +98,7 @@ export function mergeServerMessages(held: ChatMessage[], incoming: readonly Serv
     }
     list ??= [...held];
     if (index >= 0) {
+      unconfirmed.splice(unconfirmed.indexOf(index), 1);
       const local = list[index];
       list[index] =
         how === 'keep'
