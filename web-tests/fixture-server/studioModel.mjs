@@ -33,7 +33,7 @@ export function createStudioState() {
     scripted: [],
     /** Requests to generate/continue answered 503 "no healthy workers" before working. */
     busy: 0,
-    /** Each studio poll while true adds nothing new: an idle answer. */
+    /** A creation time after every earlier one. */
     stamp() {
       state.clock = Math.max(state.clock + 1000, Date.now());
       return new Date(state.clock).toISOString();

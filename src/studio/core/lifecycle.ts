@@ -204,6 +204,8 @@ export async function cancelGeneration(core: Core): Promise<void> {
   stopFallback(core);
   core.book.cancelTimer = core.later(() => {
     core.book.cancelTimer = null;
+    // The run may have ended another way while the cancel request was on its way.
+    if ([...core.book.handled].some((key) => key.startsWith(`${sessionId}|`))) return;
     if (!once(core, sessionId, 'cancelled')) return;
     const notice = core.ports.t('agent.generationCancelled');
     endRun(core);
