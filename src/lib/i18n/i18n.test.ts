@@ -177,7 +177,13 @@ describe('locale files and versions', () => {
     for (const language of LANGUAGES) {
       for (const ns of NAMESPACES) {
         const file = JSON.parse(readFileSync(path.join(localesDir, language, `${ns}.json`), 'utf8'));
-        for (const key of Object.keys(file)) expect(english[ns], `${language}/${ns}: ${key}`).toHaveProperty([key]);
+        for (const key of Object.keys(file)) {
+          // Plural forms follow each language's rules: an English plural key ("_other")
+          // admits the language's other forms ("_few", "_many").
+          const plural = /^(.*)_(zero|one|two|few|many|other)$/.exec(key);
+          const englishKey = plural && !(key in english[ns]) ? `${plural[1]}_other` : key;
+          expect(english[ns], `${language}/${ns}: ${key}`).toHaveProperty([englishKey]);
+        }
       }
     }
   });
