@@ -11,7 +11,7 @@ import { notifyBuildFinished } from '../lib/desktop/desktopShell';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { useTranslation } from 'react-i18next';
 import { localStore, sessionStore } from '../lib/storage/safeStorage';
-import { buildKey, DEFAULT_ENGINE_ORIGIN, PLAY_DOMAIN } from './agent/builds';
+import { cloudBuildHash, DEFAULT_ENGINE_ORIGIN, PLAY_DOMAIN } from './agent/builds';
 import { activeRunMode } from './agent/runModes';
 import { contextUsageOf } from './agent/runCard';
 import { englishAgentT, type AgentT } from './agent/texts';
@@ -106,10 +106,7 @@ function useGenerationValue(core: StudioCore, refs: GenerationRefs) {
   const a = core.actions;
   return useMemo(() => {
     const { build, game } = s;
-    const desktop = game?.platform_tier === 'desktop';
-    const cloudBuildHash = desktop
-      ? (game?.pck_sha ?? null)
-      : (buildKey(build.pendingGameUrl) ?? buildKey(build.gameUrl) ?? buildKey(game?.download_url ?? null));
+    const hash = cloudBuildHash(game, build);
     return {
       generationStatus: s.generationStatus,
       isGenerating: s.isGenerating,
@@ -129,7 +126,7 @@ function useGenerationValue(core: StudioCore, refs: GenerationRefs) {
       applyPendingGameUrl: a.applyPendingGameUrl,
       dismissPendingGameUrl: a.dismissPendingGameUrl,
       reloadLatestBuild: a.reloadLatestBuild,
-      cloudBuildHash,
+      cloudBuildHash: hash,
     };
   }, [s, a, refs]);
 }

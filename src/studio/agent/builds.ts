@@ -153,3 +153,12 @@ export function absoluteGameUrl(gameUrl: string, enginePlayUrl: string | null | 
   const base = (enginePlayUrl || defaultOrigin).replace(/\/+$/, '');
   return `${base}/${gameUrl.replace(/^\/+/, '')}`;
 }
+
+/** The hash of the build the studio knows: the desktop package, else the offered, shown or stored build. */
+export function cloudBuildHash(
+  game: { platform_tier?: string; pck_sha?: string | null; download_url?: string | null } | null,
+  build: Pick<ShownBuild, 'pendingGameUrl' | 'gameUrl'>,
+): string | null {
+  if (game?.platform_tier === 'desktop') return game.pck_sha ?? null;
+  return buildKey(build.pendingGameUrl) ?? buildKey(build.gameUrl) ?? buildKey(game?.download_url ?? null);
+}

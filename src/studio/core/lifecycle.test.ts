@@ -64,6 +64,16 @@ describe('run lifecycle', () => {
     r.stop();
   });
 
+  it('a new build clears the flag of unbuilt code edits', () => {
+    const r = rig();
+    r.store.setState({ build: { ...r.store.getState().build, gameUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/', loadedUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/', firstShown: true, playable: true } });
+    r.store.setState({ unbuiltCodeEdits: true });
+    applyStatus(r.core, report({ status: 'in_progress', active: true, playable: true, game_url: 'https://play.korvel.example/g/bbbbbbbbbbbb/' }));
+    expect(r.store.getState().build.pendingGameUrl).toBe('https://play.korvel.example/g/bbbbbbbbbbbb/');
+    expect(r.store.getState().unbuiltCodeEdits).toBe(false);
+    r.stop();
+  });
+
   it('reports of other sessions are ignored', () => {
     const r = rig();
     applyStatus(r.core, report({ session_id: 'run-9', status: 'failed' }));

@@ -1,7 +1,7 @@
 // One game's studio outside React: loading the game and its history, the studio poll
 // and the heartbeat, and every action the provider hands to the page.
 import { contractBreaches } from '../agent/activity';
-import { offerBuild as offerBuildPure, showBuild } from '../agent/builds';
+import { cloudBuildHash, offerBuild as offerBuildPure, showBuild } from '../agent/builds';
 import { acceptFrameMessage, classifyReport, isCrash, reportErrors, type GameError } from '../agent/gameErrors';
 import { mergeServerMessages, newestServerStamp, prependOlder, toChatMessage } from '../agent/messages';
 import { startPollLoop } from '../agent/pollLoop';
@@ -266,6 +266,17 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     else if (kind) patch(store, { errorBanner: { message: kind.message, errors, kind: kind.kind } });
   }
 
+  // Code edits saved since the last new build: a new build hash clears the flag.
+  let lastHash: string | null | undefined;
+  const unsubscribeHash = store.subscribe((state) => {
+    const hash = cloudBuildHash(state.game, state.build);
+    if (lastHash === undefined) lastHash = hash;
+    else if (hash !== lastHash) {
+      lastHash = hash;
+      if (state.unbuiltCodeEdits) store.setState({ unbuiltCodeEdits: false });
+    }
+  });
+
   const send = (text: string, source: string) => void dispatch.sendMessage(core, text, { source });
 
   const actions = {
@@ -356,6 +367,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       stopPoll?.();
       stopHeartbeat?.();
       stopFrame?.();
+      unsubscribeHash();
       for (const id of timers) clearTimeout(id);
       timers.clear();
       if (core.book.cancelTimer) clearTimeout(core.book.cancelTimer);
