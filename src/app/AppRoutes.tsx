@@ -123,9 +123,9 @@ function routeChildren() {
       <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
       <Route path="plan/:planId/:view?" element={signedIn(P('PlanChatPage'), false)} />
       <Route path="remix-callback" element={<LocalRedirect to="/home" />} />
-      <Route path="studio/:gameId?" element={studio(P('StudioPage'))} />
-      <Route path="studio/:gameId/media" element={studio(P('StudioPage'))} />
-      <Route path="studio/:gameId/canvas" element={studio(P('StudioPage'))} />
+      <Route path="studio/:gameId?" element={studio(<Pages.StudioPage />)} />
+      <Route path="studio/:gameId/media" element={studio(<Pages.StudioPage />)} />
+      <Route path="studio/:gameId/canvas" element={studio(<Pages.StudioPage />)} />
       <Route path="studio/:gameId/settings" element={<StudioSettingsRedirect />} />
       <Route path="studio/:gameId/settings/:section" element={<StudioSettingsRedirect />} />
       <Route path="studio/:gameId/settings/steam" element={studio(P('GameSteamPage'))} />

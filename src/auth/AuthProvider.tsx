@@ -19,6 +19,8 @@ export interface AuthContextValue {
   sessionEndedFor: number | null;
   hasStoredKey: boolean;
   session: Session;
+  /** The API client this session signs requests with. */
+  api: ApiClient;
   login(username: string, password: string): Promise<User>;
   register(username: string, email: string, password1: string, password2: string, referralCode?: string | null): Promise<{ key?: string } | undefined>;
   logout(): Promise<void>;
@@ -115,6 +117,7 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       serverError: state.connectionProblem !== null,
       hasStoredKey: storage.get(StorageKey.authToken) !== null,
       session,
+      api,
       login: (u, p) => session.login(u, p),
       register: (username, email, password1, password2, referralCode) =>
         session.register({ username, email, password1, password2, referral_code: referralCode ?? null, attribution: storedAttribution() }),
@@ -123,7 +126,7 @@ export function AuthProvider({ children, api = defaultApi, storage = localStore,
       retryConnection: () => session.retryConnection(),
       dismissSessionEnded: () => session.dismissSessionEnded(),
     }),
-    [state, session, storage],
+    [state, session, storage, api],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

@@ -1,6 +1,7 @@
 // In-memory data of the fixture API: users, sign-in keys, games and their files.
 // Every test starts from the same seed (reset() restores it).
 import { createHash, randomBytes } from 'node:crypto';
+import { createStudioState } from './studioModel.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -92,6 +93,8 @@ export function createModel() {
     eventBatches: [],
     /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
     syncUrls: new Map(),
+    /** The agent conversations, runs, queues and steering notes of the games. */
+    studio: null,
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -101,6 +104,7 @@ export function createModel() {
       model.registrations = [];
       model.eventBatches = [];
       model.syncUrls.clear();
+      model.studio = createStudioState();
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

@@ -1,6 +1,7 @@
 // /games: the signed-in user's games, one game, its files and its sync address.
 import { fail } from '../fixture.mjs';
 import { publicGame } from '../model.mjs';
+import { studioGameFields } from '../studioModel.mjs';
 
 function ownGame(ctx) {
   const user = ctx.requireUser();
@@ -27,7 +28,10 @@ export default function registerGames({ add }) {
     };
   });
 
-  add('GET', '/api/games/:id/', (ctx) => publicGame(ownGame(ctx)));
+  add('GET', '/api/games/:id/', (ctx) => {
+    const game = ownGame(ctx);
+    return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game) };
+  });
 
   add('GET', '/api/games/:id/files/', (ctx) =>
     ownGame(ctx).files.map(({ path, size, content_hash }) => ({ path, size, content_hash })),
