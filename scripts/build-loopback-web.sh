@@ -4,8 +4,9 @@
 #
 #   scripts/build-loopback-web.sh [OUT_DIR]      (default build/web-loopback)
 #
-# Origins: KORVEL_LOOPBACK_API_ORIGIN (default http://127.0.0.1:47311) and
-# KORVEL_LOOPBACK_SITE_ORIGIN (default http://127.0.0.1:47312), each http://127.0.0.1:<port>.
+# Origins, each http://127.0.0.1:<port>: KORVEL_LOOPBACK_API_ORIGIN (default
+# http://127.0.0.1:47311), KORVEL_LOOPBACK_SITE_ORIGIN (default http://127.0.0.1:47312),
+# and KORVEL_LOOPBACK_CDN_ORIGIN and KORVEL_LOOPBACK_PLAY_ORIGIN (default: the site's).
 # They are written to OUT_DIR.json, where the development cloud and the window tests
 # read them. Skips the build when neither the origins nor any web source changed.
 set -euo pipefail
@@ -13,7 +14,9 @@ cd "$(dirname "$0")/.."
 out="${1:-build/web-loopback}"
 api="${KORVEL_LOOPBACK_API_ORIGIN:-http://127.0.0.1:47311}"
 site="${KORVEL_LOOPBACK_SITE_ORIGIN:-http://127.0.0.1:47312}"
-for origin in "$api" "$site"; do
+cdn="${KORVEL_LOOPBACK_CDN_ORIGIN:-$site}"
+play="${KORVEL_LOOPBACK_PLAY_ORIGIN:-$site}"
+for origin in "$api" "$site" "$cdn" "$play"; do
   if ! [[ $origin =~ ^http://127\.0\.0\.1:[1-9][0-9]{0,4}$ ]]; then
     echo "build-loopback-web: $origin is not http://127.0.0.1:<port>" >&2
     exit 2
@@ -21,7 +24,7 @@ for origin in "$api" "$site"; do
 done
 
 settings="$out.json"
-wanted="{\"api\": \"$api\", \"site\": \"$site\"}"
+wanted="{\"api\": \"$api\", \"site\": \"$site\", \"cdn\": \"$cdn\", \"play\": \"$play\"}"
 inputs=(src public index.html auth-bridge.html vite.config.ts tsconfig.json package-lock.json .env)
 [ -f .env.local ] && inputs+=(.env.local)
 if [ -f "$out/index.html" ] && [ -f "$settings" ] && [ "$(cat "$settings")" = "$wanted" ] &&
@@ -32,5 +35,6 @@ fi
 echo "building the loopback web bundle ($api) into $out"
 rm -f "$settings"
 VITE_KORVEL_API_ORIGIN="$api" VITE_KORVEL_DISCORD_API_ORIGIN="$api" VITE_KORVEL_SITE_ORIGIN="$site" \
-  node node_modules/vite/bin/vite.js build --outDir "$out" --emptyOutDir --logLevel warn
+  VITE_KORVEL_CDN_ORIGIN="$cdn" VITE_KORVEL_PLAY_ORIGIN="$play" \
+  node node_modules/vite/bin/vite.js build --outDir "$out" --emptyOutDir --logLevel error
 echo "$wanted" > "$settings"

@@ -15,6 +15,11 @@ export default function home(t) {
     const me = w.fixture.requests({ method: 'GET', path: '/api/users/me/' });
     assert.ok(me.length > 0, 'the window asked the fixture API who is signed in');
     assert.equal(me.at(-1).headers.authorization, `Token ${SEED_KEY}`);
+
+    // The rig's guard: an address outside loopback is refused and recorded.
+    const answer = await w.eval(() => fetch('https://outside.example/x').then(() => 'answered', () => 'refused'));
+    assert.equal(answer, 'refused');
+    assert.deepEqual(w.takeOutsideRequests(), ['https://outside.example:443']);
   });
 
   t.test('signing in by typing into the form reaches the home page', async (w) => {
@@ -43,6 +48,12 @@ function automationSwitch(t) {
       const run = spawnSync(LOOPBACK_PROGRAM, ['--automation'], { env, encoding: 'utf8', timeout: 20_000 });
       assert.equal(run.status, 2, `${endpoint}: ${run.stderr}`);
       assert.match(run.stderr, /--automation needs WEBKIT_INSPECTOR_SERVER=127\.0\.0\.1:<port>/);
+    }
+    for (const proxy of ['http://10.0.0.1:3128', 'https://127.0.0.1:3128', 'http://localhost:3128']) {
+      const env = { ...process.env, WEBKIT_INSPECTOR_SERVER: '127.0.0.1:9222', KORVEL_TEST_PROXY: proxy };
+      const run = spawnSync(LOOPBACK_PROGRAM, ['--automation'], { env, encoding: 'utf8', timeout: 20_000 });
+      assert.equal(run.status, 2, `${proxy}: ${run.stderr}`);
+      assert.match(run.stderr, /KORVEL_TEST_PROXY must be http:\/\/127\.0\.0\.1:<port>/);
     }
   });
 }

@@ -44,6 +44,8 @@ try {
       try {
         await fn(w);
         await w.close();
+        const outside = w.outsideRequests();
+        if (outside.length) throw new Error(`the program requested addresses outside loopback:\n  ${outside.join('\n  ')}`);
       } catch (err) {
         error = err;
         const shot = await w.screenshot(`window-failed-${file.replace(/\.window\.mjs$/, '')}-${tests.indexOf(tests.find((x) => x.name === name))}`).catch(() => null);

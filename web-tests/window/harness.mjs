@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startFixtureServer } from '../fixture-server/server.mjs';
 import { SEED_KEY } from '../fixture-server/model.mjs';
+import { startGuardProxy } from './guardProxy.mjs';
 import { isolatedHome, launchWindow } from './launch.mjs';
 import { ELEMENT_KEY } from './webdriver.mjs';
 
@@ -83,6 +84,8 @@ async function poll(get, { timeout = 20_000, what }) {
 export function createWindowTest({ fixture, echo = false }) {
   let launched = null;
   let home = null;
+  let guard = null;
+  const outside = [];
 
   const session = () => {
     if (!launched) throw new Error('no window: call w.open(path) first');
@@ -112,7 +115,8 @@ export function createWindowTest({ fixture, echo = false }) {
     async start(command, args = []) {
       if (launched) throw new Error('the window is already open');
       home = isolatedHome();
-      launched = await launchWindow({ command, args, env: home.env, echo });
+      guard = await startGuardProxy();
+      launched = await launchWindow({ command, args, env: { ...home.env, KORVEL_TEST_PROXY: guard.url }, echo });
       await w.waitUntil(() => document.readyState === 'complete' && location.protocol === 'korvel-app:', {
         what: 'the entry page',
         timeout: 60_000,
@@ -168,6 +172,16 @@ export function createWindowTest({ fixture, echo = false }) {
     /** The path (and query) the app shows. */
     path: () => w.eval('location.pathname + location.search'),
 
+    /** Addresses outside loopback the program asked for (each was refused); the runner fails a test that has any. */
+    outsideRequests: () => [...outside, ...(guard?.outside ?? [])],
+    /** The same, emptied: for a test that reaches outside on purpose. */
+    takeOutsideRequests() {
+      const taken = w.outsideRequests();
+      outside.length = 0;
+      guard?.outside.splice(0);
+      return taken;
+    },
+
     /** Program output kept so far (log lines). */
     output: () => launched?.program.lines.slice() ?? [],
 
@@ -177,8 +191,7 @@ export function createWindowTest({ fixture, echo = false }) {
       const current = launched;
       launched = null;
       const { ended, exit } = await current.close();
-      home?.remove();
-      home = null;
+      await w.dispose();
       if (!ended) throw new Error('the program did not end after its window was closed');
       if (exit !== 0) throw new Error(`the program ended with ${exit} after its window was closed`);
     },
@@ -188,6 +201,11 @@ export function createWindowTest({ fixture, echo = false }) {
       const current = launched;
       launched = null;
       if (current) await current.close({ graceMs: 3000 }).catch(() => {});
+      if (guard) {
+        outside.push(...guard.outside);
+        await guard.close();
+        guard = null;
+      }
       home?.remove();
       home = null;
     },

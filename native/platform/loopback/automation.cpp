@@ -49,11 +49,22 @@ bool is_loopback_endpoint(std::string_view address) {
          port_text.front() != '0';
 }
 
-void enable_automation(gtk::ShellOptions& options) {
+bool is_loopback_proxy(std::string_view url) {
+  constexpr std::string_view scheme = "http://";
+  return url.starts_with(scheme) && is_loopback_endpoint(url.substr(scheme.size()));
+}
+
+void enable_automation(gtk::ShellOptions& options, std::string guard_proxy) {
   options.controlled_by_automation = true;
-  options.prepare_context = [](WebKitWebContext* context, gtk::Shell& shell) {
+  options.prepare_context = [guard_proxy = std::move(guard_proxy)](WebKitWebContext* context, gtk::Shell& shell) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), &shell);
+    if (guard_proxy.empty()) return;
+    const char* loopback[] = {"127.0.0.1", "localhost", "::1", nullptr};
+    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(guard_proxy.c_str(), loopback);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
   };
 }
 

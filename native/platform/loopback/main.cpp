@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,19 +35,27 @@ bool take_flag(int& argc, char** argv, const char* flag) {
 int main(int argc, char** argv) {
   using namespace korvel;
   const bool automation = take_flag(argc, argv, "--automation");
+  std::string guard_proxy;
   if (automation) {
     const char* endpoint = std::getenv("WEBKIT_INSPECTOR_SERVER");
     if (!endpoint || !loopback::is_loopback_endpoint(endpoint)) {
       std::fprintf(stderr, "korvel-loopback: --automation needs WEBKIT_INSPECTOR_SERVER=127.0.0.1:<port>\n");
       return 2;
     }
+    if (const char* proxy = std::getenv("KORVEL_TEST_PROXY"); proxy && *proxy) {
+      if (!loopback::is_loopback_proxy(proxy)) {
+        std::fprintf(stderr, "korvel-loopback: KORVEL_TEST_PROXY must be http://127.0.0.1:<port>\n");
+        return 2;
+      }
+      guard_proxy = proxy;
+    }
   }
   gtk::ProgramVariant variant;
   variant.instance_dir = desktop::default_instance_dir() + "-loopback";
   variant.webview_suffix = "-loopback";
-  variant.adjust = [automation](gtk::ShellOptions& options) {
+  variant.adjust = [automation, guard_proxy](gtk::ShellOptions& options) {
     options.server = gtk::app_server_for(loopback::loopback_assets());
-    if (automation) loopback::enable_automation(options);
+    if (automation) loopback::enable_automation(options, guard_proxy);
   };
   return gtk::run_desktop_program(argc, argv, variant);
 }
