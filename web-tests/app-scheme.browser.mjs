@@ -6,6 +6,7 @@ import path from 'node:path';
 import { guardedContext } from './harness/browser.mjs';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ROOT } from './harness/harness.mjs';
+import { localeTexts } from './harness/locales.mjs';
 import { nativeToolsBuilt, startNativeAssetServer } from './harness/nativeAssets.mjs';
 
 // Runs before any page script: records policy violations and which listeners the
@@ -125,7 +126,7 @@ export default function appScheme(t) {
       };
     });
     await page.goto(s.origin + '/ru/oauth-callback?token=abc&x=1#f', { waitUntil: 'load' });
-    await page.getByRole('heading', { name: 'Login Failed' }).waitFor();
+    await page.getByRole('heading', { name: localeTexts('ru', 'auth')['oauth.loginFailed'] }).waitFor();
     const state = await page.evaluate(() => ({ stored: window.__scrubbed, address: location.search + location.hash }));
     assert.deepEqual(state, { stored: 'abc', address: '?x=1#f' });
     assert.deepEqual(await violations(page), []);
