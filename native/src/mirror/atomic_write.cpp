@@ -75,22 +75,19 @@ void AtomicWriter::write(std::string_view bytes) {
 
 void AtomicWriter::write_back() {
   if (done_ || !write_back_supported_ || written_ == write_back_started_) return;
-  auto range = [this](std::uint64_t from, std::uint64_t to, unsigned flags) {
-    if (sync_file_range(fd_.get(), off64_t(from), off64_t(to - from), flags) == 0) return true;
+  // Only starts the write-back: waiting for it here would hold the stream to the disk's
+  // latency, and a failure it meets is still reported by commit()'s fsync (waiting
+  // would consume that report).
+  if (sync_file_range(fd_.get(), off64_t(write_back_started_), off64_t(written_ - write_back_started_),
+                      SYNC_FILE_RANGE_WRITE) != 0) {
     const int err = errno;
     if (err == EINVAL || err == ESPIPE || err == ENOSYS) {
       write_back_supported_ = false; // commit()'s fsync does it all
-      return false;
+      return;
     }
     discard();
     throw OsError(err);
-  };
-  if (write_back_waited_ < write_back_started_ &&
-      !range(write_back_waited_, write_back_started_,
-             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
-    return;
-  write_back_waited_ = write_back_started_;
-  if (!range(write_back_started_, written_, SYNC_FILE_RANGE_WRITE)) return;
+  }
   write_back_started_ = written_;
 }
 

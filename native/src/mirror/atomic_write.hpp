@@ -42,10 +42,9 @@ public:
 
   void write(std::string_view bytes);
   // For long streams: starts the disk's write-back of what was written since the last
-  // call and waits for the write-back that call started, so that commit()'s fsync
-  // finds little left to do and the stream keeps few dirty pages. Throws OsError for a
-  // failed write-back (which commit()'s fsync would then no longer report); a file
-  // system without ranged write-back is left to commit().
+  // call, so that commit()'s fsync finds little left to do. Throws OsError when the
+  // write-back cannot be started; a file system without ranged write-back is left to
+  // commit().
   void write_back();
   // fsync, then rename over the target. Throws OsError; the temporary file is gone
   // afterwards either way.
@@ -63,7 +62,6 @@ private:
   UniqueFd fd_;
   std::uint64_t written_ = 0;
   std::uint64_t write_back_started_ = 0; // bytes [0, this) have been handed to write-back
-  std::uint64_t write_back_waited_ = 0;  // bytes [0, this) are on the disk
   bool write_back_supported_ = true;
   bool done_ = false;
 };
