@@ -1,6 +1,9 @@
 // Data-plane throughput and memory: download and raw upload of one large file on
 // loopback, side by side with the curl command line tool against the same fake server
-// (which runs in a child process so the figures are the client's alone).
+// (which runs in a child process so the figures are the client's alone). The download
+// does more than curl -o: it also hashes the body and makes it durable, so it is also
+// set beside the same work done by standard tools one after another (curl -o FILE,
+// sha256sum FILE, sync FILE).
 // Size: KORVEL_BENCH_MB (default 1024).
 #include "mirror/hashing.hpp"
 #include "support/fake_data_plane.hpp"
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -35,19 +39,41 @@ long peak_rss_kib() {
 // Resets the peak so each measured step starts from the current footprint.
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double run_curl(const std::string& args) {
+// Wall time of a shell command; -1 when it fails.
+double run_timed(const std::string& command) {
   auto t = clk::now();
-  if (std::system(("curl -sS --fail --noproxy '*' " + args).c_str()) != 0) return -1;
+  if (std::system(command.c_str()) != 0) return -1;
   return seconds_since(t);
 }
 
+double run_curl(const std::string& args) { return run_timed("curl -sS --fail --noproxy '*' " + args); }
+
+// The download's work done by standard tools: fetch, hash, make durable.
+struct ToolTimes {
+  double curl = 0, sha256sum = 0, sync = 0;
+  double total() const { return curl + sha256sum + sync; }
+};
+
+ToolTimes run_tools(const std::string& url, const fs::path& file) {
+  ToolTimes t;
+  t.curl = run_curl("-o '" + file.string() + "' '" + url + "'");
+  t.sha256sum = run_timed("sha256sum '" + file.string() + "' > /dev/null");
+  t.sync = run_timed("sync '" + file.string() + "'");
+  fs::remove(file);
+  return t;
+}
+
 void write_source(const fs::path& path, long mb) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block(1 << 20, '\0');
-  for (long i = 0; i < mb; ++i) {
-    for (size_t k = 0; k < block.size(); k += 64) block[k] = static_cast<char>(i + k);
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  {
+    std::ofstream out(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (long i = 0; i < mb; ++i) {
+      for (size_t k = 0; k < block.size(); k += 64) block[k] = static_cast<char>(i + k);
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
   }
+  // On the disk before anything is measured, so no transfer pays for its write-back.
+  if (std::system(("sync '" + path.string() + "'").c_str()) != 0) std::fprintf(stderr, "sync failed\n");
 }
 
 // Serves `source` from a child process; answers its port.
@@ -83,8 +109,8 @@ int main() {
   const std::string base = "http://127.0.0.1:" + std::to_string(start_server(source, server));
   fmt::print("data plane, {} MiB file on loopback\n", mb);
 
-  const double curl_down = run_curl("-o " + (tmp.path() / "curl.bin").string() + " '" + base + "/blob/big?token=t'");
-  fs::remove(tmp.path() / "curl.bin");
+  const ToolTimes tools = run_tools(base + "/blob/big?token=t", tmp.path() / "curl.bin");
+  const double curl_down = tools.curl;
 
   const fs::path root = tmp.path() / "mirror";
   fs::create_directories(root);
@@ -104,11 +130,15 @@ int main() {
   const double ours_up = seconds_since(t);
   const long up_peak = peak_rss_kib();
 
-  fmt::print("download: korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput\n",
+  fmt::print("download: korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput "
+             "(goal >= 0.80x)\n",
              ours_down, size_mib / ours_down, curl_down, size_mib / curl_down, curl_down / ours_down);
+  fmt::print("download: the same work by standard tools, one after another: curl -o {:.2f} s + sha256sum {:.2f} s + "
+             "sync {:.2f} s = {:.2f} s; korvel takes {:.2f}x that time (goal <= 1.00x)\n",
+             tools.curl, tools.sha256sum, tools.sync, tools.total(), ours_down / tools.total());
   fmt::print("upload:   korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput\n",
              ours_up, size_mib / ours_up, curl_up, size_mib / curl_up, curl_up / ours_up);
-  fmt::print("peak RSS: download {:.1f} MiB, upload {:.1f} MiB (before the transfers {:.1f} MiB)\n",
+  fmt::print("peak RSS: download {:.1f} MiB, upload {:.1f} MiB (before the transfers {:.1f} MiB; goal <= 64 MiB)\n",
              down_peak / 1024.0, up_peak / 1024.0, before / 1024.0);
   fmt::print("upload hash verified by the server: {}\n", new_hash == hash ? "yes" : "NO");
   kill(server, SIGTERM);

@@ -2,7 +2,8 @@
 // JSON lines out), printed rather than asserted:
 //   - a mirror decide pass: mirror_file_action for each of 5,000 files of a game-like
 //     tree, against sha256sum over the same files (goal: at most 1.3x its time);
-//   - read_local_file and push_local_edit of an 8 MiB file (goals: 60 ms and 80 ms).
+//   - read_local_file and push_local_edit of an 8 MiB file (goals: 60 ms and 80 ms
+//     median; for push_local_edit also the worst of 20 calls, goal 150 ms).
 // On a shared machine the wall times also carry waits for a CPU, so each 8 MiB call
 // is also given as the CPU time it cost both processes (the driver and the program).
 #include "core/base64.hpp"
@@ -81,8 +82,9 @@ void report(const char* what, const std::vector<Cost>& costs, const char* goal) 
     program.push_back(c.program);
     driver.push_back(c.driver);
   }
-  std::printf("%s: %.1f ms median of %zu later calls (%s); CPU: program %.1f ms, driver %.1f ms\n", what, median(wall),
-              costs.size(), goal, median(program), median(driver));
+  std::printf("%s: %.1f ms median, %.1f ms worst of %zu later calls (%s); CPU: program %.1f ms, driver %.1f ms\n",
+              what, median(wall), *std::max_element(wall.begin(), wall.end()), costs.size(), goal, median(program),
+              median(driver));
 }
 
 struct Tree {
@@ -191,10 +193,10 @@ int main() {
   }
   std::vector<Cost> reads, pushes;
   for (int i = 0; i < 11; ++i) reads.push_back(measure(p, read_once));
-  for (int i = 0; i < 11; ++i) pushes.push_back(measure(p, push_once));
+  for (int i = 0; i < 20; ++i) pushes.push_back(measure(p, push_once));
   std::printf("first calls: read_local_file %.1f ms, push_local_edit %.1f ms\n", first_read.wall, first_push.wall);
   report("read_local_file 8 MiB", reads, "goal <= 60 ms");
-  report("push_local_edit 8 MiB", pushes, "no session: outbox row; goal <= 80 ms");
+  report("push_local_edit 8 MiB", pushes, "no session: outbox row; goal median <= 80 ms, worst <= 150 ms");
   p.finish();
   return 0;
 }

@@ -4,17 +4,21 @@
 //
 // Starts itself `launches` times (default 5) as a child that runs the same start-up as
 // `korvel` (gtk::run_desktop_program) in a temporary home the launches share (the
-// first meets a fresh profile), and prints:
+// first meets a fresh profile), each time followed by the anchor, korvel-bare-window
+// (one WebKitGTK web view with the engine's defaults loading one static page, in a
+// home of its own), and prints for both:
 //   - launch to first paint: from just before the child is spawned to the page's
 //     first contentful paint (the engine's own paint timing), with the way there and
 //     the processor time spent by then;
 //   - idle memory of the last launch, 3 s after its first paint: resident and
 //     proportional set sizes of the program and of the web engine's processes;
+//   - the program's figures as multiples of the bare window's;
 //   - bridge round trips of the last launch, timed in the page: the no-op
 //     `{id, ping:true}` message and a small command (`default_workspace_root`), both
 //     through the page's request event, the isolated bridge script and the native
 //     message handler.
 #include "gtk/program.hpp"
+#include "window/child_probe.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -52,42 +56,12 @@ namespace {
 namespace bj = boost::json;
 namespace fs = std::filesystem;
 using namespace korvel;
+using namespace korvel::bench;
 
 constexpr int kRoundTrips = 2000;
 constexpr int kWarmUp = 200;
 constexpr int kIdleSeconds = 3;
 constexpr int kChildTimeoutSeconds = 90;
-
-double now_epoch_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// ---- the child: the real program with an observer ------------------------------------
-
-// Waits for the page's first contentful paint and answers when it happened.
-constexpr const char* kPaintScript = R"JS(
-const fcp = () => performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-let entry = fcp();
-if (!entry) {
-  entry = await new Promise((resolve) => {
-    try {
-      new PerformanceObserver((list, obs) => {
-        const e = list.getEntries().find((x) => x.name === 'first-contentful-paint');
-        if (e) { obs.disconnect(); resolve(e); }
-      }).observe({ type: 'paint', buffered: true });
-    } catch (_) {}
-    setTimeout(() => resolve(null), 15000);
-  });
-}
-const nav = performance.getEntriesByType('navigation')[0];
-const steps = nav ? { ready: performance.timeOrigin + nav.domContentLoadedEventEnd, loaded: performance.timeOrigin + nav.loadEventEnd } : {};
-if (entry) return { source: 'first-contentful-paint', at: performance.timeOrigin + entry.startTime, ...steps };
-// Without paint timing: the first frame after load.
-await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-return { source: 'frame after load', at: performance.timeOrigin + performance.now(), ...steps };
-)JS";
 
 // Times round trips in the page. Pings go through the same request event the page's
 // bridge uses; their ids are strings, which the page's own calls never use.
@@ -136,129 +110,17 @@ return { pings, rawCommands, commands, step, sample: await command() };
 struct Probe {
   gtk::Shell* shell = nullptr;
   bool full = false;
-  double setup_done = 0, committed = 0, finished = 0;
-  bool paint_asked = false;
   // Arrival times (µs, steady clock) of the benchmark's own requests, by kind and
   // number: the gap between request n and n+1 of a series is one whole round trip.
   std::map<std::string, std::map<int, double>> arrivals;
 };
 Probe the_probe; // the child's one observer
 
-void say(const std::string& line) {
-  std::printf("bench:%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-void run_js(WebKitWebView* view, const char* body, const bj::object& args,
-            void (*done)(WebKitWebView*, std::optional<bj::value>, Probe*), Probe* probe) {
-  GVariantBuilder b;
-  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-  for (const auto& [k, v] : args) g_variant_builder_add(&b, "{sv}", std::string(k).c_str(), g_variant_new_int32(int(v.as_int64())));
-  struct Call { void (*done)(WebKitWebView*, std::optional<bj::value>, Probe*); Probe* probe; };
-  auto* call = new Call{done, probe};
-  webkit_web_view_call_async_javascript_function(
-      view, body, -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* call = static_cast<Call*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        std::optional<bj::value> out;
-        if (v) {
-          char* text = jsc_value_to_json(v, 0);
-          if (text) out = bj::parse(text);
-          g_free(text);
-          g_object_unref(v);
-        } else {
-          say(std::string("error ") + (error ? error->message : "script failed"));
-          if (error) g_error_free(error);
-        }
-        call->done(WEBKIT_WEB_VIEW(source), std::move(out), call->probe);
-        delete call;
-      },
-      call);
-}
-
 // Closes the main window as a user would, which ends the program.
 void finish_child() {
   auto window = the_probe.shell ? the_probe.shell->main_window() : nullptr;
   if (window && !window->closed()) gtk_window_close(window->gtk_window());
   else gtk_main_quit();
-}
-
-// Resident and proportional set size (kB) of one process.
-std::pair<long, long> memory_of(int pid) {
-  long rss = 0, pss = 0;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) rss = std::atol(line.c_str() + 6);
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  for (std::string line; std::getline(rollup, line);)
-    if (line.rfind("Pss:", 0) == 0) pss = std::atol(line.c_str() + 4);
-  return {rss, pss};
-}
-
-std::string comm_of(int pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
-  std::string s;
-  std::getline(f, s);
-  return s;
-}
-
-// This process and every process it started, directly or not.
-std::vector<int> self_and_descendants() {
-  std::map<int, int> parent;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int ppid;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  std::vector<int> out{getpid()};
-  for (size_t i = 0; i < out.size(); ++i)
-    for (const auto& [pid, ppid] : parent)
-      if (ppid == out[i]) out.push_back(pid);
-  return out;
-}
-
-// CPU time (ms, user and system) of one process so far.
-double cpu_ms_of(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(line.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atof(field.c_str());
-    if (i == 15) stime = std::atof(field.c_str());
-  }
-  return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
-// On a busy machine the wall time to first paint mostly measures the queue for a
-// processor; the processor time spent until then does not.
-void report_cpu() {
-  double program = 0, engine = 0;
-  for (int pid : self_and_descendants()) (pid == getpid() ? program : engine) += cpu_ms_of(pid);
-  say("cpu " + std::to_string(program) + " " + std::to_string(engine));
-}
-
-void report_memory() {
-  for (int pid : self_and_descendants()) {
-    auto [rss, pss] = memory_of(pid);
-    say("memory " + comm_of(pid) + " " + std::to_string(pid == getpid() ? 1 : 0) + " " + std::to_string(rss) + " " +
-        std::to_string(pss));
-  }
 }
 
 void note_arrival(const std::string& text) {
@@ -280,8 +142,15 @@ bj::array native_round_trips(const std::map<int, double>& arrivals) {
   return out;
 }
 
-void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe* probe) {
+void on_round_trips(WebKitWebView*, JSCValue* value, void* data) {
+  auto* probe = static_cast<Probe*>(data);
   probe->shell->bridge().set_arrival_observer({});
+  std::optional<bj::value> result;
+  if (value) {
+    char* text = jsc_value_to_json(value, 0);
+    if (text) result = bj::parse(text);
+    g_free(text);
+  }
   if (result) {
     result->as_object()["nativePings"] = native_round_trips(probe->arrivals["ping"]);
     result->as_object()["nativeCommands"] = native_round_trips(probe->arrivals["cmd"]);
@@ -290,33 +159,16 @@ void on_round_trips(WebKitWebView*, std::optional<bj::value> result, Probe* prob
   finish_child();
 }
 
-void on_paint(WebKitWebView* view, std::optional<bj::value> result, Probe* probe) {
-  if (!result) return finish_child();
-  const auto& o = result->as_object();
-  auto at = [&](const char* key) { return o.contains(key) ? std::to_string(o.at(key).to_number<double>()) : "0"; };
-  report_cpu();
-  say("paint " + at("at") + " " + at("ready") + " " + std::string(o.at("source").as_string()));
-  if (!probe->full) return finish_child();
-  g_timeout_add_seconds(kIdleSeconds, [](gpointer data) -> gboolean {
-    auto* probe = static_cast<Probe*>(data);
+void on_painted(WebKitWebView*, bool ok) {
+  if (!ok || !the_probe.full) return finish_child();
+  g_timeout_add_seconds(kIdleSeconds, [](gpointer) -> gboolean {
+    Probe* probe = &the_probe;
     report_memory();
     probe->shell->bridge().set_arrival_observer(note_arrival);
-    run_js(probe->shell->main_window()->web_view(), kRoundTripScript,
-           bj::object{{"count", kRoundTrips}, {"warm", kWarmUp}}, on_round_trips, probe);
+    run_js(probe->shell->main_window()->web_view(), kRoundTripScript, {{"count", kRoundTrips}, {"warm", kWarmUp}},
+           on_round_trips, probe);
     return G_SOURCE_REMOVE;
-  }, probe);
-  (void)view;
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* probe = static_cast<Probe*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED && !probe->committed) probe->committed = now_epoch_ms();
-  if (event != WEBKIT_LOAD_FINISHED || probe->paint_asked) return;
-  probe->finished = now_epoch_ms();
-  probe->paint_asked = true;
-  say("steps " + std::to_string(probe->setup_done) + " " + std::to_string(probe->committed) + " " +
-      std::to_string(probe->finished));
-  run_js(view, kPaintScript, {}, on_paint, probe);
+  }, nullptr);
 }
 
 int run_child(int argc, char** argv, bool full) {
@@ -325,13 +177,12 @@ int run_child(int argc, char** argv, bool full) {
   probe.full = full;
   return gtk::run_desktop_program(argc, argv, [&probe](gtk::Shell& shell) {
     probe.shell = &shell;
-    probe.setup_done = now_epoch_ms();
     auto window = shell.main_window();
     if (!window) {
       say("error no main window");
       return finish_child();
     }
-    g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(on_load_changed), &probe);
+    watch_first_paint(window->web_view(), now_epoch_ms(), on_painted);
     // A page that never loads must not hold the benchmark.
     g_timeout_add_seconds(kChildTimeoutSeconds, [](gpointer) -> gboolean {
       say("error timed out");
@@ -350,9 +201,10 @@ struct Launch {
   std::string error;
 };
 
-// One launch in `home`, which the launches share: the first one meets a fresh profile
-// (the engine's and the media framework's caches are built then), later ones a kept one.
-Launch launch(const std::string& self, const std::string& home, bool full) {
+// One launch of `argv` (argv[0] the program) in `home`, which the launches of one
+// program share: the first one meets a fresh profile (the engine's and the media
+// framework's caches are built then), later ones a kept one.
+Launch launch(std::vector<std::string> args, const std::string& home) {
   Launch out;
 
   std::vector<std::string> env;
@@ -370,8 +222,9 @@ Launch launch(const std::string& self, const std::string& home, bool full) {
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
-  std::string mode = full ? "--child-full" : "--child";
-  char* argv[] = {const_cast<char*>(self.c_str()), mode.data(), nullptr};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) {
@@ -384,7 +237,7 @@ Launch launch(const std::string& self, const std::string& home, bool full) {
   if (!std::getenv("KORVEL_BENCH_VERBOSE")) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   out.spawned = now_epoch_ms();
-  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipefd[1]);
   if (rc != 0) {
@@ -438,73 +291,122 @@ std::vector<double> numbers(const bj::value& array) {
   return out;
 }
 
+// A folder for one program's launches, removed at the end.
+struct Home {
+  std::string path;
+  Home() {
+    char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
+    path = mkdtemp(tmpl);
+    for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(path + d);
+    fs::permissions(path + "/run", fs::perms::owner_all);
+  }
+  ~Home() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// The bare window's one static page: a heading and some text, no script.
+constexpr const char* kStaticPage = R"HTML(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Bare window</title>
+<style>body { font-family: sans-serif; margin: 2rem; background: #101014; color: #e8e8ee; }</style></head>
+<body><h1>A static page</h1><p>One web view in one window, with the engine's defaults.</p></body></html>
+)HTML";
+
+// Prints one launch; answers its first paint (ms after the spawn).
+double print_launch(const char* who, int n, Launch& l) {
+  std::istringstream paint(l.lines["paint"]);
+  double at = 0, ready = 0;
+  std::string source;
+  paint >> at >> ready;
+  std::getline(paint >> std::ws, source);
+  double started = std::stod(l.lines["started"]);
+  std::istringstream steps(l.lines["steps"]);
+  double setup = 0, committed = 0, finished = 0;
+  steps >> setup >> committed >> finished;
+  std::printf("%s launch %d: first paint %.0f ms (%s); on the way: program running %.0f, window created %.0f, "
+              "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
+              who, n, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
+              ready ? ready - l.spawned : 0.0, finished - l.spawned);
+  double cpu_program = 0, cpu_engine = 0;
+  std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
+  std::printf("%*s processor time used by then: program %.0f ms, web engine processes %.0f ms\n", int(std::strlen(who)),
+              "", cpu_program, cpu_engine);
+  return at - l.spawned;
+}
+
+struct Memory {
+  long program_rss = 0, rss = 0, pss = 0; // kB; rss and pss of every process
+};
+
+Memory print_memory(const char* who, const Launch& l) {
+  Memory m;
+  for (const auto& line : l.memory) {
+    std::istringstream in(line);
+    std::string name;
+    int self_flag = 0;
+    long rss = 0, pss = 0;
+    in >> name >> self_flag >> rss >> pss;
+    std::printf("idle memory, %s: %-22s RSS %6.1f MB, PSS %6.1f MB\n", who, name.c_str(), double(rss) / 1024,
+                double(pss) / 1024);
+    m.rss += rss;
+    m.pss += pss;
+    if (self_flag) m.program_rss = rss;
+  }
+  std::printf("idle memory, %s: program RSS %.1f MB; with the web engine's processes RSS %.1f MB, PSS %.1f MB\n", who,
+              double(m.program_rss) / 1024, double(m.rss) / 1024, double(m.pss) / 1024);
+  return m;
+}
+
+// Launches after the first (which builds the profile); the first alone when there is one.
+std::vector<double> later(const std::vector<double>& paints) {
+  return paints.size() > 1 ? std::vector<double>(paints.begin() + 1, paints.end()) : paints;
+}
+
 int run_parent(const std::string& self, int launches) {
-  std::printf("Window: launch to first paint (goal <= 500 ms), idle memory (goal <= 120 MB), bridge round trip "
-              "(goal p99 <= 5 ms)\n");
+  std::printf("Window: the program beside a bare WebKitGTK window loading one static page, launched in turn: "
+              "launch to first paint (goal <= 1.3x the bare window's), idle memory (program RSS goal <= 1.15x, all "
+              "processes' PSS goal <= 1.3x the bare window's), bridge round trip (goal p99 <= 5 ms)\n");
   // Figures on a busy machine mean little without its load.
   std::ifstream loadavg("/proc/loadavg");
   std::string load;
   std::getline(loadavg, load);
   std::printf("machine: %u processors, load average %s\n", std::thread::hardware_concurrency(), load.c_str());
-  std::vector<double> paints;
-  Launch last;
-  char tmpl[] = "/tmp/korvel-window-bench-XXXXXX";
-  const std::string home = mkdtemp(tmpl);
-  for (const char* d : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + d);
-  fs::permissions(home + "/run", fs::perms::owner_all);
-  struct RemoveHome {
-    std::string path;
-    ~RemoveHome() { std::error_code ec; fs::remove_all(path, ec); }
-  } remove_home{home};
+  const std::string bare = (fs::path(self).parent_path() / "korvel-bare-window").string();
+  Home home, bare_home;
+  const std::string page = bare_home.path + "/page.html";
+  std::ofstream(page) << kStaticPage;
+  std::vector<double> paints, bare_paints;
+  Launch last, bare_last;
   for (int i = 0; i < launches; ++i) {
-    Launch l = launch(self, home, i == launches - 1);
-    if (!l.error.empty()) {
-      std::printf("launch %d: failed: %s\n", i + 1, l.error.c_str());
-      return 1;
-    }
-    std::istringstream paint(l.lines["paint"]);
-    double at = 0, ready = 0;
-    std::string source;
-    paint >> at >> ready;
-    std::getline(paint >> std::ws, source);
-    double started = std::stod(l.lines["started"]);
-    std::istringstream steps(l.lines["steps"]);
-    double setup = 0, committed = 0, finished = 0;
-    steps >> setup >> committed >> finished;
-    std::printf("launch %d: first paint %.0f ms (%s); on the way: program running %.0f, window created %.0f, "
-                "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
-                i + 1, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
-                ready ? ready - l.spawned : 0.0, finished - l.spawned);
-    double cpu_program = 0, cpu_engine = 0;
-    std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
-    std::printf("          processor time used by then: program %.0f ms, web engine processes %.0f ms\n", cpu_program,
-                cpu_engine);
-    paints.push_back(at - l.spawned);
+    const bool full = i == launches - 1;
+    Launch l = launch({self, full ? "--child-full" : "--child"}, home.path);
+    std::vector<std::string> bare_args{bare, page, "1400", "900"};
+    if (full) bare_args.push_back("--full");
+    Launch b = launch(bare_args, bare_home.path);
+    for (auto [who, x] : {std::pair<const char*, Launch*>{"korvel", &l}, {"bare", &b}})
+      if (!x->error.empty()) {
+        std::printf("%s launch %d: failed: %s\n", who, i + 1, x->error.c_str());
+        return 1;
+      }
+    paints.push_back(print_launch("korvel", i + 1, l));
+    bare_paints.push_back(print_launch("bare  ", i + 1, b));
     last = std::move(l);
+    bare_last = std::move(b);
   }
-  std::printf("launch to first paint: first launch (fresh profile) %.0f ms", paints.front());
-  if (paints.size() > 1) {
-    std::vector<double> later(paints.begin() + 1, paints.end());
-    std::printf("; later launches median %.0f ms, worst %.0f ms over %zu", percentile(later, 50), percentile(later, 100),
-                later.size());
-  }
-  std::printf(" (goal <= 500 ms)\n");
+  std::printf("launch to first paint: first launch (fresh profile) korvel %.0f ms, bare %.0f ms", paints.front(),
+              bare_paints.front());
+  if (paints.size() > 1)
+    std::printf("; later launches median korvel %.0f ms, bare %.0f ms (worst %.0f / %.0f ms over %zu)",
+                percentile(later(paints), 50), percentile(later(bare_paints), 50), percentile(later(paints), 100),
+                percentile(later(bare_paints), 100), paints.size() - 1);
+  std::printf(": %.2fx the bare window's (goal <= 1.30x)\n",
+              percentile(later(paints), 50) / percentile(later(bare_paints), 50));
 
-  long rss_total = 0, pss_total = 0, rss_program = 0;
-  for (const auto& m : last.memory) {
-    std::istringstream in(m);
-    std::string name;
-    int self_flag = 0;
-    long rss = 0, pss = 0;
-    in >> name >> self_flag >> rss >> pss;
-    std::printf("idle memory: %-22s RSS %6.1f MB, PSS %6.1f MB\n", name.c_str(), double(rss) / 1024, double(pss) / 1024);
-    rss_total += rss;
-    pss_total += pss;
-    if (self_flag) rss_program = rss;
-  }
-  std::printf("idle memory: program RSS %.1f MB; with the web engine's processes RSS %.1f MB, PSS %.1f MB "
-              "(goal <= 120 MB)\n",
-              double(rss_program) / 1024, double(rss_total) / 1024, double(pss_total) / 1024);
+  const Memory ours = print_memory("korvel", last), theirs = print_memory("bare", bare_last);
+  std::printf("idle memory: program RSS %.2fx the bare window's (goal <= 1.15x); all processes' PSS %.2fx (goal <= "
+              "1.30x)\n",
+              double(ours.program_rss) / double(theirs.program_rss), double(ours.pss) / double(theirs.pss));
 
   if (!last.lines.count("roundtrips")) {
     std::printf("bridge round trip: not measured\n");

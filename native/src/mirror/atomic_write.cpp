@@ -73,6 +73,24 @@ void AtomicWriter::write(std::string_view bytes) {
   }
 }
 
+void AtomicWriter::write_back() {
+  if (done_ || !write_back_supported_ || written_ == write_back_started_) return;
+  // Only starts the write-back: waiting for it here would hold the stream to the disk's
+  // latency, and a failure it meets is still reported by commit()'s fsync (waiting
+  // would consume that report).
+  if (sync_file_range(fd_.get(), off64_t(write_back_started_), off64_t(written_ - write_back_started_),
+                      SYNC_FILE_RANGE_WRITE) != 0) {
+    const int err = errno;
+    if (err == EINVAL || err == ESPIPE || err == ENOSYS) {
+      write_back_supported_ = false; // commit()'s fsync does it all
+      return;
+    }
+    discard();
+    throw OsError(err);
+  }
+  write_back_started_ = written_;
+}
+
 void AtomicWriter::commit() {
   if (done_) throw OsError(EBADF);
   if (fsync(fd_.get()) != 0 || ::close(fd_.release()) != 0) {

@@ -41,6 +41,11 @@ public:
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
   void write(std::string_view bytes);
+  // For long streams: starts the disk's write-back of what was written since the last
+  // call, so that commit()'s fsync finds little left to do. Throws OsError when the
+  // write-back cannot be started; a file system without ranged write-back is left to
+  // commit().
+  void write_back();
   // fsync, then rename over the target. Throws OsError; the temporary file is gone
   // afterwards either way.
   void commit();
@@ -56,6 +61,8 @@ private:
   std::string temp_name_;
   UniqueFd fd_;
   std::uint64_t written_ = 0;
+  std::uint64_t write_back_started_ = 0; // bytes [0, this) have been handed to write-back
+  bool write_back_supported_ = true;
   bool done_ = false;
 };
 

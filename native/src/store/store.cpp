@@ -54,21 +54,30 @@ GameLink read_link(Statement& s) {
   return l;
 }
 
+// Switches to WAL; answers whether the database is in WAL mode now.
+bool journal_mode_is_wal(Connection& c) {
+  auto s = c.prepare("PRAGMA journal_mode=WAL");
+  return s.step() && s.text(0) == "wal";
+}
+
 std::shared_ptr<Store> open_connection(const std::string& path, bool file_backed) {
   try {
     Connection c(path);
+    bool wal = false;
     if (file_backed) {
       // Each statement would otherwise be its own synced commit (milliseconds each on
       // a laptop disk). WAL with NORMAL stays consistent after a crash; failing to
       // switch (an odd file system) only costs speed.
       try {
-        c.exec("PRAGMA journal_mode=WAL");
+        wal = journal_mode_is_wal(c);
         c.exec("PRAGMA synchronous=NORMAL");
       } catch (const DbError&) {
       }
     }
     c.exec(kSchema);
-    return std::make_shared<Store>(std::move(c));
+    auto store = std::make_shared<Store>(std::move(c));
+    if (wal) store->checkpoint_in_background(path);
+    return store;
   } catch (const DbError& e) {
     throw Error(e.what());
   }
@@ -130,6 +139,13 @@ std::shared_ptr<Store> Store::open_in_memory() { return open_connection(":memory
 
 Store::Store(Connection connection)
     : conn_(std::move(connection)), clock_([] { return std::chrono::system_clock::now(); }) {}
+
+Store::~Store() { checkpointer_.reset(); } // before the connection it serves closes
+
+void Store::checkpoint_in_background(const std::string& path) {
+  auto lock = conn_.lock();
+  checkpointer_ = std::make_unique<Checkpointer>(lock->get(), path);
+}
 
 // Runs `fn` under the lock. A database failure is answered as korvel::Error after the
 // lock is released, so it does not poison; anything else escaping `fn` does.

@@ -5,6 +5,7 @@
 // failure, or "poisoned lock: another task failed inside" once a task failed while
 // holding it. Methods block briefly; they are called directly from tasks.
 #include "core/guarded.hpp"
+#include "store/checkpointer.hpp"
 #include "store/sqlite.hpp"
 
 #include <boost/json/object.hpp>
@@ -70,6 +71,10 @@ public:
   static std::shared_ptr<Store> open_in_memory();
 
   explicit Store(Connection connection);
+  ~Store();
+  // Moves the checkpoints of the write-ahead log of the database file `path` (the
+  // connection's own file, in WAL mode) to a background thread (store/checkpointer.hpp).
+  void checkpoint_in_background(const std::string& path);
 
   std::vector<GameLink> list_links(); // newest first
   std::optional<GameLink> get_link(std::string_view game_id);
@@ -104,6 +109,8 @@ public:
   // on the connection under the store's lock (a throw from `fn` poisons the lock).
   void set_clock_for_testing(Clock clock) { clock_ = std::move(clock); }
   void with_connection_for_testing(const std::function<void(Connection&)>& fn);
+  // Background checkpoints run so far; 0 for a store without them.
+  int checkpoints_run_for_testing() { return checkpointer_ ? checkpointer_->checkpoints_run() : 0; }
 
 private:
   template <class F>
@@ -112,6 +119,7 @@ private:
 
   Guarded<Connection> conn_;
   Clock clock_;
+  std::unique_ptr<Checkpointer> checkpointer_; // file-backed stores only
 };
 
 } // namespace korvel::store

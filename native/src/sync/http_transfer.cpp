@@ -156,7 +156,7 @@ boost::asio::thread_pool& transfer_pool() {
 }
 
 long http_get(const std::string& url, const std::function<bool(long)>& on_head,
-              const std::function<void(std::string_view)>& on_chunk) {
+              const std::function<void(std::string_view)>& on_chunk, long receive_buffer) {
   char errbuf[CURL_ERROR_SIZE] = {0};
   Easy h = make_easy(url, errbuf);
   GetState st;
@@ -167,6 +167,7 @@ long http_get(const std::string& url, const std::function<bool(long)>& on_head,
   curl_easy_setopt(h.get(), CURLOPT_HEADERDATA, &st);
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, get_body);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &st);
+  if (receive_buffer > 0) curl_easy_setopt(h.get(), CURLOPT_BUFFERSIZE, receive_buffer);
   CURLcode rc = curl_easy_perform(h.get());
   if (st.stopped_at_head) return response_code(h.get());
   if (st.local_error) throw TransferError(TransferError::Stage::Local, *st.local_error);

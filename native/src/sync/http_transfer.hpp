@@ -38,9 +38,10 @@ private:
 
 // GET `url`. `on_head(status)` is called once with the final status; returning false
 // ends the transfer without reading the body. `on_chunk` receives the body as it
-// arrives; it throws korvel::Error to abort. Returns the final status.
+// arrives; it throws korvel::Error to abort. `receive_buffer` (bytes, 0: libcurl's
+// default) bounds the chunks. Returns the final status.
 long http_get(const std::string& url, const std::function<bool(long)>& on_head,
-              const std::function<void(std::string_view)>& on_chunk);
+              const std::function<void(std::string_view)>& on_chunk, long receive_buffer = 0);
 
 struct PutResult {
   long status = 0;

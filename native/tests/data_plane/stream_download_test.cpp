@@ -94,6 +94,39 @@ TEST_F(StreamDownload, FailuresNeverDamageTheMirror) {
   }
 }
 
+// Bodies of many blocks go through the sink's hashing and writing threads: the same
+// faults end the same way, and a whole body lands whole.
+TEST_F(StreamDownload, LargeBodiesMeetTheSameFaultsTheSameWay) {
+  std::string large(9 * (1 << 20) + 77, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 31 + i / 65536) % 253);
+  const std::string large_hash = Sha256::of(large);
+  server_.serve_bytes("/blob/large", large);
+  auto run_large = [&] {
+    try {
+      return "ok " + std::to_string(sync::stream_download(address("/blob/large"), root_, target(), large_hash, large.size()));
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::pair<Fault, const char*> faults[] = {
+      {Fault::TruncateWithLength, "stream error: "},
+      {Fault::TruncateNoLength, "hash mismatch: expected "},
+      {Fault::ResetMidBody, "stream error: "},
+      {Fault::WrongBody, "hash mismatch: expected "},
+      {Fault::Oversize, "stream error: the body is larger than the announced"},
+  };
+  for (const auto& [fault, prefix] : faults) {
+    server_.inject("/blob/large", {fault});
+    std::string result = run_large();
+    EXPECT_EQ(result.rfind(prefix, 0), 0u) << int(fault) << ": " << result;
+    EXPECT_EQ(tmp_.read("mirror/art/sprite.png"), "old content") << int(fault);
+    EXPECT_FALSE(temp_files_left()) << int(fault);
+  }
+  EXPECT_EQ(run_large(), "ok " + std::to_string(large.size()));
+  EXPECT_EQ(tmp_.read("mirror/art/sprite.png"), large);
+  EXPECT_FALSE(temp_files_left());
+}
+
 TEST_F(StreamDownload, SlowButSteadyBodiesSucceed) {
   std::string small(3000, 'x');
   server_.serve_bytes("/blob/small", small);

@@ -442,5 +442,26 @@ TEST(StoreConcurrency, CallsFromManyThreadsAllLand) {
   EXPECT_EQ(s->drain_outbox("g", 1000).size(), 400u);
 }
 
+// Commits leave the log's checkpoint to a background thread: a burst of large outbox
+// rows reaches the database file itself soon after the writes pause. A store in
+// memory has no log and no such thread.
+TEST(StoreCheckpoints, LargeRowsReachTheDatabaseFileInTheBackground) {
+  test::TempTree t;
+  const auto data = t.path("data").string();
+  const auto db = Store::database_path(data);
+  auto s = Store::open(data);
+  const std::string blob(8 << 20, 'b');
+  for (int i = 0; i < 3; ++i) s->enqueue_outbox("1", "put", "big.bin", "utf-8", blob, std::nullopt);
+  auto waited = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    return done();
+  };
+  EXPECT_TRUE(waited([&] { return s->checkpoints_run_for_testing() > 0 && fs::file_size(db) >= 3 * blob.size(); }))
+      << "database file " << fs::file_size(db) << " bytes after " << s->checkpoints_run_for_testing() << " checkpoints";
+  s->delete_outbox(1);
+  EXPECT_EQ(s->drain_outbox("1", 10).size(), 2u);
+  EXPECT_EQ(Store::open_in_memory()->checkpoints_run_for_testing(), 0);
+}
+
 } // namespace
 } // namespace korvel::store

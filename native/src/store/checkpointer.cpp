@@ -1,0 +1,84 @@
+#include "store/checkpointer.hpp"
+
+#include "core/log.hpp"
+
+#include <sqlite3.h>
+
+namespace korvel::store {
+namespace {
+
+// A pause in the writes this long lets the checkpoint run; a log of this many pages
+// (64 MiB of 4 KiB pages) is checkpointed without waiting for one.
+constexpr auto kIdle = std::chrono::milliseconds(50);
+constexpr int kLargeLog = 16384;
+
+} // namespace
+
+Checkpointer::Checkpointer(sqlite3* writer, std::string path) : writer_(writer), path_(std::move(path)) {
+  sqlite3_wal_hook(writer_, &Checkpointer::on_commit, this);
+  thread_ = std::thread([this] { run(); });
+}
+
+Checkpointer::~Checkpointer() {
+  {
+    std::lock_guard l(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  sqlite3_wal_hook(writer_, nullptr, nullptr);
+}
+
+int Checkpointer::checkpoints_run() {
+  std::lock_guard l(mutex_);
+  return runs_;
+}
+
+// Runs on the committing thread, under the store's lock: only notes the commit.
+int Checkpointer::on_commit(void* self, sqlite3*, const char*, int frames) {
+  auto* c = static_cast<Checkpointer*>(self);
+  {
+    std::lock_guard l(c->mutex_);
+    c->frames_ = frames;
+    c->last_commit_ = Clock::now();
+  }
+  c->wake_.notify_all();
+  return SQLITE_OK;
+}
+
+void Checkpointer::run() {
+  std::unique_lock l(mutex_);
+  for (;;) {
+    wake_.wait(l, [this] { return stop_ || frames_ > 0; });
+    // Wait for the writes to pause, unless the log is already large.
+    while (!stop_ && frames_ > 0 && frames_ < kLargeLog && Clock::now() < last_commit_ + kIdle)
+      wake_.wait_until(l, last_commit_ + kIdle);
+    if (stop_) return;
+    if (frames_ == 0) continue;
+    frames_ = 0; // a commit from now on asks for another round
+    l.unlock();
+    checkpoint();
+    l.lock();
+    ++runs_;
+  }
+}
+
+void Checkpointer::checkpoint() {
+  try {
+    if (!own_) {
+      own_.emplace(path_);
+      own_->exec("SELECT count(*) FROM sqlite_master"); // a first read finds the log
+    }
+  } catch (const DbError& e) {
+    log::get("korvel::store")->warn("[store] background checkpoint unavailable: {}", e.what());
+    return;
+  }
+  int log_pages = 0, done_pages = 0;
+  // Passive: copies what no reader still needs, takes no lock that a writer waits on.
+  // What it cannot copy now is copied by a later round or when the store closes.
+  const int rc = sqlite3_wal_checkpoint_v2(own_->get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &done_pages);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    log::get("korvel::store")->warn("[store] background checkpoint failed: {}", sqlite3_errmsg(own_->get()));
+}
+
+} // namespace korvel::store
