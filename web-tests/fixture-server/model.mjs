@@ -90,6 +90,8 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    handoffs: new Map(),
+    desktopRelease: null,
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -98,6 +100,9 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      // code -> {userId, isNew, provider}: sign-ins finished in the browser, not yet exchanged
+      model.handoffs = new Map();
+      model.desktopRelease = { version: '1.2.0', downloads: ['macos', 'macos-intel', 'windows', 'linux'] };
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {
