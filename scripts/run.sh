@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -x build/bin/korvel ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # Links of the app's scheme (korvel://...) open this build.
+  build/bin/korvel --register-scheme-handler || true
   exec build/bin/korvel "$@"
 fi
 echo "korvel: no desktop session or window backend; starting build/bin/korvel-headless (JSON lines on stdin)" >&2

@@ -23,14 +23,14 @@ export function DesktopOfflineScreen({ kind, retrying, secondsLeft, onRetry }: O
       role="alertdialog"
       aria-modal="true"
       aria-labelledby="offline-gate-title"
-      className="fixed inset-0 z-[1500] flex items-center justify-center bg-[var(--page-bg,#161616)] p-6 text-center"
+      className="fixed inset-0 z-[1500] flex items-center justify-center bg-page p-6 text-center text-fg"
     >
       <div className="flex w-full max-w-sm flex-col items-center gap-4">
-        <KorvelWordmark className="text-black dark:text-white" />
+        <KorvelWordmark />
         <h1 id="offline-gate-title" className="text-xl font-semibold">
           {t(kind === 'offline' ? 'serverStatus.offline.title' : 'serverStatus.unreachable.title')}
         </h1>
-        <p className="text-sm opacity-80">{t(kind === 'offline' ? 'serverStatus.offline.text' : 'serverStatus.unreachable.text')}</p>
+        <p className="text-sm text-fg-secondary">{t(kind === 'offline' ? 'serverStatus.offline.text' : 'serverStatus.unreachable.text')}</p>
         <Button variant="primary" className="w-full" loading={retrying} onClick={onRetry}>
           {t(retrying ? 'serverStatus.retrying' : 'serverStatus.retry')}
         </Button>

@@ -78,7 +78,7 @@ export function UpdateNotification() {
       aria-live={u.status === 'error' ? 'assertive' : 'polite'}
       aria-hidden={!visible}
       data-testid="update-panel"
-      className="fixed bottom-6 right-6 z-[1450] w-80 max-w-[calc(100vw-2rem)] rounded-lg border bg-[var(--card-bg,#1f1f1f)] p-4 shadow-lg"
+      className="fixed bottom-6 right-6 z-[1450] w-80 max-w-[calc(100vw-2rem)] rounded-lg border border-border bg-card p-4 text-fg shadow-lg"
       style={{
         opacity: visible ? 1 : 0,
         transform: visible ? 'none' : 'translateY(16px) scale(0.97)',

@@ -54,7 +54,7 @@ function InAppVersion({ t }: { t: T }) {
           {t('devices.desktop.checkUpdates')}
         </Button>
         {u.status === 'up-to-date' && <span className="text-sm">{t('devices.desktop.upToDate')}</span>}
-        {u.status === 'ready' && <span className="text-sm text-[var(--accent,#7c5cff)]">{t('devices.desktop.updateReady')}</span>}
+        {u.status === 'ready' && <span className="text-sm text-accent">{t('devices.desktop.updateReady')}</span>}
       </div>
     </div>
   );

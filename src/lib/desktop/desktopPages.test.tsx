@@ -75,9 +75,9 @@ describe('the offline gate', () => {
       await tick(10);
       expect(probe).toHaveBeenCalledTimes(4);
       expect(screen.queryByRole('alertdialog')).toBeNull();
-      await tick(120);
+      await act(async () => vi.advanceTimersByTimeAsync(120000));
       expect(probe).toHaveBeenCalledTimes(4);
-    });
+    }, 30000);
   });
 });
 
