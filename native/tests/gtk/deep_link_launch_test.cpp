@@ -1,0 +1,103 @@
+// Launch links through real processes: the desktop program's start-up (the probe,
+// which prints what its page gets) and later launches of the real `korvel`.
+#include "support/headless_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using korvel::test::Event;
+using korvel::test::HeadlessProcess;
+using korvel::test::TempDir;
+namespace bj = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LaunchLinks : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runner starts one)";
+    env_ = HeadlessProcess::isolated_env(tmp_);
+    const std::string runtime = (tmp_.path() / "run").string();
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    env_["XDG_RUNTIME_DIR"] = runtime;
+    env_["XDG_CACHE_HOME"] = (tmp_.path() / "home/.cache").string();
+    HeadlessProcess::set_default_timeout(30s);
+  }
+
+  // What the page of the running instance got, in order.
+  static std::vector<Event> page_events(HeadlessProcess& p, const std::string& name) {
+    std::vector<Event> out;
+    for (auto& e : p.events())
+      if (e.name == name) out.push_back(e);
+    return out;
+  }
+
+  // A later launch of the real program; answers its exit status.
+  int launch_again(std::vector<std::string> args) {
+    HeadlessProcess second(env_, std::move(args), "korvel");
+    second.close_stdin();
+    return second.wait_exit(20s);
+  }
+
+  TempDir tmp_{"korvel-links"};
+  HeadlessProcess::Env env_;
+};
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(LaunchLinks, ColdStartLinkIsCurrentAndLaterLaunchesDeliverLive) {
+  HeadlessProcess first(env_, {"korvel://open?path=%2Fstudio%2F42", "--not-a-link"}, "korvel-deep-link-probe");
+  Event current = first.wait_event("current");
+  EXPECT_EQ(bj::serialize(current.payload), R"(["korvel://open?path=%2Fstudio%2F42"])");
+
+  // The program registered itself as the handler of its scheme for this user.
+  const auto home = tmp_.path() / "home";
+  const std::string entry = read_file(home / ".local/share/applications/ai.korvel.studio.desktop");
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/korvel;"), std::string::npos) << entry;
+  EXPECT_NE(read_file(home / ".config/mimeapps.list").find("x-scheme-handler/korvel=ai.korvel.studio.desktop;"),
+            std::string::npos);
+
+  EXPECT_EQ(launch_again({"korvel://studio/7", "https://not.ours/"}), 0);
+  Event live = first.wait_event("live");
+  EXPECT_EQ(bj::serialize(live.payload), R"(["korvel://studio/7"])");
+  EXPECT_EQ(launch_again({"KORVEL://Studio/8"}), 0);
+  EXPECT_EQ(bj::serialize(first.wait_event("live").payload), R"(["KORVEL://Studio/8"])");
+  // A launch without links only brings the window forward.
+  EXPECT_EQ(launch_again({}), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(page_events(first, "live").size(), 2u);
+  EXPECT_EQ(page_events(first, "current").size(), 1u);
+  kill(first.pid(), SIGTERM);
+}
+
+TEST_F(LaunchLinks, ALinkSentRightAfterLaunchIsDeliveredOnceWhenThePageListens) {
+  HeadlessProcess first(env_, {}, "korvel-deep-link-probe");
+  // Once it holds the instance lock (long before its page exists), link it a moment later.
+  const auto lock = tmp_.path() / "run/korvel/instance.lock";
+  for (int i = 0; i < 200 && !std::filesystem::exists(lock); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(launch_again({"korvel://studio/42"}), 0);
+  EXPECT_EQ(bj::serialize(first.wait_event("current").payload), "null");
+  EXPECT_EQ(bj::serialize(first.wait_event("live").payload), R"(["korvel://studio/42"])");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(page_events(first, "live").size(), 1u);
+  kill(first.pid(), SIGTERM);
+}
+
+} // namespace
