@@ -100,4 +100,28 @@ TEST_F(LaunchLinks, ALinkSentRightAfterLaunchIsDeliveredOnceWhenThePageListens) 
   kill(first.pid(), SIGTERM);
 }
 
+TEST_F(LaunchLinks, RestartRunsTheNewestInstalledVersionInPlaceOfTheProgram) {
+  HeadlessProcess first(env_, {}, "korvel-deep-link-probe");
+  first.wait_event("current");
+  // An update installed while the program runs: it starts only on the restart.
+  const auto app = tmp_.path() / "home/.local/share/Korvel/app";
+  std::filesystem::create_directories(app / "versions/9.9.9");
+  const auto marker = tmp_.path() / "restarted";
+  {
+    std::ofstream script(app / "versions/9.9.9/korvel");
+    script << "#!/bin/sh\necho \"$$ $KORVEL_STARTED_FROM $#\" > '" << marker.string() << "'\nexec sleep 30\n";
+  }
+  chmod((app / "versions/9.9.9/korvel").c_str(), 0755);
+  std::filesystem::create_directory_symlink("versions/9.9.9", app / "current");
+
+  first.send_line("restart");
+  for (int i = 0; i < 300 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(100ms);
+  // The same process now runs the new version (one program, one instance), started by
+  // the installed program and without the launch's arguments.
+  EXPECT_EQ(read_file(marker), std::to_string(first.pid()) + " " + HeadlessProcess::bin_path("korvel-deep-link-probe") + " 0\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "run/korvel/instance.sock"));
+  kill(first.pid(), SIGTERM);
+}
+
 } // namespace

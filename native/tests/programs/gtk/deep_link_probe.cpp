@@ -3,6 +3,7 @@
 // on stdout each:
 //   {"event":"current","payload":<get_current's answer>}   once per page
 //   {"event":"live","payload":[urls]}                      each "deep-link://new-url"
+// A line "restart" on stdin makes the page ask for a restart (plugin:process|restart).
 #include "gtk/program.hpp"
 
 #include <gtk/gtk.h>
@@ -56,10 +57,26 @@ gboolean poll_page(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+gboolean on_stdin(GIOChannel* channel, GIOCondition, gpointer data) {
+  gchar* line = nullptr;
+  if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
+  const bool restart = line && g_str_has_prefix(line, "restart");
+  g_free(line);
+  auto* shell = static_cast<korvel::gtk::Shell*>(data);
+  auto window = shell->main_window();
+  if (restart && window && !window->closed())
+    webkit_web_view_call_async_javascript_function(
+        window->web_view(), "window.__KORVEL_INTERNALS__.invoke('plugin:process|restart'); return 0;", -1, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   return korvel::gtk::run_desktop_program(argc, argv, [](korvel::gtk::Shell& shell) {
     g_timeout_add(50, poll_page, &shell);
+    GIOChannel* in = g_io_channel_unix_new(0);
+    g_io_add_watch(in, GIOCondition(G_IO_IN | G_IO_HUP), on_stdin, &shell);
   });
 }
