@@ -11,6 +11,7 @@ import { isDesktop } from '../lib/desktop/desktopShell';
 import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { DesktopOfflineGate } from './DesktopOfflineGate';
+import { useFrameTexts } from './commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
 import { ThemeProvider, useTheme } from './ThemeProvider';
@@ -22,7 +23,17 @@ export function createQueryClient(): QueryClient {
 
 export function ThemedToaster() {
   const { theme } = useTheme();
-  return <Toaster position="top-right" richColors closeButton theme={theme} containerAriaLabel="Notifications" />;
+  const t = useFrameTexts();
+  return (
+    <Toaster
+      position="top-right"
+      richColors
+      closeButton
+      theme={theme}
+      containerAriaLabel={t('toaster.label')}
+      toastOptions={{ closeButtonAriaLabel: t('toaster.close') }}
+    />
+  );
 }
 
 export function AppProviders({ children, queryClient = createQueryClient() }: { children: ReactNode; queryClient?: QueryClient }) {

@@ -92,6 +92,8 @@ export function createModel() {
     eventBatches: [],
     handoffs: new Map(),
     desktopRelease: null,
+    /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
+    syncUrls: new Map(),
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -103,6 +105,7 @@ export function createModel() {
       // code -> {userId, isNew, provider}: sign-ins finished in the browser, not yet exchanged
       model.handoffs = new Map();
       model.desktopRelease = { version: '1.2.0', downloads: ['macos', 'macos-intel', 'windows', 'linux'] };
+      model.syncUrls.clear();
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

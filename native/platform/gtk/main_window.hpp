@@ -33,6 +33,7 @@ struct MainWindowOptions {
   std::string app_version;       // for the About panel and the bug-report mail
   std::function<void()> on_closed; // after the user closed the window
   std::function<void()> on_page_load; // a new page was committed in the main frame
+  bool controlled_by_automation = false; // loopback build under a WebDriver only
 };
 
 class MainWindow : public Window, public std::enable_shared_from_this<MainWindow> {
