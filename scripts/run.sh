@@ -26,11 +26,17 @@ real_cloud() {
 }
 
 if [ -x build/bin/korvel ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  if real_cloud; then exec build/bin/korvel "$@"; fi
-  if [ ! -x build/bin/korvel-loopback ]; then
-    echo "korvel: no cloud configured and build/bin/korvel-loopback is not built; starting build/bin/korvel" >&2
+  # Links of the app's scheme (korvel://...) open the build that runs.
+  if real_cloud; then
+    build/bin/korvel --register-scheme-handler || true
     exec build/bin/korvel "$@"
   fi
+  if [ ! -x build/bin/korvel-loopback ]; then
+    echo "korvel: no cloud configured and build/bin/korvel-loopback is not built; starting build/bin/korvel" >&2
+    build/bin/korvel --register-scheme-handler || true
+    exec build/bin/korvel "$@"
+  fi
+  build/bin/korvel-loopback --register-scheme-handler || true
   exec node scripts/dev-cloud.mjs "$@"
 fi
 echo "korvel: no desktop session or window backend; starting build/bin/korvel-headless (JSON lines on stdin)" >&2

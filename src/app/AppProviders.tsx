@@ -7,12 +7,15 @@ import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import { AuthProvider } from '../auth/AuthProvider';
 import { api } from '../lib/api';
+import { isDesktop } from '../lib/desktop/desktopShell';
 import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
+import { DesktopOfflineGate } from './DesktopOfflineGate';
 import { useFrameTexts } from './commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
 import { ThemeProvider, useTheme } from './ThemeProvider';
+import { UpdateNotification } from './UpdateNotification';
 
 export function createQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: 1, refetchOnWindowFocus: false } } });
@@ -43,6 +46,12 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
             <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
               <ConnectionProblemOverlay />
+              {isDesktop() && (
+                <>
+                  <DesktopOfflineGate />
+                  <UpdateNotification />
+                </>
+              )}
               <BrowserRouter>
                 <RouterHooks />
                 {children}

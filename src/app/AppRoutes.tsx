@@ -176,7 +176,7 @@ function routeChildren() {
       <Route path="settings/preferences" element={signedIn(P('PreferencesPage'))} />
       <Route path="settings/notifications" element={signedIn(P('NotificationsSettingsPage'))} />
       <Route path="settings/privacy" element={signedIn(P('PrivacySettingsPage'))} />
-      <Route path="settings/devices" element={signedIn(P('DevicesAppsPage'))} />
+      <Route path="settings/devices" element={signedIn(<Pages.DevicesAppsPage />)} />
       <Route path="settings/uploads" element={signedIn(P('MyUploadsPage'))} />
       <Route path="settings/company" element={signedIn(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
       <Route path="settings/company/policies" element={signedIn(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useLocation } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { isDesktop } from '../lib/desktop/desktopShell';
+import { useDeepLinks } from '../lib/desktop/useDeepLinks';
 import { useDesktopRouterHooks } from '../lib/desktop/useDesktopRouterHooks';
 import { createLocationTracker } from '../lib/telemetry';
 import { removeInitialLoader } from './ErrorBoundaries';
@@ -37,6 +38,7 @@ function useFocusRefresh() {
 
 export function RouterHooks() {
   useDesktopRouterHooks();
+  useDeepLinks();
   useFocusRefresh();
   usePageViews();
   useEffect(() => {

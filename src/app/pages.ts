@@ -12,6 +12,7 @@ export const Pages = {
   HomePage: lazyPage(() => import('../pages/HomePage')),
   NotFoundPage: lazyPage(() => import('../pages/NotFoundPage')),
   StudioPage: lazyPage(() => import('../pages/studio/StudioPage')),
+  DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

@@ -8,12 +8,13 @@ import { createRouter, pathMatcher } from './router.mjs';
 import registerAccounts from './routes/accounts.mjs';
 import registerAuth from './routes/auth.mjs';
 import registerEvents from './routes/events.mjs';
+import registerDesktop from './routes/desktop.mjs';
 import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
-export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerStudio, registerEvents];
+export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerStudio, registerEvents, registerDesktop];
 
 /** Bodies of the canned failures, by status. */
 export const PRESETS = {

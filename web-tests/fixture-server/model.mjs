@@ -91,6 +91,8 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    handoffs: new Map(),
+    desktopRelease: null,
     /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
     syncUrls: new Map(),
     /** The agent conversations, runs, queues and steering notes of the games. */
@@ -103,6 +105,9 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      // code -> {userId, isNew, provider}: sign-ins finished in the browser, not yet exchanged
+      model.handoffs = new Map();
+      model.desktopRelease = { version: '1.2.0', downloads: ['macos', 'macos-intel', 'windows', 'linux'] };
       model.syncUrls.clear();
       model.studio = createStudioState();
     },

@@ -123,6 +123,12 @@ export function createWindowTest({ fixture, echo = false }) {
       });
     },
 
+    /** The environment the program runs with (its temporary home), for later launches. */
+    env() {
+      if (!home) throw new Error('no window: call w.open(path) first');
+      return { ...home.env };
+    },
+
     /** Runs a function (with JSON arguments) or an expression in the page; promises are awaited. */
     eval(code, ...args) {
       const script = typeof code === 'function' ? `return (${code}).apply(null, arguments);` : `return (${code});`;

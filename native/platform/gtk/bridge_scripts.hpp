@@ -76,7 +76,13 @@ inline constexpr std::string_view kPageScript = R"JS((() => {
       if (!listeners.has(name)) listeners.set(name, new Map());
       const id = nextListener++;
       listeners.get(name).set(id, handler);
-      return Promise.resolve(() => { const m = listeners.get(name); if (m) m.delete(id); });
+      // The native side holds some events (launch links) until the page listens.
+      const tell = (cmd) => internals.invoke(cmd, { event: name }).catch(() => {});
+      tell('plugin:event|listen');
+      return Promise.resolve(() => {
+        const m = listeners.get(name);
+        if (m && m.delete(id)) tell('plugin:event|unlisten');
+      });
     },
   };
   Object.defineProperty(window, '__KORVEL_INTERNALS__', { value: Object.freeze(internals) });

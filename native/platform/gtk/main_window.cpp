@@ -111,6 +111,12 @@ struct MainWindowSignals {
 
   static void destroyed(GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->on_destroyed(); }
 
+  // A new page replaces the old one: whatever the old page subscribed to is gone.
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED && w->options_.on_page_load) w->options_.on_page_load();
+  }
+
   static gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
     const std::string url = uri_of_request(webkit_download_get_request(download));
@@ -194,6 +200,7 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(MainWindowSignals::decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(MainWindowSignals::create), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(MainWindowSignals::permission), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(MainWindowSignals::state_event), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(MainWindowSignals::configure), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(MainWindowSignals::active_changed), this);

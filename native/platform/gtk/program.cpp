@@ -1,5 +1,8 @@
 #include "gtk/program.hpp"
 
+#include "addons/deep_links.hpp"
+#include "addons/linux_scheme_handler.hpp"
+#include "addons/process_control.hpp"
 #include "core/log.hpp"
 #include "desktop/app_url.hpp"
 #include "desktop/shell.hpp"
@@ -8,11 +11,20 @@
 #include "gtk/app_server.hpp"
 #include "main/app_context.hpp"
 #include "main/startup.hpp"
+#include "updater/updater.hpp"
+
+#include "gtk/ui_thread.hpp"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 
 namespace korvel::gtk {
@@ -36,6 +48,71 @@ ShellOptions options_from(const main::AppContext& context, Folders& folders, con
   return o;
 }
 
+// The page's process commands: both leave the GTK loop; what happens next is decided
+// once the loop has ended and the window is gone.
+class LoopProcessControl : public addons::ProcessControl {
+public:
+  void exit(int code) override {
+    code_ = code;
+    post_to_ui([] { gtk_main_quit(); });
+  }
+  void restart() override {
+    restart_ = true;
+    post_to_ui([] { gtk_main_quit(); });
+  }
+  int code() const { return code_; }
+  bool restarting() const { return restart_; }
+
+private:
+  std::atomic<int> code_{0};
+  std::atomic<bool> restart_{false};
+};
+
+std::string own_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+// `launcher`: the program links should start (the installed one, which hands over to
+// the newest update itself).
+addons::SchemeHandlerEntry scheme_entry(const main::AppContext& context, const std::string& launcher) {
+  return {context.config.identifier + ".desktop", context.config.product_name, launcher, context.deep_link_schemes()};
+}
+
+void register_scheme_handler(const main::AppContext& context, Folders& folders, const std::string& launcher) {
+  try {
+    if (addons::install_linux_scheme_handler(folders.data_dir(), folders.config_dir(), scheme_entry(context, launcher)))
+      log::get("korvel::desktop")->info("[deep-link] registered as the handler of the app's links");
+  } catch (const std::exception& e) {
+    log::get("korvel::desktop")->warn("[deep-link] could not register as the handler of the app's links: {}", e.what());
+  }
+}
+
+constexpr const char* kHoppedEnv = "KORVEL_STARTED_FROM";
+
+// The program to run: the newest installed update when there is one, else this one.
+std::string program_to_run(const main::AppContext& context, Folders& folders) {
+  auto newer = updater::newer_installed_program(updater::versions_root(folders.data_dir()), context.config.version);
+  return newer ? newer->string() : own_executable();
+}
+
+// Replaces this process by `exe` with `args`, marked as started by `launcher`: such a
+// program never hands over to another version again (a package that misreports its
+// version cannot loop) and registers `launcher` as the handler of links.
+int exec_program(const std::string& exe, const std::vector<std::string>& args, const std::string& launcher) {
+  if (exe.empty()) return 1;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  setenv(kHoppedEnv, launcher.c_str(), 1);
+  std::fflush(nullptr);
+  execv(exe.c_str(), argv.data());
+  std::fprintf(stderr, "korvel: could not start %s: %s\n", exe.c_str(), std::strerror(errno));
+  return 1;
+}
+
 } // namespace
 
 int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>& after_setup) {
@@ -45,6 +122,30 @@ int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>
 int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
                         const std::function<void(Shell&)>& after_setup) {
   auto crash_reporter = main::start_process();
+  if (argc > 1 && std::string_view(argv[1]) == "--register-scheme-handler") {
+    auto folders = make_xdg_folders();
+    try {
+      addons::install_linux_scheme_handler(folders->data_dir(), folders->config_dir(), scheme_entry(main::app_context(), own_executable()));
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvel: %s\n", e.what());
+      return 1;
+    }
+  }
+
+  // An installed update runs in place of this program (with the same arguments).
+  const char* hopped_from = std::getenv(kHoppedEnv);
+  const std::string launcher = hopped_from && *hopped_from == '/' ? hopped_from : own_executable();
+  const bool started_by_us = hopped_from != nullptr;
+  unsetenv(kHoppedEnv);
+  if (!started_by_us) {
+    auto folders = make_xdg_folders();
+    const std::string target = program_to_run(main::app_context(), *folders);
+    if (target != own_executable()) {
+      std::vector<std::string> args(argv + 1, argv + argc);
+      exec_program(target, args, launcher); // returns only on failure: run this version then
+    }
+  }
 
   // First add-on: one instance per user. A later launch hands over and ends here.
   desktop::Handover handover;
@@ -70,11 +171,22 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
     return 1;
   }
   auto folders = make_xdg_folders();
+  register_scheme_handler(context, *folders, launcher);
+  const std::vector<std::string> schemes = context.deep_link_schemes();
+  const std::vector<std::string> launch_args(handover.args.begin() + (handover.args.empty() ? 0 : 1), handover.args.end());
+  auto control = std::make_shared<LoopProcessControl>();
   try {
     Shell shell(options_from(context, *folders, variant));
     App& app = shell.app();
-    // A later launch only brings the main window forward; its arguments are not used.
-    instance.serve([&app](desktop::Handover) { desktop::focus_main(app); });
+    app.state().manage<addons::ProcessControl>(control);
+    auto links = app.state().try_get<addons::DeepLinks>();
+    links->set_current(addons::DeepLinks::links_in(launch_args, schemes));
+    // A later launch brings the main window forward and hands its links to the page.
+    instance.serve([&app, links, schemes](desktop::Handover h) {
+      desktop::focus_main(app);
+      if (!h.args.empty()) h.args.erase(h.args.begin());
+      links->deliver(app, addons::DeepLinks::links_in(h.args, schemes));
+    });
     shell.setup();
     if (after_setup) after_setup(shell);
     gtk_main();
@@ -82,7 +194,11 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
   } catch (const std::exception& e) {
     main::fatal(std::string("error while running Korvel: ") + e.what());
   }
-  return 0;
+  if (control->restarting()) {
+    instance.release(); // the next program claims the instance: exactly one window comes back
+    return exec_program(program_to_run(context, *folders), {}, launcher);
+  }
+  return control->code();
 }
 
 } // namespace korvel::gtk

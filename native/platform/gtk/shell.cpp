@@ -1,5 +1,6 @@
 #include "gtk/shell.hpp"
 
+#include "addons/deep_links.hpp"
 #include "core/log.hpp"
 #include "desktop/app_url.hpp"
 #include "desktop/notifications.hpp"
@@ -79,6 +80,10 @@ std::shared_ptr<MainWindow> Shell::create_main_window() {
   o.on_closed = [bridge, quit] {
     bridge->attach(nullptr);
     if (quit) gtk_main_quit();
+  };
+  App* app = app_.get();
+  o.on_page_load = [app] {
+    if (auto links = app->state().try_get<addons::DeepLinks>()) links->page_reset();
   };
   auto w = MainWindow::create(*app_, context_, *bridge_, std::move(o));
   windows_->set_main(w);

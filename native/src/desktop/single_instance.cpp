@@ -82,13 +82,17 @@ std::string default_instance_dir() {
 
 SingleInstance::SingleInstance(std::string dir) : dir_(std::move(dir)) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release() {
   stop();
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path().c_str());
+    listen_fd_ = -1;
   }
   if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 void SingleInstance::stop() {

@@ -43,6 +43,10 @@ public:
   // Stops accepting launches (waits for a hand-over in progress). Idempotent.
   void stop();
 
+  // Stops, removes the socket and lets go of the lock, so that a program started
+  // next (a restart) becomes the running instance. Idempotent.
+  void release();
+
   const std::string& error() const { return error_; }
   std::string socket_path() const { return dir_ + "/instance.sock"; }
 

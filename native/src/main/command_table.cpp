@@ -11,6 +11,8 @@ void register_all_commands(Dispatcher& d) {
   sync::register_session_commands(d);
   commands::register_link_commands(d);
   commands::register_workspace_commands(d);
+  addons::register_addon_commands(d);
+  updater::register_updater_commands(d);
 }
 
 } // namespace korvel::main

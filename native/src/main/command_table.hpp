@@ -18,3 +18,9 @@ void register_new_local_files_command(main::Dispatcher&); // new_local_files
 namespace korvel::sync {
 void register_session_commands(main::Dispatcher&);    // start_sync, stop_sync, update_sync_url, request_file
 }
+namespace korvel::addons {
+void register_addon_commands(main::Dispatcher&);      // the grant check; plugin:app|…, process, shell, event, deep-link
+}
+namespace korvel::updater {
+void register_updater_commands(main::Dispatcher&);    // plugin:updater|check, download, install, download_and_install
+}

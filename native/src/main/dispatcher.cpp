@@ -57,6 +57,14 @@ std::optional<std::string> CommandContext::opt_str(std::string_view key) {
   return std::string(v->get_string());
 }
 
+std::optional<int64_t> CommandContext::opt_int(std::string_view key) {
+  const bj::value* v = lookup(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_int64()) return v->get_int64();
+  if (v->is_uint64() && v->get_uint64() <= uint64_t(INT64_MAX)) return int64_t(v->get_uint64());
+  throw Error(fmt::format("invalid argument {} of command {}: expected an integer, found {}", key, command_, kind_name(*v)));
+}
+
 std::vector<std::string> CommandContext::str_array(std::string_view key) {
   const bj::value* v = lookup(key);
   if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
@@ -85,6 +93,15 @@ void Dispatcher::set(std::string_view name, Handler handler) {
   auto it = handlers_.find(std::string(name));
   if (it == handlers_.end()) throw std::logic_error("not a command: " + std::string(name));
   it->second = std::move(handler);
+}
+
+void Dispatcher::set_addon(std::string_view key, Handler handler) {
+  if (!key.starts_with(kAddonPrefix)) throw std::logic_error("not an add-on command: " + std::string(key));
+  addons_[std::string(key)] = std::move(handler);
+}
+
+std::string Dispatcher::not_allowed_text(std::string_view key, std::string_view window) {
+  return fmt::format("{} not allowed on window \"{}\": the window's capabilities do not grant it", key, window);
 }
 
 std::string Dispatcher::command_not_found_text(std::string_view name) {
@@ -140,8 +157,15 @@ boost::asio::awaitable<void> run_command(App& app, Handler handler, std::string 
 } // namespace
 
 bool Dispatcher::dispatch(App& app, CommandCall call) {
-  auto it = handlers_.find(call.name);
-  if (it == handlers_.end()) return false;
+  const bool addon = std::string_view(call.name).starts_with(kAddonPrefix);
+  if (addon && !(grants_ && grants_(call.name, call.window, call.local))) {
+    log::get("korvel::main")->warn("[dispatch] refused {} from window {}", call.name, call.window);
+    call.respond({false, not_allowed_text(call.name, call.window)});
+    return true;
+  }
+  auto& table = addon ? addons_ : handlers_;
+  auto it = table.find(call.name);
+  if (it == table.end()) return false;
   log::get("korvel::main")->debug("[dispatch] {}", call.name);
   auto responder = std::make_shared<Responder>(std::move(call.respond));
   try {

@@ -41,6 +41,10 @@ struct CommandCall {
   std::string name;
   std::variant<bj::value, RawBytes> payload; // a JSON object, or raw bytes
   std::function<void(CommandAnswer)> respond;
+  // Who calls: the window's label and whether its page is served by the app itself.
+  // Add-on commands are checked against the grants of exactly this caller.
+  std::string window = "main";
+  bool local = true;
 };
 
 // What a handler sees of its call. Parameters are read in the command's documented
@@ -67,6 +71,7 @@ public:
   std::string_view str_view(std::string_view key);
   std::optional<std::string> opt_str(std::string_view key);    // missing or null -> nullopt
   std::vector<std::string> str_array(std::string_view key);    // required array of strings
+  std::optional<int64_t> opt_int(std::string_view key);        // missing or null -> nullopt
 
 private:
   const bj::value* lookup(std::string_view key); // nullptr when absent
@@ -79,6 +84,12 @@ private:
 
 using Handler = std::function<boost::asio::awaitable<bj::value>(CommandContext&)>;
 
+// Whether a page of `window` (served locally or not) may call the add-on command
+// `key` ("plugin:<group>|<command>").
+using GrantCheck = std::function<bool(std::string_view key, std::string_view window, bool local)>;
+
+inline constexpr std::string_view kAddonPrefix = "plugin:";
+
 // Maps command names to handlers. A name of the 27 whose handler is not installed
 // answers "not implemented: <name>".
 class Dispatcher {
@@ -86,15 +97,25 @@ public:
   Dispatcher();
   void set(std::string_view name, Handler handler);
 
+  // Installs the handler of an add-on command. Every call of it is checked against
+  // the grant check first; without a check every add-on call is refused.
+  void set_addon(std::string_view key, Handler handler);
+  void set_grant_check(GrantCheck check) { grants_ = std::move(check); }
+
   // Starts the handler of `call` as a task of its own and answers through
-  // `call.respond`. Returns false (and answers nothing) when the name is not one of
-  // the 27; the caller then rejects the call with command_not_found_text().
+  // `call.respond`. An add-on command the caller is not granted is answered with
+  // not_allowed_text() and never runs. Returns false (and answers nothing) when the
+  // name is neither one of the 27 nor an installed add-on command; the caller then
+  // rejects the call with command_not_found_text().
   bool dispatch(App& app, CommandCall call);
 
   static std::string command_not_found_text(std::string_view name);
+  static std::string not_allowed_text(std::string_view key, std::string_view window);
 
 private:
   std::unordered_map<std::string, Handler> handlers_;
+  std::unordered_map<std::string, Handler> addons_;
+  GrantCheck grants_;
 };
 
 // Installs every module's handlers (see command_table.cpp).

@@ -1,5 +1,7 @@
 #include "main/startup.hpp"
 
+#include "addons/deep_links.hpp"
+
 #include "commands/picked_folders.hpp"
 #include "core/log.hpp"
 #include "desktop/desktop_state.hpp"
@@ -84,6 +86,8 @@ void register_initial_state(App& app) {
   app.state().manage(std::make_shared<desktop::DesktopState>());
   // Registered empty; only the folder picker adds to it.
   app.state().manage(std::make_shared<commands::PickedFolders>());
+  // The launch links; the backend fills in those of its own command line.
+  app.state().manage(std::make_shared<addons::DeepLinks>());
 }
 
 void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {

@@ -22,7 +22,7 @@ namespace korvel::main {
 std::unique_ptr<crash::Reporter> start_process();
 
 // Registers the managed state that exists before the application is built:
-// DesktopState, then PickedFolders.
+// DesktopState, then PickedFolders, then the launch links (DeepLinks).
 void register_initial_state(App& app);
 
 // The setup hook: runs once when the backend's event loop is ready. Hands the

@@ -19,3 +19,6 @@ export const DISCORD_API_ORIGIN = origin(env.VITE_KORVEL_DISCORD_API_ORIGIN, API
 export const SITE_ORIGIN = origin(env.VITE_KORVEL_SITE_ORIGIN, 'https://korvel.example');
 /** Base URL of every REST call. */
 export const REST_BASE = `${API_ORIGIN}/api`;
+/** The mobile apps' store pages. */
+export const APP_STORE_URL = (env.VITE_KORVEL_APP_STORE_URL ?? '').trim() || 'https://apps.apple.com/app/korvel';
+export const GOOGLE_PLAY_URL = (env.VITE_KORVEL_GOOGLE_PLAY_URL ?? '').trim() || 'https://play.google.com/store/apps/details?id=ai.korvel.app';

@@ -46,7 +46,9 @@ export function useDesktopRouterHooks(deps: MenuDeps = {}): void {
         listen<{ action?: string }>(DESKTOP_EVENTS.menu, (e) => {
           const action = e.payload?.action;
           if (action === 'check-updates') {
-            depsRef.current.checkForUpdates?.();
+            const check = depsRef.current.checkForUpdates;
+            if (check) check();
+            else void import('./updater').then((m) => m.requestUpdateCheck()).catch(() => {});
             return;
           }
           const target = menuTarget(action, pathRef.current);

@@ -1,0 +1,32 @@
+// Whether the API server can be reached at all, for the desktop program's offline
+// screen, and how long the screen waits between attempts.
+import { RETRY_SCHEDULE_S } from '../../app/ConnectionProblemOverlay';
+import { REST_BASE } from '../config/buildSettings';
+
+export const PROBE_TIMEOUT_MS = 8000;
+
+/** Seconds before the next attempt after `attempt` failed ones (5 s for anything odd). */
+export function gateDelayS(attempt: number): number {
+  const index = attempt - 1;
+  if (!Number.isFinite(index) || index < 0) return RETRY_SCHEDULE_S[0];
+  return RETRY_SCHEDULE_S[Math.min(index, RETRY_SCHEDULE_S.length - 1)];
+}
+
+/** Any answer at all means reachable (the body is opaque); an error or the time-out means not. */
+export async function probeApi(fetchImpl: typeof fetch = fetch, base = REST_BASE, timeoutMs = PROBE_TIMEOUT_MS): Promise<boolean> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  try {
+    await fetchImpl(`${base.replace(/\/+$/, '')}/users/me/`, {
+      mode: 'no-cors',
+      credentials: 'omit',
+      cache: 'no-store',
+      signal: controller.signal,
+    });
+    return true;
+  } catch {
+    return false;
+  } finally {
+    clearTimeout(timer);
+  }
+}

@@ -1,0 +1,51 @@
+// English texts of the "Devices & apps" page (namespace settings).
+import { useTexts } from '../../lib/i18n/useTexts';
+
+export const DEVICES_TEXTS = {
+  'devices.pageTitle': 'Devices & apps | Korvel',
+  'devices.heading': 'Devices & apps',
+  'devices.subtitle': 'Korvel on your other devices, and notifications on this one.',
+  'devices.desktop.title': 'On your desktop',
+  'devices.desktop.subtitle': 'The full studio in its own window, with your games synced to your computer.',
+  'devices.desktop.windows': 'Korvel for Windows',
+  'devices.desktop.macos': 'Korvel for macOS',
+  'devices.desktop.linux': 'Korvel for Linux',
+  'devices.desktop.inApp': 'You’re using the desktop app on this device.',
+  'devices.desktop.installed': 'Installed',
+  'devices.desktop.version': 'Version {{version}}',
+  'devices.desktop.checkUpdates': 'Check for updates',
+  'devices.desktop.upToDate': 'You’re up to date',
+  'devices.desktop.updateReady': 'Update ready',
+  'devices.desktop.pitch':
+    'Your game files sync to a folder on your computer, you get a notification when a build finishes, and the app keeps itself up to date.',
+  'devices.download.windows': 'Download for Windows',
+  'devices.download.macos': 'Download for macOS',
+  'devices.download.macosArm': 'Download for macOS (Apple Silicon)',
+  'devices.download.linux': 'Download for Linux',
+  'devices.comingSoon': 'Coming soon',
+  'devices.phone.title': 'On your phone',
+  'devices.phone.subtitle': 'Make and play games wherever you are.',
+  'devices.phone.card': 'Korvel for iPhone and Android',
+  'devices.phone.free': 'Free on the App Store and Google Play.',
+  'devices.phone.appStore': 'App Store',
+  'devices.phone.googlePlay': 'Google Play',
+  'devices.all.title': 'All downloads',
+  'devices.all.subtitle': 'Pick the installer that matches your machine.',
+  'devices.all.macosBoth': 'macOS (Apple Silicon and Intel)',
+  'devices.all.macosArm': 'macOS (Apple Silicon)',
+  'devices.all.macosIntel': 'macOS (Intel)',
+  'devices.all.windowsX64': 'Windows (x64)',
+  'devices.all.windowsArm': 'Windows on Arm',
+  'devices.all.windowsMsi': 'Windows MSI for IT admins (x64)',
+  'devices.all.windowsMsiArm': 'Windows MSI for IT admins (Arm)',
+  'devices.all.windows': 'Windows',
+  'devices.all.linux': 'Linux (x64)',
+  'devices.all.iphone': 'iPhone',
+  'devices.all.android': 'Android',
+  'devices.all.download': 'Download',
+  'devices.all.get': 'Get',
+  'devices.thisDevice.title': 'This device',
+} as const;
+
+export type DevicesTextKey = keyof typeof DEVICES_TEXTS;
+export const useDevicesTexts = () => useTexts<DevicesTextKey>('settings', DEVICES_TEXTS);

@@ -1,0 +1,17 @@
+// Links of the app's scheme in the real program: a later launch with a link hands it
+// to the running window, which opens the linked page.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { LOOPBACK_PROGRAM } from './window/harness.mjs';
+
+export default function deepLinks(t) {
+  t.test('korvel korvel://studio/42 opens the studio of game 42 in the running window', async (w) => {
+    await w.open('/home', { signedIn: true });
+    await w.waitFor('[data-testid="signed-in-as"]', { text: 'ada' });
+    const second = spawnSync(LOOPBACK_PROGRAM, ['korvel://studio/42'], { env: w.env(), encoding: 'utf8', timeout: 30_000 });
+    assert.equal(second.status, 0, second.stderr);
+    await w.waitUntil(() => location.pathname === '/studio/42', { what: 'the studio of game 42' });
+    await w.waitFor('[data-page="StudioPage"], h1', { text: 'StudioPage' });
+    await w.screenshot('window-deep-link-studio-42');
+  });
+}

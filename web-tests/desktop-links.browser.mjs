@@ -1,0 +1,78 @@
+// The desktop program's links and start-up screen in a real browser, with a scripted
+// stand-in for the program's bridge: the sign-in hand-off, and the offline gate.
+import assert from 'node:assert/strict';
+
+// The bridge as the program injects it: answers from a table, events delivered by
+// window.__deliver(event, payload), every call recorded in window.__calls.
+const fakeDesktop = () => {
+  const listeners = new Map();
+  window.__calls = [];
+  window.__deliver = (event, payload) => {
+    for (const h of listeners.get(event) ?? []) h({ event, payload });
+  };
+  window.__KORVEL_INTERNALS__ = {
+    invoke(cmd, args) {
+      window.__calls.push([cmd, args]);
+      if (cmd === 'plugin:deep-link|get_current') return Promise.resolve(null);
+      if (cmd === 'desktop_open_external') return Promise.resolve(null);
+      if (cmd === 'plugin:updater|check') return Promise.resolve(null);
+      return Promise.reject(`command ${cmd} not found`);
+    },
+    listen(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(handler);
+      return Promise.resolve(() => listeners.get(event).delete(handler));
+    },
+  };
+};
+
+const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
+
+async function signInThroughTheBrowser(h, page, handoff) {
+  await page.getByRole('button', { name: 'Continue with Google' }).click();
+  await page.waitForFunction(() => window.__calls.some(([c]) => c === 'desktop_open_external'));
+  const [, { url }] = await page.evaluate(() => window.__calls.find(([c]) => c === 'desktop_open_external'));
+  assert.match(url, /\/accounts\/desktop\/google\/login\/$/);
+  h.fixture.model.handoffs.set('C1', handoff);
+  // The listener is registered once the router mounted; wait for it before delivering.
+  await page.waitForFunction(() => window.__calls.some(([c]) => c === 'plugin:deep-link|get_current'));
+}
+
+export default function desktopLinks(t) {
+  t.test('a sign-in hand-off delivered twice is exchanged once and lands home', async (h) => {
+    const { page } = await h.open('/login', { init: { fn: fakeDesktop } });
+    await signInThroughTheBrowser(h, page, { userId: 1, isNew: false, provider: 'google' });
+    await page.evaluate(() => window.__deliver('deep-link://new-url', ['korvel://auth?code=C1&provider=google']));
+    await page.evaluate(() => window.__deliver('deep-link://new-url', ['korvel://auth?code=C1&provider=google']));
+    await waitPath(page, '/home');
+    await page.getByTestId('signed-in-as').getByText('ada').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/auth/desktop-handoff/' }).length, 1);
+    // A code that arrives when no sign-in is pending any more is never sent.
+    h.fixture.model.handoffs.set('C2', { userId: 1 });
+    await page.evaluate(() => window.__deliver('deep-link://new-url', ['korvel://auth?code=C2']));
+    await page.waitForTimeout(300);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/auth/desktop-handoff/' }).length, 1);
+  });
+
+  t.test('a new account lands on onboarding even when the user request fails', async (h) => {
+    const { page } = await h.open('/login', { init: { fn: fakeDesktop } });
+    await signInThroughTheBrowser(h, page, { userId: 1, isNew: true, provider: 'google' });
+    h.fixture.script({ path: '/api/users/me/', status: 500, times: 0 });
+    await page.evaluate(() => window.__deliver('deep-link://new-url', ['korvel://auth?code=C1&provider=google']));
+    await waitPath(page, '/onboarding');
+    await h.screenshot(page, 'desktop-handoff-onboarding');
+  });
+
+  t.test('the offline gate counts down while the API is down and leaves when it answers', async (h) => {
+    const { page, context } = await h.open(null, { init: { fn: fakeDesktop } });
+    const down = (route) => route.abort('connectionrefused');
+    await context.route(`${h.api.origin}/**`, down);
+    await page.goto(`${h.site.origin}/login`);
+    const gate = page.getByRole('alertdialog', { name: 'Unable to reach our servers' });
+    await gate.waitFor();
+    await gate.getByText(/Trying again in [1-5]s/).waitFor();
+    await h.screenshot(page, 'desktop-offline-gate');
+    await context.unroute(`${h.api.origin}/**`, down);
+    await gate.waitFor({ state: 'detached', timeout: 15_000 });
+  });
+}
