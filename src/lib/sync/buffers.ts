@@ -155,7 +155,7 @@ export async function saveBuffer(c: SyncController, path: string): Promise<boole
   if (!buffer || !buffer.dirty) return true;
   const sent = buffer.content;
   if (!c.deps.isDesktop) return saveThroughApi(c, buffer);
-  c.savingHashes.set(path, await contentHash(sent, buffer.encoding));
+  c.savingHashes.set(path, contentHash(sent, buffer.encoding));
   let answer: Answer;
   try {
     answer = await pushEdit(c, path, sent, buffer.encoding, buffer.baseHash || null, SAVE_WAIT_MS);
@@ -241,7 +241,7 @@ export async function applyServerPatch(c: SyncController, payload: Record<string
   }
   // The echo of our own save, arriving before its ack, is no conflict.
   if (c.savingHashes.get(entry.path) === entry.contentHash) return;
-  const hash = await contentHash(buffer.content, buffer.encoding);
+  const hash = contentHash(buffer.content, buffer.encoding);
   if (hash === entry.contentHash) {
     changeBuffer(c, entry.path, () => ({ contentHash: hash, baseHash: hash, dirty: false }));
     return;
