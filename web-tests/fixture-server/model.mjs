@@ -90,6 +90,8 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    /** Game id (text) -> WebSocket URL of the sync stand-in serving that game. */
+    syncUrls: new Map(),
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -98,6 +100,8 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      model.syncUrls = new Map();
+      model.syncTokensIssued = 0;
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {
