@@ -157,11 +157,12 @@ describe('event routing', () => {
 });
 
 describe('outside edits', () => {
+  // The event carries the size the watcher saw; the content read back is small.
   async function withFile(size: number) {
     const s = started();
     await s.c.start({ enabled: true, engineKind: 'web' });
-    s.native.disk.set('big.bin', 'x'.repeat(size));
-    s.native.emit('sync://local_change', { game_id: '7', path: 'big.bin', size, content_hash: sha('x'.repeat(size)), kind: 'modify' });
+    s.native.disk.set('big.bin', 'bytes');
+    s.native.emit('sync://local_change', { game_id: '7', path: 'big.bin', size, content_hash: sha('bytes'), kind: 'modify' });
     await flush();
     return s;
   }
@@ -173,6 +174,16 @@ describe('outside edits', () => {
     const { native, c } = await withFile(size);
     expect(native.calls.map((x) => x.cmd).filter((x) => x !== 'start_sync')).toEqual(commands);
     c.dispose();
+  });
+
+  it('a file that grew past the cap after its event goes up raw', async () => {
+    const s = started();
+    await s.c.start({ enabled: true, engineKind: 'web' });
+    s.native.handlers.read_local_file = () => Promise.reject(new Error('file_too_large'));
+    s.native.emit('sync://local_change', { game_id: '7', path: 'grown.bin', size: 10, content_hash: 'h', kind: 'modify' });
+    await flush();
+    expect(s.native.callsOf('push_local_file_raw')).toEqual([{ gameId: '7', path: 'grown.bin', expectedHash: null }]);
+    s.c.dispose();
   });
 
   it('edits v1, v2, v3 in quick succession end as v3 with no older content pushed after it', async () => {

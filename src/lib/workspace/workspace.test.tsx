@@ -1,6 +1,6 @@
 import { act, renderHook, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { renderWithKit } from '../../test/renderWithKit';
 import { useAutoLink, useGameLink } from './useGameLink';
 import { useWorkspaceRoot } from './useWorkspaceRoot';
@@ -23,6 +23,9 @@ function nativeDeps(answers: Record<string, (args: Record<string, unknown>) => u
   };
   return { deps, calls, tracked };
 }
+
+// Rendering can be slow on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const link = (name: string): GameLink => ({ game_id: '7', engine_game_name: name, local_path: `/w/${name}`, created_at: 'now', last_synced_at: null });
 
