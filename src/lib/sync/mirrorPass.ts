@@ -214,6 +214,16 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
 
   const progress = { total: copy.length, downloaded: 0, skipped: 0, errors: 0 };
   store.update({ mirrorProgress: { ...progress } });
+  // Progress reaches React at most once per frame, not once per file.
+  let progressQueued = false;
+  const publishProgress = () => {
+    if (progressQueued) return;
+    progressQueued = true;
+    deps.nextFrame(() => {
+      progressQueued = false;
+      if (!stale() && store.get().mirrorProgress) store.update({ mirrorProgress: { ...progress } });
+    });
+  };
   let todo: SyncFileEntry[] = copy;
   for (let round = 1; round <= ROUNDS && todo.length > 0; round++) {
     const transient: SyncFileEntry[] = [];
@@ -231,7 +241,7 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
       }
       if (stale()) return;
       progress.errors = transient.length + permanent;
-      store.update({ mirrorProgress: { ...progress } });
+      publishProgress();
     });
     if (stale()) return false;
     todo = transient;
