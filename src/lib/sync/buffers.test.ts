@@ -200,7 +200,9 @@ describe('delete, rename, create', () => {
       native.later('sync://error', { request_id: a.requestId, code: 'write_blocked', message: 'engine-owned' });
       return null;
     };
-    await expect(settle(ops.deleteFile(c, 'main.ts'))).rejects.toThrow('engine-owned');
+    const refused = expect(ops.deleteFile(c, 'main.ts')).rejects.toThrow('engine-owned');
+    await flush();
+    await refused;
     expect(buffer()).toBeDefined();
     c.dispose();
   });
