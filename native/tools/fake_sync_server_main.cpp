@@ -3,8 +3,12 @@
 // 127.0.0.1 and keeps changes in memory.
 //
 //   korvel-fake-sync-server [--name "Game Name"] [--refuse STATUS] FOLDER
-// It picks a free port and prints the WebSocket URL to give start_sync.
+// It picks a free port and prints the WebSocket URL to give start_sync. On the same
+// port, GET /__control/frames answers the text frames clients sent (JSON list) and
+// GET /__control/files the cloud's files ({path: {content_hash, size}}), for tests.
 #include "support/fake_sync_server.hpp"
+
+#include <boost/json.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -51,6 +55,22 @@ int main(int argc, char** argv) {
     server.put_cloud_file(wire, std::move(content), binary);
     ++files;
   }
+  server.set_http_handler([&server](const korvel::testing::HttpRequest& r) -> korvel::testing::HttpResponse {
+    const std::map<std::string, std::string> json_type{{"content-type", "application/json"}};
+    if (r.method == "GET" && r.target == "/__control/frames") {
+      boost::json::array frames;
+      for (auto& f : server.text_frames()) frames.emplace_back(f);
+      return {200, json_type, boost::json::serialize(frames)};
+    }
+    if (r.method == "GET" && r.target == "/__control/files") {
+      boost::json::object files;
+      for (const auto& [path, f] : server.cloud_files())
+        files[path] = boost::json::object{{"content_hash", korvel::testing::FakeSyncServer::hash_of(f.content)},
+                                          {"size", f.content.size()}};
+      return {200, json_type, boost::json::serialize(files)};
+    }
+    return {404, {}, "not found"};
+  });
   if (refuse) server.set_upgrade_gate([refuse](int, const korvel::testing::HttpRequest&) { return refuse; });
 
   std::printf("serving %zu files as \"%s\"\nws url: %s\n", files, name.c_str(), server.ws_url("local", "1").c_str());

@@ -97,3 +97,40 @@ describe('fixture API server', () => {
     expect((await fetch(`${server.origin}/api/games/abc/`, { headers: auth })).status).toBe(404);
   });
 });
+
+describe('fixture files and sync address', () => {
+  const files = `/api/games/101/files/`;
+  const put = (path: string, body: unknown) =>
+    fetch(`${server.origin}${files}?path=${encodeURIComponent(path)}`, {
+      method: 'PUT',
+      headers: { ...auth, 'content-type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+
+  test('the sync token comes from the registered stand-in, with a fresh token each time', async () => {
+    const none = await fetch(`${server.origin}/api/games/101/sync-token/`, { method: 'POST', headers: auth });
+    expect(none.status).toBe(503);
+    server.fixture.model.syncUrls.set('101', 'ws://127.0.0.1:4567/sync/1?token=local');
+    const answers = [];
+    for (let i = 0; i < 2; i++) {
+      const res = await fetch(`${server.origin}/api/games/101/sync-token/`, { method: 'POST', headers: auth });
+      answers.push(await res.json());
+    }
+    expect(answers.map((a) => a.ws_url)).toEqual([
+      'ws://127.0.0.1:4567/sync/1?token=fixture-1',
+      'ws://127.0.0.1:4567/sync/1?token=fixture-2',
+    ]);
+    expect(answers[0].expires_at).toBeGreaterThan(Date.now() / 1000);
+  });
+
+  test('reads a file for the editor and refuses a save based on a stale version', async () => {
+    const read = await (await fetch(`${server.origin}${files}?path=src/main.js`, { headers: auth })).json();
+    expect(read).toEqual({ lines: ['console.log("mine");', ''], size_bytes: 21, binary: false });
+    const first = await put('src/main.js', { content: 'a', encoding: 'utf-8', expected_hash: null });
+    const { new_hash: hash } = await first.json();
+    const stale = await put('src/main.js', { content: 'b', encoding: 'utf-8', expected_hash: 'old' });
+    expect(stale.status).toBe(409);
+    expect(await stale.json()).toEqual({ server_hash: hash });
+    expect((await put('../x', { content: 'b', encoding: 'utf-8' })).status).toBe(400);
+  });
+});

@@ -110,6 +110,7 @@ export function createModel() {
       model.desktopRelease = { version: '1.2.0', downloads: ['macos', 'macos-intel', 'windows', 'linux'] };
       model.syncUrls.clear();
       model.studio = createStudioState();
+      model.syncTokensIssued = 0;
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

@@ -1,6 +1,6 @@
 // /games: the signed-in user's games, one game, its files and its sync address.
-import { fail } from '../fixture.mjs';
-import { publicGame } from '../model.mjs';
+import { fail, json } from '../fixture.mjs';
+import { publicGame, sha256Hex } from '../model.mjs';
 import { studioGameFields } from '../studioModel.mjs';
 
 function ownGame(ctx) {
@@ -33,13 +33,49 @@ export default function registerGames({ add }) {
     return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game) };
   });
 
-  add('GET', '/api/games/:id/files/', (ctx) =>
-    ownGame(ctx).files.map(({ path, size, content_hash }) => ({ path, size, content_hash })),
-  );
+  // With ?path= one file for the editor: {lines, size_bytes, binary}; without, the list.
+  add('GET', '/api/games/:id/files/', (ctx) => {
+    const game = ownGame(ctx);
+    if (ctx.query.path === undefined) return game.files.map(({ path, size, content_hash }) => ({ path, size, content_hash }));
+    const file = game.files.find((f) => f.path === String(ctx.query.path));
+    if (!file) fail(404);
+    return { lines: file.content.split('\n'), size_bytes: file.size, binary: false };
+  });
 
+  // A save names the version it is based on; a stale one is refused with the cloud's hash.
+  add('PUT', '/api/games/:id/files/', (ctx) => {
+    const game = ownGame(ctx);
+    const path = String(ctx.query.path ?? '');
+    if (!path || path.split('/').some((c) => c === '' || c === '.' || c === '..')) fail(400, { detail: 'invalid path' });
+    const { content, encoding, expected_hash: expected } = ctx.body ?? {};
+    if (typeof content !== 'string') fail(400, { detail: 'content is required' });
+    const bytes = encoding === 'base64' ? Buffer.from(content, 'base64') : Buffer.from(content, 'utf-8');
+    const current = game.files.find((f) => f.path === path);
+    if (expected != null && expected !== (current?.content_hash ?? '')) fail(409, { server_hash: current?.content_hash ?? '' });
+    const record = { path, content: bytes.toString('utf-8'), size: bytes.length, content_hash: sha256Hex(bytes) };
+    game.files = [...game.files.filter((f) => f.path !== path), record];
+    return { new_hash: record.content_hash, size: record.size };
+  });
+
+  add('POST', '/api/games/:id/files/folder/', (ctx) => {
+    ownGame(ctx);
+    return json(201, {});
+  });
+
+  add('POST', '/api/games/:id/ensure-hydrated/', (ctx) => {
+    ownGame(ctx);
+    return {};
+  });
+
+  // The sync address of a game: the stand-in registered in model.syncUrls, with a fresh
+  // token each time; expires_at in seconds since the epoch.
   add('POST', '/api/games/:id/sync-token/', (ctx) => {
     const game = ownGame(ctx);
-    const expires = new Date(Date.now() + 15 * 60 * 1000).toISOString();
-    return { ws_url: `ws://127.0.0.1:9/sync/${game.id}?token=fixture`, expires_at: expires };
+    const base = ctx.model.syncUrls.get(String(game.id));
+    if (!base) fail(503, { detail: 'Sync is not available for this game.' });
+    ctx.model.syncTokensIssued = (ctx.model.syncTokensIssued ?? 0) + 1;
+    const url = new URL(base);
+    url.searchParams.set('token', `fixture-${ctx.model.syncTokensIssued}`);
+    return { ws_url: url.toString(), expires_at: Math.floor(Date.now() / 1000) + 15 * 60 };
   });
 }

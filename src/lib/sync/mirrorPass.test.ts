@@ -1,0 +1,135 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SyncController } from './controller';
+import { FakeNative, sha, testDeps } from './fakeNative';
+import { isPermanentFailure, readWaitMs, runMirrorPass } from './mirrorPass';
+
+const flush = (ms = 0) => vi.advanceTimersByTimeAsync(ms);
+
+async function session(cloud: Record<string, string>, disk: Record<string, string> = {}) {
+  const native = new FakeNative('7');
+  for (const [p, c] of Object.entries(cloud)) native.cloud.set(p, c);
+  for (const [p, c] of Object.entries(disk)) native.disk.set(p, c);
+  const deps = testDeps(native);
+  const c = new SyncController(7, deps);
+  await c.start({ enabled: true, engineKind: 'web' });
+  return { native, deps, c };
+}
+
+/** Streams the snapshot without completing it, so a test runs the pass itself. */
+function streamSnapshot(native: FakeNative) {
+  native.emit('sync://snapshot_start', {});
+  for (const [path, content] of native.cloud) {
+    native.emit('sync://snapshot_entry', { path, size: content.length, mtime: 1, content_hash: sha(content), is_binary: false });
+  }
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('mirror pass', () => {
+  it('first open writes every cloud file and uploads files that exist only here', async () => {
+    const { native, c } = await session({ 'a.ts': 'A', 'src/b.ts': 'B', 'icon.png.import': 'I' }, { 'local.ts': 'L' });
+    native.snapshot();
+    await flush(10);
+    expect(Object.fromEntries(native.disk)).toEqual({ 'a.ts': 'A', 'src/b.ts': 'B', 'icon.png.import': 'I', 'local.ts': 'L' });
+    expect(native.cloud.get('local.ts')).toBe('L');
+    expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null, mirrorProgress: null, status: 'connected' });
+    expect(native.callsOf('push_local_edit').map((a) => a.path)).toEqual(['local.ts']);
+    c.dispose();
+  });
+
+  it('an empty manifest converges without showing progress', async () => {
+    const { native, c } = await session({});
+    const seen: unknown[] = [];
+    c.store.subscribe(() => seen.push(c.store.get().mirrorProgress));
+    native.snapshot();
+    await flush(10);
+    expect(seen.every((p) => p === null)).toBe(true);
+    expect(c.store.get().localMirrorReady).toBe(true);
+    c.dispose();
+  });
+
+  it('retries passing failures after 500 ms and 1,000 ms', async () => {
+    const { native, c } = await session({ 'a.ts': 'A' });
+    let failures = 2;
+    const times: number[] = [];
+    native.handlers.request_file = (a) => {
+      times.push(Date.now());
+      if (failures-- > 0) {
+        native.later('sync://error', { request_id: a.requestId, code: 'network', message: 'reset' });
+        return null;
+      }
+      return undefined;
+    };
+    streamSnapshot(native);
+    const pass = runMirrorPass(c);
+    await flush(2_000);
+    expect(await pass).toBe(true);
+    expect(times[1] - times[0]).toBeGreaterThanOrEqual(500);
+    expect(times[2] - times[1]).toBeGreaterThanOrEqual(1_000);
+    expect(native.disk.get('a.ts')).toBe('A');
+    c.dispose();
+  });
+
+  it('a permanent failure is not retried, is repaired once, and ends in mirrorErrors', async () => {
+    const { native, c } = await session({ 'gone.ts': 'G', 'ok.ts': 'O' });
+    streamSnapshot(native);
+    native.cloud.delete('gone.ts'); // the listed file answers not_found
+    const pass = runMirrorPass(c);
+    await flush(5_000);
+    expect(await pass).toBe(false);
+    expect(native.callsOf('request_file').filter((a) => a.path === 'gone.ts')).toHaveLength(2);
+    expect(c.store.get()).toMatchObject({ mirrorErrors: ['gone.ts'], localMirrorReady: false, mirrorProgress: null });
+    expect(c.converged).toBe(false);
+    c.dispose();
+  });
+
+  it('uploads a file changed only here instead of fetching it', async () => {
+    const { native, c } = await session({ 'a.ts': 'A' }, { 'a.ts': 'mine' });
+    native.synced.set('a.ts', sha('A'));
+    native.snapshot();
+    await flush(10);
+    expect(native.cloud.get('a.ts')).toBe('mine');
+    expect(native.callsOf('request_file')).toHaveLength(0);
+    expect(c.manifestEntry('a.ts')?.contentHash).toBe(sha('mine'));
+    expect(c.store.get().localMirrorReady).toBe(true);
+    c.dispose();
+  });
+
+  it('counts an existing .import file as in line whatever its content', async () => {
+    const { native, c } = await session({ 'icon.png.import': 'cloud' }, { 'icon.png.import': 'local' });
+    native.snapshot();
+    await flush(10);
+    expect(native.disk.get('icon.png.import')).toBe('local');
+    expect(c.store.get().localMirrorReady).toBe(true);
+    c.dispose();
+  });
+
+  it('a newer pass supersedes the running one', async () => {
+    const { native, c } = await session({ 'a.ts': 'A' });
+    let hold = true;
+    native.handlers.request_file = () => (hold ? null : undefined);
+    streamSnapshot(native);
+    const first = runMirrorPass(c);
+    await flush(10);
+    hold = false;
+    const second = runMirrorPass(c);
+    await flush(31_000);
+    expect(await first).toBe(false);
+    expect(await second).toBe(true);
+    c.dispose();
+  });
+
+  it.each([
+    ['not_found: no such file', true],
+    ['invalid_path: ..', true],
+    ['get_file timed out', false],
+    ['network: reset', false],
+  ])('%j is permanent: %s', (message, permanent) => expect(isPermanentFailure(message)).toBe(permanent));
+
+  it.each([
+    [20_000_000, 600_000],
+    [1_000_000, 30_000],
+    [8_388_608, 30_000],
+  ])('a file of %i bytes waits %i ms', (size, wait) => expect(readWaitMs(size)).toBe(wait));
+});
