@@ -131,8 +131,8 @@ function routeChildren() {
       <Route path="studio/:gameId/settings/steam" element={studio(P('GameSteamPage'))} />
       <Route path="studio/:gameId/settings/app-store" element={studio(P('GameAppStorePage'))} />
       <Route path="studio/:gameId/:tab" element={<StudioTabRedirect />} />
-      <Route path="play/:gameId" element={P('SharePage')} />
-      <Route path="game/:slug/play" element={P('SharePage')} />
+      <Route path="play/:gameId" element={<Pages.PlayPage />} />
+      <Route path="game/:slug/play" element={<Pages.PlayPage />} />
       <Route path="bare" element={<LocalRedirect to="/" />} />
       <Route path="launch/:gameId" element={P('LaunchPage')} />
       <Route path="app-host/:gameId" element={P('AppHostPage')} />

@@ -11,6 +11,7 @@ export const Pages = {
   OAuthCallbackPage: lazyPage(() => import('../pages/OAuthCallbackPage')),
   HomePage: lazyPage(() => import('../pages/HomePage')),
   NotFoundPage: lazyPage(() => import('../pages/NotFoundPage')),
+  PlayPage: lazyPage(() => import('../pages/PlayPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

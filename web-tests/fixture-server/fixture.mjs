@@ -10,9 +10,10 @@ import registerAuth from './routes/auth.mjs';
 import registerEvents from './routes/events.mjs';
 import registerGames from './routes/games.mjs';
 import registerUsers from './routes/users.mjs';
+import registerPlay from './routes/play.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
-export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerEvents];
+export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerEvents, registerPlay];
 
 /** Bodies of the canned failures, by status. */
 export const PRESETS = {

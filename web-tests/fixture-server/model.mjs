@@ -90,6 +90,11 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    /** Public game records by id and public id; tests add the games they play. */
+    publicGames: [],
+    playFeatures: { player_shell: true, game_chat: false },
+    playSessions: [],
+    plays: [],
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -98,6 +103,10 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      model.publicGames = [];
+      model.playFeatures = { player_shell: true, game_chat: false };
+      model.playSessions = [];
+      model.plays = [];
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {
