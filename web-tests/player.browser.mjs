@@ -76,7 +76,7 @@ export default function player(t) {
 
   t.test('a signed-out player gets a guest bootstrap; the page query reaches the game without its secrets', async (h) => {
     addGame(h, { id: 77, public_id: 'orbit77' });
-    const { page } = await h.open('/play/77?level=3&token=sekrit&code=c0de');
+    const { page, consoleLines } = await h.open('/play/77?level=3&token=sekrit&code=c0de');
     // The old integer link becomes the public id without a reload.
     await waitFor(() => new URL(page.url()).pathname === '/play/orbit77', 'the canonical address');
     assert.equal(new URL(page.url()).search, '?level=3&token=sekrit&code=c0de');
@@ -93,6 +93,7 @@ export default function player(t) {
     const canonical = await page.locator('link[rel="canonical"]').getAttribute('href');
     assert.ok(canonical.endsWith('/game/orbit'), canonical);
     assert.equal(await page.locator('link[rel="canonical"]').count(), 1);
+    assert.deepEqual(consoleLines.filter((l) => l.startsWith('pageerror')), []);
   });
 
   t.test('signed in: the bootstrap carries the play session, never the sign-in key; two refreshes 10 s apart make one session', async (h) => {
