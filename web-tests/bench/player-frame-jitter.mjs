@@ -1,11 +1,13 @@
 // Frame times inside a test game, played bare (the game page alone) and inside the
 // player shell (the play page framing it, with tracking, veil and controls), in
 // Chromium against the fixture API. Goal: the shell adds at most 1 ms to the 99th
-// percentile frame time. Figures only, no pass/fail.
+// percentile frame time. Both are measured after a 2 s warm-up (playing, not loading).
+// Figures only, no pass/fail.
 import { startHarness } from '../harness/harness.mjs';
 
 const RUNS = Number(process.env.KORVEL_BENCH_RUNS ?? 3);
 const FRAMES = Number(process.env.KORVEL_BENCH_FRAMES ?? 600);
+const WARMUP_MS = 2000;
 
 const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -13,7 +15,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 async function frameTimes(harness, shell) {
   const { page, context } = await harness.open(null);
   try {
-    const game = `${harness.games.origin}/game/bench.html?frames=${FRAMES}`;
+    const game = `${harness.games.origin}/game/bench.html?frames=${FRAMES}&warmup=${WARMUP_MS}`;
     if (!shell) {
       await page.goto(game);
       return await page.evaluate(() => window.korvelBench);
@@ -44,7 +46,7 @@ try {
         public_id: 'bench1',
         name: 'Bench',
         is_public: true,
-        download_url: `${harness.games.origin}/game/bench.html?frames=${FRAMES}`,
+        download_url: `${harness.games.origin}/game/bench.html?frames=${FRAMES}&warmup=${WARMUP_MS}`,
       });
       const times = (await frameTimes(harness, kind === 'shell')).sort((a, b) => a - b);
       results[kind].push({ p50: pct(times, 50), p99: pct(times, 99) });

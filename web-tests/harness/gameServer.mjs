@@ -48,7 +48,10 @@ const NAVIGATOR = `<script>
 // A game that measures its own frame times for the benchmark (?frames=N).
 const BENCH = `<script>
   window.korvelBench = new Promise((resolve) => {
-    const n = Number(new URLSearchParams(location.search).get('frames') || 600);
+    const q = new URLSearchParams(location.search);
+    const n = Number(q.get('frames') || 600);
+    // Measured once the page around the game has settled (?warmup=ms).
+    const warmup = Number(q.get('warmup') || 0);
     const times = [];
     let last = performance.now();
     const step = (t) => {
@@ -61,7 +64,10 @@ const BENCH = `<script>
       if (times.length < n) requestAnimationFrame(step);
       else resolve(times.slice(10));
     };
-    requestAnimationFrame(step);
+    setTimeout(() => {
+      last = performance.now();
+      requestAnimationFrame(step);
+    }, warmup);
   });
 </script>`;
 
