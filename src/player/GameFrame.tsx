@@ -81,6 +81,7 @@ export const GameFrame = forwardRef<GameFrameHandle, GameFrameProps>(function Ga
     refuseSignIn,
     frameKey = 0,
     src,
+    onError,
     ...iframeProps
   } = props;
   const ownRef = useRef<HTMLIFrameElement | null>(null);
@@ -132,6 +133,18 @@ export const GameFrame = forwardRef<GameFrameHandle, GameFrameProps>(function Ga
     };
   }, [host]);
   useEffect(() => () => host.dispose(), [host]);
+
+  // React does not wire the error event of an iframe: listen on the element itself.
+  const onErrorRef = useRef(onError);
+  onErrorRef.current = onError;
+  const frameEl = frameRef.current;
+  useEffect(() => {
+    const el = frameRef.current;
+    if (!el) return;
+    const listener = (e: Event) => onErrorRef.current?.(e as unknown as React.SyntheticEvent<HTMLIFrameElement>);
+    el.addEventListener('error', listener);
+    return () => el.removeEventListener('error', listener);
+  }, [frameRef, frameEl, frameKey, safeSrc]);
 
   useImperativeHandle(
     ref,
