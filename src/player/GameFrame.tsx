@@ -132,7 +132,10 @@ export const GameFrame = forwardRef<GameFrameHandle, GameFrameProps>(function Ga
       window.removeEventListener('message', onMessage);
     };
   }, [host]);
-  useEffect(() => () => host.dispose(), [host]);
+  useEffect(() => {
+    host.start();
+    return () => host.dispose();
+  }, [host]);
 
   // React does not wire the error event of an iframe: listen on the element itself.
   const onErrorRef = useRef(onError);

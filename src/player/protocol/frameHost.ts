@@ -87,6 +87,12 @@ export class FrameHost {
     this.pageHref = deps.pageHref ?? (() => window.location.href);
     this.storage = deps.storage ?? localStore;
     this.now = deps.now ?? (() => Date.now());
+    this.lastLocale = props.locale;
+  }
+
+  /** Starts (or restarts after dispose) the host: the session for the current props is opened. */
+  start(): void {
+    this.disposed = false;
     this.openSession();
   }
 

@@ -213,8 +213,11 @@ describe('frame host sessions', () => {
     release: null,
     ...over,
   });
-  const make = (over: Partial<FrameHostProps> = {}) =>
-    new FrameHost({ api, frame: () => f.frame, pageHref: () => PAGE, storage: createMemoryStorage(), randomId: () => 'device-1', now: () => Date.now() }, props(over));
+  const make = (over: Partial<FrameHostProps> = {}) => {
+    const host = new FrameHost({ api, frame: () => f.frame, pageHref: () => PAGE, storage: createMemoryStorage(), randomId: () => 'device-1', now: () => Date.now() }, props(over));
+    host.start();
+    return host;
+  };
   const bootstraps = () => f.posted.filter((p) => p.message.type === 'korvel-bootstrap').map((p) => p.message.payload as Record<string, unknown>);
   const fromGame = (host: FrameHost, data: unknown) => host.handleMessage({ source: f.win, origin: 'https://play.korvel-content.example', data });
   const settle = () => vi.advanceTimersByTimeAsync(0);
