@@ -117,8 +117,12 @@ export const GameFrame = forwardRef<GameFrameHandle, GameFrameProps>(function Ga
     onSignInRequest: openSignIn,
     refuseSignIn,
   };
+  const signedInRef = useRef(isAuthenticated);
+  signedInRef.current = isAuthenticated;
   const hostRef = useRef<FrameHost | null>(null);
-  if (hostRef.current === null) hostRef.current = new FrameHost({ api, frame: () => frameRef.current }, hostProps);
+  if (hostRef.current === null) {
+    hostRef.current = new FrameHost({ api, frame: () => frameRef.current, signedInNow: () => signedInRef.current }, hostProps);
+  }
   const host = hostRef.current;
 
   useEffect(() => {

@@ -44,6 +44,8 @@ export interface FrameHostDeps {
   storage?: SafeStorage;
   now?: () => number;
   randomId?: () => string;
+  /** The sign-in state as rendered now (ahead of the props the host was last given). */
+  signedInNow?: () => boolean;
 }
 
 type SessionKind = 'signedIn' | 'guest';
@@ -218,12 +220,17 @@ export class FrameHost {
     this.post({ type: 'korvel-signed-in', signedIn });
   }
 
-  /** The page's sign-in dialog closed; without a sign-in the game hears "false" on the next tick. */
+  /**
+   * The page's sign-in dialog closed; without a sign-in the game hears "false" on the
+   * next tick. A dialog that closes because the user signed in is answered by `update`.
+   */
   signInDialogClosed(): void {
     if (!this.signInPending) return;
-    this.signInPending = false;
     setTimeout(() => {
-      if (!this.props.isAuthenticated) this.answerSignIn(false);
+      if (!this.signInPending) return;
+      if (this.deps.signedInNow?.() ?? this.props.isAuthenticated) return;
+      this.signInPending = false;
+      this.answerSignIn(false);
     }, 0);
   }
 

@@ -318,6 +318,17 @@ describe('frame host sessions', () => {
     expect(f.posted.filter((p) => p.message.type === 'korvel-signed-in').map((p) => p.message.signedIn)).toEqual([false, true, true]);
   });
 
+  it('a dialog that closes because the player signed in answers true, once', async () => {
+    const opened = vi.fn();
+    const host = make({ onSignInRequest: opened });
+    fromGame(host, { type: 'korvel-sign-in-request' });
+    await settle();
+    host.signInDialogClosed();
+    host.update(props({ onSignInRequest: opened, isAuthenticated: true }));
+    await settle();
+    expect(f.posted.filter((p) => p.message.type === 'korvel-signed-in').map((p) => p.message.signedIn)).toEqual([true]);
+  });
+
   it('without a handler, or in the app host, the sign-in answer is false at once', async () => {
     const host = make({ refuseSignIn: true, onSignInRequest: vi.fn() });
     fromGame(host, { type: 'korvel-sign-in-request' });
