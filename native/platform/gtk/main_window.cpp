@@ -124,12 +124,14 @@ struct MainWindowSignals {
   // fullscreen (the view's own handling) without the menu bar.
   static gboolean enter_fullscreen(WebKitWebView*, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
+    w->fullscreen_ = true; // the state event confirms it (when a window manager is there to)
     if (w->menu_bar_) gtk_widget_hide(w->menu_bar_);
     return FALSE;
   }
 
   static gboolean leave_fullscreen(WebKitWebView*, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
+    w->fullscreen_ = false;
     if (w->menu_bar_) gtk_widget_show(w->menu_bar_);
     return FALSE;
   }
