@@ -108,18 +108,19 @@ export default function player(t) {
     assert.equal(first.token, 'session-1');
     assert.ok(!JSON.stringify(h.games.received).includes(SEED_KEY), 'the sign-in key never reaches the game');
 
-    const before = bootstraps(h.games).length;
+    // The load and the session's answer may each send one: count by token from here.
+    const withToken = (token) => bootstraps(h.games).filter((b) => b.token === token).length;
     await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
-    await waitFor(() => bootstraps(h.games).length === before + 1, 'the refreshed bootstrap');
+    await waitFor(() => withToken('session-2') === 1, 'the refreshed bootstrap');
     await page.clock.fastForward(10_000);
     await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
-    await waitFor(() => bootstraps(h.games).length === before + 2, 'the resent bootstrap');
+    await waitFor(() => withToken('session-2') === 2, 'the resent bootstrap');
     assert.deepEqual(
       sessionRequests(h).map((r) => r.body),
       [{ game_id: 501 }, { game_id: 501 }],
       'the load and the first refresh open sessions; the second is inside 30 s',
     );
-    assert.deepEqual(bootstraps(h.games).slice(-2).map((b) => b.token), ['session-2', 'session-2']);
+    assert.equal(bootstraps(h.games).at(-1).token, 'session-2');
   });
 
   t.test('muting in one tab mutes the game in the other', async (h) => {
