@@ -1,9 +1,10 @@
 // The route table: every address of the application, under an optional language
 // segment. Pages not built yet render a placeholder with their name.
-import { Suspense, type ReactNode } from 'react';
+import { Suspense, useRef, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { isLanguage } from '../lib/i18n/languages';
+import { isCanonicalRewrite } from './canonicalRewrite';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import PlaceholderPage from '../pages/PlaceholderPage';
 import { FullPageSpinner } from '../pages/common';
@@ -14,9 +15,12 @@ import { Pages } from './pages';
 import { createTarget, legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 
 function Outlet0({ children }: { children: ReactNode }) {
-  const { pathname } = useLocation();
+  const { pathname, state } = useLocation();
+  // A page that only corrects its own address (a player's canonical rewrite) stays mounted.
+  const key = useRef(pathname);
+  if (!isCanonicalRewrite(state)) key.current = pathname;
   return (
-    <ChunkErrorBoundary key={pathname}>
+    <ChunkErrorBoundary key={key.current}>
       <Suspense fallback={<FullPageSpinner />}>{children}</Suspense>
     </ChunkErrorBoundary>
   );
@@ -131,8 +135,8 @@ function routeChildren() {
       <Route path="studio/:gameId/settings/steam" element={studio(P('GameSteamPage'))} />
       <Route path="studio/:gameId/settings/app-store" element={studio(P('GameAppStorePage'))} />
       <Route path="studio/:gameId/:tab" element={<StudioTabRedirect />} />
-      <Route path="play/:gameId" element={P('SharePage')} />
-      <Route path="game/:slug/play" element={P('SharePage')} />
+      <Route path="play/:gameId" element={<Pages.PlayPage />} />
+      <Route path="game/:slug/play" element={<Pages.PlayPage />} />
       <Route path="bare" element={<LocalRedirect to="/" />} />
       <Route path="launch/:gameId" element={P('LaunchPage')} />
       <Route path="app-host/:gameId" element={P('AppHostPage')} />

@@ -5,6 +5,7 @@ import { useEffect } from 'react';
 import { useLocation } from 'react-router-dom';
 import { getI18n } from 'react-i18next';
 import { readVanityBoot } from '../auth/vanityBridge';
+import { useCanonicalOwned } from '../lib/head/canonicalOwner';
 import { headLinks } from '../lib/i18n/alternates';
 import type { i18n as I18n } from 'i18next';
 import { DEFAULT_LANGUAGE, isLanguage, type Language } from '../lib/i18n/languages';
@@ -39,6 +40,7 @@ const isBare = (rest: string) => rest === '/bare' || rest.startsWith('/bare/');
 /** The canonical and alternate links of the current page; none on /bare or a game's own domain. */
 export function LanguageHeadLinks() {
   const { pathname } = useLocation();
+  const ownCanonical = useCanonicalOwned();
   const { language, rest } = splitLanguagePath(pathname);
   if (isBare(rest) || readVanityBoot() !== null) return null;
   // Written out rather than `location.origin`, which is "null" under the desktop
@@ -48,7 +50,7 @@ export function LanguageHeadLinks() {
   // React hoists these into the document head and removes them with the route.
   return (
     <>
-      <link rel="canonical" href={canonical} />
+      {!ownCanonical && <link rel="canonical" href={canonical} />}
       {alternates.map((a) => (
         <link key={a.hreflang} rel="alternate" hrefLang={a.hreflang} href={a.href} />
       ))}

@@ -21,7 +21,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/login', '/register'], [], ['LoginPage', 'RegisterPage']),
     ...r(['/help'], ['marketing'], [...shellIfKey, 'HelpPage']),
     ...r(['/game/:slug'], ['game', 'revamp', 'releases', 'comments'], [...shellIfKey, 'GameStorePage']),
-    ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['SharePage']),
+    ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['PlayPage']),
     ...r(['/app-host/:gameId'], ['play'], ['AppHostPage']),
     ...r(['/studio/:gameId/settings/:tab?'], ['game', 'studio', 'publishing', 'settings', 'kit'], ['GameSettingsLayout']),
     ...r(['/studio/:gameId?', '/studio/:gameId/media', '/studio/:gameId/canvas'], ['studio', 'kit'], ['StudioPage']),

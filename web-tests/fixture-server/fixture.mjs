@@ -12,9 +12,10 @@ import registerDesktop from './routes/desktop.mjs';
 import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
+import registerPlay from './routes/play.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
-export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerStudio, registerEvents, registerDesktop];
+export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerStudio, registerEvents, registerDesktop, registerPlay];
 
 /** Bodies of the canned failures, by status. */
 export const PRESETS = {

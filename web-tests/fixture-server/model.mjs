@@ -97,6 +97,11 @@ export function createModel() {
     syncUrls: new Map(),
     /** The agent conversations, runs, queues and steering notes of the games. */
     studio: null,
+    /** Public game records by id and public id; tests add the games they play. */
+    publicGames: [],
+    playFeatures: { player_shell: true, game_chat: false },
+    playSessions: [],
+    plays: [],
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -111,6 +116,10 @@ export function createModel() {
       model.syncUrls.clear();
       model.studio = createStudioState();
       model.syncTokensIssued = 0;
+      model.publicGames = [];
+      model.playFeatures = { player_shell: true, game_chat: false };
+      model.playSessions = [];
+      model.plays = [];
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { startFixtureServer } from '../fixture-server/server.mjs';
 import { guardedContext, launchChromium } from './browser.mjs';
 import { buildTestBundle } from './bundle.mjs';
+import { startGameServer } from './gameServer.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -20,12 +21,17 @@ export async function startHarness({ build = true } = {}) {
   site.root = bundleDir;
   const browser = await launchChromium();
   mkdirSync(ARTIFACTS, { recursive: true });
+  // Test games on an origin of their own, and a third origin a game may wander off to.
+  const games = await startGameServer();
+  const thirdParty = await startGameServer();
 
   const harness = {
     site,
     api,
     fixture: api.fixture,
     browser,
+    games,
+    thirdParty,
     /** A page in a fresh context; `init` runs before any page script (e.g. storage). */
     async open(pathname = '/', { init, contextOptions } = {}) {
       const { context, violations } = await guardedContext(browser, contextOptions);
@@ -42,6 +48,8 @@ export async function startHarness({ build = true } = {}) {
     screenshot: (page, name) => page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`), fullPage: true }),
     async close() {
       await browser.close();
+      await games.close();
+      await thirdParty.close();
       await api.close();
       await site.close();
     },
@@ -55,6 +63,8 @@ export async function startHarness({ build = true } = {}) {
  */
 export async function runTest(harness, name, fn) {
   harness.fixture.reset();
+  harness.games?.reset();
+  harness.thirdParty?.reset();
   harness.current = [];
   let error = null;
   try {

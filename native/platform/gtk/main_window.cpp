@@ -19,6 +19,9 @@ namespace {
 
 auto logger() { return log::get("korvel::desktop"); }
 
+constexpr unsigned kCloseDeadlineMs = 2000; // the page's unload may take this long at most
+constexpr unsigned kCloseGraceMs = 250;     // after it, for the requests it queued
+
 std::string uri_of_request(WebKitURIRequest* r) {
   const char* u = r ? webkit_uri_request_get_uri(r) : nullptr;
   return u ? u : "";
@@ -105,7 +108,31 @@ struct MainWindowSignals {
   }
 
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<MainWindow*>(self)->remember_geometry();
+    auto* w = static_cast<MainWindow*>(self);
+    w->remember_geometry();
+    return w->begin_close() ? TRUE : FALSE;
+  }
+
+  static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    if (!w->closing_ || event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && std::string_view(uri) == "about:blank") w->finish_close();
+  }
+
+  // A page element asks for fullscreen (a game's player): the whole window goes
+  // fullscreen (the view's own handling) without the menu bar.
+  static gboolean enter_fullscreen(WebKitWebView*, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    w->fullscreen_ = true; // the state event confirms it (when a window manager is there to)
+    if (w->menu_bar_) gtk_widget_hide(w->menu_bar_);
+    return FALSE;
+  }
+
+  static gboolean leave_fullscreen(WebKitWebView*, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    w->fullscreen_ = false;
+    if (w->menu_bar_) gtk_widget_show(w->menu_bar_);
     return FALSE;
   }
 
@@ -191,9 +218,11 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVEL_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), build_menu_bar(app_, window_, view_, options_.app_version), FALSE, FALSE, 0);
+  menu_bar_ = build_menu_bar(app_, window_, view_, options_.app_version);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
@@ -201,6 +230,8 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   g_signal_connect(view_, "create", G_CALLBACK(MainWindowSignals::create), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(MainWindowSignals::permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
+  g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(MainWindowSignals::enter_fullscreen), this);
+  g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(MainWindowSignals::leave_fullscreen), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(MainWindowSignals::state_event), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(MainWindowSignals::configure), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(MainWindowSignals::active_changed), this);
@@ -258,13 +289,48 @@ void MainWindow::schedule_save() {
       this);
 }
 
+bool MainWindow::begin_close() {
+  if (closing_ || !view_) return false;
+  closing_ = true;
+  // Leaving the page runs its pagehide handlers; a page that never finishes unloading
+  // still lets the window close.
+  close_source_ = g_timeout_add(
+      kCloseDeadlineMs,
+      [](gpointer self) -> gboolean {
+        auto* w = static_cast<MainWindow*>(self);
+        w->close_source_ = 0;
+        w->finish_close();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  webkit_web_view_load_uri(view_, "about:blank");
+  return true;
+}
+
+void MainWindow::finish_close() {
+  if (close_source_) g_source_remove(close_source_);
+  // A short grace lets the requests the page queued on its way out start.
+  close_source_ = g_timeout_add(
+      kCloseGraceMs,
+      [](gpointer self) -> gboolean {
+        auto* w = static_cast<MainWindow*>(self);
+        w->close_source_ = 0;
+        if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void MainWindow::on_destroyed() {
   closed_ = true;
+  if (close_source_) g_source_remove(close_source_);
+  close_source_ = 0;
   if (save_source_) g_source_remove(save_source_);
   save_source_ = 0;
   if (download_handler_) g_signal_handler_disconnect(context_, download_handler_);
   download_handler_ = 0;
   window_ = nullptr;
+  menu_bar_ = nullptr;
   view_ = nullptr;
   focused_ = false;
   if (options_.on_closed) options_.on_closed();

@@ -69,12 +69,19 @@ private:
   void remember_geometry();
   void schedule_save();
   void on_destroyed();
+  // The user closed the window: the page is unloaded first (its pagehide handlers send
+  // their last records), then the window goes. False when closing is already under way.
+  bool begin_close();
+  void finish_close();
   template <class F> void on_ui(F fn);
 
   App& app_;
   MainWindowOptions options_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  bool closing_ = false;
+  unsigned close_source_ = 0;
   std::atomic<bool> closed_{false};
   WebKitWebContext* context_ = nullptr;
   unsigned long download_handler_ = 0;

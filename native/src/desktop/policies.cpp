@@ -46,7 +46,13 @@ NavigationDecision navigation_policy(std::string_view url) {
 }
 
 NewWindowDecision new_window_policy(std::string_view url) {
-  if (!is_app_url(url)) return is_external_scheme(url) ? NewWindowDecision::OpenExternally : NewWindowDecision::Drop;
+  if (!is_app_url(url)) {
+    // New windows come from the page or from a game in one of its frames: only web
+    // addresses go to the system browser; a game never starts a mail or phone client.
+    auto p = url_parts(url);
+    const bool web = p && (p->scheme == "http" || p->scheme == "https");
+    return web ? NewWindowDecision::OpenExternally : NewWindowDecision::Drop;
+  }
   const auto parts = url_parts(url); // kept alive: the views below point into it
   if (!parts) return NewWindowDecision::Drop;
   std::string_view path = parts->path;

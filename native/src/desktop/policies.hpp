@@ -15,6 +15,8 @@ enum class NewWindowDecision { OpenExternally, RouteInApp, Drop };
 bool is_external_scheme(std::string_view url);
 
 NavigationDecision navigation_policy(std::string_view url);
+// App addresses of game and studio pages open in the app; http(s) addresses in the
+// system browser; everything else (mail, phone, scripts) is dropped.
 NewWindowDecision new_window_policy(std::string_view url);
 
 // The in-app path of an app URL: path, then "?query" and "#fragment" when present

@@ -43,7 +43,12 @@ TEST(NewWindowPolicy, RoutesOnlyGamePagesOfTheApp) {
       {"korvel-app://korvel.internal/settings", NewWindowDecision::Drop},
       {"korvel-app://korvel.internal/RU/studio/4", NewWindowDecision::Drop},
       {"https://example.com/studio/42", NewWindowDecision::OpenExternally},
-      {"mailto:a@b.c", NewWindowDecision::OpenExternally},
+      {"http://example.com/", NewWindowDecision::OpenExternally},
+      {"mailto:a@b.c", NewWindowDecision::Drop},
+      {"tel:+100", NewWindowDecision::Drop},
+      {"data:text/html,<script>1</script>", NewWindowDecision::Drop},
+      {"blob:https://example.com/1", NewWindowDecision::Drop},
+      {"about:blank", NewWindowDecision::Drop},
       {"ftp://example.com/studio/1", NewWindowDecision::Drop},
       {"javascript:void(0)", NewWindowDecision::Drop},
   };

@@ -41,6 +41,11 @@ std::string LoopbackPages::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::vector<std::string> LoopbackPages::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
 void LoopbackPages::run() {
   while (!stop_) {
     int c = ::accept(fd_, nullptr, nullptr);
@@ -57,6 +62,10 @@ void LoopbackPages::run() {
     }
     std::string path = "/";
     if (auto sp = req.find(' '); sp != std::string::npos) path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+    if (!req.empty()) {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(req.substr(0, req.find(' ')) + " " + path);
+    }
     auto it = pages_.find(path);
     std::string body = it == pages_.end() ? "not found" : it->second;
     std::string head = std::string(it == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvel::test {
 
@@ -21,10 +23,14 @@ public:
   explicit LoopbackPages(std::map<std::string, std::string> pages);
   ~LoopbackPages();
   std::string url(const std::string& path) const;
+  // "METHOD path" of every request received so far.
+  std::vector<std::string> requests() const;
 
 private:
   void run();
   std::map<std::string, std::string> pages_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

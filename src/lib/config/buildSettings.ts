@@ -22,3 +22,29 @@ export const REST_BASE = `${API_ORIGIN}/api`;
 /** The mobile apps' store pages. */
 export const APP_STORE_URL = (env.VITE_KORVEL_APP_STORE_URL ?? '').trim() || 'https://apps.apple.com/app/korvel';
 export const GOOGLE_PLAY_URL = (env.VITE_KORVEL_GOOGLE_PLAY_URL ?? '').trim() || 'https://play.google.com/store/apps/details?id=ai.korvel.app';
+
+const hosts = (value: string | undefined): string[] =>
+  (value ?? '')
+    .split(',')
+    .map((h) => h.trim().toLowerCase())
+    .filter(Boolean);
+
+/** Origin of the play host that serves built games. */
+export const PLAY_ORIGIN = origin(env.VITE_KORVEL_PLAY_ORIGIN, 'https://play.korvel.example');
+/** The content domain under which play hosts live (the play origin's host without its first label). */
+export const PLAY_CONTENT_DOMAIN = new URL(PLAY_ORIGIN).hostname.split('.').slice(1).join('.') || new URL(PLAY_ORIGIN).hostname;
+/** The engine servers that run games not exported as a static page. */
+export const ENGINE_ORIGIN = origin(env.VITE_KORVEL_ENGINE_ORIGIN, 'https://engine.korvel.example');
+export const ENGINE_V2_ORIGIN = origin(env.VITE_KORVEL_ENGINE_V2_ORIGIN, 'https://engine2.korvel.example');
+/** The site's own domains (a game's own address is a subdomain of one of them). */
+export const SITE_DOMAINS: readonly string[] = hosts(env.VITE_KORVEL_SITE_DOMAINS);
+
+const isLoopbackHttp = (o: string): boolean => {
+  const u = new URL(o);
+  return u.protocol === 'http:' && ['127.0.0.1', 'localhost', '[::1]'].includes(u.hostname);
+};
+/**
+ * Development and test builds (an API on loopback) may frame games served over plain
+ * http from loopback; every other build frames https sources only.
+ */
+export const LOOPBACK_GAMES_ALLOWED = Boolean(import.meta.env.DEV) || isLoopbackHttp(API_ORIGIN);

@@ -1,0 +1,135 @@
+// The controls around the game: a small rail at the right edge and the panels it opens
+// (the Korvel menu and the settings with sound and fullscreen).
+import { useEffect, useRef, type ReactNode } from 'react';
+import { Toggle } from '../components/kit';
+import { usePlayerShell, type PanelId } from './playerContext';
+import { PlayLink } from './PlayerScreens';
+import { usePlayTexts } from './texts';
+
+const railButton =
+  'flex h-10 w-10 items-center justify-center rounded-full bg-black/60 text-white hover:bg-black/80 focus-visible:outline focus-visible:outline-2 focus-visible:outline-white';
+
+function RailButton({ id, label, children }: { id: PanelId; label: string; children: ReactNode }) {
+  const { panels } = usePlayerShell();
+  return (
+    <button
+      type="button"
+      className={railButton}
+      aria-label={label}
+      title={label}
+      aria-expanded={panels.open === id}
+      onClick={(e) => panels.toggle(id, e.currentTarget)}
+    >
+      {children}
+    </button>
+  );
+}
+
+export function PlayerRail() {
+  const t = usePlayTexts();
+  const { pointerLocked } = usePlayerShell();
+  if (pointerLocked) return null;
+  return (
+    <nav className="absolute right-2 top-1/2 z-20 flex -translate-y-1/2 flex-col gap-2" aria-label={t('panel.menu')}>
+      <RailButton id="menu" label={t('panel.menu')}>
+        <span aria-hidden="true" className="text-lg font-bold">K</span>
+      </RailButton>
+      <RailButton id="settings" label={t('panel.settings')}>
+        <span aria-hidden="true">⚙</span>
+      </RailButton>
+    </nav>
+  );
+}
+
+function Panel({ label, children }: { label: string; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const { panels } = usePlayerShell();
+  const t = usePlayTexts();
+  useEffect(() => ref.current?.focus(), []);
+  return (
+    <div
+      ref={ref}
+      role="dialog"
+      aria-label={label}
+      tabIndex={-1}
+      className="absolute right-14 top-1/2 z-30 w-[280px] max-w-[calc(100vw-80px)] -translate-y-1/2 rounded-xl bg-neutral-900/95 p-4 text-white shadow-xl outline-none"
+    >
+      <div className="mb-3 flex items-center justify-between">
+        <h2 className="text-sm font-semibold">{label}</h2>
+        <button type="button" className="text-sm text-white/70 hover:text-white" onClick={() => panels.close()}>
+          {t('panel.close')}
+        </button>
+      </div>
+      {children}
+    </div>
+  );
+}
+
+function MenuPanel() {
+  const t = usePlayTexts();
+  const { links, isAuthenticated, surface, onClose } = usePlayerShell();
+  const item = 'block rounded px-2 py-1.5 hover:bg-white/10';
+  return (
+    <Panel label={t('panel.menu')}>
+      <PlayLink to={links.home} className={item}>{t('menu.home')}</PlayLink>
+      <PlayLink to={links.discover} className={item}>{t('menu.discover')}</PlayLink>
+      {links.yourGames && <PlayLink to={links.yourGames} className={item}>{t('menu.yourGames')}</PlayLink>}
+      {links.fullPage && (
+        <a href={links.fullPage} target="_blank" rel="noopener noreferrer" className={item}>{t('menu.openFullPage')}</a>
+      )}
+      {surface === 'studio' && onClose && (
+        <button type="button" className={`${item} w-full text-left`} onClick={onClose}>{t('menu.backToEditing')}</button>
+      )}
+      {!isAuthenticated && (
+        <>
+          <PlayLink to="/login" className={item}>{t('menu.signIn')}</PlayLink>
+          <PlayLink to="/register" className={item}>{t('menu.signUp')}</PlayLink>
+        </>
+      )}
+    </Panel>
+  );
+}
+
+function SettingsPanel() {
+  const t = usePlayTexts();
+  const { audio, view } = usePlayerShell();
+  const percent = Math.round((audio.muted ? 0 : audio.volume) * 100);
+  return (
+    <Panel label={t('panel.settings')}>
+      <h3 className="mb-2 text-xs uppercase tracking-wide text-white/60">{t('settings.sound')}</h3>
+      <div className="mb-3 flex items-center justify-between">
+        <span id="player-sound-on">{t('settings.soundOn')}</span>
+        <Toggle checked={!audio.muted && audio.volume > 0} onCheckedChange={() => audio.toggleMute()} labelledby="player-sound-on" />
+      </div>
+      <label className="mb-4 flex items-center gap-3">
+        <span>{t('settings.volume')}</span>
+        <input
+          type="range"
+          min={0}
+          max={100}
+          step={1}
+          value={percent}
+          onChange={(e) => audio.setVolume(Number(e.target.value) / 100)}
+          className="flex-1"
+        />
+        <span className="w-10 text-right tabular-nums">{percent}%</span>
+      </label>
+      {view.canFullscreen && (
+        <>
+          <h3 className="mb-2 text-xs uppercase tracking-wide text-white/60">{t('settings.view')}</h3>
+          <div className="flex items-center justify-between">
+            <span id="player-fullscreen">{t('settings.fullscreen')}</span>
+            <Toggle checked={view.isFullscreen} onCheckedChange={() => view.toggleFullscreen()} labelledby="player-fullscreen" />
+          </div>
+        </>
+      )}
+    </Panel>
+  );
+}
+
+export function PlayerPanel() {
+  const { panels } = usePlayerShell();
+  if (panels.open === 'menu') return <MenuPanel />;
+  if (panels.open === 'settings') return <SettingsPanel />;
+  return null;
+}

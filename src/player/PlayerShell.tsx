@@ -1,0 +1,216 @@
+// The player: a game full-bleed in its sandboxed frame, with the loading veil, the
+// not-ready and failure screens, sound, fullscreen, prompts and panels around it.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useLocation } from 'react-router-dom';
+import { useAuth } from '../auth/AuthProvider';
+import { SITE_ORIGIN, SITE_DOMAINS } from '../lib/config/buildSettings';
+import { audioStore, effectiveVolume, useAudio } from './audio';
+import { GameFrame, useGameReady } from './GameFrame';
+import { buildIdOf } from './protocol/bootstrap';
+import { postToGame } from './protocol/messages';
+import { playPath, storePath } from './paths';
+import { PLAYER_ALLOW, PLAYER_SANDBOX, shellSource } from './playUrl';
+import { PlayerShellContext, TRACKED_SURFACES, type PanelId, type PlayerLinks, type PlayerShellValue, type Surface } from './playerContext';
+import { PlayerPanel, PlayerRail } from './PlayerPanels';
+import { DesktopGamePanel, FailureScreen, LoadingVeil, NotReadyScreen, RotatePrompt, TouchPrompt, usePhone } from './PlayerScreens';
+import type { PublicGame } from './publicGame';
+import { usePlayTracking } from './tracking/usePlayTracking';
+import { usePlayTexts } from './texts';
+import { useFullscreen } from './useFullscreen';
+
+export interface PlayerShellProps {
+  game: PublicGame;
+  surface: Surface;
+  src?: string;
+  onClose?: () => void;
+  ownerPrompt?: ReactNode;
+  className?: string;
+}
+
+/**
+ * The site origin for links on a game's own address: the configured site domain that
+ * the host lies under (keeping the page's scheme and port), else the configured origin.
+ */
+export function vanitySiteOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>, domains: readonly string[] = SITE_DOMAINS, fallback = SITE_ORIGIN): string {
+  const host = loc.hostname.toLowerCase();
+  const domain = domains.find((d) => host.endsWith(`.${d}`));
+  return domain ? `${loc.protocol}//${domain}${loc.port ? `:${loc.port}` : ''}` : fallback;
+}
+
+function playerLinks(game: PublicGame, surface: Surface, signedIn: boolean): PlayerLinks {
+  const prefix = surface === 'vanity' ? vanitySiteOrigin(window.location) : '';
+  const store = storePath(game);
+  return {
+    home: `${prefix}${signedIn ? '/home' : '/'}`,
+    discover: `${prefix}/play`,
+    yourGames: signedIn ? `${prefix}/library` : null,
+    profile: game.user ? `${prefix}/u/${encodeURIComponent(game.user)}` : null,
+    store: surface === 'vanity' ? (game.storefront_url ?? (store ? `${prefix}${store}` : null)) : (store ?? game.storefront_url ?? null),
+    fullPage: surface === 'preview' ? playPath(game) : null,
+  };
+}
+
+function usePointerLocked(): boolean {
+  const [locked, setLocked] = useState(false);
+  useEffect(() => {
+    const onChange = () => setLocked(document.pointerLockElement !== null);
+    document.addEventListener('pointerlockchange', onChange);
+    return () => document.removeEventListener('pointerlockchange', onChange);
+  }, []);
+  return locked;
+}
+
+function usePanels(frameRef: React.RefObject<HTMLIFrameElement | null>) {
+  const [state, setState] = useState<{ id: PanelId; anchor: HTMLElement | null } | null>(null);
+  const focusGame = useCallback(() => {
+    frameRef.current?.focus();
+    try {
+      frameRef.current?.contentWindow?.focus();
+    } catch {
+      // a frame that went away
+    }
+  }, [frameRef]);
+  const close = useCallback(
+    ({ refocusGame = true }: { refocusGame?: boolean } = {}) => {
+      setState(null);
+      if (refocusGame) focusGame();
+    },
+    [focusGame],
+  );
+  const toggle = useCallback((id: PanelId, anchor: HTMLElement | null = null) => {
+    setState((s) => (s?.id === id ? null : { id, anchor }));
+  }, []);
+  return { open: state?.id ?? null, anchor: state?.anchor ?? null, toggle, close, focusGame };
+}
+
+export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, className }: PlayerShellProps) {
+  const t = usePlayTexts();
+  const { user, isAuthenticated } = useAuth();
+  const { search } = useLocation();
+  const rootRef = useRef<HTMLDivElement>(null);
+  const frameRef = useRef<HTMLIFrameElement | null>(null);
+  const [frameKey, setFrameKey] = useState(0);
+  const [loaded, setLoaded] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const audio = useAudio();
+  const isPhone = usePhone();
+  const pointerLocked = usePointerLocked();
+  const { open, anchor, toggle, close, focusGame } = usePanels(frameRef);
+  const view = useFullscreen(rootRef);
+
+  // The page query is read from the router so a rewrite of the address does not remount.
+  const source = useMemo(() => shellSource(game, surface, src, window.location.href), [game, surface, src, search]);
+  const ready = useGameReady(frameRef, frameKey);
+  const veilUp = source !== null && !failed && !loaded && !ready;
+  const isOwner = surface === 'studio' || (Boolean(user?.username) && user?.username === game.user);
+  const name = game.name ?? '';
+  const buildId = useMemo(() => buildIdOf(source), [source]);
+
+  usePlayTracking(game.id, TRACKED_SURFACES.has(surface) && source !== null, {
+    surface: surface === 'play' ? 'play' : 'launch',
+    isOwner,
+    gameName: game.name,
+    gamePublicId: game.public_id,
+    game,
+    signedIn: isAuthenticated,
+    frameRef,
+  });
+
+  // Sound follows the setting; the game hears it when the veil lifts and on every change.
+  const effective = effectiveVolume(audio);
+  useEffect(() => {
+    if (veilUp || !source) return;
+    const frame = frameRef.current;
+    postToGame(frame, { type: 'set-muted', muted: effective === 0 }, window.location.href);
+    postToGame(frame, { type: 'set-volume', volume: effective }, window.location.href);
+  }, [effective, veilUp, source, frameKey]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      if (open) close();
+      else if (surface === 'preview' && onClose && !document.querySelector('[role="dialog"][aria-modal="true"]')) onClose();
+    };
+    // The window loses focus to the game: an open panel closes (on hover devices only
+    // when the pointer is over the game).
+    const onBlur = () => {
+      if (!open || document.activeElement !== frameRef.current) return;
+      const hover = window.matchMedia?.('(hover: hover)').matches;
+      if (!hover || frameRef.current?.matches(':hover')) close({ refocusGame: false });
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('blur', onBlur);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('blur', onBlur);
+    };
+  }, [open, close, surface, onClose]);
+
+  const retry = () => {
+    setFailed(false);
+    setLoaded(false);
+    setFrameKey((k) => k + 1);
+  };
+
+  const value: PlayerShellValue = {
+    game,
+    surface,
+    isPhone,
+    isAuthenticated,
+    isOwner,
+    primaryAction: surface === 'studio' && onClose ? { kind: 'back', onClick: onClose } : isOwner ? { kind: 'edit', href: `/studio/${game.id}` } : null,
+    panels: { open, anchor, toggle, close },
+    audio: { volume: audio.volume, muted: audio.muted, setVolume: audioStore.setVolume, toggleMute: audioStore.toggleMute },
+    view,
+    links: playerLinks(game, surface, isAuthenticated),
+    focusGame,
+    overlayOpen: open !== null,
+    pointerLocked,
+    buildId,
+    onClose,
+  };
+
+  const gameKey = String(game.id ?? 'any');
+  let stage: ReactNode;
+  if (game.platform_tier === 'desktop') {
+    stage = <DesktopGamePanel name={name} poster={null} studioHref={isOwner ? `/studio/${game.id}` : null} />;
+  } else if (!source) {
+    stage = <NotReadyScreen />;
+  } else {
+    stage = (
+      <>
+        <GameFrame
+          frameKey={frameKey}
+          frameRef={frameRef}
+          gameId={game.id}
+          playGameId={game.public_id ?? null}
+          studio={surface === 'studio'}
+          liveRelease={game}
+          src={source}
+          title={t('frame.title', { name })}
+          className="absolute inset-0 h-full w-full border-0 bg-black"
+          sandbox={PLAYER_SANDBOX}
+          allow={PLAYER_ALLOW}
+          allowFullScreen
+          onLoad={() => setLoaded(true)}
+          onError={() => setFailed(true)}
+        />
+        {veilUp && <LoadingVeil name={name} />}
+        {failed && <FailureScreen onRetry={retry} />}
+      </>
+    );
+  }
+
+  return (
+    <PlayerShellContext.Provider value={value}>
+      <div ref={rootRef} className={`relative h-full w-full overflow-hidden bg-black ${className ?? ''}`} data-player-surface={surface}>
+        {stage}
+        {source && surface !== 'studio' && <TouchPrompt gameKey={gameKey} touchControls={game.touch_controls} />}
+        {source && <RotatePrompt gameKey={gameKey} orientation={game.orientation} />}
+        {surface === 'studio' && ownerPrompt}
+        <PlayerRail />
+        <PlayerPanel />
+      </div>
+    </PlayerShellContext.Provider>
+  );
+}

@@ -1,0 +1,70 @@
+// A picture of the running game, asked of the game itself. The answer can end up
+// attached to a comment, so it is taken only from the frame's own window and origin and
+// only when it is an image data URL.
+import { frameSourceOrigin, messageData, postToGame } from './protocol/messages';
+
+export function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs = 3000): Promise<string | null> {
+  return new Promise((resolve) => {
+    const win = frame?.contentWindow;
+    if (!frame || !win) {
+      resolve(null);
+      return;
+    }
+    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
+    let done = false;
+    const finish = (value: string | null) => {
+      if (done) return;
+      done = true;
+      window.removeEventListener('message', onMessage);
+      clearTimeout(timer);
+      resolve(value);
+    };
+    const onMessage = (e: MessageEvent) => {
+      if (e.source !== win || e.origin !== origin) return;
+      const data = messageData(e.data);
+      if (data?.type !== 'screenshot-result') return;
+      finish(typeof data.dataUrl === 'string' && data.dataUrl.startsWith('data:image/') ? data.dataUrl : null);
+    };
+    window.addEventListener('message', onMessage);
+    const timer = setTimeout(() => finish(null), timeoutMs);
+    if (!postToGame(frame, { type: 'capture-screenshot' }, window.location.href)) finish(null);
+  });
+}
+
+export function downscaleToJpeg(dataUrl: string, maxWidth = 1280, quality = 0.85): Promise<string | null> {
+  return new Promise((resolve) => {
+    try {
+      const img = new Image();
+      img.onload = () => {
+        try {
+          const scale = Math.min(1, maxWidth / (img.naturalWidth || 1));
+          const w = Math.max(1, Math.round(img.naturalWidth * scale));
+          const h = Math.max(1, Math.round(img.naturalHeight * scale));
+          const canvas = document.createElement('canvas');
+          canvas.width = w;
+          canvas.height = h;
+          const ctx = canvas.getContext('2d');
+          if (!ctx) return resolve(null);
+          ctx.fillStyle = '#000';
+          ctx.fillRect(0, 0, w, h);
+          ctx.drawImage(img, 0, 0, w, h);
+          resolve(canvas.toDataURL('image/jpeg', quality));
+        } catch {
+          resolve(null);
+        }
+      };
+      img.onerror = () => resolve(null);
+      img.src = dataUrl;
+    } catch {
+      resolve(null);
+    }
+  });
+}
+
+export async function captureGameScreenshot(
+  frame: HTMLIFrameElement | null,
+  options: { timeoutMs?: number; maxWidth?: number; quality?: number } = {},
+): Promise<string | null> {
+  const raw = await requestGameScreenshot(frame, options.timeoutMs);
+  return raw ? downscaleToJpeg(raw, options.maxWidth, options.quality) : null;
+}

@@ -1,0 +1,104 @@
+// Playing games: public game records, the player's feature switches, play sessions
+// (signed in and guest) and the play records (start, heartbeats, gameplay events).
+// Beacons arrive as text bodies; they are parsed here the way the API server does.
+import { fail } from '../fixture.mjs';
+
+const parse = (body) => {
+  if (typeof body !== 'string') return body ?? {};
+  try {
+    return JSON.parse(body);
+  } catch {
+    fail(400, { detail: 'Malformed body.' });
+  }
+};
+
+function publicRecord(ctx, ref) {
+  const records = ctx.model.publicGames;
+  if (/^[0-9]+$/.test(ref)) {
+    const byId = records.find((g) => g.id === Number(ref));
+    if (!byId) fail(404, { error: 'Game not found', may_require_sign_in: false });
+    return { ...byId, resolved_via_legacy_numeric_id: true };
+  }
+  const byPublic = records.find((g) => g.public_id === ref);
+  if (!byPublic) fail(404, { error: 'Game not found', may_require_sign_in: false });
+  return { ...byPublic, resolved_via_legacy_numeric_id: false };
+}
+
+function playOf(ctx, body) {
+  const play = ctx.model.plays.find((p) => p.game_id === Number(ctx.params.id) && p.tokens.includes(body?.play_token));
+  if (!play) fail(400, { detail: 'Unknown play token.' });
+  return play;
+}
+
+export default function registerPlay({ add, model }) {
+  add('GET', '/api/games/public/slug/:slug/', (ctx) => {
+    const game = ctx.model.publicGames.find((g) => g.slug === ctx.params.slug || (g.old_slugs ?? []).includes(ctx.params.slug));
+    if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
+    return { ...game, resolved_via_legacy_numeric_id: false };
+  });
+
+  add('GET', '/api/games/public/:ref/', (ctx) => publicRecord(ctx, ctx.params.ref));
+
+  add('GET', '/api/play/features/', () => ({ ...model.playFeatures }));
+
+  add('POST', '/api/play/session/', (ctx) => {
+    const user = ctx.requireUser();
+    const game = ctx.model.publicGames.find((g) => g.id === Number(ctx.body?.game_id));
+    if (!game) fail(404);
+    const n = ctx.model.playSessions.length + 1;
+    const session = {
+      play_game_id: game.public_id,
+      game_id: game.id,
+      save_endpoint: `${ctx.headers.host ? `http://${ctx.headers.host}` : ''}/api/play/save/`,
+      token: `session-${n}`,
+      save_token: `save-${n}`,
+      player: { korvel_user_id: user.id, display_name: user.username, is_guest: false },
+      vanity_address: game.vanity_url ?? null,
+      ads_enabled: false,
+      ad_formats: [],
+      ad_min_interval_ms: null,
+    };
+    ctx.model.playSessions.push({ kind: 'signedIn', body: ctx.body, session });
+    return session;
+  });
+
+  add('POST', '/api/play/guest-session/', (ctx) => {
+    const game = ctx.model.publicGames.find((g) => g.id === Number(ctx.body?.game_id));
+    if (!game) fail(404);
+    const deviceId = ctx.body?.device_id;
+    if (typeof deviceId !== 'string' || deviceId === '') fail(400, { device_id: ['This field is required.'] });
+    const n = ctx.model.playSessions.length + 1;
+    const session = {
+      token: `guest-${n}`,
+      endpoint: `http://${ctx.headers.host ?? '127.0.0.1'}/api/play/guest-save/`,
+      play_game_id: game.public_id,
+      player: { id: `g-${deviceId.slice(0, 8)}`, display_name: 'Guest' },
+      multiplayer: false,
+    };
+    ctx.model.playSessions.push({ kind: 'guest', body: ctx.body, session });
+    return session;
+  });
+
+  add('POST', '/api/games/:id/play/start/', (ctx) => {
+    if (!/^[0-9]+$/.test(ctx.params.id)) fail(404);
+    const n = ctx.model.plays.length + 1;
+    const play = { play_id: n, game_id: Number(ctx.params.id), tokens: [`play-${n}`], start: parse(ctx.body), heartbeats: [], events: [] };
+    ctx.model.plays.push(play);
+    return { play_token: play.tokens[0], play_id: n };
+  });
+
+  add('POST', '/api/games/:id/play/heartbeat/', (ctx) => {
+    const body = parse(ctx.body);
+    const play = playOf(ctx, body);
+    play.heartbeats.push({ ...body, content_type: ctx.headers['content-type'] ?? null });
+    return {};
+  });
+
+  add('POST', '/api/games/:id/play/events/', (ctx) => {
+    const body = parse(ctx.body);
+    const play = playOf(ctx, body);
+    if (!Array.isArray(body.events) || body.events.length > 100) fail(400, { detail: 'At most 100 events.' });
+    play.events.push(body.events);
+    return {};
+  });
+}
