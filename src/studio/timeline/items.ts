@@ -55,32 +55,64 @@ export function rebuildItems(held: readonly TimelineItem[], incoming: readonly T
   return sameList(next, held) ? held : next;
 }
 
+// Id index of a list, handed from each merged list to its successor so a changes answer
+// does not rebuild it; a list whose index was handed on rebuilds its own when reused.
+const indexCache = new WeakMap<readonly TimelineItem[], Map<string, TimelineItem>>();
+
+function takeIndex(list: readonly TimelineItem[]): Map<string, TimelineItem> {
+  const held = indexCache.get(list);
+  if (held) {
+    indexCache.delete(list);
+    return held;
+  }
+  return new Map(list.map((item) => [item.id, item]));
+}
+
+/** Position of a held object: binary search by (pos, id), else a scan (the list is being re-sorted). */
+function positionOf(list: readonly TimelineItem[], item: TimelineItem, sorted: boolean): number {
+  if (sorted) {
+    let lo = 0;
+    let hi = list.length - 1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      const c = compareItems(list[mid], item);
+      if (c === 0) return list[mid] === item ? mid : list.indexOf(item);
+      if (c < 0) lo = mid + 1;
+      else hi = mid - 1;
+    }
+  }
+  return list.indexOf(item);
+}
+
 /** Merges incoming items into the sorted held list; returns the held list when nothing changed. */
 export function mergeItems(held: readonly TimelineItem[], incoming: readonly TimelineItem[]): readonly TimelineItem[] {
   if (incoming.length === 0) return held;
-  const index = new Map<string, number>();
-  held.forEach((item, i) => index.set(item.id, i));
+  const index = takeIndex(held);
   let list: TimelineItem[] | null = null;
   let resort = false;
   const fresh = new Map<string, TimelineItem>();
   for (const item of incoming) {
-    const at = index.get(item.id);
-    if (at === undefined) {
+    const old = index.get(item.id);
+    if (old === undefined) {
       fresh.set(item.id, item);
       continue;
     }
-    const old = (list ?? held)[at];
     if (REVISED_KINDS.has(item.kind) && revOf(item) < revOf(old)) continue;
     if (deepEqual(old, item)) continue;
     list ??= held.slice();
-    list[at] = item;
+    list[positionOf(list, old, !resort)] = item;
+    index.set(item.id, item);
     if (old.pos !== item.pos) resort = true;
   }
   let base: readonly TimelineItem[] = list ?? held;
   if (resort) base = [...base].sort(compareItems);
-  if (fresh.size === 0) return base;
-  const added = [...fresh.values()].sort(compareItems);
-  return mergeSorted(base, added);
+  if (fresh.size > 0) {
+    const added = [...fresh.values()].sort(compareItems);
+    for (const item of added) index.set(item.id, item);
+    base = mergeSorted(base, added);
+  }
+  indexCache.set(base, index);
+  return base;
 }
 
 function mergeSorted(a: readonly TimelineItem[], b: readonly TimelineItem[]): TimelineItem[] {
