@@ -209,6 +209,9 @@ describe('placeholders', () => {
     expect(store.getSnapshot().placeholders.map((p) => p.nonce)).toEqual(['n2']);
     store.dropPlaceholder('n2');
     expect(store.getSnapshot().placeholders).toEqual([]);
+    const [a, b] = [store.nextNonce(36), new TimelineStore().nextNonce(36)];
+    expect(a).toMatch(/^10-\d+$/);
+    expect(b).not.toBe(a); // the counter is page-wide, not per store
   });
 });
 

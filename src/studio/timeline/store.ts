@@ -53,13 +53,15 @@ function mergeRuns(held: Readonly<Record<string, RunRecord>>, incoming: Record<s
   return next ?? held;
 }
 
+/** Page-wide, so nonces stay unique across games and scopes. */
+let nonceCounter = 0;
+
 export class TimelineStore {
   private snapshot: TimelineSnapshot = EMPTY;
   private listeners = new Set<() => void>();
   private removedRuns = new Set<string>();
   private claimed = new Set<number>();
   private asks = 0;
-  private counter = 0;
   /** Cursor of the next changes call. */
   changesCursor: string | null = null;
   /** Cursor of the next older page. */
@@ -81,7 +83,7 @@ export class TimelineStore {
 
   /** A page-wide unique nonce: the time in base 36, "-" and a counter. */
   nextNonce(now = Date.now()): string {
-    return `${now.toString(36)}-${++this.counter}`;
+    return `${now.toString(36)}-${++nonceCounter}`;
   }
 
   addPlaceholder(nonce: string, content: string, metadata?: Record<string, unknown> | null): Placeholder {
