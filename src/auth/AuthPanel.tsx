@@ -217,6 +217,7 @@ export function AuthPanel(props: AuthPanelProps) {
                 }
               >
                 <Input
+                  data-autofocus
                   type={signup ? 'email' : 'text'}
                   name={signup ? 'email' : 'username'}
                   autoComplete={signup ? 'email' : 'username'}
