@@ -11,6 +11,7 @@ import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemet
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
+import { SearchSpotlightProvider } from './SearchSpotlight';
 import { ThemeProvider, useTheme } from './ThemeProvider';
 
 export function createQueryClient(): QueryClient {
@@ -34,6 +35,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
               <ConnectionProblemOverlay />
               <BrowserRouter>
                 <RouterHooks />
+                <SearchSpotlightProvider />
                 {children}
               </BrowserRouter>
             </AuthProvider>

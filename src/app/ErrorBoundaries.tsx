@@ -35,10 +35,22 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   }
 }
 
-export class ChunkErrorBoundary extends Component<{ children: ReactNode }, State> {
-  state: State = { error: null };
-  static getDerivedStateFromError(error: unknown): State {
+interface ChunkState extends State {
+  resetKey?: string;
+}
+
+/**
+ * A failed page module shows its message until the address changes (`resetKey`); the
+ * pages below stay mounted across navigations, so the shell around them does too.
+ */
+export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKey?: string }, ChunkState> {
+  state: ChunkState = { error: null, resetKey: this.props.resetKey };
+  static getDerivedStateFromError(error: unknown): Partial<ChunkState> {
     return { error };
+  }
+  static getDerivedStateFromProps(props: { resetKey?: string }, state: ChunkState): Partial<ChunkState> | null {
+    if (props.resetKey === state.resetKey) return null;
+    return { error: null, resetKey: props.resetKey };
   }
   componentDidCatch(error: unknown): void {
     removeInitialLoader();

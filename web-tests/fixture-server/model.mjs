@@ -90,6 +90,12 @@ export function createModel() {
     verifications: new Map(),
     registrations: [],
     eventBatches: [],
+    socketTickets: new Map(),
+    socketConnections: [],
+    socketSilent: false,
+    unread: new Map(),
+    siteBanner: { visible: false, text: '', color: 'foreground' },
+    errorReports: [],
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -98,6 +104,15 @@ export function createModel() {
       model.verifications = new Map();
       model.registrations = [];
       model.eventBatches = [];
+      model.socketTickets = new Map();
+      model.socketConnections = [];
+      model.socketSilent = false;
+      model.unread = new Map();
+      model.siteBanner = { visible: false, text: '', color: 'foreground' };
+      model.errorReports = [];
+    },
+    unreadOf(userId) {
+      return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

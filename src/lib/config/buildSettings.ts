@@ -19,3 +19,8 @@ export const DISCORD_API_ORIGIN = origin(env.VITE_KORVEL_DISCORD_API_ORIGIN, API
 export const SITE_ORIGIN = origin(env.VITE_KORVEL_SITE_ORIGIN, 'https://korvel.example');
 /** Base URL of every REST call. */
 export const REST_BASE = `${API_ORIGIN}/api`;
+/** Invite link of the community chat, offered in the "You" menu. */
+export const COMMUNITY_INVITE_URL = (() => {
+  const raw = (env.VITE_KORVEL_COMMUNITY_INVITE_URL ?? '').trim();
+  return /^https:\/\//i.test(raw) ? raw : 'https://community.korvel.example/invite';
+})();
