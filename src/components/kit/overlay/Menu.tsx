@@ -128,8 +128,6 @@ export function Menu(props: MenuProps) {
       return;
     }
     measure();
-    const list = enabledItems(menuRef.current);
-    (firstFocus.current === 'last' ? list[list.length - 1] : list[0])?.focus({ preventScroll: true });
     window.addEventListener('resize', measure);
     window.addEventListener('scroll', measure, true);
     return () => {
@@ -137,6 +135,17 @@ export function Menu(props: MenuProps) {
       window.removeEventListener('scroll', measure, true);
     };
   }, [open, isPhone, measure]);
+
+  // The first (or last) item takes focus once the popover is placed and visible.
+  const placed = place !== null;
+  useEffect(() => {
+    if (!open || (!placed && !isPhone)) return;
+    const frame = requestAnimationFrame(() => {
+      const list = enabledItems(menuRef.current);
+      (firstFocus.current === 'last' ? list[list.length - 1] : list[0])?.focus({ preventScroll: true });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [open, placed, isPhone]);
 
   useEffect(() => {
     if (!open || isPhone) return;
@@ -227,7 +236,11 @@ export function Menu(props: MenuProps) {
               width: place?.width,
               maxHeight: place?.maxHeight,
               transformOrigin: place?.above ? 'bottom' : 'top',
-              visibility: place ? 'visible' : 'hidden',
+              // Transparent, not hidden, while it is measured: a hidden element (and a
+              // transition out of hidden) cannot take focus.
+              opacity: place ? 1 : 0,
+              pointerEvents: place ? undefined : 'none',
+              transitionProperty: 'opacity, transform',
             }
       }
     >

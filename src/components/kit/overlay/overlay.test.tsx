@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { renderWithKit } from '../../../test/renderWithKit';
@@ -171,7 +171,7 @@ describe('nested overlays', () => {
     // The menu: ArrowDown opens it on its first item; choosing returns focus first, then acts.
     screen.getByText('more').focus();
     fireEvent.keyDown(screen.getByText('more'), { key: 'ArrowDown' });
-    expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'Go' }));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'Go' })));
     onAction.mockImplementation(() => expect(document.activeElement).toBe(screen.getByText('more')));
     await user.keyboard('{Enter}');
     expect(onAction).toHaveBeenCalledTimes(1);

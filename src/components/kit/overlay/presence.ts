@@ -28,7 +28,8 @@ export function usePresence(open: boolean, exitMs: number, onExitComplete?: () =
     // onExitComplete is read at the end of the exit only.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, exitMs]);
-  return { mounted: phase !== 'closed', phase, visible: phase === 'open' };
+  // Mounted from the very render that opens it, so focus entry finds the panel.
+  return { mounted: open || phase !== 'closed', phase, visible: open && phase === 'open' };
 }
 
 export function prefersReducedMotion(): boolean {
