@@ -12,6 +12,7 @@ import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
 import { SearchSpotlightProvider } from './SearchSpotlight';
+import { ExperimentsSync } from '../lib/experiments/ExperimentsSync';
 import { ThemeProvider, useTheme } from './ThemeProvider';
 
 export function createQueryClient(): QueryClient {
@@ -32,6 +33,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
           <QueryClientProvider client={queryClient}>
             <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
+              <ExperimentsSync />
               <ConnectionProblemOverlay />
               <BrowserRouter>
                 <RouterHooks />

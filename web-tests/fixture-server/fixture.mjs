@@ -6,7 +6,7 @@ import { createModel } from './model.mjs';
 export { SEED_KEY } from './model.mjs';
 import { createRouter, pathMatcher } from './router.mjs';
 import registerAccounts from './routes/accounts.mjs';
-import registerActivity from './routes/activity.mjs';
+import registerActivity, { registerExperiments } from './routes/activity.mjs';
 import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
 import registerEvents from './routes/events.mjs';
@@ -14,7 +14,7 @@ import registerGames from './routes/games.mjs';
 import registerUsers from './routes/users.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
-export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerEvents, registerActivity, registerErrors];
+export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerEvents, registerActivity, registerExperiments, registerErrors];
 
 /** Bodies of the canned failures, by status. */
 export const PRESETS = {

@@ -25,3 +25,7 @@ export default function registerActivity({ add, model }) {
     return model.siteBanner;
   });
 }
+
+export function registerExperiments({ add }) {
+  add('GET', '/api/users/experiments/active/', () => ({ assignments: {} }));
+}
