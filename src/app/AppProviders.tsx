@@ -13,6 +13,7 @@ import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
 import { SearchSpotlightProvider } from './SearchSpotlight';
 import { ExperimentsSync } from '../lib/experiments/ExperimentsSync';
+import { ReportUserSync } from '../lib/errorReporting/ReportUserSync';
 import { ThemeProvider, useTheme } from './ThemeProvider';
 
 export function createQueryClient(): QueryClient {
@@ -34,6 +35,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
             <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
               <ExperimentsSync />
+              <ReportUserSync />
               <ConnectionProblemOverlay />
               <BrowserRouter>
                 <RouterHooks />

@@ -4,6 +4,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { forceReload, forcedReloadAllowed, isChunkLoadError } from './chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
+import { reportError } from '../lib/errorReporting';
 
 export { CHUNK_ERROR_TEXT } from './fallbackTexts';
 export { removeInitialLoader } from './initialLoader';
@@ -20,6 +21,7 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     removeInitialLoader();
     console.error('[app] uncaught error', error, info.componentStack);
+    reportError(error, { extra: { componentStack: info.componentStack ?? '' } });
   }
   render() {
     if (this.state.error === null) return this.props.children;
@@ -57,6 +59,7 @@ export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKe
     if (!isChunkLoadError(error)) return;
     const reload = forcedReloadAllowed();
     console.warn('[app] stale-deploy-chunk', reload ? 'reload' : 'fallback', error);
+    reportError(error, { level: reload ? 'warning' : 'error', fingerprint: ['stale-deploy-chunk'], tags: { stale_chunk: reload ? 'reload' : 'fallback' } });
     if (reload) forceReload();
   }
   render() {
