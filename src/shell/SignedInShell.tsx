@@ -4,6 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation, useParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { splitLanguagePath } from '../lib/i18n/paths';
+import { refreshPushRegistration } from '../lib/push';
+import { localStore, StorageKey } from '../lib/storage';
 import { effectiveRail, useDeviceClass, useRailStore } from './railStore';
 import { Rail } from './Rail';
 import { ShellContext, type ShellContextValue } from './ShellContext';
@@ -20,6 +22,15 @@ function useHtmlClass(name: string) {
     document.documentElement.classList.add(name);
     return () => document.documentElement.classList.remove(name);
   }, [name]);
+}
+
+/** 6 s after sign-in, a stored push registration is brought up to date. */
+function usePushRefresh(userId: number | null) {
+  useEffect(() => {
+    if (userId === null || !localStore.get(StorageKey.webPush)) return;
+    const timer = setTimeout(() => void refreshPushRegistration().catch(() => undefined), 6000);
+    return () => clearTimeout(timer);
+  }, [userId]);
 }
 
 function currentGameOf(path: string, param: string | undefined): string | null {
@@ -41,6 +52,7 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
   const [suppressCount, setSuppressCount] = useState(0);
   const rail = effectiveRail(device, stored, railForced);
   useHtmlClass('dash-b');
+  usePushRefresh(user?.id ?? null);
   useUserSocket(user?.id ?? null);
   const unread = useUnreadCounts();
   const bannerQuery = useSiteBanner(user?.site_banner, !!user);
