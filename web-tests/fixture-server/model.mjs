@@ -96,6 +96,7 @@ export function createModel() {
     unread: new Map(),
     siteBanner: { visible: false, text: '', color: 'foreground' },
     errorReports: [],
+    registrationSignsIn: false,
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -110,6 +111,7 @@ export function createModel() {
       model.unread = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
       model.errorReports = [];
+      model.registrationSignsIn = false;
     },
     unreadOf(userId) {
       return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };
