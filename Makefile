@@ -14,8 +14,9 @@ all: native
 deps:
 	@scripts/install-deps.sh
 
+# The production bundle (dist/) and the loopback build's bundle (build/web-loopback).
 web: deps
-	@if [ -f package.json ]; then npm run --silent build; fi
+	@if [ -f package.json ]; then npm run --silent build && scripts/build-loopback-web.sh $(BUILD_DIR)/web-loopback; fi
 
 native: deps web
 	@cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null

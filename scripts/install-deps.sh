@@ -9,10 +9,11 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libboost1.81-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev webkit2gtk-driver
   xvfb xauth dbus python3 python3-dbusmock xdg-utils libglib2.0-bin curl
   clang libclang-rt-14-dev
   chromium nodejs npm
+  fonts-noto-cjk
 )
 
 missing=()

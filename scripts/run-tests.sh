@@ -38,7 +38,14 @@ KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$(nproc)" -L core || status=1
 if [ -f package.json ]; then
+  echo "== locale texts"
+  npm run --silent check:locales || status=1
   echo "== web tests"
   npm run --silent test || status=1
+  # The real program's window (korvel-loopback) driven through WebKitWebDriver.
+  if [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ]; then
+    echo "== window tests"
+    npm run --silent test:window || status=1
+  fi
 fi
 exit $status

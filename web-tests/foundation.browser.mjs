@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ROOT } from './harness/harness.mjs';
+import { serveWithout } from './harness/locales.mjs';
 
 const versions = JSON.parse(readFileSync(`${ROOT}/src/lib/i18n/localeVersions.json`, 'utf8'));
 
@@ -75,6 +76,8 @@ export default function foundation(t) {
     const loaded = [];
     const { page } = await h.open(null);
     page.on('request', (r) => loaded.push(new URL(r.url()).pathname + new URL(r.url()).search));
+    // The Russian kit file without one text: that one reads English.
+    await serveWithout(page, 'ru', 'kit', ['error.body']);
     await page.goto(`${h.site.origin}/ru/_kit`);
     await page.getByRole('heading', { name: 'Interface kit' }).waitFor();
     assert.equal(await page.getByTestId('language').textContent(), 'ru');
@@ -88,7 +91,7 @@ export default function foundation(t) {
     await page.goto(`${h.site.origin}/pt-BR/_kit`);
     await page.getByRole('heading', { name: 'Interface kit' }).waitFor();
     assert.equal(await page.getByTestId('language').textContent(), 'pt-BR');
-    assert.match(await page.getByTestId('kit-texts').textContent(), /^Retry · /);
+    assert.equal(await page.getByTestId('kit-texts').textContent(), 'Tentar novamente · Verifique sua conexão e tente novamente. · Ver tudo');
   });
 
   t.test('a busy 503 is retried and then succeeds', async (h) => {

@@ -154,7 +154,7 @@ export default function mainRoad(t) {
       ],
     });
     await page.goto(`${h.site.origin}/ja/register`);
-    await page.getByRole('heading', { name: 'Welcome to Korvel' }).waitFor();
+    await page.getByRole('heading', { name: 'Korvel へようこそ' }).waitFor();
     assert.deepEqual(await head(page), { lang: 'ja', stored: 'ja', links: ['canonical /register'] });
   });
 

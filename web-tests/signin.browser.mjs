@@ -3,6 +3,7 @@
 // on its way in.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { localeTexts, serveWithout } from './harness/locales.mjs';
 
 /** Seeds storage and cookies on the first document of a context only. */
 const seeded = (local = {}, session = {}, cookie = null) => ({
@@ -101,9 +102,12 @@ export default function signIn(t) {
     page.on('request', (r) => {
       if (r.url().includes('/locales/')) loaded.push(new URL(r.url()).pathname);
     });
+    // A Russian file that lacks two texts: those two read English, the rest Russian.
+    await serveWithout(page, 'ru', 'auth', ['panel.signin.heading', 'title.login']);
     await page.goto(`${h.site.origin}/ru/login`);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     assert.equal(await page.title(), 'Log In | Korvel');
+    await page.getByText(localeTexts('ru', 'auth')['panel.signin.subheading'], { exact: true }).waitFor();
     assert.ok(loaded.includes('/locales/ru/auth.json'), loaded.join(', '));
     assert.ok(loaded.includes('/locales/en/auth.json'), loaded.join(', '));
   });
@@ -119,7 +123,7 @@ export default function signIn(t) {
       window.history.pushState(null, '', '/home');
       window.dispatchEvent(new PopStateEvent('popstate'));
     });
-    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    await page.getByRole('heading', { name: localeTexts('ru', 'common')['notFound.heading'] }).waitFor();
     await page.close({ runBeforeUnload: true });
     // No key of the page's own is checked, and the host starts no usage events.
     assert.equal(h.fixture.requests({ path: '/api/users/me/' }).length, 0);

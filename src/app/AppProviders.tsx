@@ -9,6 +9,7 @@ import { AuthProvider } from '../auth/AuthProvider';
 import { api } from '../lib/api';
 import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
+import { useFrameTexts } from './commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
 import { SearchSpotlightProvider } from './SearchSpotlight';
@@ -22,7 +23,17 @@ export function createQueryClient(): QueryClient {
 
 export function ThemedToaster() {
   const { theme } = useTheme();
-  return <Toaster position="top-right" richColors closeButton theme={theme} containerAriaLabel="Notifications" />;
+  const t = useFrameTexts();
+  return (
+    <Toaster
+      position="top-right"
+      richColors
+      closeButton
+      theme={theme}
+      containerAriaLabel={t('toaster.label')}
+      toastOptions={{ closeButtonAriaLabel: t('toaster.close') }}
+    />
+  );
 }
 
 export function AppProviders({ children, queryClient = createQueryClient() }: { children: ReactNode; queryClient?: QueryClient }) {

@@ -6,16 +6,31 @@ import { useLocation } from 'react-router-dom';
 import { getI18n } from 'react-i18next';
 import { readVanityBoot } from '../auth/vanityBridge';
 import { headLinks } from '../lib/i18n/alternates';
-import type { Language } from '../lib/i18n/languages';
+import type { i18n as I18n } from 'i18next';
+import { DEFAULT_LANGUAGE, isLanguage, type Language } from '../lib/i18n/languages';
 import { splitLanguagePath } from '../lib/i18n/paths';
 
-/** Switches to the route's language when it differs (the detector stores the choice). */
+/** The language the interface is showing: the i18n instance's, English before it starts. */
+function shownLanguage(i18n: I18n | undefined): Language {
+  const current = i18n?.resolvedLanguage ?? i18n?.language;
+  return isLanguage(current) ? current : DEFAULT_LANGUAGE;
+}
+
+/**
+ * Switches to the route's language when it differs (the detector stores the choice) and
+ * marks the document with the language of the page shown: the route's, or on an address
+ * without a language the one detected, following every later change.
+ */
 export function useRouteLanguage(language: Language | undefined): void {
   useEffect(() => {
-    if (!language) return;
-    document.documentElement.lang = language;
-    const i18n = getI18n();
-    if (i18n?.isInitialized && i18n.language !== language) void i18n.changeLanguage(language);
+    const i18n = getI18n() as I18n | undefined;
+    const mark = () => {
+      document.documentElement.lang = language ?? shownLanguage(i18n);
+    };
+    mark();
+    if (language && i18n?.isInitialized && i18n.language !== language) void i18n.changeLanguage(language);
+    i18n?.on?.('languageChanged', mark);
+    return () => i18n?.off?.('languageChanged', mark);
   }, [language]);
 }
 

@@ -3,6 +3,8 @@
 import { useTexts } from '../lib/i18n/useTexts';
 
 export const FRAME_TEXTS = {
+  'toaster.label': 'Notifications',
+  'toaster.close': 'Close',
   'notFound.title': 'Page Not Found | Korvel',
   'notFound.code': '404',
   'notFound.heading': 'Page not found',

@@ -57,6 +57,9 @@ describe('route table in a router', () => {
     { path: '/ru/home', key: null, to: '/ru/login', text: 'Welcome back.' },
     { path: '/home', key: 'refused-key', to: '/login', text: 'Welcome back.' },
     { path: '/login', key: SEED_KEY, to: '/home', text: 'HomePage' },
+    // A signed-in visitor of a sign-in page goes home in the address's language.
+    { path: '/ru/login', key: SEED_KEY, to: '/ru/home', text: 'HomePage' },
+    { path: '/pt-BR/register', key: SEED_KEY, to: '/pt-BR/home', text: 'HomePage' },
     { path: '/register', key: null, to: '/register', text: 'Welcome to Korvel' },
     { path: '/xx/home', key: null, to: '/xx/home', text: 'Page not found' },
     { path: '/no/such/page', key: null, to: '/no/such/page', text: 'Page not found' },

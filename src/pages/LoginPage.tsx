@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { Navigate, useLocation, useNavigate, useSearchParams } from 'react-router-dom';
+import { useLocation, useNavigate, useSearchParams } from 'react-router-dom';
+import { LocalRedirect } from '../app/guards';
 import { AuthPanel } from '../auth/AuthPanel';
 import { useAuth } from '../auth/AuthProvider';
 import { oauthErrorText } from '../auth/oauthErrors';
@@ -36,7 +37,8 @@ export function AuthEntryPage({ mode }: { mode: 'signin' | 'signup' }) {
     if (error === 'apple_cancelled') plainNavigate({ search: '' }, { replace: true });
   }, [error, plainNavigate]);
   if (loading) return <FullPageSpinner />;
-  if (isAuthenticated) return <Navigate to="/home" replace />;
+  // A signed-in visitor goes home in the language of the address.
+  if (isAuthenticated) return <LocalRedirect to="/home" />;
   const target = targetAfterSignIn(location.state);
   return (
     <main className="flex min-h-screen items-center justify-center p-4">

@@ -97,6 +97,8 @@ export function createModel() {
     siteBanner: { visible: false, text: '', color: 'foreground' },
     errorReports: [],
     registrationSignsIn: false,
+    /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
+    syncUrls: new Map(),
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -112,6 +114,7 @@ export function createModel() {
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
       model.errorReports = [];
       model.registrationSignsIn = false;
+      model.syncUrls.clear();
     },
     unreadOf(userId) {
       return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };

@@ -1,12 +1,13 @@
 #include "gtk/app_server.hpp"
 
+#include "main/app_context.hpp"
 #include "main/asset_server.hpp"
 
 namespace korvel::gtk {
 
-SchemeServer embedded_app_server() {
-  return [](const std::string& uri) {
-    main::AssetResponse a = main::serve_app_request(uri);
+SchemeServer app_server_for(const main::AssetTable& table) {
+  return [&table](const std::string& uri) {
+    main::AssetResponse a = main::serve_asset(table, main::app_context().config.csp, uri);
     SchemeResponse r;
     r.status = a.status;
     r.content_type = a.content_type.empty() ? "application/octet-stream" : a.content_type;
@@ -15,5 +16,7 @@ SchemeServer embedded_app_server() {
     return r;
   };
 }
+
+SchemeServer embedded_app_server() { return app_server_for(main::embedded_assets()); }
 
 } // namespace korvel::gtk

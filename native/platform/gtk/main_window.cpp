@@ -175,6 +175,7 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   bridge.install(content);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", options_.controlled_by_automation ? TRUE : FALSE,
                                        nullptr));
   g_object_unref(content);
   bridge.attach(view_);

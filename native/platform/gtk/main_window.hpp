@@ -32,6 +32,7 @@ struct MainWindowOptions {
   std::string window_state_file; // empty: geometry is not remembered
   std::string app_version;       // for the About panel and the bug-report mail
   std::function<void()> on_closed; // after the user closed the window
+  bool controlled_by_automation = false; // loopback build under a WebDriver only
 };
 
 class MainWindow : public Window, public std::enable_shared_from_this<MainWindow> {

@@ -18,7 +18,7 @@
 namespace korvel::gtk {
 namespace {
 
-ShellOptions options_from(const main::AppContext& context, Folders& folders) {
+ShellOptions options_from(const main::AppContext& context, Folders& folders, const ProgramVariant& variant) {
   const main::WindowConfig& w = context.main_window();
   ShellOptions o;
   o.url = std::string(desktop::kAppOrigin) + "/" + w.url;
@@ -31,13 +31,19 @@ ShellOptions options_from(const main::AppContext& context, Folders& folders) {
   o.min_height = static_cast<int>(std::lround(w.min_height));
   o.background = w.background_color;
   o.window_state_file = desktop::window_state_path(folders.config_dir());
-  o.web_data_dir = folders.data_dir() + "/Korvel/webview";
+  o.web_data_dir = folders.data_dir() + "/Korvel/webview" + variant.webview_suffix;
+  if (variant.adjust) variant.adjust(o);
   return o;
 }
 
 } // namespace
 
 int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>& after_setup) {
+  return run_desktop_program(argc, argv, ProgramVariant{}, after_setup);
+}
+
+int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
+                        const std::function<void(Shell&)>& after_setup) {
   auto crash_reporter = main::start_process();
 
   // First add-on: one instance per user. A later launch hands over and ends here.
@@ -45,7 +51,8 @@ int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>
   for (int i = 0; i < argc; ++i) handover.args.emplace_back(argv[i]);
   std::error_code ec;
   handover.cwd = std::filesystem::current_path(ec).string();
-  desktop::SingleInstance instance(desktop::default_instance_dir());
+  desktop::SingleInstance instance(variant.instance_dir.empty() ? desktop::default_instance_dir()
+                                                                : variant.instance_dir);
   switch (instance.claim(handover)) {
     case desktop::SingleInstance::Claim::HandedOver: return 0;
     case desktop::SingleInstance::Claim::Failed:
@@ -64,7 +71,7 @@ int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>
   }
   auto folders = make_xdg_folders();
   try {
-    Shell shell(options_from(context, *folders));
+    Shell shell(options_from(context, *folders, variant));
     App& app = shell.app();
     // A later launch only brings the main window forward; its arguments are not used.
     instance.serve([&app](desktop::Handover) { desktop::focus_main(app); });

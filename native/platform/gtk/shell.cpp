@@ -50,6 +50,7 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
 
   context_ = make_context(options_.web_data_dir);
   register_app_scheme(context_, app_->runtime(), options_.server);
+  if (options_.prepare_context) options_.prepare_context(context_, *this);
 }
 
 Shell::~Shell() {
@@ -72,6 +73,7 @@ std::shared_ptr<MainWindow> Shell::create_main_window() {
   o.min_width = options_.min_width;
   o.min_height = options_.min_height;
   o.background = options_.background;
+  o.controlled_by_automation = options_.controlled_by_automation;
   Bridge* bridge = bridge_.get();
   bool quit = options_.quit_on_close;
   o.on_closed = [bridge, quit] {

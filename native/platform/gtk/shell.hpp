@@ -11,10 +11,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace korvel::gtk {
+
+class Shell;
 
 struct ShellOptions {
   std::string url;                // the page the main window opens; the app entry page by default
@@ -27,6 +30,11 @@ struct ShellOptions {
   std::string title = "Korvel";
   int width = 1400, height = 900, min_width = 1024, min_height = 700;
   std::array<uint8_t, 4> background{0x16, 0x16, 0x16, 0xFF};
+  // Only the loopback build sets these (for the window tests): the main web view is
+  // made as controlled by automation, and `prepare_context` sees the web context (and
+  // the shell) before any view exists.
+  bool controlled_by_automation = false;
+  std::function<void(WebKitWebContext*, Shell&)> prepare_context;
 };
 
 class Shell {

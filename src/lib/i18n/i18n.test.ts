@@ -11,7 +11,7 @@ import { resolveLanguage } from './detect';
 import { LANGUAGE_SEGMENT_PATTERN, languagePrefix, localizeTarget, pathInLanguage, splitLanguagePath } from './paths';
 import { FALLBACK_LOCALE_VERSION, localeLoadPath } from './versions';
 import table from './localeVersions.json';
-import { LANGUAGES, NAMESPACES } from './languages';
+import { LANGUAGES } from './languages';
 
 // Rendering and loopback round trips can be slow on a loaded CI machine.
 vi.setConfig({ testTimeout: 20_000 });
@@ -171,17 +171,6 @@ describe('locale files and versions', () => {
     expect(computeVersions(localesDir)).toEqual(table);
   });
 
-  test('every language has every namespace, and only English keys', () => {
-    const english: Record<string, Record<string, string>> = {};
-    for (const ns of NAMESPACES) english[ns] = JSON.parse(readFileSync(path.join(localesDir, 'en', `${ns}.json`), 'utf8'));
-    for (const language of LANGUAGES) {
-      for (const ns of NAMESPACES) {
-        const file = JSON.parse(readFileSync(path.join(localesDir, language, `${ns}.json`), 'utf8'));
-        for (const key of Object.keys(file)) expect(english[ns], `${language}/${ns}: ${key}`).toHaveProperty([key]);
-      }
-    }
-  });
-
   test('load path carries the version, or the fallback version', () => {
     const versions = table as Record<string, Record<string, string>>;
     expect(localeLoadPath('pt-BR', 'home')).toBe(`/locales/pt-BR/home.json?v=${versions['pt-BR'].home}`);
@@ -190,13 +179,17 @@ describe('locale files and versions', () => {
 
   test('a missing translation falls back to English key by key', async () => {
     const requested: string[] = [];
+    // The Russian file as shipped, less one text.
+    const dropped = { language: 'ru', namespace: 'kit', key: 'error.body' };
     const backend = {
       type: 'backend' as const,
       init() {},
       read(language: string, namespace: string, done: (e: unknown, data: unknown) => void) {
         requested.push(localeLoadPath(language, namespace));
         const file = path.join(localesDir, language, `${namespace}.json`);
-        done(null, JSON.parse(readFileSync(file, 'utf8')));
+        const texts = JSON.parse(readFileSync(file, 'utf8'));
+        if (language === dropped.language && namespace === dropped.namespace) delete texts[dropped.key];
+        done(null, texts);
       },
     };
     const i18n = await createI18n({

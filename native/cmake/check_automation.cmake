@@ -1,0 +1,18 @@
+# Fails unless WebKit automation is reachable from korvel-loopback and not from korvel:
+# only the loopback build may call webkit_web_context_set_automation_allowed.
+find_program(NM nm REQUIRED)
+foreach(pair "KORVEL;0" "LOOPBACK;1")
+  list(GET pair 0 var)
+  list(GET pair 1 expected)
+  execute_process(COMMAND ${NM} --dynamic --undefined-only ${${var}} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${${var}}")
+  endif()
+  string(FIND "${symbols}" "webkit_web_context_set_automation_allowed" at)
+  if(expected AND at EQUAL -1)
+    message(FATAL_ERROR "${${var}} does not allow automation: the check would prove nothing")
+  elseif(NOT expected AND NOT at EQUAL -1)
+    message(FATAL_ERROR "${${var}} can allow WebKit automation")
+  endif()
+endforeach()
+message(STATUS "automation only in ${LOOPBACK}")

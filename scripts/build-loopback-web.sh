@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the web bundle of korvel-loopback: the app with its API and site origins on
+# 127.0.0.1, for `make run` without a configured cloud and for the window tests.
+#
+#   scripts/build-loopback-web.sh [OUT_DIR]      (default build/web-loopback)
+#
+# Origins: KORVEL_LOOPBACK_API_ORIGIN (default http://127.0.0.1:47311) and
+# KORVEL_LOOPBACK_SITE_ORIGIN (default http://127.0.0.1:47312), each http://127.0.0.1:<port>.
+# They are written to OUT_DIR.json, where the development cloud and the window tests
+# read them. Skips the build when neither the origins nor any web source changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build/web-loopback}"
+api="${KORVEL_LOOPBACK_API_ORIGIN:-http://127.0.0.1:47311}"
+site="${KORVEL_LOOPBACK_SITE_ORIGIN:-http://127.0.0.1:47312}"
+for origin in "$api" "$site"; do
+  if ! [[ $origin =~ ^http://127\.0\.0\.1:[1-9][0-9]{0,4}$ ]]; then
+    echo "build-loopback-web: $origin is not http://127.0.0.1:<port>" >&2
+    exit 2
+  fi
+done
+
+settings="$out.json"
+wanted="{\"api\": \"$api\", \"site\": \"$site\"}"
+inputs=(src public index.html auth-bridge.html vite.config.ts tsconfig.json package-lock.json .env)
+[ -f .env.local ] && inputs+=(.env.local)
+if [ -f "$out/index.html" ] && [ -f "$settings" ] && [ "$(cat "$settings")" = "$wanted" ] &&
+   [ -z "$(find "${inputs[@]}" -newer "$settings" -print -quit 2>/dev/null)" ]; then
+  exit 0
+fi
+
+echo "building the loopback web bundle ($api) into $out"
+rm -f "$settings"
+VITE_KORVEL_API_ORIGIN="$api" VITE_KORVEL_DISCORD_API_ORIGIN="$api" VITE_KORVEL_SITE_ORIGIN="$site" \
+  node node_modules/vite/bin/vite.js build --outDir "$out" --emptyOutDir --logLevel warn
+echo "$wanted" > "$settings"

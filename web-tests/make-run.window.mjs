@@ -1,0 +1,48 @@
+// `make run` without a configured cloud, as a newcomer meets it: scripts/run.sh in a
+// fresh home starts the local development cloud and the loopback program; signing in
+// to the demo account reaches the signed-in home, and closing the window stops it all.
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import path from 'node:path';
+import { DEMO_GAME_ID, DEMO_LOGIN } from './fixture-server/demo.mjs';
+import { KEYS, loopbackOrigins, ROOT } from './window/harness.mjs';
+
+export const ownCloud = true; // the script starts its own fixture API on the loopback port
+
+const portOpen = (port) =>
+  new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+
+export default function makeRun(t) {
+  t.test('make run signs in to the demo account and stops its cloud with the window', async (w) => {
+    const api = loopbackOrigins().api;
+    await w.start(path.join(ROOT, 'scripts', 'run.sh')); // a new user lands on the sign-in page
+    assert.equal(await w.path(), '/login');
+    await w.type('input[name="username"]', DEMO_LOGIN.username);
+    await w.click('button[type="submit"]');
+    await w.type('input[name="password"]', `${DEMO_LOGIN.password}${KEYS.Enter}`);
+    assert.equal(await w.waitFor('[data-testid="signed-in-as"]', { text: DEMO_LOGIN.username }), DEMO_LOGIN.username);
+    await w.screenshot('window-make-run-signed-in');
+
+    // The demo game, with its files, is the signed-in account's.
+    const key = await w.eval(() => localStorage.getItem('auth_token'));
+    const get = async (p) => (await fetch(`${api}${p}`, { headers: { authorization: `Token ${key}` } })).json();
+    const games = await get('/api/games/');
+    assert.deepEqual(games.results.map((g) => g.id), [DEMO_GAME_ID]);
+    const files = (await get(`/api/games/${DEMO_GAME_ID}/files/`)).map((f) => f.path).sort();
+    assert.deepEqual(files, ['assets/blip.wav', 'assets/crate.gltf', 'assets/ship.png', 'index.html', 'src/main.js', 'src/player.js']);
+    const sync = w.output().map((l) => /sync stand-in (ws:\/\/127\.0\.0\.1:([0-9]+)\S*)/.exec(l)).find(Boolean);
+    assert.ok(sync, 'the script said where the sync stand-in listens');
+    assert.ok(await portOpen(Number(sync[2])), 'the sync stand-in accepts connections');
+
+    await w.close(); // fails unless the script ends by itself, with 0
+    assert.equal(await portOpen(Number(new URL(api).port)), false, 'the fixture API stopped');
+    assert.equal(await portOpen(Number(sync[2])), false, 'the sync stand-in stopped');
+  });
+}
