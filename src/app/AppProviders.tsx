@@ -14,6 +14,9 @@ import { DesktopOfflineGate } from './DesktopOfflineGate';
 import { useFrameTexts } from './commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { RouterHooks } from './RouterHooks';
+import { SearchSpotlightProvider } from './SearchSpotlight';
+import { ExperimentsSync } from '../lib/experiments/ExperimentsSync';
+import { ReportUserSync } from '../lib/errorReporting/ReportUserSync';
 import { ThemeProvider, useTheme } from './ThemeProvider';
 import { UpdateNotification } from './UpdateNotification';
 
@@ -45,6 +48,8 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
           <QueryClientProvider client={queryClient}>
             <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
+              <ExperimentsSync />
+              <ReportUserSync />
               <ConnectionProblemOverlay />
               {isDesktop() && (
                 <>
@@ -54,6 +59,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
               )}
               <BrowserRouter>
                 <RouterHooks />
+                <SearchSpotlightProvider />
                 {children}
               </BrowserRouter>
             </AuthProvider>

@@ -1,10 +1,9 @@
 // The route table: every address of the application, under an optional language
 // segment. Pages not built yet render a placeholder with their name.
-import { Suspense, useRef, type ReactNode } from 'react';
+import { Suspense, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { isLanguage } from '../lib/i18n/languages';
-import { isCanonicalRewrite } from './canonicalRewrite';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import PlaceholderPage from '../pages/PlaceholderPage';
 import { FullPageSpinner } from '../pages/common';
@@ -12,15 +11,14 @@ import { ChunkErrorBoundary } from './ErrorBoundaries';
 import { LanguageHeadLinks, useRouteLanguage } from './LanguageHead';
 import { CompanyGuard, LocalRedirect, RequireSignedIn, StudioGuard } from './guards';
 import { Pages } from './pages';
+import { ShellLayoutSwitch } from './ShellLayoutSwitch';
+import { SettingsSectionLayout } from '../shell/SettingsSectionLayout';
 import { createTarget, legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 
 function Outlet0({ children }: { children: ReactNode }) {
-  const { pathname, state } = useLocation();
-  // A page that only corrects its own address (a player's canonical rewrite) stays mounted.
-  const key = useRef(pathname);
-  if (!isCanonicalRewrite(state)) key.current = pathname;
+  const { pathname } = useLocation();
   return (
-    <ChunkErrorBoundary key={key.current}>
+    <ChunkErrorBoundary resetKey={pathname}>
       <Suspense fallback={<FullPageSpinner />}>{children}</Suspense>
     </ChunkErrorBoundary>
   );
@@ -107,6 +105,7 @@ function CreateRoute() {
 
 const signedIn = (el: ReactNode, inShell = true) => <RequireSignedIn inShell={inShell}>{el}</RequireSignedIn>;
 const studio = (el: ReactNode) => <StudioGuard>{el}</StudioGuard>;
+const settings = (el: ReactNode) => signedIn(<SettingsSectionLayout>{el}</SettingsSectionLayout>);
 
 const OCCASIONS = ['games-to-play-when-bored', 'chromebook-games', 'free-games-no-download', 'games-without-ads'];
 
@@ -149,42 +148,44 @@ function routeChildren() {
       <Route path="play/category" element={<Pages.NotFoundPage />} />
       <Route path="play/tag" element={<Pages.NotFoundPage />} />
       <Route path="play/section" element={<Pages.NotFoundPage />} />
-      <Route path="game/:slug" element={P('GameStorePage')} />
-      <Route path="help" element={P('HelpPage')} />
-      <Route path="u/:username" element={P('ProfilePage')} />
-      <Route path="explore" element={P('ExplorePage')} />
-      <Route path="create" element={<CreateRoute />} />
-      <Route path="play" element={P('PlayBPage')} />
-      <Route path="play/category/:slug" element={P('MarketplaceCategoryPage')} />
-      <Route path="play/tags" element={P('MarketplaceTagsPage')} />
-      <Route path="play/tag/:slug" element={P('MarketplaceTagPage')} />
-      <Route path="play/section/:key" element={P('MarketplaceSectionPage')} />
-      <Route path="play/charts" element={P('MarketplaceChartsPage')} />
-      <Route path="play/browse" element={P('MarketplaceBrowsePage')} />
-      <Route path="play/search" element={<PlaySearchRedirect />} />
-      {OCCASIONS.map((o) => (
-        <Route key={o} path={`play/${o}`} element={P('OccasionPage')} />
-      ))}
-      {['dashboard', 'my-games', 'my-games/plans', 'favorites', 'following', 'getting-started'].map((p) => (
-        <Route key={p} path={p} element={<LegacyRedirect />} />
-      ))}
-      <Route path="home" element={signedIn(<Pages.HomePage />)} />
-      <Route path="saved" element={signedIn(P('SavedPage'))} />
-      <Route path="library" element={signedIn(P('LibraryPage'))} />
-      <Route path="activity" element={signedIn(P('ActivityPage'))} />
-      <Route path="numbers" element={signedIn(P('NumbersPage'))} />
-      <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
-      <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
-      <Route path="settings" element={signedIn(P('SettingsHomePage'))} />
-      <Route path="settings/account" element={signedIn(P('AccountSecurityPage'))} />
-      <Route path="settings/preferences" element={signedIn(P('PreferencesPage'))} />
-      <Route path="settings/notifications" element={signedIn(P('NotificationsSettingsPage'))} />
-      <Route path="settings/privacy" element={signedIn(P('PrivacySettingsPage'))} />
-      <Route path="settings/devices" element={signedIn(<Pages.DevicesAppsPage />)} />
-      <Route path="settings/uploads" element={signedIn(P('MyUploadsPage'))} />
-      <Route path="settings/company" element={signedIn(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
-      <Route path="settings/company/policies" element={signedIn(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
-      <Route path="settings/company/audit" element={signedIn(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />
+      <Route element={<ShellLayoutSwitch />}>
+        <Route path="game/:slug" element={P('GameStorePage')} />
+        <Route path="help" element={P('HelpPage')} />
+        <Route path="u/:username" element={P('ProfilePage')} />
+        <Route path="explore" element={P('ExplorePage')} />
+        <Route path="create" element={<CreateRoute />} />
+        <Route path="play" element={P('PlayBPage')} />
+        <Route path="play/category/:slug" element={P('MarketplaceCategoryPage')} />
+        <Route path="play/tags" element={P('MarketplaceTagsPage')} />
+        <Route path="play/tag/:slug" element={P('MarketplaceTagPage')} />
+        <Route path="play/section/:key" element={P('MarketplaceSectionPage')} />
+        <Route path="play/charts" element={P('MarketplaceChartsPage')} />
+        <Route path="play/browse" element={P('MarketplaceBrowsePage')} />
+        <Route path="play/search" element={<PlaySearchRedirect />} />
+        {OCCASIONS.map((o) => (
+          <Route key={o} path={`play/${o}`} element={P('OccasionPage')} />
+        ))}
+        {['dashboard', 'my-games', 'my-games/plans', 'favorites', 'following', 'getting-started'].map((p) => (
+          <Route key={p} path={p} element={<LegacyRedirect />} />
+        ))}
+        <Route path="home" element={signedIn(<Pages.HomePage />)} />
+        <Route path="saved" element={signedIn(P('SavedPage'))} />
+        <Route path="library" element={signedIn(P('LibraryPage'))} />
+        <Route path="activity" element={signedIn(P('ActivityPage'))} />
+        <Route path="numbers" element={signedIn(P('NumbersPage'))} />
+        <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
+        <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
+        <Route path="settings" element={settings(P('SettingsHomePage'))} />
+        <Route path="settings/account" element={settings(P('AccountSecurityPage'))} />
+        <Route path="settings/preferences" element={settings(P('PreferencesPage'))} />
+        <Route path="settings/notifications" element={settings(P('NotificationsSettingsPage'))} />
+        <Route path="settings/privacy" element={settings(P('PrivacySettingsPage'))} />
+        <Route path="settings/devices" element={settings(<Pages.DevicesAppsPage />)} />
+        <Route path="settings/uploads" element={settings(P('MyUploadsPage'))} />
+        <Route path="settings/company" element={settings(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
+        <Route path="settings/company/policies" element={settings(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
+        <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />
+      </Route>
       <Route path="my-games/all" element={signedIn(P('AllGamesPage'), false)} />
       <Route path="games/:gameId" element={signedIn(P('GameDetailPage'), false)} />
       <Route path="admin/curation" element={signedIn(P('CurationPage'), false)} />

@@ -59,15 +59,15 @@ export function ConnectionProblemOverlay() {
   const title = t(`serverStatus.${connectionProblem}.title`);
   const text = t(`serverStatus.${connectionProblem}.text`);
   return (
-    <div className="fixed inset-0 z-[1400] flex items-center justify-center bg-black/60 p-4">
-      <div role="alertdialog" aria-modal="true" aria-labelledby="connection-title" className="max-w-md rounded-lg bg-white p-6 text-neutral-900 shadow-xl">
+    <div className="fixed inset-0 z-[1400] flex items-center justify-center bg-scrim-60 p-4">
+      <div role="alertdialog" aria-modal="true" aria-labelledby="connection-title" data-connection-overlay="" className="max-w-md rounded-2xl border border-border bg-background p-6 text-fg shadow-popover">
         <h2 id="connection-title" className="mb-2 text-lg font-semibold">
           {title}
         </h2>
         <p className="mb-3">{text}</p>
-        <p className="mb-4 text-sm text-neutral-500">{busy ? t('serverStatus.retrying') : t('serverStatus.retryIn', { seconds: left })}</p>
+        <p className="mb-4 text-sm text-fg-secondary">{busy ? t('serverStatus.retrying') : t('serverStatus.retryIn', { seconds: left })}</p>
         <div className="flex gap-3">
-          <button type="button" className="rounded bg-neutral-900 px-3 py-1.5 text-white" disabled={busy} onClick={() => void retry(true)}>
+          <button type="button" className="rounded-full bg-fg px-4 py-1.5 text-background hover:opacity-90 disabled:opacity-50" disabled={busy} onClick={() => void retry(true)}>
             {t(busy ? 'serverStatus.retrying' : 'serverStatus.retry')}
           </button>
           <button type="button" className="underline" onClick={() => void logout()}>

@@ -4,6 +4,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { forceReload, forcedReloadAllowed, isChunkLoadError } from './chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
+import { reportError } from '../lib/errorReporting';
 
 export { CHUNK_ERROR_TEXT } from './fallbackTexts';
 export { removeInitialLoader } from './initialLoader';
@@ -20,6 +21,7 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     removeInitialLoader();
     console.error('[app] uncaught error', error, info.componentStack);
+    reportError(error, { extra: { componentStack: info.componentStack ?? '' } });
   }
   render() {
     if (this.state.error === null) return this.props.children;
@@ -35,16 +37,29 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   }
 }
 
-export class ChunkErrorBoundary extends Component<{ children: ReactNode }, State> {
-  state: State = { error: null };
-  static getDerivedStateFromError(error: unknown): State {
+interface ChunkState extends State {
+  resetKey?: string;
+}
+
+/**
+ * A failed page module shows its message until the address changes (`resetKey`); the
+ * pages below stay mounted across navigations, so the shell around them does too.
+ */
+export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKey?: string }, ChunkState> {
+  state: ChunkState = { error: null, resetKey: this.props.resetKey };
+  static getDerivedStateFromError(error: unknown): Partial<ChunkState> {
     return { error };
+  }
+  static getDerivedStateFromProps(props: { resetKey?: string }, state: ChunkState): Partial<ChunkState> | null {
+    if (props.resetKey === state.resetKey) return null;
+    return { error: null, resetKey: props.resetKey };
   }
   componentDidCatch(error: unknown): void {
     removeInitialLoader();
     if (!isChunkLoadError(error)) return;
     const reload = forcedReloadAllowed();
     console.warn('[app] stale-deploy-chunk', reload ? 'reload' : 'fallback', error);
+    reportError(error, { level: reload ? 'warning' : 'error', fingerprint: ['stale-deploy-chunk'], tags: { stale_chunk: reload ? 'reload' : 'fallback' } });
     if (reload) forceReload();
   }
   render() {

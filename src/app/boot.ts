@@ -9,6 +9,8 @@ import { subscribeNativeLog } from '../lib/desktop/nativeLog';
 import { IN_APP_HOST } from '../lib/inApp/inAppHost';
 import { localStore, StorageKey } from '../lib/storage';
 import { startTelemetry } from '../lib/telemetry';
+import { installGlobalListeners, startErrorReporting } from '../lib/errorReporting';
+import { runDeferred } from './deferred';
 import { forceReload, forcedReloadAllowed } from './chunkReload';
 import { liftInitialLoader } from './initialLoader';
 import { preloadChunks } from './pages';
@@ -103,6 +105,10 @@ export async function boot(): Promise<void> {
   if (prerender) (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ = true;
   if (IN_APP_HOST) void clearHostWorkers();
   else if (!prerender) startTelemetry();
+  if (!prerender) {
+    installGlobalListeners();
+    runDeferred(startErrorReporting, 5000, { whenHidden: true });
+  }
   void subscribeNativeLog();
   installMediaFallback();
   const cancel = (e: Event) => e.preventDefault();

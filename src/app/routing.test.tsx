@@ -9,6 +9,7 @@ import { createApiClient } from '../lib/api/client';
 import { createSafeStorage } from '../lib/storage/safeStorage';
 import { MemoryStorage } from '../test/memoryStorage';
 import { AppRoutes } from './AppRoutes';
+import { ThemeProvider } from './ThemeProvider';
 import { findRouteRecord, matchScore, routeRecords } from './routeRecords';
 import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 import { signedInDecision } from './guards';
@@ -33,6 +34,7 @@ function renderAt(path: string, { key = null as string | null, state = undefined
   const quiet = { log() {}, warn() {}, error() {} };
   const api = createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: quiet });
   render(
+    <ThemeProvider>
     <QueryClientProvider client={new QueryClient()}>
       <AuthProvider api={api} storage={storage}>
         <MemoryRouter initialEntries={[{ pathname: path.split(/[?#]/)[0], search: path.includes('?') ? `?${path.split('?')[1].split('#')[0]}` : '', hash: path.includes('#') ? `#${path.split('#')[1]}` : '', state }]}>
@@ -40,7 +42,8 @@ function renderAt(path: string, { key = null as string | null, state = undefined
           <AppRoutes />
         </MemoryRouter>
       </AuthProvider>
-    </QueryClientProvider>,
+    </QueryClientProvider>
+    </ThemeProvider>,
   );
 }
 

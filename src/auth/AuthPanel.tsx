@@ -84,7 +84,7 @@ function storePendingSignup(method: string, source: string) {
 
 export function AuthPanel(props: AuthPanelProps) {
   const { mode, surface } = props;
-  const { login, register } = useAuth();
+  const { login, register, session } = useAuth();
   const t = useAuthTexts();
   const [step, setStep] = useState<'choose' | 'form'>('choose');
   const [first, setFirst] = useState('');
@@ -145,7 +145,13 @@ export function AuthPanel(props: AuthPanelProps) {
       if (props.returnHere) saveReturnPath(window.location);
       setBusy('form');
       try {
-        await register(username, first.trim(), password, confirm, props.referralCode ?? localStore.get(StorageKey.pendingReferral));
+        const answer = await register(username, first.trim(), password, confirm, props.referralCode ?? localStore.get(StorageKey.pendingReferral));
+        // A server that needs no e-mail check answers with a key: the user is in at once.
+        if (typeof answer?.key === 'string' && answer.key) {
+          await session.signInWithKey(answer.key);
+          props.onSignedIn?.();
+          return;
+        }
         props.onSignedUp?.(true);
       } catch (failure) {
         if (isPendingVerification(failure)) {
@@ -217,6 +223,7 @@ export function AuthPanel(props: AuthPanelProps) {
                 }
               >
                 <Input
+                  data-autofocus
                   type={signup ? 'email' : 'text'}
                   name={signup ? 'email' : 'username'}
                   autoComplete={signup ? 'email' : 'username'}

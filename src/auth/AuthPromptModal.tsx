@@ -1,7 +1,7 @@
 // The sign-in dialog: the panel in a modal frame, opened over any page that needs an
 // account (a prompt typed before signing in, a session the server ended).
-import { useEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
+import { useEffect, useState } from 'react';
+import { Modal } from '../components/kit/overlay/Modal';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
 import { capture, productEvent } from '../lib/telemetry';
@@ -23,52 +23,11 @@ export interface AuthPromptModalProps {
   layer?: number;
 }
 
-const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
-
-/** Keeps Tab inside the dialog and gives focus back where it was when it closes. */
-function useDialogFocus(open: boolean, ref: React.RefObject<HTMLDivElement | null>, onClose: () => void) {
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-  useEffect(() => {
-    if (!open) return;
-    const before = document.activeElement as HTMLElement | null;
-    const box = ref.current;
-    // The first field when there is one: typing can start at once.
-    (box?.querySelector<HTMLElement>('input:not([disabled])') ?? box?.querySelector<HTMLElement>(FOCUSABLE))?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        closeRef.current();
-        return;
-      }
-      if (e.key !== 'Tab' || !box) return;
-      const items = Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE));
-      if (items.length === 0) return;
-      const first = items[0];
-      const last = items[items.length - 1];
-      if (e.shiftKey && document.activeElement === first) {
-        e.preventDefault();
-        last.focus();
-      } else if (!e.shiftKey && document.activeElement === last) {
-        e.preventDefault();
-        first.focus();
-      }
-    };
-    document.addEventListener('keydown', onKey, true);
-    return () => {
-      document.removeEventListener('keydown', onKey, true);
-      before?.focus?.();
-    };
-  }, [open, ref]);
-}
-
 export function AuthPromptModal(props: AuthPromptModalProps) {
   const { open, onClose, initialMode = 'signup', layer = 1100 } = props;
   const t = useAuthTexts({ suspense: false });
   const navigate = useLocaleNavigate();
   const [mode, setMode] = useState<AuthMode>(initialMode);
-  const boxRef = useRef<HTMLDivElement>(null);
-  useDialogFocus(open, boxRef, onClose);
 
   useEffect(() => {
     if (!open) return;
@@ -79,8 +38,6 @@ export function AuthPromptModal(props: AuthPromptModalProps) {
     // Only the opening counts; later prop changes of an open dialog do not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
-
-  if (!open) return null;
 
   const signedIn = () => {
     onClose();
@@ -106,9 +63,9 @@ export function AuthPromptModal(props: AuthPromptModalProps) {
     navigate('/check-email');
   };
 
-  return createPortal(
-    <div className="fixed inset-0 flex items-center justify-center overflow-y-auto bg-black/60 p-4" style={{ zIndex: layer }}>
-      <div ref={boxRef} role="dialog" aria-modal="true" aria-label={t('dialog.label')} className="w-full max-w-5xl">
+  return (
+    <Modal open={open} onClose={onClose} variant="bare" size="wide" hideClose ariaLabel={t('dialog.label')} zIndex={layer} panelClassName="border-0 bg-transparent shadow-none">
+      {open ? (
         <AuthShell onClose={onClose}>
           <AuthPanel
             key={mode}
@@ -123,8 +80,7 @@ export function AuthPromptModal(props: AuthPromptModalProps) {
             returnHere={props.returnHere}
           />
         </AuthShell>
-      </div>
-    </div>,
-    document.body,
+      ) : null}
+    </Modal>
   );
 }

@@ -194,13 +194,13 @@ describe('the sign-in dialog', () => {
     sessionStore.set('drevik_pending_run_mode', 'plan');
     renderApp(<Opener pendingPrompt="a frog that jumps" pendingImage="/img/style.png" />);
     const dialog = await screen.findByRole('dialog', { name: 'Sign in' });
-    expect(document.activeElement).toBe(screen.getByPlaceholderText('Enter your email here'));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByPlaceholderText('Enter your email here')));
     expect(dialog.textContent).toContain('Welcome to Korvel');
     expect(dialog.textContent).toContain('“a frog that jumps”');
     expect(tracked).toContainEqual(['Auth Modal Opened', { context: 'prompt' }]);
     await signInThroughDialog();
     await waitFor(() => expect(where).toBe('/create'));
-    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect((window as { __routerState?: unknown }).__routerState).toEqual({ prompt: 'a frog that jumps', styleImageSrc: '/img/style.png', runMode: 'plan' });
     expect(sessionStore.get('drevik_pending_prompt')).toBeNull();
     delete (window as { mixpanel?: unknown }).mixpanel;
@@ -215,15 +215,15 @@ describe('the sign-in dialog', () => {
     await signInThroughDialog();
     await waitFor(() => expect(auth.user?.username).toBe('ada'));
     await waitFor(() => expect(where).toBe(path));
-    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     if ('onSignedIn' in props) expect(props.onSignedIn).toHaveBeenCalledTimes(1);
   });
 
   it('Escape closes the dialog and a sign-up pending verification goes to check e-mail', async () => {
     renderApp(<Opener />);
     await screen.findByRole('dialog');
-    fireEvent.keyDown(document, { key: 'Escape' });
-    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.keyDown(document.activeElement ?? document, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     fireEvent.click(screen.getByRole('button', { name: 'open' }));
     fireEvent.change(await screen.findByPlaceholderText('Enter your email here'), { target: { value: 'new@example.test' } });
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
@@ -232,7 +232,7 @@ describe('the sign-in dialog', () => {
     fireEvent.change(screen.getByPlaceholderText('Confirm your password'), { target: { value: 'long enough' } });
     fireEvent.click(screen.getByRole('button', { name: 'Create Account' }));
     await waitFor(() => expect(where).toBe('/check-email'));
-    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 });
 
@@ -268,7 +268,7 @@ describe('the studio after the server ended the session', () => {
     await act(() => auth.session.refused());
     const dialog = await screen.findByRole('dialog', { name: 'Sign in' });
     expect(dialog.textContent).toContain('You were signed out. Sign in again to pick up where you left off.');
-    expect(dialog.parentElement!.style.zIndex).toBe('1300');
+    expect((dialog.closest('[data-overlay-id]') as HTMLElement).style.zIndex).toBe('1300');
     expect(dialog.textContent).toContain('Welcome back.');
     fireEvent.change(screen.getByPlaceholderText('Enter username or email'), { target: { value: 'ada' } });
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));

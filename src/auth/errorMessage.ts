@@ -1,5 +1,5 @@
 // One readable message from a failed sign-in or registration answer.
-import { bodyOf, statusOf } from '../lib/api/errors';
+import { apiErrorText, bodyOf, statusOf } from '../lib/api/errors';
 import { AUTH_TEXTS, type AuthTextKey } from './texts';
 
 export type Translate = (key: AuthTextKey) => string;
@@ -38,10 +38,14 @@ export function authErrorMessage(
   const status = statusOf(error);
   if (status === 429) return { message: tr('error.tooManyAttempts'), status };
   const response = (error as { response?: { data?: unknown } } | null)?.response;
+  // No answer at all, or a failure of the server (a proxy's 502 page included): the
+  // client's own texts, never "invalid credentials" or the transport's raw message.
+  if (!response || status === undefined || status >= 500) return { message: apiErrorText(error).text, status };
   const fromBody = response ? messageFromBody(response.data ?? bodyOf(error), tr) : null;
   if (fromBody) return { ...fromBody, status };
-  const own = (error as { message?: unknown } | null)?.message;
-  if (!response && typeof own === 'string' && own) return { message: own, status };
+  // No answer at all, or a failure of the server (a proxy's 502 page included): the
+  // client's own texts, never "invalid credentials" or the transport's raw message.
+  if (!response || status === undefined || status >= 500) return { message: apiErrorText(error).text, status };
   return { message: tr(mode === 'signup' ? 'error.registrationFailed' : 'error.invalidCredentials'), status };
 }
 

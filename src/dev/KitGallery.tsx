@@ -12,6 +12,7 @@ import {
 } from '../components/kit';
 import { api, apiErrorText, showApiErrorToast, withBusyRetry } from '../lib/api';
 import { LANGUAGE_NAMES, LANGUAGES, startI18n } from '../lib/i18n';
+import { OverlayGallery } from './OverlayGallery';
 
 type Probe = { state: 'idle' | 'busy' | 'done' | 'failed'; text?: string; refused?: string };
 
@@ -182,6 +183,7 @@ function Gallery() {
           <ErrorBlock onRetry={() => {}} />
         </section>
 
+        <OverlayGallery />
         <p data-testid="kit-texts">{t('error.retry')} · {t('error.body')} · {t('seeAll')}</p>
         <ApiProbe />
       </PageStack>

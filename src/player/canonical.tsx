@@ -4,7 +4,6 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { withCanonicalRewrite } from '../app/canonicalRewrite';
 import { useOwnCanonical } from '../lib/head/canonicalOwner';
 import { productEvent } from '../lib/telemetry';
 import { metaDescription } from './metadata';
@@ -42,7 +41,7 @@ export function useCanonicalRedirect(game: PublicGame | undefined, ref: string |
     }
     // The record is already here: the rewritten address must not fetch it again.
     queryClient.setQueryData(publicGameKey(rewrite.ref), game);
-    navigate(`${rewrite.path}${location.search}${location.hash}`, { replace: true, state: withCanonicalRewrite(location.state), preventScrollReset: true });
+    navigate(`${rewrite.path}${location.search}${location.hash}`, { replace: true, state: location.state, preventScrollReset: true });
   }, [game, ref, surface, location, navigate, queryClient]);
 }
 

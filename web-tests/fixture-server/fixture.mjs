@@ -6,6 +6,8 @@ import { createModel } from './model.mjs';
 export { SEED_KEY } from './model.mjs';
 import { createRouter, pathMatcher } from './router.mjs';
 import registerAccounts from './routes/accounts.mjs';
+import registerActivity, { registerExperiments } from './routes/activity.mjs';
+import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
 import registerEvents from './routes/events.mjs';
 import registerDesktop from './routes/desktop.mjs';
@@ -15,7 +17,19 @@ import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
-export const ROUTE_MODULES = [registerAuth, registerAccounts, registerUsers, registerGames, registerStudio, registerEvents, registerDesktop, registerPlay];
+export const ROUTE_MODULES = [
+  registerAuth,
+  registerAccounts,
+  registerUsers,
+  registerGames,
+  registerStudio,
+  registerEvents,
+  registerDesktop,
+  registerPlay,
+  registerActivity,
+  registerExperiments,
+  registerErrors,
+];
 
 /** Bodies of the canned failures, by status. */
 export const PRESETS = {

@@ -93,6 +93,13 @@ export function createModel() {
     eventBatches: [],
     handoffs: new Map(),
     desktopRelease: null,
+    socketTickets: new Map(),
+    socketConnections: [],
+    socketSilent: false,
+    unread: new Map(),
+    siteBanner: { visible: false, text: '', color: 'foreground' },
+    errorReports: [],
+    registrationSignsIn: false,
     /** Game id (string) -> WebSocket URL of a sync stand-in serving that game; set by whoever starts one. */
     syncUrls: new Map(),
     /** The agent conversations, runs, queues and steering notes of the games. */
@@ -113,6 +120,13 @@ export function createModel() {
       // code -> {userId, isNew, provider}: sign-ins finished in the browser, not yet exchanged
       model.handoffs = new Map();
       model.desktopRelease = { version: '1.2.0', downloads: ['macos', 'macos-intel', 'windows', 'linux'] };
+      model.socketTickets = new Map();
+      model.socketConnections = [];
+      model.socketSilent = false;
+      model.unread = new Map();
+      model.siteBanner = { visible: false, text: '', color: 'foreground' };
+      model.errorReports = [];
+      model.registrationSignsIn = false;
       model.syncUrls.clear();
       model.studio = createStudioState();
       model.syncTokensIssued = 0;
@@ -120,6 +134,9 @@ export function createModel() {
       model.playFeatures = { player_shell: true, game_chat: false };
       model.playSessions = [];
       model.plays = [];
+    },
+    unreadOf(userId) {
+      return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };
     },
     /** Issues a new sign-in key for a user. */
     issueKey(userId) {

@@ -2,6 +2,7 @@
 // API under /__control/ for tests that drive it from outside the Node process.
 import http from 'node:http';
 import { createFixture } from './fixture.mjs';
+import { attachUserSocket } from './userSocket.mjs';
 
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?$/;
 
@@ -34,7 +35,7 @@ export async function startFixtureServer(options = {}) {
       return;
     }
     if (req.url.startsWith('/__control/')) {
-      await control(fixture, req, body, res);
+      await control(fixture, req, body, res, userSocket);
       return;
     }
     const answer = await fixture.handle({
@@ -46,6 +47,8 @@ export async function startFixtureServer(options = {}) {
     res.writeHead(answer.status, { ...answer.headers, ...cors }).end(answer.body);
   });
 
+  const userSocket = attachUserSocket(server, fixture.model);
+
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(options.port ?? 0, '127.0.0.1', resolve);
@@ -53,19 +56,21 @@ export async function startFixtureServer(options = {}) {
   const { port } = server.address();
   return {
     fixture,
+    userSocket,
     port,
     origin: `http://127.0.0.1:${port}`,
     allowOrigin: (origin) => allowedOrigins.add(origin),
     close: () =>
       new Promise((resolve) => {
         fixture.release();
+        userSocket.closeAll();
         server.closeAllConnections?.();
         server.close(() => resolve());
       }),
   };
 }
 
-async function control(fixture, req, body, res) {
+async function control(fixture, req, body, res, userSocket) {
   const send = (status, value) =>
     res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(value ?? null));
   let input = {};
@@ -81,6 +86,8 @@ async function control(fixture, req, body, res) {
   else if (path === '/__control/held' && req.method === 'GET') send(200, fixture.heldRequests());
   else if (path === '/__control/reset' && req.method === 'POST') send(200, fixture.reset());
   else if (path === '/__control/log' && req.method === 'GET') send(200, fixture.log);
+  else if (path === '/__control/user-socket' && req.method === 'POST') send(200, { sent: userSocket.send(input.userId, input.message) });
+  else if (path === '/__control/user-socket' && req.method === 'GET') send(200, userSocket.connections());
   else send(404, { detail: 'unknown control endpoint' });
 }
 

@@ -10,6 +10,8 @@ export async function buildTestBundle(root, outDir, { apiOrigin, siteOrigin }) {
     VITE_KORVEL_DISCORD_API_ORIGIN: apiOrigin,
     VITE_KORVEL_SITE_ORIGIN: siteOrigin,
     VITE_KORVEL_KIT_PAGE: '1',
+    // Error reports go to the fixture's ingest (its key and project 7).
+    VITE_KORVEL_ERROR_DSN: `${apiOrigin.replace('://', '://0123456789abcdef0123456789abcdef@')}/7`,
   };
   const vite = path.join(root, 'node_modules', 'vite', 'bin', 'vite.js');
   await new Promise((resolve, reject) => {

@@ -27,6 +27,19 @@ const make = (d: string, name: string): IconType => {
   return Icon;
 };
 
+export const HomeIcon = make('M3 11l9-7 9 7M5 10v10h5v-6h4v6h5V10', 'HomeIcon');
+export const PlayIcon = make('M7 4l13 8-13 8z', 'PlayIcon');
+export const LibraryIcon = make('M4 4h4v16H4zM10 4h4v16h-4zM16.5 5l3.5 1-3.5 14-3.5-1', 'LibraryIcon');
+export const BookmarkIcon = make('M6 3h12v18l-6-4-6 4z', 'BookmarkIcon');
+export const BellIcon = make('M6 16V11a6 6 0 1 1 12 0v5l2 2H4zM10 20a2 2 0 0 0 4 0', 'BellIcon');
+export const PlusIcon = make('M12 5v14M5 12h14', 'PlusIcon');
+export const UserIcon = make('M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8zM4 21a8 8 0 0 1 16 0', 'UserIcon');
+export const GearIcon = make('M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM19 12l2-1-2-4-2 .5-1.5-1L15 4h-6l-.5 2.5-1.5 1L5 7l-2 4 2 1v0l-2 1 2 4 2-.5 1.5 1L9 20h6l.5-2.5 1.5-1 2 .5 2-4z', 'GearIcon');
+export const HelpIcon = make('M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM9.5 9a2.5 2.5 0 1 1 3.5 2.3c-.6.3-1 .9-1 1.7M12 17v.5', 'HelpIcon');
+export const ChatIcon = make('M4 5h16v11H9l-5 4z', 'ChatIcon');
+export const ChartIcon = make('M4 20V10M10 20V4M16 20v-7M22 20H2', 'ChartIcon');
+export const SignOutIcon = make('M15 4h4v16h-4M10 8l-4 4 4 4M6 12h10', 'SignOutIcon');
+export const SidebarIcon = make('M4 4h16v16H4zM9 4v16', 'SidebarIcon');
 export const ChevronDownIcon = make('M6 9l6 6 6-6', 'ChevronDownIcon');
 export const ChevronRightIcon = make('M9 6l6 6-6 6', 'ChevronRightIcon');
 export const ChevronLeftIcon = make('M15 6l-6 6 6 6', 'ChevronLeftIcon');

@@ -39,3 +39,22 @@ export { PageHeader, H1Pill, AppBarTitle, useAppBarTitle } from './PageHeader';
 export type { PageHeaderProps, AppBarTitleSink } from './PageHeader';
 export { PickaxeLogo, KorvelWordmark, FlyArrow, NavItemMark, Canvas } from './Brand';
 export { EASE_ENTER, EASE_SOFT, DURATION, SNAPPY_SPRING } from './motion';
+export { Modal } from './overlay/Modal';
+export type { ModalProps, ModalSize } from './overlay/Modal';
+export { Sheet } from './overlay/Sheet';
+export type { SheetProps } from './overlay/Sheet';
+export { Menu, placeMenu } from './overlay/Menu';
+export type { MenuProps, MenuItemSpec } from './overlay/Menu';
+export { SideDrawer } from './overlay/SideDrawer';
+export type { SideDrawerProps } from './overlay/SideDrawer';
+export {
+  lockScroll,
+  useScrollLock,
+  useOverlayEntry,
+  isTopOverlay,
+  useIsPhone,
+  useMediaQuery,
+  usePortalTarget,
+  trapTab,
+  focusableIn,
+} from './overlay/overlayStack';

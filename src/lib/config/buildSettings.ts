@@ -48,3 +48,17 @@ const isLoopbackHttp = (o: string): boolean => {
  * http from loopback; every other build frames https sources only.
  */
 export const LOOPBACK_GAMES_ALLOWED = Boolean(import.meta.env.DEV) || isLoopbackHttp(API_ORIGIN);
+
+/** Invite link of the community chat, offered in the "You" menu. */
+export const COMMUNITY_INVITE_URL = (() => {
+  const raw = (env.VITE_KORVEL_COMMUNITY_INVITE_URL ?? '').trim();
+  return /^https:\/\//i.test(raw) ? raw : 'https://community.korvel.example/invite';
+})();
+/** "production", "staging" or "development": what this bundle was built for. */
+export const BUILD_ENVIRONMENT: 'production' | 'staging' | 'development' = (() => {
+  const raw = (env.VITE_KORVEL_ENVIRONMENT ?? '').trim();
+  if (raw === 'production' || raw === 'staging' || raw === 'development') return raw;
+  return import.meta.env.DEV ? 'development' : 'production';
+})();
+/** The commit the bundle was built from (error reports name their release by it). */
+export const BUILD_COMMIT = (env.VITE_KORVEL_COMMIT ?? '').trim() || 'unknown';

@@ -29,12 +29,14 @@ export default function registerAccounts({ add, model }) {
       is_staff: false,
       engine_preference: 'web',
       organization: null,
-      verified: false,
+      verified: model.registrationSignsIn,
     };
     model.users.push(user);
+    model.registrations.push({ ...body, password1: undefined, password2: undefined });
+    // A server without e-mail verification answers with the new user's key.
+    if (model.registrationSignsIn) return { key: model.issueKey(user.id) };
     const key = randomBytes(12).toString('hex');
     model.verifications.set(key, user.id);
-    model.registrations.push({ ...body, password1: undefined, password2: undefined });
     return { detail: 'Verification e-mail sent.' };
   });
 

@@ -1,0 +1,139 @@
+import { createBeforeSend, type ReportEvent } from './beforeSend';
+import { parseDsn } from './dsn';
+import { createReporter, MAX_PENDING } from './reporter';
+import { scrubData, scrubText, scrubUrl } from './scrub';
+
+describe('scrubbing', () => {
+  test.each([
+    ['https://k.example/play?token=abc&page=2', 'https://k.example/play?token=[Filtered]&page=2'],
+    ['/reset-password/12/set-abc?x=1', '/reset-password/[Filtered]/set-abc?x=1'],
+    ['/verify-email/k3y', '/verify-email/[Filtered]'],
+    ['/invite/link/t0k', '/invite/link/[Filtered]'],
+    ['/company-invite/t0k/', '/company-invite/[Filtered]/'],
+    ['/x?API-Key=1&api_key=2&apikey=3&client_secret=4&passwd=5&Signature=6', '/x?API-Key=[Filtered]&api_key=[Filtered]&apikey=[Filtered]&client_secret=[Filtered]&passwd=[Filtered]&Signature=[Filtered]'],
+    ['/x?code=1&auth=2&sig=3&jwt=4&KEY=5&keyboard=6&monkey=7', '/x?code=[Filtered]&auth=[Filtered]&sig=[Filtered]&jwt=[Filtered]&KEY=[Filtered]&keyboard=6&monkey=7'],
+    ['/x?%74oken=1', '/x?%74oken=[Filtered]'],
+    ['/oauth#access_token=abc&state=s', '/oauth#access_token=[Filtered]&state=s'],
+    ['/play/42#comments', '/play/42#comments'],
+  ])('%s', (input, expected) => {
+    expect(scrubUrl(input)).toBe(expected);
+  });
+
+  test('breadcrumb data: query texts, secret keys and nested objects to depth 3', () => {
+    expect(
+      scrubData({
+        'http.query': '?token=1&page=2',
+        fragment: 'code=9',
+        password: 'hunter2',
+        count: 3,
+        nested: { authorization: 'Token abc', deeper: { secret: 's', deepest: { token: 'kept at depth 4' } } },
+      }),
+    ).toEqual({
+      'http.query': '?token=[Filtered]&page=2',
+      fragment: 'code=[Filtered]',
+      password: '[Filtered]',
+      count: 3,
+      nested: { authorization: '[Filtered]', deeper: { secret: '[Filtered]', deepest: { token: 'kept at depth 4' } } },
+    });
+  });
+
+  test('free text loses sign-in keys and secret query values', () => {
+    expect(scrubText('GET /api/x?token=abc failed with Token 0123456789abcdef')).toBe('GET /api/x?token=[Filtered] failed with Token [Filtered]');
+  });
+});
+
+const event = (over: Partial<ReportEvent> = {}): ReportEvent => ({
+  message: 'boom',
+  level: 'error',
+  exception: { type: 'TypeError', value: 'boom', frames: ['at x (/assets/app.js:1:1)'] },
+  tags: {},
+  extra: {},
+  breadcrumbs: [],
+  ...over,
+});
+
+describe('before send', () => {
+  const chain = (over: { environment?: string; reloadAt?: number; now?: number } = {}) =>
+    createBeforeSend({ environment: over.environment ?? 'production', forcedReloadAt: () => over.reloadAt ?? 0, now: () => over.now ?? 100_000 });
+
+  test.each([
+    ['a staging build', { environment: 'staging' }, event()],
+    ['within 10 s of a forced reload', { reloadAt: 95_000 }, event()],
+    ['an ignored message', {}, event({ exception: { type: 'Error', value: 'ResizeObserver loop limit exceeded', frames: [] } })],
+    ['a fetch failure in the push modules', {}, event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (https://x/messaging-sw.js:1:1)'] } })],
+    ['wallet noise by code', {}, event({ exception: undefined, message: '[object Object]', rejection: { code: 4001 } })],
+    ['wallet noise by text', {}, event({ exception: undefined, message: 'x', rejection: { message: 'MetaMask: locked' } })],
+    ['an API error without a response', {}, event({ apiNetworkFailure: true })],
+  ] as const)('drops %s', (_name, options, e) => {
+    expect(chain(options)(e)).toBeNull();
+  });
+
+  test('a fetch failure elsewhere and a reload 10 s ago are sent', () => {
+    expect(chain({ reloadAt: 90_000 })(event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (/assets/app.js:1:1)'] } }))).not.toBeNull();
+  });
+
+  test('at most 3 events per key; "Network Error" gets its fingerprint', () => {
+    const send = chain();
+    const results = [1, 2, 3, 4].map(() => send(event()));
+    expect(results.map((r) => r !== null)).toEqual([true, true, true, false]);
+    expect(send(event({ exception: { type: 'TypeError', value: 'other', frames: [] } }))).not.toBeNull();
+    const net = send(event({ exception: { type: 'AxiosError', value: 'Network Error', frames: [] } }));
+    expect(net?.fingerprint).toEqual(['axios-network-error']);
+  });
+
+  test('the address and breadcrumbs are scrubbed', () => {
+    const out = chain()(event({ request: { url: 'https://k.example/a?token=t&page=3' }, breadcrumbs: [{ category: 'fetch', data: { url: '/api/x?secret=1' } }] }));
+    expect(out?.request?.url).toBe('https://k.example/a?token=[Filtered]&page=3');
+    expect(out?.breadcrumbs[0].data).toEqual({ url: '/api/x?secret=[Filtered]' });
+  });
+});
+
+describe('the reporter', () => {
+  const start = (r: ReturnType<typeof createReporter>, sent: unknown[]) =>
+    r.start({
+      endpoint: { url: 'http://127.0.0.1:1/api/7/error-reports/', key: 'k' },
+      environment: 'production',
+      release: 'web@abc',
+      tags: { ui_build: 'redesign' },
+      forcedReloadAt: () => 0,
+      location: () => 'https://k.example/home?token=x',
+      send: async (_e, body) => {
+        sent.push(body);
+      },
+    });
+
+  test('reports before the start wait (at most 50) and leave with the user set meanwhile', () => {
+    const r = createReporter();
+    const sent: { message: string; user: unknown; request: { url: string } }[] = [];
+    for (let i = 0; i < MAX_PENDING + 5; i++) r.report(new Error(`early ${i}`));
+    r.setUser({ id: '1', username: 'ada' });
+    start(r, sent);
+    expect(sent).toHaveLength(MAX_PENDING);
+    expect(sent[0]).toMatchObject({ message: 'early 0', user: { id: '1', username: 'ada' }, request: { url: 'https://k.example/home?token=[Filtered]' } });
+  });
+
+  test('recent errors: the last 10, named, scrubbed and cut to 1000 characters', () => {
+    const r = createReporter();
+    for (let i = 0; i < 12; i++) r.report(new TypeError(`bad ${i}`));
+    r.report('x'.repeat(1200));
+    r.report(new Error('call /api?token=abc'));
+    const recent = r.recentErrors();
+    expect(recent).toHaveLength(10);
+    expect(recent[7].message).toBe('TypeError: bad 11');
+    expect(recent[8].message).toHaveLength(1000);
+    expect(recent[9].message).toBe('call /api?token=[Filtered]');
+  });
+});
+
+describe('project address', () => {
+  test.each([
+    ['https://0123456789abcdef0123456789abcdef@errors.korvel.example/7', { url: 'https://errors.korvel.example/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' }],
+    ['http://0123456789abcdef0123456789abcdef@127.0.0.1:9/7', { url: 'http://127.0.0.1:9/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' }],
+    ['http://0123456789abcdef0123456789abcdef@errors.example/7', null],
+    ['https://short@errors.example/7', null],
+    ['https://0123456789abcdef0123456789abcdef@errors.example/7/extra', null],
+    [undefined, null],
+  ])('%s', (dsn, expected) => {
+    expect(parseDsn(dsn)).toEqual(expected);
+  });
+});

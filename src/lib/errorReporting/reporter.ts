@@ -1,0 +1,110 @@
+// The page's error reporting. Reports are accepted from the first moment: until the
+// client starts (late, after load) they wait in a small buffer together with the user
+// to attach; then they pass the before-send chain and go to the ingest endpoint.
+import { createBeforeSend, type ReportEvent } from './beforeSend';
+import type { Endpoint } from './dsn';
+import { scrubText } from './scrub';
+
+export interface ReportOptions {
+  level?: 'error' | 'warning' | 'info';
+  tags?: Record<string, string>;
+  extra?: Record<string, unknown>;
+  fingerprint?: string[];
+}
+
+export interface ReportUser {
+  id: string;
+  username?: string;
+}
+
+export interface RecentError {
+  message: string;
+  at: string;
+}
+
+export const MAX_PENDING = 50;
+export const MAX_RECENT = 10;
+
+export function errorMessage(error: unknown): string {
+  try {
+    if (error instanceof Error) return error.name && error.name !== 'Error' ? `${error.name}: ${error.message}` : error.message;
+    return String(error);
+  } catch {
+    return 'Unknown error';
+  }
+}
+
+export interface StartOptions {
+  endpoint: Endpoint | null;
+  environment: string;
+  release: string;
+  tags: Record<string, string>;
+  forcedReloadAt: () => number;
+  send?: (endpoint: Endpoint, body: unknown) => Promise<void>;
+  location?: () => string;
+}
+
+const postJson = async (endpoint: Endpoint, body: unknown) => {
+  await fetch(endpoint.url, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-error-report-key': endpoint.key },
+    body: JSON.stringify(body),
+    keepalive: true,
+  });
+};
+
+export function createReporter() {
+  const pending: [unknown, ReportOptions][] = [];
+  const recent: RecentError[] = [];
+  let pendingUser: ReportUser | null = null;
+  let running: ((error: unknown, options: ReportOptions) => void) | null = null;
+
+  const remember = (error: unknown) => {
+    recent.push({ message: scrubText(errorMessage(error)).slice(0, 1000), at: new Date().toISOString() });
+    if (recent.length > MAX_RECENT) recent.shift();
+  };
+
+  return {
+    report(error: unknown, options: ReportOptions = {}) {
+      remember(error);
+      if (running) running(error, options);
+      else if (pending.length < MAX_PENDING) pending.push([error, options]);
+    },
+    setUser(user: ReportUser | null) {
+      pendingUser = user;
+    },
+    /** The last errors, scrubbed, for a problem report. */
+    recentErrors: (): RecentError[] => recent.map((r) => ({ ...r })),
+    started: () => running !== null,
+    start(o: StartOptions) {
+      if (running) return;
+      const beforeSend = createBeforeSend({ environment: o.environment, forcedReloadAt: o.forcedReloadAt });
+      const send = o.send ?? postJson;
+      const where = o.location ?? (() => window.location.href);
+      running = (error, options) => {
+        const isError = error instanceof Error;
+        const apiError = error as { isAxiosError?: boolean; response?: unknown } | null;
+        const event: ReportEvent = {
+          message: errorMessage(error),
+          level: options.level ?? 'error',
+          exception: isError ? { type: error.name || 'Error', value: error.message, frames: (error.stack ?? '').split('\n').slice(1, 30).map((l) => l.trim()) } : undefined,
+          fingerprint: options.fingerprint,
+          tags: { ...o.tags, ...options.tags },
+          extra: options.extra ?? {},
+          request: { url: where() },
+          breadcrumbs: [],
+          user: pendingUser,
+          rejection: isError ? undefined : error,
+          apiNetworkFailure: !!apiError?.isAxiosError && !apiError.response,
+        };
+        const ready = beforeSend(event);
+        if (!ready || !o.endpoint) return;
+        const { rejection: _r, apiNetworkFailure: _a, ...body } = ready;
+        void send(o.endpoint, { ...body, release: o.release, environment: o.environment, timestamp: new Date().toISOString() }).catch(() => {});
+      };
+      for (const [error, options] of pending.splice(0)) running(error, options);
+    },
+  };
+}
+
+export type Reporter = ReturnType<typeof createReporter>;

@@ -1,0 +1,75 @@
+// Texts of the shell ("shell") and of the navigation ("nav"), with English defaults.
+import { useTexts } from '../lib/i18n/useTexts';
+
+export const SHELL_TEXTS = {
+  'title.play': 'Play',
+  'title.create': 'Create',
+  'title.library': 'Library',
+  'title.saved': 'Saved',
+  'title.activity': 'Activity',
+  'title.numbers': 'Your numbers',
+  'title.settings': 'Settings',
+  'title.gameSettings': 'Game settings',
+  'title.help': 'Help',
+  'title.explore': 'Explore',
+  'rail.label': 'Main navigation',
+  'rail.collapse': 'Collapse sidebar',
+  'rail.expand': 'Expand sidebar',
+  'rail.recentGames': 'Your recent games',
+  'rail.untitled': 'Untitled game',
+  'status.building': 'Building',
+  'status.needsYou': 'Needs you',
+  'status.live': 'Live',
+  unread: '{{count}} unread',
+  newGame: 'New game',
+  search: 'Search',
+  you: 'You',
+  'you.profile': 'Your profile',
+  'you.numbers': 'Your numbers',
+  'you.settings': 'Settings',
+  'you.help': 'Help and docs',
+  'you.discord': 'Discord',
+  'you.theme': 'Theme',
+  'theme.light': 'Light',
+  'theme.dark': 'Dark',
+  signOut: 'Sign out',
+  'settings.back': 'Back',
+  'settings.nav': 'Account settings',
+  'settings.account': 'Account',
+  'settings.preferences': 'Preferences',
+  'settings.notifications': 'Notifications',
+  'settings.privacy': 'Privacy',
+  'settings.devices': 'Devices and apps',
+  'settings.uploads': 'Uploads',
+  'settings.company': 'Company',
+  'activityPreview.label': 'Recent activity',
+  'activityPreview.open': 'Open activity',
+  tabBar: 'Tabs',
+} as const;
+
+export const NAV_TEXTS = {
+  home: 'Home',
+  play: 'Play',
+  library: 'Library',
+  saved: 'Saved',
+  activity: 'Activity',
+  'saved.recent': 'Recently played',
+  'saved.favorites': 'Favorites',
+  'saved.following': 'Following',
+  'activity.all': 'All',
+  'activity.ai': 'From AI',
+  'activity.players': 'Players',
+  'activity.chats': 'Chats',
+  'spotlight.label': 'Search',
+  'spotlight.placeholder': 'Search games, creators and tags',
+  'spotlight.empty': 'Type to search games, creators and tags.',
+  'spotlight.noResults': 'No results for “{{query}}”.',
+  'spotlight.error': 'Search is not available right now. Try again in a moment.',
+  'spotlight.retry': 'Try again',
+} as const;
+
+export type ShellTextKey = keyof typeof SHELL_TEXTS;
+export type NavTextKey = keyof typeof NAV_TEXTS;
+
+export const useShellTexts = () => useTexts<ShellTextKey>('shell', SHELL_TEXTS, { suspense: false });
+export const useNavTexts = () => useTexts<NavTextKey>('nav', NAV_TEXTS, { suspense: false });
