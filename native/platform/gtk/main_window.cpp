@@ -115,6 +115,10 @@ struct MainWindowSignals {
 
   static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
+    // A new page replaces the old one: whatever the old page subscribed to is gone.
+    if (event == WEBKIT_LOAD_COMMITTED && w->options_.on_page_load) w->options_.on_page_load();
+    // While closing, the blank page has replaced the app once it finished loading: the
+    // app's pagehide handlers have run.
     if (!w->closing_ || event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (uri && std::string_view(uri) == "about:blank") w->finish_close();
@@ -138,11 +142,6 @@ struct MainWindowSignals {
 
   static void destroyed(GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->on_destroyed(); }
 
-  // A new page replaces the old one: whatever the old page subscribed to is gone.
-  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    auto* w = static_cast<MainWindow*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && w->options_.on_page_load) w->options_.on_page_load();
-  }
 
   static gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
