@@ -55,9 +55,11 @@ export default function shell(t) {
       }
       await h.screenshot(page, `shell-home-${width}`);
       if (width === 600) {
-        for (const path of ['/studio/101', '/play/101']) {
+        // The studio of one's own game, and the play page of a game that is not public.
+        const shown = { '/studio/101': page.getByRole('heading', { name: 'Moon Miner' }), '/play/101': page.getByTestId('player-not-found') };
+        for (const [path, content] of Object.entries(shown)) {
           await page.goto(`${h.site.origin}${path}`);
-          await page.getByRole('heading', { name: /StudioPage|SharePage/ }).waitFor();
+          await content.waitFor();
           assert.equal(await page.locator('[data-tab-bar]').count(), 0, path);
         }
       }

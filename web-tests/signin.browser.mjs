@@ -32,8 +32,8 @@ export default function signIn(t) {
   t.test('the studio keeps its page under the sign-in dialog and carries on after signing in again', async (h) => {
     const { page, context } = await h.open(null, { init: seeded({ auth_token: SEED_KEY }) });
     await context.addInitScript(fakeDesktop);
-    await page.goto(`${h.site.origin}/studio/42`);
-    const studio = page.getByRole('heading', { name: 'StudioPage' });
+    await page.goto(`${h.site.origin}/studio/101`);
+    const studio = page.getByRole('heading', { name: 'Moon Miner' });
     await studio.waitFor();
     await studio.evaluate((el) => (el.dataset.mark = 'same-node'));
 
@@ -50,7 +50,7 @@ export default function signIn(t) {
     await dialog.getByLabel('Password').fill('correct horse');
     await dialog.getByRole('button', { name: 'Sign In' }).click();
     await dialog.waitFor({ state: 'detached' });
-    assert.equal(new URL(page.url()).pathname, '/studio/42');
+    assert.equal(new URL(page.url()).pathname, '/studio/101');
     assert.equal(await studio.getAttribute('data-mark'), 'same-node', 'the studio was not remounted');
     assert.match(await page.evaluate(() => localStorage.getItem('auth_token')), /^[0-9a-f]{40}$/);
   });

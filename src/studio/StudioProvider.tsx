@@ -250,7 +250,7 @@ function parseGameId(value: unknown): number | null {
 export function StudioProvider(props: StudioProviderProps) {
   const params = useParams();
   const gameId = parseGameId(props.gameId ?? params.gameId);
-  const { user, api } = useAuth();
+  const { user, api, sessionEndedFor } = useAuth();
   const { t: translate, ready } = useTranslation('studio', { useSuspense: false });
   const t: AgentT = (key, vars) => {
     const base = key.replace(/_(one|other)$/, '');
@@ -266,7 +266,10 @@ export function StudioProvider(props: StudioProviderProps) {
 
   const [core, setCore] = useState<StudioCore | null>(null);
   const [pendingCreation, setPendingCreation] = useState<PendingCreation | null>(null);
-  const signedIn = user !== null;
+  // Whose studio this is. A session the server ended keeps its user here: the page stays
+  // under the sign-in dialog (its guard), and a new core would reload the game without a
+  // key and leave for the play page.
+  const owner = user?.id ?? sessionEndedFor ?? null;
 
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const chatRefs = useMemo<ChatRefs>(() => ({ fillPrompt: { current: null }, appendPrompt: { current: null }, attachScreenshot: { current: null } }), []);
@@ -316,9 +319,9 @@ export function StudioProvider(props: StudioProviderProps) {
     });
     setCore(created);
     return () => created.stop();
-    // One core per game and signed-in user; the other props only matter at start.
+    // One core per game and user; the other props only matter at start.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [gameId, signedIn, api]);
+  }, [gameId, owner, api]);
 
   // The new-game hand-off: one pending creation per history entry, confirmed at once.
   useEffect(() => {
