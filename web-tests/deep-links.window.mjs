@@ -5,13 +5,13 @@ import { spawnSync } from 'node:child_process';
 import { LOOPBACK_PROGRAM } from './window/harness.mjs';
 
 export default function deepLinks(t) {
-  t.test('korvel korvel://studio/42 opens the studio of game 42 in the running window', async (w) => {
+  t.test('korvel korvel://studio/101 opens the studio of game 101 in the running window', async (w) => {
     await w.open('/home', { signedIn: true });
     await w.waitFor('[data-testid="signed-in-as"]', { text: 'ada' });
-    const second = spawnSync(LOOPBACK_PROGRAM, ['korvel://studio/42'], { env: w.env(), encoding: 'utf8', timeout: 30_000 });
+    const second = spawnSync(LOOPBACK_PROGRAM, ['korvel://studio/101'], { env: w.env(), encoding: 'utf8', timeout: 30_000 });
     assert.equal(second.status, 0, second.stderr);
-    await w.waitUntil(() => location.pathname === '/studio/42', { what: 'the studio of game 42' });
-    await w.waitFor('[data-page="StudioPage"], h1', { text: 'StudioPage' });
-    await w.screenshot('window-deep-link-studio-42');
+    await w.waitUntil(() => location.pathname === '/studio/101', { what: 'the studio of game 101' });
+    await w.waitFor('h1', { text: 'Moon Miner' });
+    await w.screenshot('window-deep-link-studio-101');
   });
 }

@@ -13,8 +13,11 @@ export default function home(t) {
     assert.equal(await w.path(), '/home');
     await w.screenshot('window-home-signed-in');
     const me = w.fixture.requests({ method: 'GET', path: '/api/users/me/' });
-    assert.ok(me.length > 0, 'the window asked the fixture API who is signed in');
-    assert.equal(me.at(-1).headers.authorization, `Token ${SEED_KEY}`);
+    // The offline gate also probes this address, without credentials: look for the session's call.
+    assert.ok(
+      me.some((r) => r.headers.authorization === `Token ${SEED_KEY}`),
+      'the window asked the fixture API who is signed in, with the stored key',
+    );
 
     // The rig's guard: an address outside loopback is refused and recorded.
     const answer = await w.eval(() => fetch('https://outside.example/x').then(() => 'answered', () => 'refused'));

@@ -124,6 +124,8 @@ export default function shell(t) {
     assert.equal(await page.getByRole('menu').count(), 0);
     await expectFocus(page, 'Actions');
     await page.keyboard.press('ArrowDown');
+    // The menu takes focus a frame after it opens; Enter before that would reach the trigger.
+    await expectFocus(page, 'Rename');
     await page.keyboard.press('Enter');
     await page.getByTestId('overlay-log').getByText('rename, focus on Actions').waitFor();
 
