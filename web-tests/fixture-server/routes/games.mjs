@@ -3,7 +3,8 @@ import { fail, json } from '../fixture.mjs';
 import { publicGame, sha256Hex } from '../model.mjs';
 import { studioGameFields } from '../studioModel.mjs';
 
-function ownGame(ctx) {
+/** The game of the address, when it belongs to the signed-in user (404 or 403 otherwise). */
+export function ownGame(ctx) {
   const user = ctx.requireUser();
   if (!/^[0-9]+$/.test(ctx.params.id)) fail(404);
   const game = ctx.model.game(ctx.params.id);

@@ -2,15 +2,8 @@
 // steering), cancel, compaction, the prompt queue, rewind and preview builds.
 import { fail, json } from '../fixture.mjs';
 import { advanceRun, generationView, startRun, studioGameFields } from '../studioModel.mjs';
+import { ownGame } from './games.mjs';
 
-function ownGame(ctx) {
-  const user = ctx.requireUser();
-  if (!/^[0-9]+$/.test(ctx.params.id)) fail(404);
-  const game = ctx.model.game(ctx.params.id);
-  if (!game) fail(404);
-  if (game.owner_id !== user.id) fail(403);
-  return game;
-}
 
 function busy(model) {
   if (model.studio.busy > 0) {
