@@ -40,14 +40,7 @@ Awaitable process_restart(CommandContext& ctx) {
 }
 
 Awaitable shell_open(CommandContext& ctx) {
-  const std::string url = desktop::parse_external_url(ctx.str("path"));
-  App& app = ctx.app();
-  auto job = [&app, url] {
-    if (!app.ports().opener) throw Error("no opener available");
-    app.ports().opener->open_url(url);
-    return 0;
-  };
-  co_await app.runtime().run_blocking(std::move(job));
+  co_await desktop::open_checked_url(ctx.app(), desktop::parse_external_url(ctx.str("path")));
   co_return nullptr;
 }
 

@@ -26,15 +26,7 @@ boost::asio::awaitable<bj::value> notify(CommandContext& ctx) {
 }
 
 boost::asio::awaitable<bj::value> open_external(CommandContext& ctx) {
-  const std::string raw = ctx.str("url");
-  const std::string url = parse_external_url(raw);
-  App& app = ctx.app();
-  auto job = [&app, url] {
-    if (!app.ports().opener) throw Error("no opener available");
-    app.ports().opener->open_url(url);
-    return 0;
-  };
-  co_await app.runtime().run_blocking(std::move(job));
+  co_await open_checked_url(ctx.app(), parse_external_url(ctx.str("url")));
   co_return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/log.hpp"
+#include "core/runtime.hpp"
 #include "desktop/url_parts.hpp"
 
 #include <fmt/format.h>
@@ -39,6 +40,15 @@ std::string parse_external_url(std::string_view text) {
   if (s != "http" && s != "https" && s != "mailto" && s != "tel")
     throw Error(fmt::format("scheme '{}' is not allowed", s));
   return parsed.text;
+}
+
+boost::asio::awaitable<void> open_checked_url(App& app, std::string url) {
+  auto job = [&app, url = std::move(url)] {
+    if (!app.ports().opener) throw Error("no opener available");
+    app.ports().opener->open_url(url);
+    return 0;
+  };
+  co_await app.runtime().run_blocking(std::move(job));
 }
 
 } // namespace korvel::desktop

@@ -2,6 +2,7 @@
 // Operations the parts of the application shell share: bringing the main window
 // forward, opening a URL in the user's default application, and asking the page to
 // show one of its own paths.
+#include <boost/asio/awaitable.hpp>
 #include "core/app.hpp"
 
 #include <string>
@@ -19,6 +20,10 @@ void focus_main(App& app);
 
 // Opens `url` with the system's default handler; a failure is only logged.
 void open_externally(App& app, const std::string& url);
+
+// Opens an already checked external URL with the opener port, on the blocking pool
+// (the system's handler may take its time); throws when no opener is available.
+boost::asio::awaitable<void> open_checked_url(App& app, std::string url);
 
 // Sends "desktop://open-path" {path} to the page.
 void emit_open_path(App& app, const std::string& path);
