@@ -42,6 +42,12 @@ describe('auth bridge on a game address', () => {
     { href: 'http://localhost:5173/', want: null },
     { href: 'http://127.0.0.1:8080/', want: null },
     { href: 'http://[::1]:8080/', want: null },
+    // Only a configured site domain serves the bridge: never the parent of any other host.
+    { href: 'https://korvel.example/', want: null },
+    { href: 'https://a.b.korvel-games.example:8443/', want: 'https://korvel-games.example:8443' },
+    { href: 'https://frog.attacker.example/', want: null },
+    { href: 'https://frog.korvel.example.attacker.example/', want: null },
+    { href: 'https://frog.notkorvel.example/', want: null },
   ])('parent origin of $href', ({ href, want }) => {
     const u = new URL(href);
     expect(parentOrigin({ protocol: u.protocol, hostname: u.hostname, port: u.port })).toBe(want);
@@ -115,9 +121,11 @@ describe('auth bridge on a game address', () => {
     expect(store.get('auth_token')).toBeNull();
   });
 
-  it('a host of one label gets no bridge', async () => {
-    const g = gameWindow('http://localhost:5173/');
-    await startVanityAuthBridge({ win: g.win, storage: storage() });
+  it.each(['http://localhost:5173/', 'https://mygame.custom-host.example/'])('%s (not under a site domain) gets no bridge', async (href) => {
+    const g = gameWindow(href);
+    const store = storage();
+    store.set('korvel_play_guest_device', 'guest-local-1');
+    await startVanityAuthBridge({ win: g.win, storage: store });
     expect(document.querySelector('iframe')).toBeNull();
     expect(authBridgeClient()).toBeNull();
   });

@@ -2,6 +2,8 @@
 // the site's storage, so it frames the site's /auth-bridge.html and asks it for the
 // sign-in key and the guest id. Only messages from that frame and the site's origin
 // count, and only well-formed values are stored.
+import { SITE_DOMAINS } from '../lib/config/buildSettings';
+import { siteOriginAbove } from '../lib/config/siteDomains';
 import { localStore, StorageKey, type SafeStorage } from '../lib/storage';
 import { setAuthBridgeClient, type AuthBridgeClient } from './bridgeClient';
 
@@ -29,13 +31,16 @@ export function readVanityBoot(doc: Document = document): VanityBoot | null {
   }
 }
 
-/** The site's origin: this page's origin without its first host label; none for one label or an address. */
-export function parentOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>): string | null {
-  const host = loc.hostname.toLowerCase();
-  if (host.includes(':') || /^\d+(\.\d+){3}$/.test(host)) return null;
-  const labels = host.split('.');
-  if (labels.length < 2 || labels.some((l) => l === '')) return null;
-  return `${loc.protocol}//${labels.slice(1).join('.')}${loc.port ? `:${loc.port}` : ''}`;
+// Loopback hosts (game.localhost) stand for a game's own address while developing.
+const BRIDGE_DOMAINS: readonly string[] = import.meta.env.DEV ? [...SITE_DOMAINS, 'localhost'] : SITE_DOMAINS;
+
+/**
+ * The site's origin that serves the bridge: the configured site domain this page's host
+ * lies under; none elsewhere. Only the site itself may hand this page a sign-in key or
+ * learn its guest id, so an arbitrary parent domain is never trusted.
+ */
+export function parentOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>, domains: readonly string[] = BRIDGE_DOMAINS): string | null {
+  return siteOriginAbove(loc, domains);
 }
 
 export interface VanityBridgeOptions {

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { SITE_ORIGIN, SITE_DOMAINS } from '../lib/config/buildSettings';
+import { siteOriginAbove } from '../lib/config/siteDomains';
 import { audioStore, effectiveVolume, useAudio } from './audio';
 import { GameFrame, useGameReady } from './GameFrame';
 import { buildIdOf } from './protocol/bootstrap';
@@ -27,14 +28,9 @@ export interface PlayerShellProps {
   className?: string;
 }
 
-/**
- * The site origin for links on a game's own address: the configured site domain that
- * the host lies under (keeping the page's scheme and port), else the configured origin.
- */
+/** The site origin for links on a game's own address; the configured origin when the host lies under no site domain. */
 export function vanitySiteOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>, domains: readonly string[] = SITE_DOMAINS, fallback = SITE_ORIGIN): string {
-  const host = loc.hostname.toLowerCase();
-  const domain = domains.find((d) => host.endsWith(`.${d}`));
-  return domain ? `${loc.protocol}//${domain}${loc.port ? `:${loc.port}` : ''}` : fallback;
+  return siteOriginAbove(loc, domains) ?? fallback;
 }
 
 function playerLinks(game: PublicGame, surface: Surface, signedIn: boolean): PlayerLinks {
