@@ -1,6 +1,8 @@
-// The controls around the game: a small rail at the right edge and the panels it opens
-// (the Korvel menu and the settings with sound and fullscreen).
+// The controls around the game: a small rail at the right edge (menu, favourite,
+// settings) and the panels it opens (the Korvel menu and the settings with sound and
+// fullscreen).
 import { useEffect, useRef, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 import { Toggle } from '../components/kit';
 import { usePlayerShell, type PanelId } from './playerContext';
 import { PlayLink } from './PlayerScreens';
@@ -25,6 +27,39 @@ function RailButton({ id, label, children }: { id: PanelId; label: string; child
   );
 }
 
+/** A count under a rail button: compact, at most one fraction digit; none unless positive. */
+export function railCount(n: number | null | undefined, language: string): string | null {
+  if (typeof n !== 'number' || !Number.isFinite(n) || n <= 0) return null;
+  try {
+    return new Intl.NumberFormat(language, { notation: 'compact', maximumFractionDigits: 1 }).format(n);
+  } catch {
+    return String(n);
+  }
+}
+
+function FavoriteButton() {
+  const t = usePlayTexts();
+  const { i18n } = useTranslation();
+  const { social } = usePlayerShell();
+  const count = railCount(social.likeCount, i18n?.language ?? 'en');
+  const label = count ? t('rail.favoriteCount', { count }) : t('rail.favorite');
+  return (
+    <div className="flex flex-col items-center">
+      <button
+        type="button"
+        className={`${railButton} ${social.liked ? 'text-rose-400' : ''}`}
+        aria-label={label}
+        aria-pressed={social.liked}
+        title={social.liked ? t('rail.favorited') : label}
+        onClick={() => social.toggleLike()}
+      >
+        <span aria-hidden="true">{social.liked ? '♥' : '♡'}</span>
+      </button>
+      {count && <span aria-hidden="true" className="mt-0.5 text-[11px] text-white/80 tabular-nums">{count}</span>}
+    </div>
+  );
+}
+
 export function PlayerRail() {
   const t = usePlayTexts();
   const { pointerLocked } = usePlayerShell();
@@ -34,6 +69,7 @@ export function PlayerRail() {
       <RailButton id="menu" label={t('panel.menu')}>
         <span aria-hidden="true" className="text-lg font-bold">K</span>
       </RailButton>
+      <FavoriteButton />
       <RailButton id="settings" label={t('panel.settings')}>
         <span aria-hidden="true">⚙</span>
       </RailButton>
@@ -126,6 +162,9 @@ function SettingsPanel() {
     </Panel>
   );
 }
+
+/** The panels this player can show; the others come with their own controls. */
+export const SHOWN_PANELS: ReadonlySet<PanelId> = new Set(['menu', 'settings']);
 
 export function PlayerPanel() {
   const { panels } = usePlayerShell();

@@ -1,7 +1,8 @@
 // The player: a game full-bleed in its sandboxed frame, with the loading veil, the
 // not-ready and failure screens, sound, fullscreen, prompts and panels around it.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
+import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
 import { SITE_ORIGIN, SITE_DOMAINS } from '../lib/config/buildSettings';
 import { siteOriginAbove } from '../lib/config/siteDomains';
@@ -9,15 +10,20 @@ import { audioStore, effectiveVolume, useAudio } from './audio';
 import { GameFrame, useGameReady } from './GameFrame';
 import { buildIdOf } from './protocol/bootstrap';
 import { postToGame } from './protocol/messages';
-import { playPath, storePath } from './paths';
+import { playPath, shareAddress, storePath } from './paths';
+import { usePlayFeatures } from './features';
+import { usePlayingNow } from './presence';
+import { reportGame, usePlayerSocial, type AuthMode } from './social';
 import { PLAYER_ALLOW, PLAYER_SANDBOX, shellSource } from './playUrl';
-import { PlayerShellContext, TRACKED_SURFACES, type PanelId, type PlayerLinks, type PlayerShellValue, type Surface } from './playerContext';
-import { PlayerPanel, PlayerRail } from './PlayerPanels';
+import { PlayerPresenceContext, PlayerShellContext, TRACKED_SURFACES, type PanelId, type PlayerLinks, type PlayerShellValue, type Surface } from './playerContext';
+import { PlayerPanel, PlayerRail, SHOWN_PANELS } from './PlayerPanels';
 import { DesktopGamePanel, FailureScreen, LoadingVeil, NotReadyScreen, RotatePrompt, TouchPrompt, usePhone } from './PlayerScreens';
 import type { PublicGame } from './publicGame';
 import { usePlayTracking } from './tracking/usePlayTracking';
 import { usePlayTexts } from './texts';
-import { useFullscreen } from './useFullscreen';
+import { exitFullscreen, fullscreenElement, useFullscreen } from './useFullscreen';
+
+const AuthPromptModal = lazy(() => import('../auth/AuthPromptModal').then((m) => ({ default: m.AuthPromptModal })));
 
 export interface PlayerShellProps {
   game: PublicGame;
@@ -76,7 +82,10 @@ function usePanels(frameRef: React.RefObject<HTMLIFrameElement | null>) {
   const toggle = useCallback((id: PanelId, anchor: HTMLElement | null = null) => {
     setState((s) => (s?.id === id ? null : { id, anchor }));
   }, []);
-  return { open: state?.id ?? null, anchor: state?.anchor ?? null, toggle, close, focusGame };
+  const show = useCallback((id: PanelId) => {
+    if (SHOWN_PANELS.has(id)) setState({ id, anchor: null });
+  }, []);
+  return { open: state?.id ?? null, anchor: state?.anchor ?? null, toggle, close, show, focusGame };
 }
 
 export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, className }: PlayerShellProps) {
@@ -91,7 +100,7 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   const audio = useAudio();
   const isPhone = usePhone();
   const pointerLocked = usePointerLocked();
-  const { open, anchor, toggle, close, focusGame } = usePanels(frameRef);
+  const { open, anchor, toggle, close, show, focusGame } = usePanels(frameRef);
   const view = useFullscreen(rootRef);
 
   // The page query is read from the router so a rewrite of the address does not remount.
@@ -101,6 +110,33 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   const isOwner = surface === 'studio' || (Boolean(user?.username) && user?.username === game.user);
   const name = game.name ?? '';
   const buildId = useMemo(() => buildIdOf(source), [source]);
+  const features = usePlayFeatures();
+  const playingNow = usePlayingNow(game.public_id, game.playing_now);
+  const presence = useMemo(() => ({ playingNow, chatUnread: false }), [playingNow]);
+
+  // Sign-in and sharing leave fullscreen first: their dialogs live outside the player.
+  const [authMode, setAuthMode] = useState<AuthMode | null>(null);
+  const requestAuth = useCallback((mode: AuthMode) => {
+    if (fullscreenElement()) void exitFullscreen().catch(() => {});
+    setAuthMode(mode);
+  }, []);
+  const share = useCallback(() => {
+    if (fullscreenElement()) void exitFullscreen().catch(() => {});
+    const address = shareAddress(game);
+    navigator.clipboard?.writeText(address).then(
+      () => toast(t('share.copied')),
+      () => toast.error(t('share.failed')),
+    ) ?? toast.error(t('share.failed'));
+  }, [game, t]);
+  const social = usePlayerSocial({
+    game,
+    isAuthenticated,
+    isOwner,
+    gameChatOn: features.gameChat,
+    profileWanted: open === 'card' || (isPhone && open === 'menu'),
+    requestAuth,
+    openPanel: show,
+  });
 
   usePlayTracking(game.id, TRACKED_SURFACES.has(surface) && source !== null, {
     surface: surface === 'play' ? 'play' : 'launch',
@@ -155,6 +191,7 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
     isAuthenticated,
     isOwner,
     primaryAction: surface === 'studio' && onClose ? { kind: 'back', onClick: onClose } : isOwner ? { kind: 'edit', href: `/studio/${game.id}` } : null,
+    social,
     panels: { open, anchor, toggle, close },
     audio: { volume: audio.volume, muted: audio.muted, setVolume: audioStore.setVolume, toggleMute: audioStore.toggleMute },
     view,
@@ -162,6 +199,9 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
     focusGame,
     overlayOpen: open !== null,
     pointerLocked,
+    share,
+    requestAuth,
+    reportGame: (reason, details) => reportGame(game, reason, details),
     buildId,
     onClose,
   };
@@ -199,6 +239,7 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
 
   return (
     <PlayerShellContext.Provider value={value}>
+      <PlayerPresenceContext.Provider value={presence}>
       <div ref={rootRef} className={`relative h-full w-full overflow-hidden bg-black ${className ?? ''}`} data-player-surface={surface}>
         {stage}
         {source && surface !== 'studio' && <TouchPrompt gameKey={gameKey} touchControls={game.touch_controls} />}
@@ -206,7 +247,13 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
         {surface === 'studio' && ownerPrompt}
         <PlayerRail />
         <PlayerPanel />
+        {authMode && (
+          <Suspense fallback={null}>
+            <AuthPromptModal open initialMode={authMode} onClose={() => setAuthMode(null)} returnHere onSignedIn={() => setAuthMode(null)} />
+          </Suspense>
+        )}
       </div>
+      </PlayerPresenceContext.Provider>
     </PlayerShellContext.Provider>
   );
 }

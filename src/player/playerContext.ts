@@ -16,6 +16,19 @@ export interface PlayerLinks {
   fullPage: string | null;
 }
 
+export interface PlayerSocial {
+  liked: boolean;
+  likeCount: number;
+  likePending: boolean;
+  toggleLike(): void;
+  following: boolean;
+  followPending: boolean;
+  showFollow: boolean;
+  toggleFollow(): void;
+  commentCount: number | null;
+  chatAvailable: boolean;
+}
+
 export interface PlayerShellValue {
   game: PublicGame;
   surface: Surface;
@@ -23,6 +36,7 @@ export interface PlayerShellValue {
   isAuthenticated: boolean;
   isOwner: boolean;
   primaryAction: { kind: 'back'; onClick: () => void } | { kind: 'edit'; href: string } | null;
+  social: PlayerSocial;
   panels: {
     open: PanelId | null;
     anchor: HTMLElement | null;
@@ -35,12 +49,25 @@ export interface PlayerShellValue {
   focusGame(): void;
   overlayOpen: boolean;
   pointerLocked: boolean;
+  share(): void;
+  requestAuth(mode: 'signin' | 'signup'): void;
+  reportGame(reason: string, details?: string | null): Promise<void>;
   buildId: string | null;
   onClose?: () => void;
 }
 
 export const PlayerShellContext = createContext<PlayerShellValue | null>(null);
-export const PlayerPresenceContext = createContext<{ playingNow: number; chatUnread: boolean }>({ playingNow: 0, chatUnread: false });
+export interface PlayerPresence {
+  playingNow: number;
+  chatUnread: boolean;
+}
+
+export const PlayerPresenceContext = createContext<PlayerPresence>({ playingNow: 0, chatUnread: false });
+
+/** Who is playing now and whether chat has unread messages (a cheaper context of its own). */
+export function usePlayerPresence(): PlayerPresence {
+  return useContext(PlayerPresenceContext);
+}
 
 export function usePlayerShell(): PlayerShellValue {
   const value = useContext(PlayerShellContext);

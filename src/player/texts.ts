@@ -40,6 +40,11 @@ export const PLAY_TEXTS = {
   'settings.view': 'View',
   'settings.fullscreen': 'Fullscreen',
   'frame.title': '{{name}} game',
+  'share.copied': 'Link copied',
+  'share.failed': "Couldn't copy the link",
+  'rail.favorite': 'Favorite',
+  'rail.favoriteCount': 'Favorite ({{count}})',
+  'rail.favorited': 'Favorited',
 } as const;
 
 export type PlayTextKey = keyof typeof PLAY_TEXTS;

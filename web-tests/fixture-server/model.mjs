@@ -109,6 +109,8 @@ export function createModel() {
     playFeatures: { player_shell: true, game_chat: false },
     playSessions: [],
     plays: [],
+    /** Favourites ("<user id>:<game id>"), follows ("<user id>:<username>"), game reports. */
+    playSocial: { favorites: new Set(), follows: new Set(), reports: [] },
     reset() {
       model.users = seedUsers();
       model.keys = new Map([[SEED_KEY, 1]]);
@@ -134,6 +136,7 @@ export function createModel() {
       model.playFeatures = { player_shell: true, game_chat: false };
       model.playSessions = [];
       model.plays = [];
+      model.playSocial = { favorites: new Set(), follows: new Set(), reports: [] };
     },
     unreadOf(userId) {
       return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };

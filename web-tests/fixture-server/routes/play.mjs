@@ -101,4 +101,49 @@ export default function registerPlay({ add, model }) {
     play.events.push(body.events);
     return {};
   });
+
+  // The social side of a played game: favourites, the creator's profile and follows,
+  // reports, and how many play each game now.
+  add('POST', '/api/games/:id/favorite/', (ctx) => {
+    const user = ctx.requireUser();
+    const game = ctx.model.publicGames.find((g) => g.id === Number(ctx.params.id));
+    if (!game) fail(404);
+    const key = `${user.id}:${game.id}`;
+    const { favorites } = ctx.model.playSocial;
+    const was = favorites.has(key);
+    if (was) favorites.delete(key);
+    else favorites.add(key);
+    game.favorite_count = Math.max(0, (game.favorite_count ?? 0) + (was ? -1 : 1));
+    return { is_favorited: !was, favorite_count: game.favorite_count };
+  });
+
+  add('GET', '/api/games/users/:username/', (ctx) => {
+    const viewer = ctx.requireUser();
+    const { username } = ctx.params;
+    if (!ctx.model.publicGames.some((g) => g.user === username)) fail(404);
+    return { username, is_following: ctx.model.playSocial.follows.has(`${viewer.id}:${username}`) };
+  });
+
+  add('POST', '/api/games/users/:username/follow/', (ctx) => {
+    const viewer = ctx.requireUser();
+    const key = `${viewer.id}:${ctx.params.username}`;
+    const { follows } = ctx.model.playSocial;
+    if (follows.has(key)) follows.delete(key);
+    else follows.add(key);
+    return { is_following: follows.has(key) };
+  });
+
+  add('POST', '/api/play/games/:publicId/report/', (ctx) => {
+    const user = ctx.requireUser();
+    if (!ctx.model.publicGames.some((g) => g.public_id === ctx.params.publicId)) fail(404);
+    const reason = ctx.body?.reason;
+    if (typeof reason !== 'string' || reason === '') fail(400, { reason: ['This field is required.'] });
+    ctx.model.playSocial.reports.push({ user: user.id, public_id: ctx.params.publicId, reason, details: ctx.body?.details ?? null });
+    return { ok: true };
+  });
+
+  add('GET', '/api/play/playing-now/', (ctx) => {
+    const ids = String(ctx.query?.ids ?? '').split(',').filter(Boolean);
+    return Object.fromEntries(ids.map((id) => [id, ctx.model.publicGames.find((g) => g.public_id === id)?.playing_now_live ?? 0]));
+  });
 }
