@@ -25,6 +25,14 @@ import { exitFullscreen, fullscreenElement, useFullscreen } from './useFullscree
 
 const AuthPromptModal = lazy(() => import('../auth/AuthPromptModal').then((m) => ({ default: m.AuthPromptModal })));
 
+// The player module's public surface, for the pages that host a game.
+export { PLAYER_ALLOW, PLAYER_SANDBOX } from './playUrl';
+export { GAME_READY_MESSAGE } from './protocol/messages';
+export { useGameReady } from './GameFrame';
+export { captureGameScreenshot, downscaleToJpeg, requestGameScreenshot } from './screenshot';
+export { usePlayerShell, usePlayerPresence } from './playerContext';
+export { consumePlayIntent, rememberPlayIntent } from './metadata';
+
 export interface PlayerShellProps {
   game: PublicGame;
   surface: Surface;
