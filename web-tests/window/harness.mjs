@@ -135,6 +135,20 @@ export function createWindowTest({ fixture, echo = false }) {
       return session().execute(script, args);
     },
 
+    /**
+     * Runs a function (with JSON arguments) inside the document of the iframe matching
+     * `selector`, as a script of that frame's own origin would; then returns to the page.
+     */
+    async evalInFrame(selector, code, ...args) {
+      const frame = await w.element(selector);
+      await session().switchToFrame(frame);
+      try {
+        return await w.eval(code, ...args);
+      } finally {
+        await session().switchToFrame(null);
+      }
+    },
+
     /** Waits until the function (run in the page, with `args`) gives a truthy value, and gives it. */
     async waitUntil(fn, { timeout = 20_000, what = String(fn), args = [] } = {}) {
       return poll(() => w.eval(fn, ...args), { timeout, what });

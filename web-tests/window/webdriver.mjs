@@ -57,6 +57,11 @@ export class WebDriverSession {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
   }
 
+  /** Later commands run in the frame of this iframe element; null: the top page again. */
+  switchToFrame(element) {
+    return this.command('POST', '/frame', { id: element });
+  }
+
   setTimeouts(timeouts) {
     return this.command('POST', '/timeouts', timeouts);
   }
