@@ -103,7 +103,7 @@ function Panel({ label, children }: { label: string; children: ReactNode }) {
 
 function MenuPanel() {
   const t = usePlayTexts();
-  const { links, isAuthenticated, surface, onClose } = usePlayerShell();
+  const { links, isAuthenticated, surface, onClose, requestAuth } = usePlayerShell();
   const item = 'block rounded px-2 py-1.5 hover:bg-white/10';
   return (
     <Panel label={t('panel.menu')}>
@@ -118,8 +118,8 @@ function MenuPanel() {
       )}
       {!isAuthenticated && (
         <>
-          <PlayLink to="/login" className={item}>{t('menu.signIn')}</PlayLink>
-          <PlayLink to="/register" className={item}>{t('menu.signUp')}</PlayLink>
+          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signin')}>{t('menu.signIn')}</button>
+          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signup')}>{t('menu.signUp')}</button>
         </>
       )}
     </Panel>

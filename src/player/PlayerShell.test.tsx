@@ -4,13 +4,15 @@ import { MemoryRouter } from 'react-router-dom';
 import { describe, expect, it } from 'vitest';
 import { AuthProvider } from '../auth/AuthProvider';
 import { createApiClient } from '../lib/api/client';
+import { API_ORIGIN } from '../lib/config/buildSettings';
 import { createSafeStorage } from '../lib/storage/safeStorage';
 import { MemoryStorage } from '../test/memoryStorage';
 import { serveFixtureApi } from '../test/fixtureApi';
 import PlayerShell from './PlayerShell';
 import type { PublicGame } from './publicGame';
 
-const ORIGIN = 'http://api.test';
+// The API the player's own requests (switches, counts) reach as well.
+const ORIGIN = API_ORIGIN;
 serveFixtureApi(ORIGIN);
 
 function renderShell(game: PublicGame, surface: 'preview' | 'studio' = 'preview') {
