@@ -1,7 +1,8 @@
 // The player in the real desktop window: a public game plays in its frame from a
-// loopback origin of its own, gets its bootstrap, is counted by play records, and
-// cannot reach the desktop bridge from inside the frame.
+// loopback origin of its own, gets its bootstrap, is counted by play records, goes
+// fullscreen, and reaches neither the desktop bridge nor the sign-in key.
 import assert from 'node:assert/strict';
+import { SEED_KEY } from './fixture-server/model.mjs';
 import { startGameServer } from './harness/gameServer.mjs';
 
 async function until(check, what, ms = 30_000) {
@@ -28,6 +29,7 @@ async function probeBridge() {
   const call = JSON.stringify({ id: 1, cmd: 'desktop_view_action', args: { action: 'zoom_in' } });
   return {
     origin: location.origin,
+    key: localStorage.getItem('auth_token'),
     internals: typeof window.__KORVEL_INTERNALS__,
     handler: typeof handler,
     ownCall: await outcome(() => handler.postMessage(call)),
@@ -37,7 +39,7 @@ async function probeBridge() {
 }
 
 export default function player(t) {
-  t.test('a public game plays from its own origin, is counted, and never reaches the bridge', async (w) => {
+  t.test('a public game plays from its own origin, is counted, goes fullscreen, and never reaches the bridge or the key', async (w) => {
     const games = await startGameServer();
     try {
       w.fixture.model.publicGames.push({
@@ -50,14 +52,14 @@ export default function player(t) {
         status: 'completed',
         download_url: `${games.origin}/game/`,
       });
-      await w.open('/play/orbit501');
+      await w.open('/play/orbit501', { signedIn: true });
       const frame = `iframe[src^="${games.origin}/"]`;
       await w.waitFor(frame);
 
       const boot = await until(() => games.messages('korvel-bootstrap')[0]?.data.payload, 'the bootstrap in the game');
       assert.equal(boot.gameId, 'orbit501');
-      assert.equal(boot.player.isGuest, true);
-      assert.match(boot.token, /^guest-/);
+      assert.equal(boot.player.isGuest, false);
+      assert.equal(boot.token, 'session-1');
       assert.ok(games.received.filter((r) => r.data).every((r) => r.origin === w.appOrigin), 'every message comes from the app page');
       await until(() => w.eval(() => !document.body.textContent.includes('Loading Orbit')), 'the veil to lift');
 
@@ -66,6 +68,7 @@ export default function player(t) {
       const seen = await w.evalInFrame(frame, probeBridge);
       assert.equal(seen.origin, games.origin);
       assert.notEqual(seen.origin, w.appOrigin);
+      assert.equal(seen.key, null);
       assert.equal(seen.internals, 'undefined');
       assert.equal(seen.handler, 'undefined');
       assert.match(seen.ownCall, /^refused/);
@@ -78,7 +81,20 @@ export default function player(t) {
       await until(() => play.heartbeats.length > 0, 'a heartbeat', 25_000);
       assert.equal(play.heartbeats[0].play_token, 'play-1');
       assert.ok(play.heartbeats[0].duration_seconds > 0, 'the heartbeat counts playing time');
+      assert.ok(!JSON.stringify(games.received).includes(SEED_KEY), 'the sign-in key never reaches the game');
       await w.screenshot('window-player');
+
+      // Fullscreen from the player's settings: the player fills the window.
+      await w.click('button[aria-label="Settings"]');
+      const fullscreenSwitch = '[role="switch"][aria-labelledby="player-fullscreen"]';
+      await w.click(fullscreenSwitch);
+      await w.waitUntil(() => document.fullscreenElement?.hasAttribute('data-player-surface'), { what: 'the player in fullscreen' });
+      // The test display has no window manager to confirm the change: give the view's
+      // transition its time-out before leaving fullscreen again.
+      await new Promise((r) => setTimeout(r, 12_000));
+      await w.click(fullscreenSwitch);
+      await w.waitUntil(() => document.fullscreenElement === null, { what: 'fullscreen to end' });
+      await new Promise((r) => setTimeout(r, 3_000));
     } finally {
       await games.close();
     }
