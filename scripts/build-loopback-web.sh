@@ -8,7 +8,9 @@
 # http://127.0.0.1:47311), KORVEL_LOOPBACK_SITE_ORIGIN (default http://127.0.0.1:47312),
 # and KORVEL_LOOPBACK_CDN_ORIGIN and KORVEL_LOOPBACK_PLAY_ORIGIN (default: the site's).
 # They are written to OUT_DIR.json, where the development cloud and the window tests
-# read them. Skips the build when neither the origins nor any web source changed.
+# read them. The bundle carries the development pages (component gallery, sync
+# harness) that the window tests drive. Skips the build when neither the origins nor
+# any web source changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/web-loopback}"
@@ -24,7 +26,7 @@ for origin in "$api" "$site" "$cdn" "$play"; do
 done
 
 settings="$out.json"
-wanted="{\"api\": \"$api\", \"site\": \"$site\", \"cdn\": \"$cdn\", \"play\": \"$play\"}"
+wanted="{\"api\": \"$api\", \"site\": \"$site\", \"cdn\": \"$cdn\", \"play\": \"$play\", \"kit\": true}"
 inputs=(src public index.html auth-bridge.html vite.config.ts tsconfig.json package-lock.json .env)
 [ -f .env.local ] && inputs+=(.env.local)
 if [ -f "$out/index.html" ] && [ -f "$settings" ] && [ "$(cat "$settings")" = "$wanted" ] &&
@@ -35,6 +37,6 @@ fi
 echo "building the loopback web bundle ($api) into $out"
 rm -f "$settings"
 VITE_KORVEL_API_ORIGIN="$api" VITE_KORVEL_DISCORD_API_ORIGIN="$api" VITE_KORVEL_SITE_ORIGIN="$site" \
-  VITE_KORVEL_CDN_ORIGIN="$cdn" VITE_KORVEL_PLAY_ORIGIN="$play" \
+  VITE_KORVEL_CDN_ORIGIN="$cdn" VITE_KORVEL_PLAY_ORIGIN="$play" VITE_KORVEL_KIT_PAGE=1 \
   node node_modules/vite/bin/vite.js build --outDir "$out" --emptyOutDir --logLevel error
 echo "$wanted" > "$settings"

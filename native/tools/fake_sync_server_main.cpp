@@ -1,14 +1,12 @@
 // korvel-fake-sync-server: the test sync server as a program, for trying
-// korvel-headless by hand. Serves the files of a folder as the cloud of one game on
-// 127.0.0.1 and keeps changes in memory.
+// korvel-headless by hand and for the end-to-end suites. Serves the files of a folder
+// as the cloud of one game on 127.0.0.1 and keeps changes in memory.
 //
-//   korvel-fake-sync-server [--name "Game Name"] [--refuse STATUS] FOLDER
-// It picks a free port and prints the WebSocket URL to give start_sync. On the same
-// port, GET /__control/frames answers the text frames clients sent (JSON list) and
-// GET /__control/files the cloud's files ({path: {content_hash, size}}), for tests.
-#include "support/fake_sync_server.hpp"
-
-#include <boost/json.hpp>
+//   korvel-fake-sync-server [--name "Game Name"] [--refuse STATUS] [--inline-limit BYTES] FOLDER
+// It picks a free port and prints the WebSocket URL to give start_sync. The same port
+// serves the data plane (raw uploads, downloads by reference) and, for tests, a
+// control surface on /__control/ (see fake_sync_control.hpp).
+#include "fake_sync_control.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +23,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
 int usage() {
-  std::fprintf(stderr, "usage: korvel-fake-sync-server [--name NAME] [--refuse STATUS] FOLDER\n");
+  std::fprintf(stderr, "usage: korvel-fake-sync-server [--name NAME] [--refuse STATUS] [--inline-limit BYTES] FOLDER\n");
   return 2;
 }
 } // namespace
@@ -33,10 +31,12 @@ int usage() {
 int main(int argc, char** argv) {
   std::string name = "Local Game", folder;
   int refuse = 0;
+  std::size_t inline_limit = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--name" && i + 1 < argc) name = argv[++i];
     else if (a == "--refuse" && i + 1 < argc) refuse = std::atoi(argv[++i]);
+    else if (a == "--inline-limit" && i + 1 < argc) inline_limit = std::strtoull(argv[++i], nullptr, 10);
     else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
     else return usage();
   }
@@ -55,23 +55,8 @@ int main(int argc, char** argv) {
     server.put_cloud_file(wire, std::move(content), binary);
     ++files;
   }
-  server.set_http_handler([&server](const korvel::testing::HttpRequest& r) -> korvel::testing::HttpResponse {
-    const std::map<std::string, std::string> json_type{{"content-type", "application/json"}};
-    if (r.method == "GET" && r.target == "/__control/frames") {
-      boost::json::array frames;
-      for (auto& f : server.text_frames()) frames.emplace_back(f);
-      return {200, json_type, boost::json::serialize(frames)};
-    }
-    if (r.method == "GET" && r.target == "/__control/files") {
-      boost::json::object files;
-      for (const auto& [path, f] : server.cloud_files())
-        files[path] = boost::json::object{{"content_hash", korvel::testing::FakeSyncServer::hash_of(f.content)},
-                                          {"size", f.content.size()}};
-      return {200, json_type, boost::json::serialize(files)};
-    }
-    return {404, {}, "not found"};
-  });
-  if (refuse) server.set_upgrade_gate([refuse](int, const korvel::testing::HttpRequest&) { return refuse; });
+  if (inline_limit) server.set_inline_limit(inline_limit);
+  korvel::tools::install_sync_control(server, refuse);
 
   std::printf("serving %zu files as \"%s\"\nws url: %s\n", files, name.c_str(), server.ws_url("local", "1").c_str());
   std::fflush(stdout);

@@ -1,8 +1,10 @@
 #include "support/fake_sync_server.hpp"
+#include "support/fake_sync_server_state.hpp"
 #include "support/time_scale.hpp"
 
 #include "core/base64.hpp"
 #include "core/json.hpp"
+#include "core/percent_encode.hpp"
 #include "core/sha256.hpp"
 #include "support/fake_data_plane.hpp"
 
@@ -12,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/json.hpp>
 
+#include <deque>
 #include <thread>
 
 namespace korvel::testing {
@@ -22,40 +25,6 @@ namespace websocket = beast::websocket;
 namespace bj = boost::json;
 using tcp = asio::ip::tcp;
 using asio::use_awaitable;
-
-// The server's suspended coroutines hold the state that owns their io_context, so
-// the destructor drops them explicitly (what destroying the context would do).
-struct DroppableIo : asio::io_context {
-  using asio::io_context::shutdown;
-};
-
-struct FakeSyncServer::State {
-  explicit State(std::string name) : game_name(std::move(name)) {}
-  std::string game_name;
-  DroppableIo io;
-  tcp::acceptor acceptor{io};
-  std::thread thread;
-  uint16_t port = 0;
-
-  mutable std::mutex mutex; // everything below
-  Script script;
-  UpgradeGate gate;
-  HttpHandler http_handler;
-  korvel::test::FakeDataPlane* data_plane = nullptr; // serves plain HTTP when set
-  std::map<std::string, CloudFile> cloud;
-  bool conflict_all = false;
-  std::size_t inline_limit = 0;
-  std::vector<RecordedFrame> frames;
-  std::vector<HttpRequest> upgrades;
-  int accepted = 0;
-  int live = 0;
-  FakeSyncServer* owner = nullptr;
-
-  void record(RecordedFrame::Kind kind, int connection, std::string payload) {
-    std::lock_guard l(mutex);
-    frames.push_back({kind, connection, std::move(payload), std::chrono::steady_clock::now()});
-  }
-};
 
 namespace {
 
@@ -81,10 +50,11 @@ http::response<http::string_body> to_response(const HttpResponse& r, unsigned ve
   return res;
 }
 
-class Connection final : public FakeConnection {
+class Connection final : public FakeConnection, public PushTarget, public std::enable_shared_from_this<Connection> {
 public:
-  Connection(std::shared_ptr<FakeSyncServer::State> state, int index, websocket::stream<beast::tcp_stream> ws)
-      : state_(std::move(state)), index_(index), ws_(std::move(ws)) {
+  Connection(std::shared_ptr<FakeSyncServer::State> state, int index, websocket::stream<beast::tcp_stream> ws,
+             asio::any_io_executor strand)
+      : state_(std::move(state)), index_(index), ws_(std::move(ws)), strand_(std::move(strand)) {
     ws_.read_message_max(64 * 1024 * 1024);
     ws_.auto_fragment(false);
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
@@ -114,15 +84,27 @@ public:
   }
 
   asio::awaitable<void> send_text(std::string text) override {
+    co_await lock_writes();
     ws_.text(true);
     co_await ws_.async_write(asio::buffer(text), asio::as_tuple(use_awaitable));
+    unlock_writes();
   }
   asio::awaitable<void> send_binary(std::string bytes) override {
+    co_await lock_writes();
     ws_.binary(true);
     co_await ws_.async_write(asio::buffer(bytes), asio::as_tuple(use_awaitable));
+    unlock_writes();
   }
   asio::awaitable<void> send_raw(std::string bytes) override {
+    co_await lock_writes();
     co_await asio::async_write(ws_.next_layer(), asio::buffer(bytes), asio::as_tuple(use_awaitable));
+    unlock_writes();
+  }
+
+  // From any thread: the frame goes out on the connection's strand, after the frames
+  // already queued (pushes and delayed answers share the socket with the answers).
+  void push(std::string text) override {
+    asio::co_spawn(strand_, send_later(shared_from_this(), std::move(text), std::chrono::milliseconds(0)), asio::detached);
   }
   asio::awaitable<void> send_ping(std::string payload) override {
     websocket::ping_data data(payload.data(), payload.data() + std::min<std::size_t>(payload.size(), 125));
@@ -172,7 +154,42 @@ private:
     std::string type = str(m, "type");
     if (type == "subscribe") co_await send_snapshot();
     else if (type == "put_file" || type == "delete_file") co_await send_text(change(m, type == "put_file"));
-    else if (type == "get_file") co_await send_text(file_answer(str(m, "request_id"), str(m, "path")));
+    else if (type == "get_file") co_await answer_file(str(m, "request_id"), str(m, "path"));
+  }
+
+  // The answer holds the content of the moment of asking, even when it leaves later.
+  asio::awaitable<void> answer_file(const std::string& request_id, const std::string& path) {
+    std::chrono::milliseconds delay{0};
+    {
+      std::lock_guard l(state_->mutex);
+      if (auto it = state_->answer_delays.find(path); it != state_->answer_delays.end()) delay = it->second;
+    }
+    std::string text = file_answer(request_id, path);
+    if (delay.count() == 0) co_await send_text(std::move(text));
+    else asio::co_spawn(strand_, send_later(shared_from_this(), std::move(text), delay), asio::detached);
+  }
+
+  static asio::awaitable<void> send_later(std::shared_ptr<Connection> self, std::string text,
+                                          std::chrono::milliseconds delay) {
+    if (delay.count() > 0) co_await self->sleep(delay);
+    co_await self->send_text(std::move(text));
+  }
+
+  // One writer at a time on the socket (all on the strand, so a flag and a queue of
+  // parked waiters suffice).
+  asio::awaitable<void> lock_writes() {
+    while (writing_) {
+      asio::steady_timer parked(strand_, asio::steady_timer::time_point::max());
+      waiters_.push_back(&parked);
+      co_await parked.async_wait(asio::as_tuple(use_awaitable));
+    }
+    writing_ = true;
+  }
+  void unlock_writes() {
+    writing_ = false;
+    if (waiters_.empty()) return;
+    waiters_.front()->cancel();
+    waiters_.pop_front();
   }
 
   asio::awaitable<void> send_snapshot() {
@@ -233,7 +250,7 @@ private:
     std::string hash = FakeSyncServer::hash_of(f.content);
     if (state_->inline_limit && f.content.size() > state_->inline_limit) {
       // A data-plane path relative to the server's base, with a query of its own.
-      std::string url = "/files/" + path + "?v=" + FakeSyncServer::hash_of(f.content).substr(0, 8);
+      std::string url = "/files/" + percent_encode(path, "/") + "?v=" + hash.substr(0, 8);
       return json::to_text(bj::object{{"type", "file_ref"}, {"request_id", request_id}, {"path", path},
                                       {"size", f.content.size()}, {"content_hash", hash}, {"url", url},
                                       {"is_binary", f.is_binary}});
@@ -248,6 +265,9 @@ private:
   std::shared_ptr<FakeSyncServer::State> state_;
   int index_;
   websocket::stream<beast::tcp_stream> ws_;
+  asio::any_io_executor strand_;
+  bool writing_ = false;
+  std::deque<asio::steady_timer*> waiters_;
 };
 
 asio::awaitable<void> run_websocket(std::shared_ptr<FakeSyncServer::State> state, beast::tcp_stream stream,
@@ -263,15 +283,20 @@ asio::awaitable<void> run_websocket(std::shared_ptr<FakeSyncServer::State> state
   websocket::stream<beast::tcp_stream> ws(std::move(stream));
   auto [ec] = co_await ws.async_accept(req, asio::as_tuple(use_awaitable));
   if (!ec) {
-    Connection conn(state, index, std::move(ws));
+    auto conn = std::make_shared<Connection>(state, index, std::move(ws), co_await asio::this_coro::executor);
+    {
+      std::lock_guard l(state->mutex);
+      state->connections[index] = conn;
+    }
     try {
-      if (script) co_await script(conn);
-      else co_await conn.serve_cloud();
+      if (script) co_await script(*conn);
+      else co_await conn->serve_cloud();
     } catch (...) {
     }
-    conn.drop();
+    conn->drop();
   }
   std::lock_guard l(state->mutex);
+  state->connections.erase(index);
   --state->live;
 }
 
@@ -320,12 +345,15 @@ asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, t
       co_await http::async_write(stream, to_response(refusal, req.version(), false), asio::as_tuple(use_awaitable));
       co_return;
     }
+    std::optional<HttpResponse> cloud_answer;
+    if (!data_plane) cloud_answer = co_await serve_cloud_http(state, stream, req);
+    if (cloud_answer && cloud_answer->status == 0) co_return; // answered and closed (a stalled download)
     FakeSyncServer::HttpHandler handler;
     {
       std::lock_guard l(state->mutex);
       handler = state->http_handler;
     }
-    HttpResponse response = handler ? handler(request) : HttpResponse{404, {}, "not found"};
+    HttpResponse response = cloud_answer ? *cloud_answer : handler ? handler(request) : HttpResponse{404, {}, "not found"};
     bool keep = req.keep_alive();
     auto [wec, wn] = co_await http::async_write(stream, to_response(response, req.version(), keep),
                                                 asio::as_tuple(use_awaitable));

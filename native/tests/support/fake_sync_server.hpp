@@ -1,7 +1,9 @@
 #pragma once
 // A sync server for tests, on 127.0.0.1 only. By default it speaks the sync protocol
 // with a small in-memory cloud: subscribe gets a snapshot, put/delete get ack or
-// conflict, get_file gets file_content. Each test can script the upgrade answer and
+// conflict, get_file gets file_content (or file_ref above the inline limit, served on
+// the same port, which also takes raw uploads into the cloud), and changes made "by
+// someone else" are pushed to every connection. Each test can script the upgrade answer and
 // whole connections (drop, stay silent, send malformed or hand-built frames), and
 // plain HTTP requests on the same port go to a pluggable handler. Every client frame
 // is recorded with its arrival time.
@@ -41,6 +43,14 @@ struct HttpRequest {
   std::string target; // path and query, as sent
   std::map<std::string, std::string> headers; // names lower-cased
   std::string body;
+};
+
+// A raw upload the cloud accepted (its body went into the cloud).
+struct RawUpload {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string new_hash;
+  std::optional<std::string> expected_hash;
 };
 
 struct HttpResponse {
@@ -111,6 +121,24 @@ public:
   // sent inline; 0 (the default) sends everything inline.
   void set_inline_limit(std::size_t bytes);
   static std::string hash_of(const std::string& bytes);
+
+  // A change made in the cloud by someone else: the file is stored and a patch (or a
+  // delete) with `source` ("agent", "user" or "external") goes to every live connection.
+  void push_patch(const std::string& path, std::string content, bool is_binary = false,
+                  const std::string& source = "agent");
+  void push_delete(const std::string& path, const std::string& source = "agent");
+  // Any server frame, to every live connection, after the frames already being sent.
+  void push(const std::string& text);
+
+  // get_file of `path` is answered `delay` later with the content it had when asked;
+  // the connection goes on serving meanwhile. Zero removes the delay.
+  void set_answer_delay(const std::string& path, std::chrono::milliseconds delay);
+  // Downloads of `path` by reference send half the body and then go silent until
+  // release_stalled_downloads(), which drops them (the client sees the body cut short).
+  void stall_downloads(const std::string& path);
+  void release_stalled_downloads();
+  // Raw uploads taken by the cloud itself (when no data plane is set), in order.
+  std::vector<RawUpload> raw_uploads() const;
 
   // What happened.
   std::vector<RecordedFrame> frames() const;
