@@ -100,7 +100,7 @@ function PlaySearchRedirect() {
 function CreateRoute() {
   const { user, hasStoredKey } = useAuth();
   if (!user && !hasStoredKey) return <LocalRedirect to="/login" />;
-  return P('WorkshopPage');
+  return signedIn(<Pages.WorkshopPage />);
 }
 
 const signedIn = (el: ReactNode, inShell = true) => <RequireSignedIn inShell={inShell}>{el}</RequireSignedIn>;

@@ -14,6 +14,7 @@ export const Pages = {
   StudioPage: lazyPage(() => import('../pages/studio/StudioPage')),
   DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
+  WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;
