@@ -124,7 +124,7 @@ function routeChildren() {
       <Route path="oauth-callback" element={<Pages.OAuthCallbackPage />} />
       <Route path="onboarding" element={signedIn(P('OnboardingPage'), false)} />
       <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
-      <Route path="plan/:planId/:view?" element={signedIn(P('PlanChatPage'), false)} />
+      <Route path="plan/:planId/:view?" element={signedIn(<Pages.PlanChatPage />, false)} />
       <Route path="remix-callback" element={<LocalRedirect to="/home" />} />
       <Route path="studio/:gameId?" element={studio(<Pages.StudioPage />)} />
       <Route path="studio/:gameId/media" element={studio(<Pages.StudioPage />)} />

@@ -15,6 +15,7 @@ export const Pages = {
   DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
+  PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;
