@@ -122,7 +122,7 @@ function routeChildren() {
       <Route path="verify-email/:key" element={<Pages.VerifyEmailPage />} />
       <Route path="check-email" element={<Pages.CheckEmailPage />} />
       <Route path="oauth-callback" element={<Pages.OAuthCallbackPage />} />
-      <Route path="onboarding" element={signedIn(P('OnboardingPage'), false)} />
+      <Route path="onboarding" element={signedIn(<Pages.OnboardingPage />, false)} />
       <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
       <Route path="plan/:planId/:view?" element={signedIn(<Pages.PlanChatPage />, false)} />
       <Route path="remix-callback" element={<LocalRedirect to="/home" />} />

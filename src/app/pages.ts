@@ -16,6 +16,7 @@ export const Pages = {
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
+  OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;
