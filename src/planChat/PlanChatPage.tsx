@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router-dom';
 import { toast } from 'sonner';
-import { useLocalNavigate } from '../app/useLocalNavigate';
+import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { parseRouteId } from '../games/rules';
 import { statusOf, bodyOf } from '../lib/api/errors';
 import { readOverrides } from '../lib/experiments/experiments';
@@ -18,7 +18,7 @@ import { usePlanChat } from './usePlanChat';
 
 function Header({ step, onBack }: { step: 1 | 2; onBack: () => void }) {
   const t = usePlanChatTexts();
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const steps = [t('steps.set'), t('steps.review'), t('steps.build')];
   return (
     <header className="flex items-center gap-3">
@@ -47,7 +47,7 @@ function loadErrorText(error: unknown, t: ReturnType<typeof usePlanChatTexts>): 
 
 function PlanChat({ planId, review }: { planId: number; review: boolean }) {
   const t = usePlanChatTexts();
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const routerNavigate = useNavigate();
   const location = useLocation();
   const availability = usePlanChatAvailability();

@@ -3,7 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import { useLocalNavigate } from '../app/useLocalNavigate';
+import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { isCoarsePointer } from '../pages/create/createApi';
 import { safetyRefusal } from '../studio/agent/failures';
 import { USAGE_KEY } from './availability';
@@ -16,7 +16,7 @@ import { planKey } from './usePlanChat';
 export function usePlanBuild(plan: Plan | undefined) {
   const t = usePlanChatTexts();
   const client = useQueryClient();
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const [building, setBuilding] = useState(false);
   const [held, setHeld] = useState<BuildHold | null>(null);
   const running = useRef(false);

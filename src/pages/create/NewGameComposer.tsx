@@ -3,7 +3,7 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
-import { useLocalNavigate } from '../../app/useLocalNavigate';
+import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { Markdown } from '../../components/Markdown';
 import { fetchConceptImage } from './conceptImage';
 import { uploadReferenceImage } from './createApi';
@@ -36,7 +36,7 @@ const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(pre
 function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m: ComposerMode) => void, setBusy: (b: boolean) => void) {
   const location = useLocation();
   const routerNavigate = useNavigate();
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const done = useRef(false);
   useEffect(() => {
     if (!enabled || done.current) return;

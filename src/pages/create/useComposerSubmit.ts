@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { useLocalNavigate } from '../../app/useLocalNavigate';
+import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { showApiErrorToast } from '../../lib/api';
 import { bodyOf } from '../../lib/api/errors';
 import { useTexts } from '../../lib/i18n/useTexts';
@@ -38,7 +38,7 @@ export interface GuideCard {
 const funnelId = () => `funnel-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 
 export function useComposerSubmit() {
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const { i18n } = useTranslation();
   const availability = usePlanChatAvailability();
   const agentT = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { LocalRedirect } from '../../app/guards';
-import { useLocalNavigate } from '../../app/useLocalNavigate';
+import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { useAuth } from '../../auth/AuthProvider';
 import { bodyOf } from '../../lib/api/errors';
 import { exposure } from '../../lib/experiments/experiments';
@@ -28,7 +28,7 @@ function firstUsernameError(error: unknown): string | null {
 
 function Onboarding({ variant, record }: { variant: Variant; record: Record<string, unknown> | null }) {
   const t = useOnboardingTexts();
-  const navigate = useLocalNavigate();
+  const navigate = useLocaleNavigate();
   const { user, refreshUser } = useAuth();
   const availability = usePlanChatAvailability();
   const railVariant = useExperiment('plan_chat_rail', user?.id ?? null);

@@ -1,0 +1,138 @@
+// The road of a new user to a first game: sign-up, onboarding, the create home, a
+// prompt handed to the studio once; and a plan chat streamed, reviewed and built.
+import assert from 'node:assert/strict';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
+
+const waitPath = (page, test) => page.waitForURL((url) => (typeof test === 'string' ? url.pathname === test : test.test(url.pathname)), { timeout: 20_000 });
+const signedIn = (h, path) => h.open(path, { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } });
+
+async function waitUntil(test, timeout = 20_000) {
+  const end = Date.now() + timeout;
+  while (!test()) {
+    if (Date.now() > end) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function signUp(h, page) {
+  await page.getByPlaceholder('Enter your email here').fill('mei@example.test');
+  await page.getByRole('button', { name: 'Continue', exact: true }).click();
+  await page.getByPlaceholder('Choose a username').fill('mei');
+  await page.getByPlaceholder('Create a password (min 8 chars)').fill('long enough');
+  await page.getByPlaceholder('Confirm your password').fill('long enough');
+  await page.getByRole('button', { name: 'Create Account' }).click();
+  await waitPath(page, '/check-email');
+  const [key] = [...h.fixture.model.verifications.keys()];
+  await page.goto(`${h.site.origin}/verify-email/${key}`);
+}
+
+async function answer(page, step, option) {
+  await page.locator(`[data-page="OnboardingPage"][data-step="${step}"]`).waitFor();
+  await page.locator(`[data-option="${option}"]`).click();
+}
+
+export default function createSuite(t) {
+  t.test('a new user signs up, answers onboarding and hands a first prompt to the studio exactly once', async (h) => {
+    const { page } = await h.open('/register');
+    const started = Date.now();
+    await signUp(h, page);
+    await waitPath(page, '/onboarding');
+    await answer(page, 'usage_intent', 'personal');
+    await answer(page, 'acquisition_source', 'friend');
+    await answer(page, 'make_or_sell', 'just_make');
+    await answer(page, 'persona', 'game_developer');
+    // The experienced persona asks what slows them down; going back to beginner drops it.
+    await page.locator('[data-step="frustration"]').waitFor();
+    assert.equal(await page.getByTestId('onboarding-segment').count(), 7);
+    await page.getByRole('button', { name: 'Back' }).click();
+    await answer(page, 'persona', 'beginner');
+    await page.locator('[data-step="goal"]').waitFor();
+    assert.equal(await page.getByTestId('onboarding-segment').count(), 6);
+    await page.locator('[data-option="make_a_game"]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
+    await page.locator('[data-step="username"]').waitFor();
+    await page.getByTestId('onboarding-terms').check();
+    await page.getByTestId('onboarding-finish').click();
+
+    await waitPath(page, '/create');
+    await page.getByText('Welcome to Korvel!').waitFor();
+    const user = h.fixture.model.users.find((u) => u.username === 'mei');
+    const record = h.fixture.model.onboarding.get(user.id);
+    assert.equal(record.is_complete, true);
+    assert.equal(record.completions[0].username, undefined, 'keeping the proposed username sends none');
+    assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
+    assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
+    const pageTimeToCreate = Date.now() - started;
+
+    const prompt = page.getByTestId('new-game-prompt');
+    await prompt.fill('A cozy farming game on a floating island');
+    const typed = Date.now();
+    await page.getByTestId('new-game-submit').click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    const accepted = Date.now() - typed;
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.prompt, 'A cozy farming game on a floating island');
+    assert.equal(generate.status, 200);
+    await page.getByText('A cozy farming game on a floating island').first().waitFor();
+    assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
+
+    await page.reload();
+    await page.getByTestId('conversation').waitFor();
+    await page.waitForTimeout(1500);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
+    assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
+
+    await page.goto(`${h.site.origin}/create`);
+    await page.getByTestId('new-game-prompt').waitFor();
+    assert.equal(await page.getByTestId('new-game-prompt').inputValue(), '');
+    assert.equal(await page.getByText('Welcome to Korvel!').count(), 0);
+    console.log(`[bench] sign-up to create home ${pageTimeToCreate} ms (with typing); prompt accepted ${accepted} ms after submit; anchor: goal 2000 ms of page time`);
+    await h.screenshot(page, 'create-home-after-first-game');
+  });
+
+  t.test('a plan chat streams to its ready card, is reviewed and built through two busy answers', async (h) => {
+    h.fixture.model.plans.chunkDelayMs = 5;
+    h.fixture.script({ method: 'POST', path: '/api/plans/:id/build/', status: 503, times: 2 });
+    const { page } = await signedIn(h, '/create');
+    await page.getByTestId('new-game-prompt').fill('A moonlit orchard to tend at night');
+    await page.getByTestId('run-mode').selectOption('plan');
+    await page.getByTestId('new-game-submit').click();
+    await waitPath(page, /^\/plan\/\d+$/);
+    const [created] = h.fixture.requests({ method: 'POST', path: '/api/plans/' });
+    assert.equal(created.body.source, 'dashboard');
+    assert.equal(created.body.prompt, 'A moonlit orchard to tend at night');
+
+    await page.getByTestId('plan-ready-card').waitFor({ timeout: 20_000 });
+    const sent = h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' });
+    assert.equal(sent.length, 1, 'the initial prompt is sent once');
+    assert.equal(sent[0].headers.accept, 'text/event-stream');
+    assert.equal(sent[0].body.content, 'A moonlit orchard to tend at night');
+    await page.getByTestId('plan-assistant-message').getByText('Great idea.').waitFor();
+    assert.equal(await page.getByTestId('plan-progress').textContent(), '5/5');
+
+    // A reload of the ready chat shows the card and sends nothing.
+    await page.reload();
+    await page.getByTestId('plan-ready-card').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 1);
+
+    await page.getByRole('button', { name: 'View game plan' }).click();
+    await waitPath(page, /^\/plan\/\d+\/review$/);
+    await page.getByTestId('plan-title').getByText('Moonlit Orchard').waitFor();
+    await page.locator('[data-art="sheet"][data-status="done"]').waitFor({ timeout: 20_000 });
+    await h.screenshot(page, 'plan-review');
+    await page.getByTestId('plan-build').click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+    const plan = h.fixture.model.plans.plans[0];
+    assert.equal(new URL(page.url()).pathname, `/studio/${plan.game_id}`);
+    await page.waitForTimeout(1000);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+  });
+
+  t.test('a plan address that is not a plan id is a local not-found with no request', async (h) => {
+    const { page } = await signedIn(h, '/plan/12abc');
+    await page.getByText(/not found|doesn.t exist|couldn.t find/i).first().waitFor();
+    assert.equal(h.fixture.requests({ path: '/api/plans/*' }).length, 0);
+  });
+}
