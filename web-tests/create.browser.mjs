@@ -95,6 +95,7 @@ export default function createSuite(t) {
     h.fixture.model.plans.chunkDelayMs = 5;
     h.fixture.script({ method: 'POST', path: '/api/plans/:id/build/', status: 503, times: 2 });
     const { page } = await signedIn(h, '/create');
+    await page.getByTestId('idea-pill').first().waitFor();
     await page.getByTestId('new-game-prompt').fill('A moonlit orchard to tend at night');
     await page.getByTestId('run-mode').selectOption('plan');
     await page.getByTestId('new-game-submit').click();
@@ -128,6 +129,30 @@ export default function createSuite(t) {
     assert.equal(new URL(page.url()).pathname, `/studio/${plan.game_id}`);
     await page.waitForTimeout(1000);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+  });
+
+  t.test('benchmark: a streamed reply of 2,000 tokens renders without long tasks', async (h) => {
+    h.fixture.model.plans.chunkDelayMs = 1;
+    h.fixture.model.plans.sectionsPerReply = 1;
+    const tokens = Array.from({ length: 2000 }, (_, i) => (i % 40 === 39 ? `word${i}.\n\n` : i % 97 === 0 ? `**bold${i}** ` : `word${i} `));
+    h.fixture.model.plans.script({ tokens });
+    const user = h.fixture.model.users[0];
+    const plan = h.fixture.model.plans.create(user.id, { prompt: 'A long answer please', source: 'dashboard' });
+    const { page } = await signedIn(h, null);
+    await page.addInitScript(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => ({ start: e.startTime, duration: e.duration })))).observe({ type: 'longtask', buffered: true });
+    });
+    await page.goto(`${h.site.origin}/plan/${plan.id}`);
+    await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    const streamStart = await page.evaluate(() => performance.now());
+    await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
+    const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
+    const streamStartAt = streamStart;
+    const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
+    const worst = during.length ? Math.max(...during) : 0;
+    console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));
+    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms; anchor: no task over 50 ms`);
   });
 
   t.test('a plan address that is not a plan id is a local not-found with no request', async (h) => {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { renderSafeMarkdown } from './Markdown';
+import { markdownBlocks, renderSafeMarkdown } from './Markdown';
 
 describe('safe markdown', () => {
   test.each([
@@ -17,4 +17,13 @@ describe('safe markdown', () => {
   ])('%s', (_name, input, check) => {
     expect(check(renderSafeMarkdown(input))).toBe(true);
   });
+});
+
+describe('markdown blocks', () => {
+  test.each([
+    ['one\n\ntwo', ['one', 'two']],
+    ['one\n\n\n\ntwo\nmore', ['one', 'two\nmore']],
+    ['```\ncode\n\nstill code\n```\n\nafter', ['```\ncode\n\nstill code\n```', 'after']],
+    ['', []],
+  ])('%j', (text, blocks) => expect(markdownBlocks(text)).toEqual(blocks));
 });

@@ -39,7 +39,52 @@ export function renderSafeMarkdown(text: string): string {
   return template.innerHTML;
 }
 
+/**
+ * Splits a text into blocks at blank lines outside code fences. Long replies are drawn
+ * block by block so a growing reply parses only its last block again.
+ */
+export function markdownBlocks(text: string): string[] {
+  const blocks: string[] = [];
+  let current: string[] = [];
+  let fenced = false;
+  for (const line of text.split('\n')) {
+    if (/^\s{0,3}(```|~~~)/.test(line)) fenced = !fenced;
+    if (!fenced && line.trim() === '' && current.length) {
+      blocks.push(current.join('\n'));
+      current = [];
+    } else if (fenced || line.trim() !== '') {
+      current.push(line);
+    }
+  }
+  if (current.length) blocks.push(current.join('\n'));
+  return blocks;
+}
+
+const CACHE_LIMIT = 500;
+const rendered = new Map<string, string>();
+
+function cachedBlock(block: string): string {
+  let html = rendered.get(block);
+  if (html === undefined) {
+    html = renderSafeMarkdown(block);
+    if (rendered.size >= CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
+    rendered.set(block, html);
+  }
+  return html;
+}
+
+const Block = memo(function Block({ text }: { text: string }) {
+  const html = useMemo(() => cachedBlock(text), [text]);
+  return <div dangerouslySetInnerHTML={{ __html: html }} />;
+});
+
 export const Markdown = memo(function Markdown({ text, className }: { text: string; className?: string }) {
-  const html = useMemo(() => renderSafeMarkdown(text), [text]);
-  return <div className={cn('korvel-markdown space-y-2 break-words', className)} dangerouslySetInnerHTML={{ __html: html }} />;
+  const blocks = useMemo(() => markdownBlocks(text), [text]);
+  return (
+    <div className={cn('korvel-markdown space-y-2 break-words', className)}>
+      {blocks.map((block, i) => (
+        <Block key={i} text={block} />
+      ))}
+    </div>
+  );
 });
