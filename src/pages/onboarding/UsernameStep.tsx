@@ -80,6 +80,7 @@ export function UsernameStep({ current, saving, onFinish }: { current: string; s
           <a href="/privacy" target="_blank" rel="noopener noreferrer" className="underline">
             {t('username.privacy')}
           </a>
+          {t('username.termsAfter')}
         </span>
       </label>
       <button type="submit" data-testid="onboarding-finish" disabled={!ready} className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900">

@@ -79,6 +79,7 @@ export const ONBOARDING_TEXTS = {
   'username.terms': 'Terms of Service',
   'username.and': ' and ',
   'username.privacy': 'Privacy Policy',
+  'username.termsAfter': '.',
   'username.continue': 'Continue',
   'errors.answer': 'Couldn’t save that answer — we’ll retry when you finish.',
   'errors.finish': 'Couldn’t finish setup. Please try again.',
