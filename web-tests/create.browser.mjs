@@ -144,11 +144,24 @@ export default function createSuite(t) {
       new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => ({ start: e.startTime, duration: e.duration })))).observe({ type: 'longtask', buffered: true });
     });
     await page.goto(`${h.site.origin}/plan/${plan.id}`);
+    const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
+    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
     await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
     const streamStart = await page.evaluate(() => performance.now());
     await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
     const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
-    const streamStartAt = streamStart;
+    if (cdp) {
+      const { profile } = await cdp.send('Profiler.stop');
+      const self = new Map();
+      const dt = profile.timeDeltas ?? [];
+      const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+      profile.samples.forEach((id, i) => {
+        const n = byId.get(id);
+        const key = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`;
+        self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+      });
+      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => [k, Math.round(v)])));
+    }
     const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
     const worst = during.length ? Math.max(...during) : 0;
     console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));
