@@ -123,7 +123,7 @@ function routeChildren() {
       <Route path="check-email" element={<Pages.CheckEmailPage />} />
       <Route path="oauth-callback" element={<Pages.OAuthCallbackPage />} />
       <Route path="onboarding" element={signedIn(<Pages.OnboardingPage />, false)} />
-      <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
+      <Route path="onboarding/first-game" element={signedIn(<Pages.GuidedCreationPage />, false)} />
       <Route path="plan/:planId/:view?" element={signedIn(<Pages.PlanChatPage />, false)} />
       <Route path="remix-callback" element={<LocalRedirect to="/home" />} />
       <Route path="studio/:gameId?" element={studio(<Pages.StudioPage />)} />

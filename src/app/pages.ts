@@ -17,6 +17,7 @@ export const Pages = {
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
+  GuidedCreationPage: lazyPage(() => import('../pages/onboarding/firstGame/GuidedCreationPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

@@ -8,7 +8,7 @@ export interface GenerateBody {
   omni_reference_url: string | null;
   asset_ids: number[];
   plan_first: false;
-  run_mode: 'auto';
+  run_mode: 'auto' | 'agent';
   tier: string | null;
   platform_tier: 'web';
   ui_source?: 'proposal';
