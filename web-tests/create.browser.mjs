@@ -168,6 +168,47 @@ export default function createSuite(t) {
     console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms; anchor: no task over 50 ms`);
   });
 
+  t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+    const guided = (key) => {
+      localStorage.setItem('auth_token', key);
+      localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
+    };
+    h.fixture.model.defaultUsage = { plan_chat_available: true, plan_chat_default: false };
+    const { page } = await h.open('/onboarding/first-game', { init: { fn: guided, arg: SEED_KEY } });
+    const build = async (text) => {
+      await page.getByTestId('first-game-prompt').fill(text);
+      await page.getByRole('button', { name: 'Build my game' }).click();
+    };
+    await page.getByRole('button', { name: "I'm ready" }).click();
+    await page.locator('[data-fork="not_sure"]').click();
+    await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
+    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /cozy medieval kingdom builder/);
+    await page.getByRole('button', { name: 'Build my game' }).click();
+    await page.locator('[data-page="GuidedCreationPage"][data-step="creating"]').waitFor();
+    await page.locator('[data-result="done"]').waitFor({ timeout: 30_000 });
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.run_mode, 'agent');
+    assert.equal(generate.body.plan_first, false);
+    const user = h.fixture.model.onboarding.get(1);
+    assert.equal(user.answers.first_game_start, 'not_sure');
+    assert.equal(user.answers.first_game_run_kind, 'build');
+
+    await page.getByRole('button', { name: 'Back' }).click();
+    h.fixture.model.studio.script({ steps: ['Reading your game'], outcome: 'cancelled' });
+    await build('A tiny snake game');
+    await page.locator('[data-result="failed"]').getByText('The run was cancelled.').waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.locator('[data-step="prompt"]').waitFor();
+
+    h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
+    h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
+    await build('A game that never finishes');
+    await page.locator('[data-result="failed"]').waitFor({ timeout: 40_000 });
+    const games = h.fixture.model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
+    await page.getByRole('button', { name: 'Open in Studio' }).click();
+    await waitPath(page, `/studio/${Math.max(...games)}`);
+  });
+
   t.test('a plan address that is not a plan id is a local not-found with no request', async (h) => {
     const { page } = await signedIn(h, '/plan/12abc');
     await page.getByText(/not found|doesn.t exist|couldn.t find/i).first().waitFor();
