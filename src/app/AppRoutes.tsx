@@ -100,7 +100,7 @@ function PlaySearchRedirect() {
 function CreateRoute() {
   const { user, hasStoredKey } = useAuth();
   if (!user && !hasStoredKey) return <LocalRedirect to="/login" />;
-  return P('WorkshopPage');
+  return signedIn(<Pages.WorkshopPage />);
 }
 
 const signedIn = (el: ReactNode, inShell = true) => <RequireSignedIn inShell={inShell}>{el}</RequireSignedIn>;
@@ -122,9 +122,9 @@ function routeChildren() {
       <Route path="verify-email/:key" element={<Pages.VerifyEmailPage />} />
       <Route path="check-email" element={<Pages.CheckEmailPage />} />
       <Route path="oauth-callback" element={<Pages.OAuthCallbackPage />} />
-      <Route path="onboarding" element={signedIn(P('OnboardingPage'), false)} />
-      <Route path="onboarding/first-game" element={signedIn(P('GuidedCreationPage'), false)} />
-      <Route path="plan/:planId/:view?" element={signedIn(P('PlanChatPage'), false)} />
+      <Route path="onboarding" element={signedIn(<Pages.OnboardingPage />, false)} />
+      <Route path="onboarding/first-game" element={signedIn(<Pages.GuidedCreationPage />, false)} />
+      <Route path="plan/:planId/:view?" element={signedIn(<Pages.PlanChatPage />, false)} />
       <Route path="remix-callback" element={<LocalRedirect to="/home" />} />
       <Route path="studio/:gameId?" element={studio(<Pages.StudioPage />)} />
       <Route path="studio/:gameId/media" element={studio(<Pages.StudioPage />)} />

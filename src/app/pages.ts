@@ -14,6 +14,10 @@ export const Pages = {
   StudioPage: lazyPage(() => import('../pages/studio/StudioPage')),
   DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
+  WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
+  PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
+  OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
+  GuidedCreationPage: lazyPage(() => import('../pages/onboarding/firstGame/GuidedCreationPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

@@ -97,7 +97,7 @@ export function headerTitleKey(path: string): TitleKey | null {
 
 /** Paths that only make sense signed in: a spinner, never the bare page, while the shell loads. */
 export function isSignedInOnly(path: string): boolean {
-  if (['/home', '/library', '/saved', '/activity', '/numbers', '/admin/curation'].includes(path)) return true;
+  if (['/home', '/create', '/library', '/saved', '/activity', '/numbers', '/admin/curation'].includes(path)) return true;
   if (under(path, '/settings')) return true;
   if (/^\/create\/[^/]+/.test(path)) return true;
   return /^\/studio\/[^/]+\/settings(\/|$)/.test(path);

@@ -15,6 +15,9 @@ import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
+import registerMyGames from './routes/myGames.mjs';
+import registerPlans from './routes/plans.mjs';
+import registerOnboarding from './routes/onboarding.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
 export const ROUTE_MODULES = [
@@ -29,6 +32,9 @@ export const ROUTE_MODULES = [
   registerActivity,
   registerExperiments,
   registerErrors,
+  registerMyGames,
+  registerPlans,
+  registerOnboarding,
 ];
 
 /** Bodies of the canned failures, by status. */
@@ -194,7 +200,9 @@ function finish(answer, requestId) {
   if (answer.status === 204 || answer.body === undefined) return { status: answer.status, headers, body: '' };
   if (typeof answer.body === 'string') {
     headers['content-type'] ??= 'text/plain; charset=utf-8';
-    return { status: answer.status, headers, body: answer.body };
+    // A streamed answer (server-sent events) also names its pieces for the HTTP server.
+    const stream = Array.isArray(answer.chunks) ? { chunks: answer.chunks, chunkDelayMs: answer.chunkDelayMs ?? 0 } : {};
+    return { status: answer.status, headers, body: answer.body, ...stream };
   }
   headers['content-type'] ??= 'application/json';
   return { status: answer.status, headers, body: JSON.stringify(answer.body) };

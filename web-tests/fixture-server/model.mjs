@@ -2,6 +2,7 @@
 // Every test starts from the same seed (reset() restores it).
 import { createHash, randomBytes } from 'node:crypto';
 import { createStudioState } from './studioModel.mjs';
+import { createPlanState } from './planModel.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -137,6 +138,17 @@ export function createModel() {
       model.playSessions = [];
       model.plays = [];
       model.playSocial = { favorites: new Set(), follows: new Set(), reports: [] };
+      model.plans = createPlanState();
+      // user id -> usage record; unset users get the default below
+      model.usage = new Map();
+      model.defaultUsage = { plan_chat_available: true, plan_chat_default: false };
+      model.concepts = [];
+      model.referenceUploads = 0;
+      model.onboarding = new Map();
+      model.takenUsernames = new Set(['taken_name']);
+    },
+    usageOf(userId) {
+      return { ...model.defaultUsage, ...(model.usage.get(userId) ?? {}) };
     },
     unreadOf(userId) {
       return model.unread.get(userId) ?? { total: 0, ai: 0, players: 0, chats: 0 };

@@ -44,6 +44,10 @@ export async function startFixtureServer(options = {}) {
       headers: req.headers,
       body: body.length ? body : undefined,
     });
+    if (answer.chunks) {
+      await writeChunks(res, answer, cors);
+      return;
+    }
     res.writeHead(answer.status, { ...answer.headers, ...cors }).end(answer.body);
   });
 
@@ -95,4 +99,15 @@ async function control(fixture, req, body, res, userSocket) {
 if (import.meta.url === `file://${process.argv[1]}`) {
   const running = await startFixtureServer({ port: Number(process.argv[2] ?? 0) });
   console.log(`fixture API on ${running.origin}`);
+}
+
+/** Writes a streamed answer piece by piece, waiting between pieces when asked to. */
+async function writeChunks(res, answer, cors) {
+  res.writeHead(answer.status, { ...answer.headers, ...cors });
+  for (const chunk of answer.chunks) {
+    if (res.destroyed) return;
+    res.write(chunk);
+    if (answer.chunkDelayMs) await new Promise((resolve) => setTimeout(resolve, answer.chunkDelayMs));
+  }
+  res.end();
 }

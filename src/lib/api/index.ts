@@ -18,5 +18,6 @@ export type { BusyRetryOptions } from './busyRetry';
 export { readList, readPage, nextPageOf, cursorOf } from './lists';
 export type { ListPage, NextPage } from './lists';
 export { setApiReporter } from './reporting';
+export { payloadShape } from './payloadShape';
 export type { ApiReport, ApiReporter } from './reporting';
 export { showApiErrorToast, useStaffDiagnostics, ErrorToastBody } from './errorToast';

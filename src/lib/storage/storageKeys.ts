@@ -64,7 +64,7 @@ export const STORAGE_KEY_TABLE: readonly StorageKeyEntry[] = [
   e('dashboard-input-draft', 'L', 'prompt text carried to /create'),
   e('korvel_story_banner_last', 'L', 'rotation of the story banner'),
   e('korvel_story_banner_visit', 'S', 'rotation of the story banner (this visit)'),
-  e('korvel:plan-build-blocked:', 'S', 'a plan build that was refused, with its message', 'plan'),
+  e('korvel:plan-build-blocked:', 'L', 'JSON {key, message}: a plan build the safety check refused, for that plan signature', 'plan'),
   e('drevik_studio_chat_ratio', 'L', 'chat width ratio (0.24 to 0.75, default 0.275)'),
   e('drevik_studio_chat_collapsed', 'L', 'collapsed chat (optionally "." and a game id)', 'optional "." game id'),
   e('korvel_rail_recent_games', 'L', 'number of recent games in the rail (0 to 5)'),

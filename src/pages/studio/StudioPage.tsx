@@ -9,6 +9,7 @@ import { englishAgentT, type AgentT } from '../../studio/agent/texts';
 import type { ChatMessage } from '../../studio/agent/types';
 import { StudioProvider, useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../../studio/StudioProvider';
 import { PageTitle } from '../common';
+import { readStudioHandoff } from '../create/studioHandoff';
 
 function useAgentT(): AgentT {
   const { t, ready } = useTranslation('studio', { useSuspense: false });
@@ -171,10 +172,18 @@ function Conversation() {
 }
 
 export default function StudioPage() {
-  const state = useLocation().state as { initialPrompt?: string } | null;
+  const handoff = readStudioHandoff(useLocation().state);
   return (
     <main className="mx-auto flex max-w-3xl flex-col gap-3 p-6" data-page="StudioPage">
-      <StudioProvider initialPrompt={state?.initialPrompt}>
+      <StudioProvider
+        initialPrompt={handoff.prompt}
+        initialStyleReferenceUrls={handoff.styleReferenceUrls}
+        initialOmniReferenceUrl={handoff.omniReferenceUrl}
+        initialAssetIds={handoff.assetIds}
+        initialPlanFirst={handoff.planFirst}
+        initialRunMode={handoff.runMode}
+        initialTier={handoff.tier}
+      >
         <Conversation />
       </StudioProvider>
     </main>

@@ -5,7 +5,14 @@ export type SocketEvent =
   | { type: 'ready'; unread: UnreadCounts | null }
   | { type: 'activity'; item: { id: number; kind: string; [k: string]: unknown }; unread: UnreadCounts | null }
   | { type: 'unread'; unread: UnreadCounts }
-  | { type: 'game'; game_id: number; run_state: string }
+  | {
+      type: 'game';
+      game_id: number;
+      run_state: string;
+      run_detail?: Record<string, unknown> | null;
+      run_mode?: string | null;
+      hasRunMode?: boolean;
+    }
   | { type: 'milestone'; milestone: { id: number; key: string; [k: string]: unknown } }
   | { type: 'celebration'; game_id: number }
   | { type: 'pong' };
@@ -36,8 +43,17 @@ export function parseSocketMessage(data: unknown): SocketEvent | null {
       const unread = parseUnread(m.unread);
       return unread ? { type: 'unread', unread } : null;
     }
-    case 'game':
-      return isNum(m.game_id) && typeof m.run_state === 'string' ? { type: 'game', game_id: m.game_id, run_state: m.run_state } : null;
+    case 'game': {
+      if (!isNum(m.game_id) || typeof m.run_state !== 'string') return null;
+      const hasRunMode = 'run_mode' in m;
+      return {
+        type: 'game',
+        game_id: m.game_id,
+        run_state: m.run_state,
+        run_detail: isObj(m.run_detail) ? m.run_detail : null,
+        ...(hasRunMode ? { run_mode: typeof m.run_mode === 'string' ? m.run_mode : null, hasRunMode } : {}),
+      };
+    }
     case 'milestone': {
       const ms = m.milestone;
       return isObj(ms) && isNum(ms.id) && typeof ms.key === 'string'

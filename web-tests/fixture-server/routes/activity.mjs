@@ -1,7 +1,7 @@
 // /activity and the shell's other reads: unread counts, the user-socket ticket, the
 // rail's recent games and the site banner.
 import { randomBytes } from 'node:crypto';
-import { publicGame } from '../model.mjs';
+import { myGamesPage } from './myGames.mjs';
 
 export default function registerActivity({ add, model }) {
   add('GET', '/api/activity/unread/', (ctx) => model.unreadOf(ctx.requireUser().id));
@@ -13,12 +13,7 @@ export default function registerActivity({ add, model }) {
     return { ws_url: '/ws/user/', ticket };
   });
 
-  add('GET', '/api/me/games/', (ctx) => {
-    const user = ctx.requireUser();
-    const limit = Math.max(1, Math.min(50, Number(ctx.query.limit ?? 20) || 20));
-    const mine = model.games.filter((g) => g.owner_id === user.id);
-    return { results: mine.slice(0, limit).map((g) => ({ ...publicGame(g), name: g.title })), count: mine.length };
-  });
+  add('GET', '/api/me/games/', myGamesPage);
 
   add('GET', '/api/users/site-banner/', (ctx) => {
     ctx.requireUser();

@@ -1,0 +1,211 @@
+// The new-game composer: one prompt, a run mode, reference images, and the hand-off
+// other pages leave for it.
+import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react';
+import { useLocation, useNavigate } from 'react-router-dom';
+import { toast } from 'sonner';
+import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
+import { Markdown } from '../../components/Markdown';
+import { fetchConceptImage } from './conceptImage';
+import { uploadReferenceImage } from './createApi';
+import { useWorkshopTexts } from './createTexts';
+import { readHandoff } from './exploreHandoff';
+import { OpenPlanStrip } from './OpenPlanStrip';
+import { studioHandoff } from './studioHandoff';
+import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
+
+export interface ComposerSeed {
+  text: string;
+  key: string;
+  styleImageSrc: string | null;
+}
+
+export interface ComposerHandle {
+  focus(options?: { scroll?: boolean }): void;
+}
+
+interface Props {
+  seed?: ComposerSeed | null;
+  readHandoff?: boolean;
+  hasGames?: boolean;
+  menuPlacement?: 'up' | 'down';
+}
+
+const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+
+/** Reads the hand-off once per mount and, with a concept image, starts the studio at once. */
+function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m: ComposerMode) => void, setBusy: (b: boolean) => void) {
+  const location = useLocation();
+  const routerNavigate = useNavigate();
+  const navigate = useLocaleNavigate();
+  const done = useRef(false);
+  useEffect(() => {
+    if (!enabled || done.current) return;
+    done.current = true;
+    const { handoff, rest } = readHandoff(location.state);
+    if (location.state) routerNavigate(location.pathname + location.search + location.hash, { replace: true, state: rest });
+    if (handoff.welcomeMessage) toast.success(handoff.welcomeMessage);
+    if (handoff.runMode) setMode(handoff.runMode);
+    if (handoff.prompt && !handoff.styleImageSrc) setText(handoff.prompt);
+    if (!handoff.prompt || !handoff.styleImageSrc) return;
+    const { prompt, styleImageSrc } = handoff;
+    const runMode = handoff.runMode ?? 'agent';
+    setBusy(true);
+    void (async () => {
+      let styleReferenceUrls: string[] = [];
+      try {
+        const file = await fetchConceptImage(styleImageSrc);
+        styleReferenceUrls = [await uploadReferenceImage(file, 'style')];
+      } catch (error) {
+        console.warn('[create] concept image could not be prepared', error);
+      }
+      navigate('/studio', { state: studioHandoff(prompt, { runMode, styleReferenceUrls, tier: handoff.tier ?? undefined }) });
+    })();
+    // Once per mount by design.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+}
+
+export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGameComposer(props, ref) {
+  const t = useWorkshopTexts();
+  const area = useRef<HTMLTextAreaElement>(null);
+  const [text, setText] = useState('');
+  const [mode, setMode] = useState<ComposerMode>('agent');
+  const [styleRefs, setStyleRefs] = useState<string[]>([]);
+  const [uploading, setUploading] = useState(false);
+  const [autoStarting, setAutoStarting] = useState(false);
+  const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
+
+  const focus = (options?: { scroll?: boolean }) => {
+    const el = area.current;
+    if (!el) return;
+    if (options?.scroll) el.scrollIntoView({ block: 'center', behavior: reducedMotion() ? 'instant' : 'smooth' });
+    el.focus({ preventScroll: true });
+  };
+  useImperativeHandle(ref, () => ({ focus }));
+  useHandoff(!!props.readHandoff, setText, setMode, setAutoStarting);
+
+  useEffect(() => {
+    if (!props.seed) return;
+    setText(props.seed.text);
+    focus({ scroll: true });
+  }, [props.seed]);
+
+  const busy = status === 'submitting' || status === 'thinking' || autoStarting;
+  const send = (value = text, uiSource?: 'proposal') => void submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs, uiSource });
+
+  const attach = async (file: File | undefined) => {
+    if (!file) return;
+    setUploading(true);
+    try {
+      const url = await uploadReferenceImage(file, 'style');
+      setStyleRefs((refs) => [...refs, url]);
+    } catch {
+      toast.error(t('composer.uploadFailed'));
+    } finally {
+      setUploading(false);
+    }
+  };
+
+  return (
+    <div className="flex w-full flex-col gap-3" data-testid="new-game-composer">
+      {props.hasGames === false && availability.readable ? <OpenPlanStrip /> : null}
+      <form
+        className={busy ? 'pointer-events-none flex flex-col gap-2 opacity-60' : 'flex flex-col gap-2'}
+        aria-busy={busy}
+        onSubmit={(e) => {
+          e.preventDefault();
+          send();
+        }}
+      >
+        <label htmlFor="new-game-prompt" className="sr-only">
+          {t('composer.label')}
+        </label>
+        <textarea
+          id="new-game-prompt"
+          ref={area}
+          data-testid="new-game-prompt"
+          value={text}
+          disabled={busy}
+          rows={3}
+          placeholder={t('composer.placeholder')}
+          className="w-full resize-none rounded-lg border border-neutral-300 bg-white p-3 text-base dark:border-neutral-700 dark:bg-neutral-900"
+          onChange={(e) => setText(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
+              e.preventDefault();
+              send();
+            }
+          }}
+        />
+        <div className="flex flex-wrap items-center gap-2">
+          <label className="flex items-center gap-1 text-sm">
+            <span>{t('composer.mode')}</span>
+            <select
+              data-testid="run-mode"
+              value={mode}
+              disabled={busy}
+              onChange={(e) => setMode(e.target.value as ComposerMode)}
+              className="rounded border border-neutral-300 bg-transparent px-2 py-1 dark:border-neutral-700"
+            >
+              <option value="agent">{t('composer.mode.agent')}</option>
+              <option value="plan">{t('composer.mode.plan')}</option>
+              <option value="auto">{t('composer.mode.auto')}</option>
+            </select>
+          </label>
+          <label className="cursor-pointer text-sm underline">
+            {uploading ? t('composer.uploading') : t('composer.attach')}
+            <input
+              type="file"
+              accept="image/png,image/jpeg,image/webp"
+              className="sr-only"
+              disabled={busy || uploading}
+              onChange={(e) => {
+                void attach(e.target.files?.[0]);
+                e.target.value = '';
+              }}
+            />
+          </label>
+          {styleRefs.map((url) => (
+            <button key={url} type="button" className="text-xs underline" onClick={() => setStyleRefs((r) => r.filter((x) => x !== url))}>
+              {t('composer.removeImage')}
+            </button>
+          ))}
+          <button
+            type="submit"
+            data-testid="new-game-submit"
+            disabled={busy || uploading || !text.trim()}
+            className="ml-auto rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
+          >
+            {t('composer.submit')}
+          </button>
+        </div>
+      </form>
+      {status === 'thinking' ? (
+        <p role="status" className="text-sm text-neutral-500">
+          🧭 {t('composer.working')}
+        </p>
+      ) : null}
+      {blocked !== null ? (
+        <p role="alert" data-testid="prompt-blocked" className="text-sm text-red-600">
+          {blocked || t('composer.blocked')}
+        </p>
+      ) : null}
+      {guide ? (
+        <section data-testid="guide-card" className="rounded-lg border border-neutral-200 p-3 dark:border-neutral-800">
+          <h2 className="mb-1 font-semibold">{t('guide.title')}</h2>
+          <Markdown text={guide.answer} />
+          <div className="mt-2 flex gap-2">
+            {guide.suggestion ? (
+              <button type="button" className="rounded-md bg-neutral-900 px-3 py-1 text-white dark:bg-white dark:text-neutral-900" onClick={() => send(guide.suggestion ?? '', 'proposal')}>
+                {t('guide.build', { label: guide.label ?? '' })}
+              </button>
+            ) : null}
+            <button type="button" className="underline" onClick={dismissGuide}>
+              {t('guide.dismiss')}
+            </button>
+          </div>
+        </section>
+      ) : null}
+    </div>
+  );
+});

@@ -1,0 +1,43 @@
+// Up to two open plans of a user without games, above the composer.
+import { useQuery } from '@tanstack/react-query';
+import { Link } from 'react-router-dom';
+import { useLanguagePrefix } from '../../app/guards';
+import { fetchOpenPlans } from '../../planChat/plansApi';
+import { doneSections, planPath } from '../../planChat/rules';
+import { PLAN_SECTIONS, type Plan } from '../../planChat/types';
+import { useWorkshopTexts } from './createTexts';
+
+export const OPEN_PLANS_KEY = (limit: number) => ['plans', 'open', limit] as const;
+
+function PlanCard({ plan }: { plan: Plan }) {
+  const t = useWorkshopTexts();
+  const prefix = useLanguagePrefix();
+  const ready = plan.status === 'ready';
+  return (
+    <Link to={prefix + planPath(plan)} data-testid="open-plan" className="flex items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800">
+      {plan.key_art_url && /^https:\/\//.test(plan.key_art_url) ? (
+        <img src={plan.key_art_url} alt="" className="h-12 w-12 rounded object-cover" onError={(e) => (e.currentTarget.style.display = 'none')} />
+      ) : null}
+      <span className="flex min-w-0 flex-col">
+        <span className="truncate font-medium">{plan.title || plan.prompt_preview || t('plans.untitled')}</span>
+        <span className="text-xs text-neutral-500">
+          {ready ? t('plans.ready') : t('plans.planning', { done: doneSections(plan), total: PLAN_SECTIONS.length })}
+        </span>
+      </span>
+      <span className="ml-auto text-sm underline">{ready ? t('plans.review') : t('plans.continue')}</span>
+    </Link>
+  );
+}
+
+export function OpenPlanStrip() {
+  const t = useWorkshopTexts();
+  const plans = useQuery({ queryKey: OPEN_PLANS_KEY(2), queryFn: () => fetchOpenPlans(2), staleTime: 20_000 });
+  if (!plans.data?.length) return null;
+  return (
+    <nav aria-label={t('plans.label')} className="flex flex-col gap-2">
+      {plans.data.map((p) => (
+        <PlanCard key={p.id} plan={p} />
+      ))}
+    </nav>
+  );
+}

@@ -1,0 +1,48 @@
+// Texts of the create home ("workshop"), with English defaults.
+import { useTexts } from '../../lib/i18n/useTexts';
+
+export const WORKSHOP_TEXTS = {
+  'meta.title': 'Create | Korvel',
+  'hero.title': 'What game do you want to make?',
+  'hero.subtitle': 'Describe it in one sentence. Korvel builds it, and you can ship it to Steam, the App Store and Korvel.',
+  'composer.label': 'Describe your game',
+  'composer.placeholder': 'A cozy farming game where…',
+  'composer.submit': 'Create',
+  'composer.mode': 'Mode',
+  'composer.mode.agent': 'Build',
+  'composer.mode.plan': 'Plan first',
+  'composer.mode.auto': 'Auto',
+  'composer.attach': 'Add a reference image',
+  'composer.removeImage': 'Remove image',
+  'composer.uploading': 'Uploading image…',
+  'composer.uploadFailed': "That image didn't upload. Try another one.",
+  'composer.working': 'Working out what you need…',
+  'composer.blocked': 'Our safety check stopped this prompt. Change it and try again.',
+  'guide.title': 'Answer',
+  'guide.build': 'Build: {{label}}',
+  'guide.dismiss': 'Dismiss',
+  'ideas.heading': 'Need an idea?',
+  'ideas.more': 'Show other ideas',
+  'continue.title': 'Continue building',
+  'continue.subtitle': 'Builds in progress and games you edited this week.',
+  'continue.untitled': 'Untitled game',
+  'row.answer': 'Answer',
+  'row.approvePlan': 'Approve plan',
+  'row.approve': 'Approve',
+  'row.tryAgain': 'Try again',
+  'row.open': 'Open',
+  'plans.untitled': 'Untitled plan',
+  'plans.ready': 'Ready to build',
+  'plans.planning': 'Planning · {{done}} of {{total}}',
+  'plans.review': 'Review plan',
+  'plans.continue': 'Continue',
+  'plans.label': 'Your open plans',
+  'story.label': 'Made with Korvel',
+  'story.0': 'A teacher built a history quiz game in an afternoon and her class played it the next day.',
+  'story.1': 'Two friends shipped their first racing game to the App Store in one weekend.',
+  'story.2': 'A solo maker turned a one-line idea into a farming game with ten thousand players.',
+} as const;
+
+export type WorkshopTextKey = keyof typeof WORKSHOP_TEXTS;
+export const useWorkshopTexts = () => useTexts<WorkshopTextKey>('workshop', WORKSHOP_TEXTS, { suspense: false });
+export const STORY_COUNT = 3;

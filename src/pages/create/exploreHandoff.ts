@@ -1,0 +1,53 @@
+// The pending new-game hand-off: what another page left for the create home, in router
+// state or in session storage. Router state wins; a storage value is removed when it is
+// read and also when the same key came in router state.
+import { sessionStore, StorageKey, type SafeStorage } from '../../lib/storage';
+
+export type RunMode = 'agent' | 'plan' | 'loop';
+const RUN_MODES: readonly string[] = ['agent', 'plan', 'loop'];
+
+export interface Handoff {
+  prompt: string | null;
+  styleImageSrc: string | null;
+  runMode: RunMode | null;
+  tier: string | null;
+  welcomeMessage: string | null;
+}
+
+export const HANDOFF_STATE_KEYS = ['prompt', 'styleImageSrc', 'runMode', 'tier', 'welcomeMessage'] as const;
+
+const str = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
+const mode = (v: unknown): RunMode | null => (typeof v === 'string' && RUN_MODES.includes(v) ? (v as RunMode) : null);
+
+function take(store: SafeStorage, key: string): string | null {
+  const value = store.get(key);
+  if (value !== null) store.remove(key);
+  return value;
+}
+
+/** Reads and consumes the hand-off; gives the router state left once its keys are removed. */
+export function readHandoff(state: unknown, store: SafeStorage = sessionStore): { handoff: Handoff; rest: Record<string, unknown> | null } {
+  const s = state && typeof state === 'object' && !Array.isArray(state) ? (state as Record<string, unknown>) : {};
+  const storedPrompt = take(store, StorageKey.pendingPrompt);
+  const storedImage = take(store, StorageKey.pendingStyleImage);
+  const storedMode = take(store, StorageKey.pendingRunMode);
+  const handoff: Handoff = {
+    prompt: str(s.prompt) ?? str(storedPrompt),
+    styleImageSrc: str(s.styleImageSrc) ?? str(storedImage),
+    runMode: mode(s.runMode) ?? mode(storedMode),
+    tier: str(s.tier),
+    welcomeMessage: str(s.welcomeMessage),
+  };
+  const rest: Record<string, unknown> = {};
+  for (const [k, v] of Object.entries(s)) if (!(HANDOFF_STATE_KEYS as readonly string[]).includes(k)) rest[k] = v;
+  return { handoff, rest: Object.keys(rest).length ? rest : null };
+}
+
+/** Leaves a hand-off for the create home (other pages call this before sending the user there). */
+export function writePendingHandoff(prompt: string, styleImageSrc: string | null, runMode: string, store: SafeStorage = sessionStore): void {
+  store.set(StorageKey.pendingPrompt, prompt);
+  if (styleImageSrc) store.set(StorageKey.pendingStyleImage, styleImageSrc);
+  else store.remove(StorageKey.pendingStyleImage);
+  if (runMode !== 'agent' && RUN_MODES.includes(runMode)) store.set(StorageKey.pendingRunMode, runMode);
+  else store.remove(StorageKey.pendingRunMode);
+}

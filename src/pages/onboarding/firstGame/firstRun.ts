@@ -1,0 +1,107 @@
+// The guided first game's build, followed by studio polls: its phases, what each poll
+// changes, and the way out when the run never settles.
+import type { PollAnswer, ServerMessage } from '../../../studio/agent/types';
+
+export type RunPhase = 'idle' | 'dispatching' | 'running' | 'done' | 'failed';
+
+export interface FirstRun {
+  phase: RunPhase;
+  gameId: number | null;
+  sessionId: string | null;
+  status: string | null;
+  currentAction: string | null;
+  messages: ServerMessage[];
+  since: string | null;
+  cursor: number;
+  startedAt: number | null;
+  error: { code: string; message: string | null } | null;
+  failures: number;
+  lastProgressAt: number | null;
+}
+
+export const IDLE_RUN: FirstRun = {
+  phase: 'idle',
+  gameId: null,
+  sessionId: null,
+  status: null,
+  currentAction: null,
+  messages: [],
+  since: null,
+  cursor: 0,
+  startedAt: null,
+  error: null,
+  failures: 0,
+  lastProgressAt: null,
+};
+
+export const POLL_MS = 2000;
+/** Polls that fail in a row before the run is shown as failed. */
+export const MAX_POLL_FAILURES = 5;
+/** Time without any change before the run is shown as failed. */
+export const STALL_MS = 10 * 60_000;
+const END_STATUSES = new Set(['complete', 'awaiting_approval', 'failed', 'cancelled']);
+
+export function started(gameId: number, sessionId: string | null, serverTime: string | null, now: number, startedAt: number): FirstRun {
+  return { ...IDLE_RUN, phase: 'running', gameId, sessionId, status: 'generating', since: serverTime, startedAt, lastProgressAt: now };
+}
+
+export function failed(run: FirstRun, code: string, message: string | null): FirstRun {
+  return { ...run, phase: 'failed', error: { code, message } };
+}
+
+/** What one studio poll changes; an end status ends the run. */
+export function applyPoll(run: FirstRun, answer: PollAnswer, now: number): FirstRun {
+  if (run.phase !== 'running') return run;
+  const known = new Set(run.messages.map((m) => m.id));
+  const fresh = (answer.new_messages ?? []).filter((m) => !known.has(m.id));
+  const g = answer.generation;
+  const delta = (g?.activity_delta ?? []) as { message?: string; op?: number }[];
+  const lastAction = delta.length ? (delta[delta.length - 1].message ?? null) : run.currentAction;
+  const progressed = fresh.length > 0 || delta.length > 0 || (g?.status ?? run.status) !== run.status;
+  const next: FirstRun = {
+    ...run,
+    messages: fresh.length ? [...run.messages, ...fresh] : run.messages,
+    since: fresh.length ? (fresh[fresh.length - 1].created_at ?? run.since) : run.since,
+    cursor: typeof g?.activity_cursor === 'number' ? g.activity_cursor : run.cursor,
+    status: g?.status ?? run.status,
+    sessionId: g?.session_id ?? run.sessionId,
+    currentAction: lastAction,
+    failures: 0,
+    lastProgressAt: progressed ? now : run.lastProgressAt,
+  };
+  if (g && !g.active && END_STATUSES.has(g.status ?? '')) {
+    if (g.status === 'failed') return failed(next, 'failed', 'The run failed.');
+    if (g.status === 'cancelled') return failed(next, 'cancelled', 'The run was cancelled.');
+    return { ...next, phase: 'done' };
+  }
+  return next;
+}
+
+/** A failed poll is ignored until too many fail in a row. */
+export function pollFailed(run: FirstRun): FirstRun {
+  if (run.phase !== 'running') return run;
+  const failures = run.failures + 1;
+  return failures >= MAX_POLL_FAILURES ? failed({ ...run, failures }, 'unreachable', null) : { ...run, failures };
+}
+
+export function stalled(run: FirstRun, now: number): boolean {
+  return run.phase === 'running' && run.lastProgressAt !== null && now - run.lastProgressAt >= STALL_MS;
+}
+
+export function elapsedText(startedAt: number | null, now: number): string {
+  if (startedAt === null) return '0:00';
+  const s = Math.max(0, Math.floor((now - startedAt) / 1000));
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+}
+
+export type FirstStep = 'commitment' | 'fork' | 'image' | 'assets' | 'prompt' | 'creating' | 'result';
+export type Fork = 'idea' | 'image' | 'assets' | 'not_sure';
+
+export function stepSequence(fork: Fork | null): FirstStep[] {
+  const input: FirstStep = fork === 'image' ? 'image' : fork === 'assets' ? 'assets' : 'prompt';
+  return ['commitment', 'fork', input, 'creating', 'result'];
+}
+
+export function planSource(fork: Fork | null): string {
+  return fork === 'image' ? 'image' : fork === 'assets' ? 'uploads' : fork === 'not_sure' ? 'not_sure' : 'prompt';
+}

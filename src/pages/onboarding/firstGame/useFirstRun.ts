@@ -1,0 +1,82 @@
+// Dispatches the first build and polls it until it settles, fails, or is given up on.
+// Polling stops on leaving the page and on reset; a reset ignores answers in flight.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api, apiPath, seg } from '../../../lib/api';
+import { bodyOf } from '../../../lib/api/errors';
+import type { PollAnswer } from '../../../studio/agent/types';
+import { generate } from '../../create/createApi';
+import { applyPoll, failed, IDLE_RUN, pollFailed, POLL_MS, stalled, started, type FirstRun } from './firstRun';
+
+export function useFirstRun() {
+  const [run, setRun] = useState<FirstRun>(IDLE_RUN);
+  const epoch = useRef(0);
+  const current = useRef(run);
+  current.current = run;
+
+  const start = useCallback(async (prompt: string, assetIds: number[]) => {
+    const mine = ++epoch.current;
+    const startedAt = Date.now();
+    setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
+    try {
+      const answer = (await generate({
+        prompt,
+        style_reference_urls: [],
+        omni_reference_url: null,
+        asset_ids: assetIds,
+        plan_first: false,
+        run_mode: 'agent',
+        tier: null,
+        platform_tier: 'web',
+        stream: true,
+        funnel_id: `first-${startedAt.toString(36)}`,
+      })) as { game_id?: unknown; session_id?: unknown; server_time?: unknown };
+      if (mine !== epoch.current) return;
+      if (typeof answer?.game_id !== 'number') {
+        setRun((r) => failed(r, 'bad_answer', null));
+        return;
+      }
+      const sessionId = typeof answer.session_id === 'string' ? answer.session_id : null;
+      setRun(started(answer.game_id, sessionId, typeof answer.server_time === 'string' ? answer.server_time : new Date(startedAt).toISOString(), Date.now(), startedAt));
+    } catch (error) {
+      if (mine !== epoch.current) return;
+      const body = bodyOf(error);
+      setRun((r) => failed(r, typeof body.error === 'string' ? body.error : 'network', typeof body.message === 'string' ? body.message : null));
+    }
+  }, []);
+
+  const running = run.phase === 'running';
+  useEffect(() => {
+    if (!running) return;
+    const mine = epoch.current;
+    let timer: ReturnType<typeof setTimeout>;
+    let live = true;
+    const poll = async () => {
+      const r = current.current;
+      try {
+        const params: Record<string, string | number> = { activity_since_op: r.cursor };
+        if (r.since) params.messages_since = r.since;
+        const answer = await api.get<PollAnswer>(apiPath`/games/${seg.id(r.gameId)}/studio-poll/`, { params });
+        if (!live || mine !== epoch.current) return;
+        setRun((x) => applyPoll(x, answer, Date.now()));
+      } catch {
+        if (!live || mine !== epoch.current) return;
+        setRun((x) => pollFailed(x));
+      }
+      if (!live) return;
+      setRun((x) => (stalled(x, Date.now()) ? failed(x, 'stalled', null) : x));
+      timer = setTimeout(poll, POLL_MS);
+    };
+    timer = setTimeout(poll, POLL_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [running]);
+
+  const reset = useCallback(() => {
+    epoch.current++;
+    setRun(IDLE_RUN);
+  }, []);
+
+  return { run, start, reset };
+}

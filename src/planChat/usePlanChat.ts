@@ -1,0 +1,174 @@
+// One plan's conversation: the cached plan, the optimistic user message, the reply
+// as it streams in, and sending.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useTexts } from '../lib/i18n/useTexts';
+import { warnLeftOutImages } from '../pages/create/leftOutImages';
+import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
+import { fetchPlan } from './plansApi';
+import { PlanStreamError, streamPlanMessage } from './planStream';
+import { artPending } from './rules';
+import type { StreamEvent } from './sse';
+import type { Plan, PlanMessage } from './types';
+
+export interface PlanChatError {
+  status: number;
+  code: string;
+  message: string | null;
+  ref: string | null;
+}
+
+export const planKey = (id: number | null) => ['plan', id] as const;
+export const ART_POLL_MS = 2000;
+/** Art that is still painting after this long is given up on. */
+export const ART_POLL_LIMIT_MS = 10 * 60_000;
+
+const text = (v: unknown) => (typeof v === 'string' ? v : null);
+
+/** Applies one stream event; gives true when the event carried the whole plan. */
+export function applyStreamEvent(
+  e: StreamEvent,
+  h: { appendText(t: string): void; setPlan(p: Plan): void; warnImages(body: unknown): void; setError(err: PlanChatError): void },
+): boolean {
+  switch (e.event) {
+    case 'delta':
+      if (typeof e.data.text === 'string') h.appendText(e.data.text);
+      return false;
+    case 'plan':
+      if (e.data.plan && typeof e.data.plan === 'object') {
+        h.setPlan(e.data.plan as Plan);
+        return true;
+      }
+      return false;
+    case 'image_warning':
+      h.warnImages(e.data);
+      return false;
+    case 'error':
+      h.setError({ status: 500, code: text(e.data.error) ?? 'error', message: text(e.data.message), ref: text(e.data.ref) });
+      return false;
+    default:
+      return false;
+  }
+}
+
+export function usePlanChat(planId: number | null) {
+  const client = useQueryClient();
+  const agentT = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
+  const [pending, setPending] = useState<PlanMessage | null>(null);
+  const [streamingText, setStreamingText] = useState<string | null>(null);
+  const [sending, setSending] = useState(false);
+  const [error, setError] = useState<PlanChatError | null>(null);
+  const sendingRef = useRef(false);
+  const abort = useRef<AbortController | null>(null);
+  const [artGaveUp, setArtGaveUp] = useState(false);
+  const artGaveUpRef = useRef(false);
+
+  const query = useQuery({
+    queryKey: planKey(planId),
+    queryFn: ({ signal }) => fetchPlan(planId as number, signal),
+    enabled: planId !== null,
+    refetchOnWindowFocus: false,
+    retry: (count, e) => count < 1 && (e as { response?: { status?: number } })?.response?.status !== 404,
+    refetchInterval: (q) => (q.state.data && !sendingRef.current && !artGaveUpRef.current && artPending(q.state.data) ? ART_POLL_MS : false),
+  });
+
+  // Art that never settles is given up on after a while and shown as failed.
+  const painting = !!query.data && artPending(query.data);
+  useEffect(() => {
+    if (!painting) return;
+    const timer = setTimeout(() => {
+      artGaveUpRef.current = true;
+      setArtGaveUp(true);
+    }, ART_POLL_LIMIT_MS);
+    return () => clearTimeout(timer);
+  }, [painting]);
+
+  useEffect(() => () => abort.current?.abort(), []);
+
+  const send = useCallback(
+    async (raw: string, styleReferenceUrl?: string): Promise<boolean> => {
+      const content = raw.trim();
+      if (!content || planId === null || sendingRef.current) return false;
+      sendingRef.current = true;
+      setSending(true);
+      await client.cancelQueries({ queryKey: planKey(planId) });
+      setError(null);
+      setPending({ id: -Date.now(), role: 'user', content, chips: [] });
+      setStreamingText('');
+      const controller = new AbortController();
+      abort.current = controller;
+      let gotPlan = false;
+      let failed = false;
+      // Deltas are gathered and shown once per frame, however fast they come.
+      let buffered = '';
+      let frame = 0;
+      const flush = () => {
+        frame = 0;
+        const add = buffered;
+        buffered = '';
+        if (add) setStreamingText((t) => (t ?? '') + add);
+      };
+      try {
+        await streamPlanMessage(
+          planId,
+          { content, stream: true, ...(styleReferenceUrl ? { style_reference_urls: [styleReferenceUrl] } : {}) },
+          (e) => {
+            const whole = applyStreamEvent(e, {
+              appendText: (t) => {
+                buffered += t;
+                frame ||= requestAnimationFrame(flush);
+              },
+              setPlan: (p) => {
+                client.setQueryData(planKey(planId), p);
+                setPending(null);
+                setStreamingText(null);
+              },
+              warnImages: (body) => warnLeftOutImages(body, agentT),
+              setError: (err) => {
+                failed = true;
+                setError(err);
+              },
+            });
+            gotPlan ||= whole;
+          },
+          controller.signal,
+        );
+      } catch (thrown) {
+        if (controller.signal.aborted) return false;
+        failed = true;
+        const body = thrown instanceof PlanStreamError ? thrown.body : null;
+        if (body) warnLeftOutImages(body, agentT);
+        setError({
+          status: thrown instanceof PlanStreamError ? thrown.status : 0,
+          code: text(body?.error) ?? 'network_error',
+          message: text(body?.message),
+          ref: text(body?.ref),
+        });
+      } finally {
+        if (frame) cancelAnimationFrame(frame);
+        if (!gotPlan) await client.invalidateQueries({ queryKey: planKey(planId) });
+        setPending(null);
+        setStreamingText(null);
+        sendingRef.current = false;
+        setSending(false);
+        abort.current = null;
+      }
+      return !failed;
+    },
+    [agentT, client, planId],
+  );
+
+  return {
+    plan: query.data,
+    isLoading: query.isLoading,
+    loadError: query.error,
+    refetch: query.refetch,
+    pending,
+    streamingText,
+    sending,
+    error,
+    artGaveUp,
+    clearError: () => setError(null),
+    send,
+  };
+}

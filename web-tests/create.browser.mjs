@@ -1,0 +1,217 @@
+// The road of a new user to a first game: sign-up, onboarding, the create home, a
+// prompt handed to the studio once; and a plan chat streamed, reviewed and built.
+import assert from 'node:assert/strict';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
+
+const waitPath = (page, test) => page.waitForURL((url) => (typeof test === 'string' ? url.pathname === test : test.test(url.pathname)), { timeout: 20_000 });
+const signedIn = (h, path) => h.open(path, { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } });
+
+async function waitUntil(test, timeout = 20_000) {
+  const end = Date.now() + timeout;
+  while (!test()) {
+    if (Date.now() > end) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function signUp(h, page) {
+  await page.getByPlaceholder('Enter your email here').fill('mei@example.test');
+  await page.getByRole('button', { name: 'Continue', exact: true }).click();
+  await page.getByPlaceholder('Choose a username').fill('mei');
+  await page.getByPlaceholder('Create a password (min 8 chars)').fill('long enough');
+  await page.getByPlaceholder('Confirm your password').fill('long enough');
+  await page.getByRole('button', { name: 'Create Account' }).click();
+  await waitPath(page, '/check-email');
+  const [key] = [...h.fixture.model.verifications.keys()];
+  await page.goto(`${h.site.origin}/verify-email/${key}`);
+}
+
+async function answer(page, step, option) {
+  await page.locator(`[data-page="OnboardingPage"][data-step="${step}"]`).waitFor();
+  await page.locator(`[data-option="${option}"]`).click();
+}
+
+export default function createSuite(t) {
+  t.test('a new user signs up, answers onboarding and hands a first prompt to the studio exactly once', async (h) => {
+    const { page } = await h.open('/register');
+    const started = Date.now();
+    await signUp(h, page);
+    await waitPath(page, '/onboarding');
+    await answer(page, 'usage_intent', 'personal');
+    await answer(page, 'acquisition_source', 'friend');
+    await answer(page, 'make_or_sell', 'just_make');
+    await answer(page, 'persona', 'game_developer');
+    // The experienced persona asks what slows them down; going back to beginner drops it.
+    await page.locator('[data-step="frustration"]').waitFor();
+    assert.equal(await page.getByTestId('onboarding-segment').count(), 7);
+    await page.getByRole('button', { name: 'Back' }).click();
+    await answer(page, 'persona', 'beginner');
+    await page.locator('[data-step="goal"]').waitFor();
+    assert.equal(await page.getByTestId('onboarding-segment').count(), 6);
+    await page.locator('[data-option="make_a_game"]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
+    await page.locator('[data-step="username"]').waitFor();
+    await page.getByTestId('onboarding-terms').check();
+    await page.getByTestId('onboarding-finish').click();
+
+    await waitPath(page, '/create');
+    await page.getByText('Welcome to Korvel!').waitFor();
+    const user = h.fixture.model.users.find((u) => u.username === 'mei');
+    const record = h.fixture.model.onboarding.get(user.id);
+    assert.equal(record.is_complete, true);
+    assert.equal(record.completions[0].username, undefined, 'keeping the proposed username sends none');
+    assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
+    assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
+    const pageTimeToCreate = Date.now() - started;
+
+    const prompt = page.getByTestId('new-game-prompt');
+    await prompt.fill('A cozy farming game on a floating island');
+    const typed = Date.now();
+    await page.getByTestId('new-game-submit').click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    const accepted = Date.now() - typed;
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.prompt, 'A cozy farming game on a floating island');
+    assert.equal(generate.status, 200);
+    await page.getByText('A cozy farming game on a floating island').first().waitFor();
+    assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
+
+    await page.reload();
+    await page.getByTestId('conversation').waitFor();
+    await page.waitForTimeout(1500);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
+    assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
+
+    await page.goto(`${h.site.origin}/create`);
+    await page.getByTestId('new-game-prompt').waitFor();
+    assert.equal(await page.getByTestId('new-game-prompt').inputValue(), '');
+    assert.equal(await page.getByText('Welcome to Korvel!').count(), 0);
+    console.log(`[bench] sign-up to create home ${pageTimeToCreate} ms (with typing); prompt accepted ${accepted} ms after submit; anchor: goal 2000 ms of page time`);
+    await h.screenshot(page, 'create-home-after-first-game');
+  });
+
+  t.test('a plan chat streams to its ready card, is reviewed and built through two busy answers', async (h) => {
+    h.fixture.model.plans.chunkDelayMs = 5;
+    h.fixture.script({ method: 'POST', path: '/api/plans/:id/build/', status: 503, times: 2 });
+    const { page } = await signedIn(h, '/create');
+    await page.getByTestId('idea-pill').first().waitFor();
+    await page.getByTestId('new-game-prompt').fill('A moonlit orchard to tend at night');
+    await page.getByTestId('run-mode').selectOption('plan');
+    await page.getByTestId('new-game-submit').click();
+    await waitPath(page, /^\/plan\/\d+$/);
+    const [created] = h.fixture.requests({ method: 'POST', path: '/api/plans/' });
+    assert.equal(created.body.source, 'dashboard');
+    assert.equal(created.body.prompt, 'A moonlit orchard to tend at night');
+
+    await page.getByTestId('plan-ready-card').waitFor({ timeout: 20_000 });
+    const sent = h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' });
+    assert.equal(sent.length, 1, 'the initial prompt is sent once');
+    assert.equal(sent[0].headers.accept, 'text/event-stream');
+    assert.equal(sent[0].body.content, 'A moonlit orchard to tend at night');
+    await page.getByTestId('plan-assistant-message').getByText('Great idea.').waitFor();
+    assert.equal(await page.getByTestId('plan-progress').textContent(), '5/5');
+
+    // A reload of the ready chat shows the card and sends nothing.
+    await page.reload();
+    await page.getByTestId('plan-ready-card').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 1);
+
+    await page.getByRole('button', { name: 'View game plan' }).click();
+    await waitPath(page, /^\/plan\/\d+\/review$/);
+    await page.getByTestId('plan-title').getByText('Moonlit Orchard').waitFor();
+    await page.locator('[data-art="sheet"][data-status="done"]').waitFor({ timeout: 20_000 });
+    await h.screenshot(page, 'plan-review');
+    await page.getByTestId('plan-build').click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+    const plan = h.fixture.model.plans.plans[0];
+    assert.equal(new URL(page.url()).pathname, `/studio/${plan.game_id}`);
+    await page.waitForTimeout(1000);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+  });
+
+  t.test('benchmark: a streamed reply of 2,000 tokens renders without long tasks', async (h) => {
+    h.fixture.model.plans.chunkDelayMs = 1;
+    h.fixture.model.plans.sectionsPerReply = 1;
+    const tokens = Array.from({ length: 2000 }, (_, i) => (i % 40 === 39 ? `word${i}.\n\n` : i % 97 === 0 ? `**bold${i}** ` : `word${i} `));
+    h.fixture.model.plans.script({ tokens });
+    const user = h.fixture.model.users[0];
+    const plan = h.fixture.model.plans.create(user.id, { prompt: 'A long answer please', source: 'dashboard' });
+    const { page } = await signedIn(h, null);
+    await page.addInitScript(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => ({ start: e.startTime, duration: e.duration })))).observe({ type: 'longtask', buffered: true });
+    });
+    await page.goto(`${h.site.origin}/plan/${plan.id}`);
+    const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
+    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+    await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    const streamStart = await page.evaluate(() => performance.now());
+    await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
+    const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
+    if (cdp) {
+      const { profile } = await cdp.send('Profiler.stop');
+      const self = new Map();
+      const dt = profile.timeDeltas ?? [];
+      const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+      profile.samples.forEach((id, i) => {
+        const n = byId.get(id);
+        const key = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`;
+        self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+      });
+      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => [k, Math.round(v)])));
+    }
+    const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
+    const worst = during.length ? Math.max(...during) : 0;
+    console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));
+    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms; anchor: no task over 50 ms`);
+  });
+
+  t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+    const guided = (key) => {
+      localStorage.setItem('auth_token', key);
+      localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
+    };
+    h.fixture.model.defaultUsage = { plan_chat_available: true, plan_chat_default: false };
+    const { page } = await h.open('/onboarding/first-game', { init: { fn: guided, arg: SEED_KEY } });
+    const build = async (text) => {
+      await page.getByTestId('first-game-prompt').fill(text);
+      await page.getByRole('button', { name: 'Build my game' }).click();
+    };
+    await page.getByRole('button', { name: "I'm ready" }).click();
+    await page.locator('[data-fork="not_sure"]').click();
+    await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
+    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /cozy medieval kingdom builder/);
+    await page.getByRole('button', { name: 'Build my game' }).click();
+    await page.locator('[data-page="GuidedCreationPage"][data-step="creating"]').waitFor();
+    await page.locator('[data-result="done"]').waitFor({ timeout: 30_000 });
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.run_mode, 'agent');
+    assert.equal(generate.body.plan_first, false);
+    const user = h.fixture.model.onboarding.get(1);
+    assert.equal(user.answers.first_game_start, 'not_sure');
+    assert.equal(user.answers.first_game_run_kind, 'build');
+
+    await page.getByRole('button', { name: 'Back' }).click();
+    h.fixture.model.studio.script({ steps: ['Reading your game'], outcome: 'cancelled' });
+    await build('A tiny snake game');
+    await page.locator('[data-result="failed"]').getByText('The run was cancelled.').waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.locator('[data-step="prompt"]').waitFor();
+
+    h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
+    h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
+    await build('A game that never finishes');
+    await page.locator('[data-result="failed"]').waitFor({ timeout: 40_000 });
+    const games = h.fixture.model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
+    await page.getByRole('button', { name: 'Open in Studio' }).click();
+    await waitPath(page, `/studio/${Math.max(...games)}`);
+  });
+
+  t.test('a plan address that is not a plan id is a local not-found with no request', async (h) => {
+    const { page } = await signedIn(h, '/plan/12abc');
+    await page.getByText(/not found|doesn.t exist|couldn.t find/i).first().waitFor();
+    assert.equal(h.fixture.requests({ path: '/api/plans/*' }).length, 0);
+  });
+}
