@@ -15,6 +15,7 @@ import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
+import registerUploads from './routes/uploads.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
 export const ROUTE_MODULES = [
@@ -29,6 +30,7 @@ export const ROUTE_MODULES = [
   registerActivity,
   registerExperiments,
   registerErrors,
+  registerUploads,
 ];
 
 /** Bodies of the canned failures, by status. */

@@ -2,6 +2,7 @@
 // Every test starts from the same seed (reset() restores it).
 import { createHash, randomBytes } from 'node:crypto';
 import { createStudioState } from './studioModel.mjs';
+import { createUploadState } from './routes/uploads.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -104,6 +105,8 @@ export function createModel() {
     syncUrls: new Map(),
     /** The agent conversations, runs, queues and steering notes of the games. */
     studio: null,
+    /** Uploaded assets and reference images (routes/uploads.mjs). */
+    uploads: null,
     /** Public game records by id and public id; tests add the games they play. */
     publicGames: [],
     playFeatures: { player_shell: true, game_chat: false },
@@ -129,6 +132,7 @@ export function createModel() {
       model.registrationSignsIn = false;
       model.syncUrls.clear();
       model.studio = createStudioState();
+      model.uploads = createUploadState();
       model.syncTokensIssued = 0;
       model.publicGames = [];
       model.playFeatures = { player_shell: true, game_chat: false };

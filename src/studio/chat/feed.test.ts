@@ -108,7 +108,7 @@ describe('waiting label', () => {
     [[], [{ status: 'running' }, { status: 'running' }, { status: 'done' }], false, 'Waiting on 2 background agents…'],
     [[], [{ status: 'running' }], true, 'Stopping'],
   ] as const)('%j %j cancelling %s', (entries, helpers, cancelling, want) => {
-    expect(waitingLabel(t, entries as FeedEntry[], helpers, cancelling)).toBe(want);
+    expect(waitingLabel(t, entries as readonly FeedEntry[], helpers, cancelling)).toBe(want);
   });
 });
 

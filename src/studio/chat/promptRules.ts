@@ -1,8 +1,9 @@
 // The prompt bar's decisions, kept apart from React: which key does what, what the
 // action button means in each agent state, when sending is refused, and the safety hold.
+import { StorageKey, StorageKeyFor } from '../../lib/storage/storageKeys';
 
 export type SendKeyPref = 'enter' | 'mod-enter';
-export const SEND_KEY_STORAGE = 'korvel.composer.sendKey.v1';
+export const SEND_KEY_STORAGE = StorageKey.composerSendKey;
 export const SEND_KEY_EVENT = 'korvel:composer-send-key';
 export const RESTORE_PROMPT_EVENT = 'korvel:restore-prompt';
 export const PROMPT_BLOCKED_EVENT = 'korvel:prompt-blocked';
@@ -10,8 +11,8 @@ export const PROMPT_BLOCKED_EVENT = 'korvel:prompt-blocked';
 export const STOP_ARM_MS = 1200;
 export const MAX_TEXT_HEIGHT = 220;
 
-export const draftKey = (gameId: number | string) => `studio-input-draft:${gameId}`;
-export const blockedKey = (draft: string) => `korvel:prompt-blocked:${draft}`;
+export const draftKey = (gameId: number | string) => StorageKeyFor.studioInputDraft(gameId);
+export const blockedKey = (draft: string) => StorageKeyFor.promptBlocked(draft);
 
 export function sendKeyOf(stored: string | null | undefined): SendKeyPref {
   return stored === 'mod-enter' ? 'mod-enter' : 'enter';
