@@ -16,6 +16,7 @@ import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
 import registerUploads from './routes/uploads.mjs';
+import registerTimeline from './routes/timeline.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
 export const ROUTE_MODULES = [
@@ -31,6 +32,7 @@ export const ROUTE_MODULES = [
   registerExperiments,
   registerErrors,
   registerUploads,
+  registerTimeline,
 ];
 
 /** Bodies of the canned failures, by status. */

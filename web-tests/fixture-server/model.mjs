@@ -133,6 +133,7 @@ export function createModel() {
       model.syncUrls.clear();
       model.studio = createStudioState();
       model.uploads = createUploadState();
+      model.timelineContract = null;
       model.syncTokensIssued = 0;
       model.publicGames = [];
       model.playFeatures = { player_shell: true, game_chat: false };

@@ -59,7 +59,7 @@ function RowBody({ row, newest }: { row: TranscriptRow; newest: boolean }) {
     case 'feed_empty':
       return row.live ? <FeedTail entries={[]} cancelling={false} /> : null;
     case 'run_end':
-      return <ResultRow sessionId={row.run} summary={row.variant === 'build' ? row.summary : null} standalone={false} copyText={row.copyText} stoppedUnchanged={row.stoppedUnchanged} rowKey={row.key} firstRun={row.variant === 'build' ? row.firstRun : undefined} />;
+      return <ResultRow sessionId={row.run} summary={row.variant === 'build' ? row.summary : null} standalone={row.variant === 'build' && row.summary !== null} copyText={row.copyText} stoppedUnchanged={row.stoppedUnchanged} rowKey={row.key} firstRun={row.variant === 'build' ? row.firstRun : undefined} />;
     case 'run_error':
       return (
         <div className="rounded-xl border border-border p-3 text-sm" data-testid="run-error">

@@ -98,7 +98,7 @@ export function useAttachments(t: T, notify: (text: string) => void) {
     const held = shotsRef.current;
     if (held.some((s) => s.preview === dataUrl)) return;
     if (held.length >= MAX_SCREENSHOTS) {
-      notify(t('prompt.screenshotLimit', { count: MAX_SCREENSHOTS }));
+      notify(t('prompt.screenshotLimit', { limit: MAX_SCREENSHOTS }));
       return;
     }
     shotsRef.current = [...held, { preview: dataUrl, status: 'uploading' }];
