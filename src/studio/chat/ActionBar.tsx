@@ -1,6 +1,8 @@
 // The bar under an agent answer: copy, the time and the thumbs with their reasons.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { CheckIcon, CopyIcon } from '../../components/kit/icons';
+import { ThumbDownIcon, ThumbUpIcon } from './chatIcons';
 import { pressThumb, REASONS, type FeedbackEntry, type TurnKind } from './feedback';
 import { relativeTime } from './relativeTime';
 import { useTurnFeedback } from './useTurnFeedback';
@@ -40,7 +42,7 @@ export function ActionBar(props: ActionBarProps) {
   return (
     <div className={`mt-1 flex items-center gap-2 text-xs text-muted ${props.alwaysShown ? '' : 'opacity-0 focus-within:opacity-100 group-hover:opacity-100'}`} data-testid="action-bar">
       <button type="button" onClick={copy} aria-label={t('feedback.copy')} title={t('feedback.copy')} className="rounded px-1 hover:bg-pill">
-        {copied ? '✓' : '⧉'}
+        {copied ? <CheckIcon /> : <CopyIcon />}
       </button>
       {props.timestamp && <time dateTime={props.timestamp}>{relativeTime(props.timestamp, now, i18n.language, t('feedback.justNow'))}</time>}
       {props.gameId !== null && props.sessionId && <Thumbs gameId={props.gameId} sessionId={props.sessionId} turnKind={props.turnKind} finishedAt={props.timestamp} />}
@@ -71,7 +73,7 @@ function Thumbs({ gameId, sessionId, turnKind, finishedAt }: { gameId: number; s
           onClick={() => press(r)}
           className={`rounded px-1 hover:bg-pill ${entry.rating === r ? 'text-fg' : ''}`}
         >
-          {r === 'up' ? '👍' : '👎'}
+          {r === 'up' ? <ThumbUpIcon /> : <ThumbDownIcon />}
         </button>
       ))}
       {open && entry.rating && (
