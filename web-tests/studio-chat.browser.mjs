@@ -1,6 +1,7 @@
 // The studio chat column in a real browser against the fixture's scripted runs: a prompt
 // shown at once and followed through its activity to its result row, an attached asset
-// and style reference sent with it, stopping a run, and a question card answered.
+// and style reference sent with it (then listed and deleted under My uploads), stopping
+// a run, and a question card answered.
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
@@ -86,6 +87,17 @@ export default function studioChat(t) {
     const sent = continues(h)[0].body;
     assert.equal(sent.asset_ids.length, 1);
     assert.equal(sent.style_reference_urls.length, 1);
+
+    // The upload is listed under My uploads, with its storage, and can be deleted there.
+    await page.goto(new URL('/settings/uploads', page.url()).href);
+    const row = page.getByTestId('upload-row').filter({ hasText: 'ship.glb' });
+    await row.waitFor({ timeout: 15_000 });
+    assert.match(await page.getByTestId('uploads-usage').innerText(), /^4\.0 KB of 5\.0 GB used$/);
+    await h.screenshot(page, 'my-uploads');
+    await page.getByRole('button', { name: 'Delete ship.glb' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('Deleted ship.glb').waitFor();
+    await page.getByText('No uploads yet').waitFor();
   });
 
   t.test('the stop button arms after a moment and stops the run', async (h) => {

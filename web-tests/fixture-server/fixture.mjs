@@ -23,6 +23,8 @@ export const ROUTE_MODULES = [
   registerAuth,
   registerAccounts,
   registerUsers,
+  // Before the games: "/games/my-assets/" is not a game id.
+  registerUploads,
   registerGames,
   registerStudio,
   registerEvents,
@@ -31,7 +33,6 @@ export const ROUTE_MODULES = [
   registerActivity,
   registerExperiments,
   registerErrors,
-  registerUploads,
   registerTimeline,
 ];
 
