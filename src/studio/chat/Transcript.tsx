@@ -9,7 +9,7 @@ import { MessageRow } from './MessageRow';
 import { ResultRow } from './ResultRow';
 import { RowBoundary } from './RowBoundary';
 import { RowActionsContext, type RowActions } from './rowContext';
-import { transcriptRows, type TranscriptRow } from './transcriptRows';
+import { RunRowCache, transcriptRows, type TranscriptRow } from './transcriptRows';
 import { VirtualList } from './VirtualList';
 
 export interface TranscriptProps {
@@ -76,9 +76,10 @@ const GAP_BELOW: Partial<Record<TranscriptRow['kind'], string>> = { feed: 'pb-2'
 export function Transcript(props: TranscriptProps) {
   const { t } = useTranslation('studio');
   const { snapshot, failed, poke, loadOlder } = props.timeline;
+  const cache = useMemo(() => new RunRowCache(), []);
   const rows = useMemo(
-    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun }),
-    [snapshot, props.cancelling, props.firstRun, t],
+    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache }),
+    [snapshot, props.cancelling, props.firstRun, t, cache],
   );
   const newest = useMemo(() => newestKeys(rows), [rows]);
   const actions = useMemo<RowActions>(

@@ -11,9 +11,10 @@ const prompt = (run: string, id: number, content = `p${id}`, meta: object = {}):
 const step = (run: string, n: number, entry: object): TimelineItem => ({ id: `step:${run}:${n}`, pos: `${run}.1.${String(n).padStart(4, '0')}`, kind: 'step', run, seq: n, entry: { entry_id: `e${n}`, ...entry } });
 const end = (run: string, id: number, end_type: string, content = 'done', meta: object = {}): TimelineItem => ({ id: `chat:${id}`, pos: `${run}.3.${id}`, kind: 'run_end', end_type, run, chat: chat(id, 'assistant', content, end_type, meta) });
 
+const NO_CARDS = {};
 function snapshot(items: TimelineItem[], runs: Record<string, RunRecord>, placeholders: Placeholder[] = []): TimelineSnapshot {
   const liveRun = Object.keys(runs).find((r) => runs[r].live) ?? null;
-  return { items, runs, cards: {}, liveRun, loaded: true, hasOlder: false, incompatible: false, placeholders };
+  return { items, runs, cards: NO_CARDS, liveRun, loaded: true, hasOlder: false, incompatible: false, placeholders };
 }
 const rowsOf = (s: TimelineSnapshot, cancelling = false) =>
   transcriptRows(timelineRows(s), { snapshot: s, cancelling, stoppedText: 'Stopped before it finished', firstRun: 'r1' });
@@ -113,5 +114,26 @@ describe('prompts and keys', () => {
     const keys = rows.map((r) => r.key);
     expect(new Set(keys).size).toBe(keys.length);
     expect(rows.filter((r) => r.kind === 'message').map((r) => r.reverted)).toEqual([false, true]);
+  });
+});
+
+describe('reusing the rows of unchanged runs', () => {
+  it('rebuilds only the run whose items changed, and forgets runs no longer drawn', async () => {
+    const { RunRowCache } = await import('./transcriptRows');
+    const cache = new RunRowCache();
+    const a = [prompt('r1', 1), step('r1', 1, { type: 'tool_use', tool_name: 'Read' })];
+    const b = [prompt('r2', 2), step('r2', 1, { type: 'tool_use', tool_name: 'Read' })];
+    const runs = { r1: {}, r2: {} };
+    const build = (items: TimelineItem[]) => {
+      const s = snapshot(items, runs);
+      return transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: null, cache });
+    };
+    const first = build([...a, ...b]);
+    const second = build([...a, ...b, step('r2', 2, { type: 'text', content: 'more' })]);
+    expect(second[0]).toBe(first[0]);
+    expect(second.find((r) => r.run === 'r2' && r.kind === 'message')).not.toBe(first.find((r) => r.run === 'r2' && r.kind === 'message'));
+    const third = build([...b]);
+    expect(third.some((r) => r.run === 'r1')).toBe(false);
+    expect(build([...a, ...b])[0]).not.toBe(first[0]);
   });
 });

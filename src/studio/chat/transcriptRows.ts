@@ -108,7 +108,40 @@ export interface RowContext {
   stoppedText: string;
   /** The session id of the game's first run (its build is a "generation"). */
   firstRun: string | null;
+  /** Rows of unchanged runs from the previous build. */
+  cache?: RunRowCache;
 }
+
+interface CachedRun {
+  parts: unknown[];
+  out: TranscriptRow[];
+}
+
+/**
+ * The rows of each run from the last build, reused while the run's items, record, cards
+ * and flags are the same objects: a new step rebuilds only its own run.
+ */
+export class RunRowCache {
+  private held = new Map<string, CachedRun>();
+  private seen = new Set<string>();
+
+  rows(run: string, parts: unknown[], build: () => TranscriptRow[]): TranscriptRow[] {
+    this.seen.add(run);
+    const old = this.held.get(run);
+    if (old && old.parts.length === parts.length && old.parts.every((p, i) => p === parts[i])) return old.out;
+    const out = build();
+    this.held.set(run, { parts, out });
+    return out;
+  }
+
+  /** Forgets runs not drawn in the last build. */
+  sweep(): void {
+    for (const run of this.held.keys()) if (!this.seen.has(run)) this.held.delete(run);
+    this.seen.clear();
+  }
+}
+
+const partOf = (row: TimelineRow): unknown => (row.type === 'item' ? row.item : row.type === 'steer' ? row.steer : row.placeholder);
 
 function runRows(run: string, group: TimelineRow[], ctx: RowContext): TranscriptRow[] {
   const record: RunRecord = ctx.snapshot.runs[run] ?? {};
@@ -207,12 +240,20 @@ export function transcriptRows(rows: readonly TimelineRow[], ctx: RowContext): T
     }
     const group: TimelineRow[] = [];
     while (i < rows.length && runOf(rows[i], ctx.snapshot.runs) === run) group.push(rows[i++]);
-    out.push(...runRows(run, group, ctx));
+    const build = () => runRows(run, group, ctx);
+    if (!ctx.cache) {
+      out.push(...build());
+      continue;
+    }
+    const s = ctx.snapshot;
+    const parts = [s.runs[run], s.liveRun === run, ctx.cancelling, ctx.firstRun === run, ctx.stoppedText, s.cards, ...group.map(partOf)];
+    out.push(...ctx.cache.rows(run, parts, build));
   }
+  ctx.cache?.sweep();
   const seen = new Set<string>();
   out.forEach((row, index) => {
-    if (seen.has(row.key)) row.key = `${row.key}~${index}`;
-    seen.add(row.key);
+    if (seen.has(row.key)) out[index] = { ...row, key: `${row.key}~${index}` };
+    seen.add(out[index].key);
   });
   return out;
 }
