@@ -158,4 +158,20 @@ export default function studioChat(t) {
     assert.match(answer, /Music: Chiptune/);
     await h.screenshot(page, 'studio-chat-question');
   });
+
+  t.test('rewinding asks first and then removes the turn from the chat', async (h) => {
+    const { page } = await openChat(h);
+    const seeded = page.getByTestId('user-message').filter({ hasText: 'Make a game about mining on the moon' });
+    await seeded.waitFor();
+    await seeded.hover();
+    await seeded.getByRole('button', { name: 'Rewind to here' }).click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('Rewind to before this message?').waitFor();
+    await h.screenshot(page, 'studio-chat-rewind');
+    await dialog.getByRole('button', { name: 'Rewind', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const [revert] = h.fixture.requests({ method: 'POST', path: '/api/games/101/revert/' });
+    assert.equal(revert.body.before_session_id, 'gen-seed101');
+    await seeded.waitFor({ state: 'detached', timeout: 15_000 });
+  });
 }

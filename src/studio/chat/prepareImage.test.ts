@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ImageTooLargeError, prepareImage, scaledSize, type Encoder } from './prepareImage';
+
+// Files of 10 MiB and more are slow to make in the test DOM on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const MiB = 1024 * 1024;
 const file = (bytes: number, type: string, name = 'ref.png') => new File([new Uint8Array(bytes)], name, { type });

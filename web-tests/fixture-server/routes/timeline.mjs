@@ -57,7 +57,9 @@ export function timelineOf(state, gameId) {
   for (const m of g.messages) if (m.message_type !== 'generation') items.push(itemOf(state, m, runBase));
   const runs = {};
   for (const run of g.runs) {
-    const base = runBase.get(run.session_id) ?? pad(0);
+    // A rewind removes a run's messages; its activity goes with them.
+    const base = runBase.get(run.session_id);
+    if (base === undefined) continue;
     run.log.forEach((entry, i) => items.push(stepOf(state, run, entry, base, i === run.log.length - 1)));
     runs[run.session_id] = runRecord(g, run);
   }
