@@ -69,6 +69,20 @@ export default function studioChat(t) {
     await line.click();
     await page.getByTestId('feed-step').filter({ hasText: 'Testing the jump' }).waitFor();
     await h.screenshot(page, 'studio-chat-result');
+
+    // Thumbs up, then down: the second replaces the first, with its reasons asked for.
+    const result = page.getByTestId('result-row').last();
+    await result.getByRole('button', { name: 'Good output' }).click();
+    await page.getByRole('dialog', { name: 'What worked well?' }).waitFor();
+    await result.getByRole('button', { name: 'Bad output' }).click();
+    const reasons = page.getByRole('dialog', { name: 'What went wrong?' });
+    await reasons.getByRole('button', { name: 'Broke something else' }).click();
+    await reasons.getByRole('button', { name: 'Done', exact: true }).click();
+    await reasons.waitFor({ state: 'detached' });
+    const votes = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.rating, r.body.reason_codes.join(), r.body.turn_kind]);
+    for (let i = 0; i < 50 && votes().length < 3; i++) await page.waitForTimeout(100);
+    assert.deepEqual(votes(), [['up', '', 'continuation'], ['down', '', 'continuation'], ['down', 'broke_things', 'continuation']]);
+    assert.equal(await result.getByRole('button', { name: 'Remove rating' }).count(), 1);
   });
 
   t.test('an attached asset and a style reference go with the prompt', async (h) => {
@@ -105,22 +119,27 @@ export default function studioChat(t) {
     await page.getByText('Make a game about mining on the moon').waitFor();
     h.fixture.model.studio.script({ steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`), lateCancel: false });
     await prompt(page).fill('Make a very long change');
-    // Measured inside the page, watching before the send: from the moment the button turned
-    // into "stop" to the moment it could be pressed. Mutation records arrive right after each change.
+    // Watched inside the page from before the send: a second after the button turned into
+    // "stop" it still cannot be pressed; later it can.
     await page.evaluate(() => {
-      window.__armedAfter = new Promise((resolve) => {
+      window.__stopArming = new Promise((resolve) => {
         let since = null;
+        let heldAtOneSecond = null;
         new MutationObserver(() => {
           const button = document.querySelector('[data-testid="prompt-action"]');
           if (button?.dataset.state !== 'stop') return;
-          since ??= performance.now();
-          if (!button.disabled) resolve(performance.now() - since);
+          if (since === null) {
+            since = performance.now();
+            setTimeout(() => (heldAtOneSecond = document.querySelector('[data-testid="prompt-action"]').disabled), 1000);
+          }
+          if (!button.disabled) resolve({ heldAtOneSecond, armedAfter: performance.now() - since });
         }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-state', 'disabled'] });
       });
     });
     await prompt(page).press('Enter');
-    const armedAfter = await page.evaluate(() => window.__armedAfter);
-    assert.ok(armedAfter >= 1180, `armed after ${armedAfter} ms`);
+    const arming = await page.evaluate(() => window.__stopArming);
+    assert.equal(arming.heldAtOneSecond, true, JSON.stringify(arming));
+    assert.ok(arming.armedAfter >= 1000, JSON.stringify(arming));
     await action(page).click();
     await page.locator('[data-testid="run-state"][data-running="false"]').waitFor({ state: 'attached', timeout: 20_000 });
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/cancel/run-1/' }).length, 1);

@@ -16,7 +16,7 @@ import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
 import registerUploads from './routes/uploads.mjs';
-import registerTimeline from './routes/timeline.mjs';
+import registerTimeline, { registerTurnFeedback } from './routes/timeline.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
 export const ROUTE_MODULES = [
@@ -34,6 +34,7 @@ export const ROUTE_MODULES = [
   registerExperiments,
   registerErrors,
   registerTimeline,
+  registerTurnFeedback,
 ];
 
 /** Bodies of the canned failures, by status. */

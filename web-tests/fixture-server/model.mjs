@@ -134,6 +134,7 @@ export function createModel() {
       model.studio = createStudioState();
       model.uploads = createUploadState();
       model.timelineContract = null;
+      model.turnFeedback = new Map();
       model.syncTokensIssued = 0;
       model.publicGames = [];
       model.playFeatures = { player_shell: true, game_chat: false };

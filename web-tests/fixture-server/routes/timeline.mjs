@@ -1,6 +1,8 @@
 // The chat timeline of a game, built from the studio model: prompts and steering
 // messages, each run's activity as steps, and the messages that end a run. Every changes
-// call answers with the whole list (the client keeps what did not change).
+// call answers with the whole list (the client keeps what did not change). Also the
+// turn feedback of the chat's answers.
+import { fail } from '../fixture.mjs';
 import { ownGame } from './games.mjs';
 
 export const TIMELINE_CONTRACT = '1.2';
@@ -77,5 +79,23 @@ export default function registerTimeline({ add }) {
     const game = ownGame(ctx);
     const { items, runs } = timelineOf(ctx.model.studio, game.id);
     return { contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT, items, runs, cards: {}, cursor: `c${ctx.model.studio.ordinal}`, revert_mark: null };
+  });
+}
+
+/** Turn feedback: one entry per game and session, as the last POST left it. */
+export function registerTurnFeedback({ add, model }) {
+  const entries = (gameId) => {
+    model.turnFeedback ??= new Map();
+    if (!model.turnFeedback.has(gameId)) model.turnFeedback.set(gameId, new Map());
+    return model.turnFeedback.get(gameId);
+  };
+  add('GET', '/api/games/:id/turn-feedback/', (ctx) => ({ feedback: [...entries(ownGame(ctx).id).values()] }));
+  add('POST', '/api/games/:id/turn-feedback/', (ctx) => {
+    const game = ownGame(ctx);
+    const { session_id, rating = null, reason_codes = [], comment = '' } = ctx.body ?? {};
+    if (typeof session_id !== 'string' || !session_id) fail(400, { error: 'session_id is required' });
+    const entry = { session_id, rating, reason_codes, comment, asked: null };
+    entries(game.id).set(session_id, entry);
+    return entry;
   });
 }
