@@ -109,7 +109,8 @@ describe('uploadAsset against the fixture', () => {
   it('times out a scan that never finishes', async () => {
     fixture.model.uploads.scanPolls = 1_000_000;
     let now = 0;
-    const run = uploadAsset(client(), file('e.zip', 10), () => {}, { sleep: async (ms) => void (now += ms), now: () => now, retry: noWait });
+    // Each wait stands for a minute, so the five-minute deadline passes after a few polls.
+    const run = uploadAsset(client(), file('e.zip', 10), () => {}, { sleep: async () => void (now += 60_000), now: () => now, retry: noWait });
     await expect(run).rejects.toMatchObject({ code: 'scan_timeout' });
   });
 
