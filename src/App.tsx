@@ -8,6 +8,7 @@ import { IN_APP_HOST } from './lib/inApp/inAppHost';
 const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
 const KitGallery = KIT_PAGE ? lazy(() => import('./dev/KitGallery')) : null;
 const SyncHarness = KIT_PAGE ? lazy(() => import('./dev/SyncHarness')) : null;
+const ChatHarness = KIT_PAGE ? lazy(() => import('./dev/ChatHarness')) : null;
 
 function isKitPage(pathname: string): boolean {
   return /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(pathname);
@@ -27,6 +28,15 @@ export function App() {
       <AppProviders>
         <Suspense fallback={null}>
           <SyncHarness />
+        </Suspense>
+      </AppProviders>
+    );
+  }
+  if (ChatHarness && /^\/_chat\/[0-9]+\/?$/.test(window.location.pathname)) {
+    return (
+      <AppProviders>
+        <Suspense fallback={null}>
+          <ChatHarness />
         </Suspense>
       </AppProviders>
     );

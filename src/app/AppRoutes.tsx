@@ -181,7 +181,7 @@ function routeChildren() {
         <Route path="settings/notifications" element={settings(P('NotificationsSettingsPage'))} />
         <Route path="settings/privacy" element={settings(P('PrivacySettingsPage'))} />
         <Route path="settings/devices" element={settings(<Pages.DevicesAppsPage />)} />
-        <Route path="settings/uploads" element={settings(P('MyUploadsPage'))} />
+        <Route path="settings/uploads" element={settings(<Pages.MyUploadsPage />)} />
         <Route path="settings/company" element={settings(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
         <Route path="settings/company/policies" element={settings(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
         <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />

@@ -13,6 +13,7 @@ export const Pages = {
   NotFoundPage: lazyPage(() => import('../pages/NotFoundPage')),
   StudioPage: lazyPage(() => import('../pages/studio/StudioPage')),
   DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
+  MyUploadsPage: lazyPage(() => import('../pages/uploads/MyUploadsPage')),
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),

@@ -17,6 +17,12 @@ describe('safe markdown', () => {
   ])('%s', (_name, input, check) => {
     expect(check(renderSafeMarkdown(input))).toBe(true);
   });
+
+  test('without images even an https picture is only its alt text', () => {
+    const html = renderSafeMarkdown('![cat](https://x.test/c.png)', { images: false });
+    expect(html).not.toContain('<img');
+    expect(html).toContain('cat');
+  });
 });
 
 describe('markdown blocks', () => {

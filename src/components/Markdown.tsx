@@ -1,41 +1,38 @@
 // Markdown of model and server text, rendered safely: raw HTML is shown as text, links
-// keep only https or in-app targets and images only https sources. What is left is the
-// parser's own markup, so it can be set as HTML.
+// keep only https or in-app targets and images only https sources (or none, where a
+// message must not fetch anything). What is left is the parser's own markup, so it can
+// be set as HTML.
 import { micromark } from 'micromark';
 import { gfm, gfmHtml } from 'micromark-extension-gfm';
 import { memo, useMemo } from 'react';
 import { cn } from './kit/cn';
+import { allowedUserLink } from './kit/safeUrl';
 
-function allowedLink(href: string): 'external' | 'internal' | null {
-  if (/^https:\/\//i.test(href)) return 'external';
-  if (href.startsWith('/') && !href.startsWith('//') && !href.startsWith('/\\')) return 'internal';
-  return null;
-}
-
-function tidy(root: DocumentFragment): void {
+function tidy(root: DocumentFragment, images: boolean): void {
   for (const a of Array.from(root.querySelectorAll('a'))) {
-    const kind = allowedLink(a.getAttribute('href') ?? '');
-    if (kind === null) {
+    const target = allowedUserLink(a.getAttribute('href'));
+    if (target === null) {
       a.replaceWith(...Array.from(a.childNodes));
       continue;
     }
-    if (kind === 'external') {
+    a.setAttribute('href', target);
+    if (!target.startsWith('/')) {
       a.setAttribute('target', '_blank');
       a.setAttribute('rel', 'noopener noreferrer');
     }
   }
   for (const img of Array.from(root.querySelectorAll('img'))) {
-    if (!/^https:\/\//i.test(img.getAttribute('src') ?? '')) img.replaceWith(img.getAttribute('alt') ?? '');
+    if (!images || !/^https:\/\//i.test(img.getAttribute('src') ?? '')) img.replaceWith(img.getAttribute('alt') ?? '');
     else img.setAttribute('loading', 'lazy');
   }
 }
 
 /** The HTML of a markdown text with nothing but the parser's markup and checked links. */
-export function renderSafeMarkdown(text: string): string {
+export function renderSafeMarkdown(text: string, { images = true }: { images?: boolean } = {}): string {
   const html = micromark(text, { extensions: [gfm()], htmlExtensions: [gfmHtml()], allowDangerousHtml: false, allowDangerousProtocol: false });
   const template = document.createElement('template');
   template.innerHTML = html;
-  tidy(template.content);
+  tidy(template.content, images);
   return template.innerHTML;
 }
 
@@ -63,27 +60,29 @@ export function markdownBlocks(text: string): string[] {
 const CACHE_LIMIT = 500;
 const rendered = new Map<string, string>();
 
-function cachedBlock(block: string): string {
-  let html = rendered.get(block);
+function cachedBlock(block: string, images: boolean): string {
+  const key = `${images ? 'i' : 't'}${block}`;
+  let html = rendered.get(key);
   if (html === undefined) {
-    html = renderSafeMarkdown(block);
+    html = renderSafeMarkdown(block, { images });
     if (rendered.size >= CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
-    rendered.set(block, html);
+    rendered.set(key, html);
   }
   return html;
 }
 
-const Block = memo(function Block({ text }: { text: string }) {
-  const html = useMemo(() => cachedBlock(text), [text]);
+const Block = memo(function Block({ text, images }: { text: string; images: boolean }) {
+  const html = useMemo(() => cachedBlock(text, images), [text, images]);
   return <div dangerouslySetInnerHTML={{ __html: html }} />;
 });
 
-export const Markdown = memo(function Markdown({ text, className }: { text: string; className?: string }) {
+/** `images={false}` shows a picture's alt text instead of fetching it. */
+export const Markdown = memo(function Markdown({ text, className, images = true }: { text: string; className?: string; images?: boolean }) {
   const blocks = useMemo(() => markdownBlocks(text), [text]);
   return (
     <div className={cn('korvel-markdown space-y-2 break-words', className)}>
       {blocks.map((block, i) => (
-        <Block key={i} text={block} />
+        <Block key={i} text={block} images={images} />
       ))}
     </div>
   );

@@ -18,12 +18,16 @@ import registerPlay from './routes/play.mjs';
 import registerMyGames from './routes/myGames.mjs';
 import registerPlans from './routes/plans.mjs';
 import registerOnboarding from './routes/onboarding.mjs';
+import registerUploads from './routes/uploads.mjs';
+import registerTimeline, { registerTurnFeedback } from './routes/timeline.mjs';
 
 /** Route modules; a new family is one file in routes/ added here. */
 export const ROUTE_MODULES = [
   registerAuth,
   registerAccounts,
   registerUsers,
+  // Before the games: "/games/my-assets/" is not a game id.
+  registerUploads,
   registerGames,
   registerStudio,
   registerEvents,
@@ -35,6 +39,8 @@ export const ROUTE_MODULES = [
   registerMyGames,
   registerPlans,
   registerOnboarding,
+  registerTimeline,
+  registerTurnFeedback,
 ];
 
 /** Bodies of the canned failures, by status. */

@@ -3,6 +3,7 @@
 import { createHash, randomBytes } from 'node:crypto';
 import { createStudioState } from './studioModel.mjs';
 import { createPlanState } from './planModel.mjs';
+import { createUploadState } from './routes/uploads.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -105,6 +106,8 @@ export function createModel() {
     syncUrls: new Map(),
     /** The agent conversations, runs, queues and steering notes of the games. */
     studio: null,
+    /** Uploaded assets and reference images (routes/uploads.mjs). */
+    uploads: null,
     /** Public game records by id and public id; tests add the games they play. */
     publicGames: [],
     playFeatures: { player_shell: true, game_chat: false },
@@ -132,6 +135,9 @@ export function createModel() {
       model.registrationSignsIn = false;
       model.syncUrls.clear();
       model.studio = createStudioState();
+      model.uploads = createUploadState();
+      model.timelineContract = null;
+      model.turnFeedback = new Map();
       model.syncTokensIssued = 0;
       model.publicGames = [];
       model.playFeatures = { player_shell: true, game_chat: false };

@@ -18,6 +18,8 @@ export const DEFAULT_RUN = {
   /** The cancel request stops the run before it did anything. */
   noOpCancel: false,
   build_summary: 'Added the changes you asked for.',
+  /** A pending question {questions: [...]} the run ends with, in place of its summary. */
+  question: null,
 };
 
 export function createStudioState() {
@@ -33,6 +35,13 @@ export function createStudioState() {
     scripted: [],
     /** Requests to generate/continue answered 503 "no healthy workers" before working. */
     busy: 0,
+    /** Order of messages and activity entries as they happened (the timeline sorts by it). */
+    order: new WeakMap(),
+    ordinal: 0,
+    tick(record) {
+      state.order.set(record, ++state.ordinal);
+      return record;
+    },
     /** A creation time after every earlier one. */
     stamp() {
       state.clock = Math.max(state.clock + 1000, Date.now());
@@ -55,6 +64,7 @@ export function createStudioState() {
         reverted: false,
         ...fields,
       };
+      state.tick(record);
       state.game(gameId).messages.push(record);
       return record;
     },
@@ -69,6 +79,8 @@ export function createStudioState() {
 function emptyGame() {
   return {
     messages: [],
+    /** Every run of the game, oldest first (the timeline draws their activity). */
+    runs: [],
     run: null,
     lastRun: null,
     queue: [],
@@ -106,6 +118,7 @@ function seed(state) {
     },
     { id: 4003, role: 'assistant', content: 'Your moon mining game is ready: dig for ore and dodge meteors.', created_at: at(3), message_type: 'summary', metadata: {}, session_id: 'gen-seed101', reverted: false },
   );
+  for (const m of g.messages) state.tick(m);
   state.clock = BASE_TIME + 10_000;
 }
 
@@ -138,6 +151,7 @@ export function startRun(state, gameId, { prompt, runMode = 'agent', action = nu
   const spec = state.scripted.shift() ?? { ...DEFAULT_RUN };
   const session_id = `${prefix}${state.nextSession++}`;
   g.run = { ...spec, session_id, active: true, status: 'in_progress', step: 0, op: 0, log: [], runMode, cancelRequested: false, action };
+  g.runs.push(g.run);
   g.claudeSessionId ??= `cs-${gameId}`;
   if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id });
   g.run.cardId = state.message(gameId, {
@@ -150,9 +164,10 @@ export function startRun(state, gameId, { prompt, runMode = 'agent', action = nu
   return session_id;
 }
 
-function logEntry(run, message) {
+function logEntry(state, run, message) {
   run.op += 1;
   const entry = { seq: run.op, op: run.op, rev: 0, entry_id: `${run.session_id}-e${run.op}`, agent_id: '', type: 'progress', category: 'progress', message, timestamp: new Date().toISOString() };
+  state.tick(entry);
   run.log.push(entry);
 }
 
@@ -167,7 +182,12 @@ function finish(state, gameId, status) {
     const hash = (state.nextSession * 7919).toString(16).padStart(12, '0');
     run.game_url = `${PLAY_ORIGIN}/game-${gameId}/${hash}/`;
     g.downloadUrl = run.game_url;
-    state.message(gameId, { content: run.build_summary, message_type: 'summary', session_id: run.session_id });
+    if (run.question) {
+      const asked = { content: 'A few questions before I build.', message_type: 'question', metadata: { pending_question: run.question }, session_id: run.session_id };
+      run.questionId = state.message(gameId, asked).id;
+    } else {
+      state.message(gameId, { content: run.build_summary, message_type: 'summary', session_id: run.session_id });
+    }
   }
   g.lastRun = run;
   for (const note of g.steering) if (note.status === 'pending') note.status = 'followup';
@@ -191,7 +211,7 @@ export function advanceRun(state, gameId) {
     return;
   }
   if (run.step < run.steps.length) {
-    logEntry(run, run.steps[run.step]);
+    logEntry(state, run, run.steps[run.step]);
     run.step += 1;
     return;
   }

@@ -1,0 +1,254 @@
+// The studio's prompt bar: a growing text area with the per-game draft, attachments,
+// the run-mode and tier pickers, suggestions, the context gauge and one action button
+// whose meaning follows the agent's state (send, steer, queue, stop, save an edit).
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import type { SendOptions } from '../core/dispatch';
+import type { ContextUsage, QueueItem } from '../agent/types';
+import { AttachmentTray } from './AttachmentTray';
+import { ModePickers, type ModeState } from './ModePickers';
+import {
+  actionState, addParagraph, appendText, canSteer, gaugeTone, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, tokenCount,
+  type ActionState,
+} from './promptRules';
+import { attachmentOptions, useAttachments } from './useAttachments';
+import { usePromptText, useSendKey } from './usePromptText';
+
+export interface PromptBarHandle {
+  fillPrompt(text: string): void;
+  appendPrompt(text: string): void;
+  addSuggestion(text: string): void;
+  attachScreenshot(dataUrl: string): void;
+}
+
+export interface PromptBarProps {
+  gameId: number;
+  placeholder?: string;
+  running: boolean;
+  loading: boolean;
+  cancelling: boolean;
+  remixSetup: boolean;
+  steerOnSend: boolean;
+  disabled: boolean;
+  modes: ModeState;
+  suggestions: string[];
+  showSuggestions: boolean;
+  contextUsage: ContextUsage | null;
+  developerMode: boolean;
+  isCompacting: boolean;
+  editingQueueItem: QueueItem | null;
+  onSubmit(text: string, options: SendOptions): void;
+  onCancel(): void;
+  onQueueMessage(text: string, options: SendOptions): void;
+  onSendNote?(text: string): Promise<boolean>;
+  onSteer?(text: string, options: SendOptions): Promise<boolean>;
+  onCancelEdit(): void;
+  onConfirmEdit(text: string, options: SendOptions): void;
+  onCompactNow(): void;
+  onCaptureConsoleLogs?(): Promise<string>;
+}
+
+function useStopArmed(state: ActionState): boolean {
+  const [armed, setArmed] = useState(false);
+  useEffect(() => {
+    setArmed(false);
+    if (state !== 'stop') return;
+    const id = setTimeout(() => setArmed(true), STOP_ARM_MS);
+    return () => clearTimeout(id);
+  }, [state]);
+  return armed;
+}
+
+export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function PromptBar(p, ref) {
+  const { t } = useTranslation('studio');
+  const editing = p.editingQueueItem !== null;
+  const { text, setText, hold } = usePromptText(p.gameId, editing);
+  const sendKey = useSendKey();
+  const area = useRef<HTMLTextAreaElement | null>(null);
+  const files = useRef<HTMLInputElement | null>(null);
+  const notify = useCallback((message: string) => void toast.error(message), []);
+  const att = useAttachments(t, notify);
+
+  // A queue item being edited fills the bar; the draft comes back when the edit ends.
+  const draftBeforeEdit = useRef<string | null>(null);
+  useEffect(() => {
+    if (p.editingQueueItem) {
+      draftBeforeEdit.current ??= text;
+      setText(p.editingQueueItem.prompt);
+    } else if (draftBeforeEdit.current !== null) {
+      setText(draftBeforeEdit.current);
+      draftBeforeEdit.current = null;
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [p.editingQueueItem?.id]);
+
+  useEffect(() => att.clearScreenshots(), [p.gameId]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = 'auto';
+    el.style.height = `${Math.min(MAX_TEXT_HEIGHT, el.scrollHeight)}px`;
+  }, [text]);
+
+  const focusEnd = () => requestAnimationFrame(() => {
+    const el = area.current;
+    if (!el) return;
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+  });
+  const textRef = useRef(text);
+  textRef.current = text;
+  useImperativeHandle(ref, () => ({
+    fillPrompt: (value) => (setText(value), focusEnd()),
+    appendPrompt: (value) => (setText(appendText(textRef.current, value)), focusEnd()),
+    addSuggestion: (value) => (setText(addParagraph(textRef.current, value)), focusEnd()),
+    attachScreenshot: att.attachScreenshot,
+  }), [setText, att.attachScreenshot]);
+
+  const hasContent = text.trim() !== '' || att.hasAny;
+  const steerable = canSteer({ running: p.running, steerOnSend: p.steerOnSend, hasSteerHandler: Boolean(p.onSteer), remixSetup: p.remixSetup });
+  const state = actionState({ editing, running: p.running, hasContent, canSteer: steerable, remixSetup: p.remixSetup });
+  const armed = useStopArmed(state);
+  const allowed = sendAllowed({ state, text, hasContent, uploadsPending: att.pending, held: hold !== null, loading: p.loading, disabled: p.disabled, mediaWithoutGame: false });
+
+  const options = async (): Promise<SendOptions> => {
+    const o: SendOptions = { ...attachmentOptions(att), runMode: p.modes.runMode, planFirst: p.modes.runMode === 'plan' };
+    if (p.modes.tier) o.tier = p.modes.tier;
+    if (p.onCaptureConsoleLogs) {
+      const logs = await p.onCaptureConsoleLogs().catch(() => '');
+      if (logs) o.consoleLogs = logs;
+    }
+    return o;
+  };
+
+  const clearBar = () => {
+    setText('');
+    att.clear();
+  };
+
+  const act = async (intent: 'primary' | 'secondary') => {
+    if (state === 'stop') {
+      if (armed && !p.cancelling) p.onCancel();
+      return;
+    }
+    if (!allowed) return;
+    const route = sendRoute(state, intent, Boolean(p.onSendNote), false);
+    const body = text.trim();
+    const o = await options();
+    switch (route) {
+      case 'confirm-edit':
+        p.onConfirmEdit(body, { ...o, source: 'queued-edit' });
+        return;
+      case 'steer': {
+        setText('');
+        const ok = await p.onSteer!(body, o);
+        if (!ok && !textRef.current.trim()) setText(body);
+        if (ok) att.clear();
+        return;
+      }
+      case 'note': {
+        const ok = await p.onSendNote!(body);
+        if (ok) setText('');
+        return;
+      }
+      case 'queue':
+        p.onQueueMessage(body, o);
+        clearBar();
+        return;
+      default:
+        p.onSubmit(body, o);
+        clearBar();
+    }
+  };
+
+  const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, editing);
+    if (intent === 'cancel-edit') {
+      e.preventDefault();
+      p.onCancelEdit();
+    } else if (intent === 'primary' || intent === 'secondary') {
+      e.preventDefault();
+      void act(p.running ? intent : 'primary');
+    }
+  };
+
+  const label = { edit: t('prompt.saveChanges'), steer: t('steer.sendTooltip'), queue: t('prompt.queueMessage'), send: t('prompt.send'), stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop') }[state];
+  const usage = p.contextUsage;
+  const percent = usage?.window_tokens ? Math.round(usage.percent ?? ((usage.used_tokens ?? 0) / usage.window_tokens) * 100) : null;
+
+  return (
+    <div className="border-t border-border p-3" data-composer-part="prompt">
+      {p.showSuggestions && p.suggestions.length > 0 && (
+        <div className="mb-2 flex gap-2 overflow-x-auto" role="list" aria-label={t('prompt.suggestions')}>
+          {p.suggestions.map((s) => (
+            <button key={s} type="button" role="listitem" onClick={() => (setText(addParagraph(textRef.current, s)), focusEnd())} className="shrink-0 rounded-full border border-border px-3 py-1 text-xs">
+              {s}
+            </button>
+          ))}
+        </div>
+      )}
+      {editing && (
+        <div className="mb-2 flex items-center gap-2 text-xs" data-testid="editing-pill">
+          <span className="rounded-full bg-pill px-2 py-0.5">{t('prompt.editingQueued')}</span>
+          <button type="button" onClick={p.onCancelEdit}>{t('prompt.cancelEdit')}</button>
+        </div>
+      )}
+      <AttachmentTray att={att} />
+      <div
+        className="rounded-2xl border border-border bg-elevated p-2"
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={(e) => {
+          e.preventDefault();
+          const dropped = [...e.dataTransfer.files];
+          if (dropped.length) att.addAssets(dropped);
+        }}
+      >
+        <textarea
+          ref={area}
+          value={text}
+          rows={1}
+          onChange={(e) => setText(e.target.value)}
+          onKeyDown={onKeyDown}
+          placeholder={p.placeholder}
+          aria-label={t('prompt.label')}
+          disabled={p.disabled}
+          className="max-h-[220px] w-full resize-none bg-transparent px-2 py-1 text-sm outline-none"
+        />
+        <div className="flex items-center gap-2">
+          <button type="button" onClick={() => files.current?.click()} aria-label={t('prompt.attachFile')} title={t('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
+          <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
+          <label className="cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill" title={t('prompt.styleHint')}>
+            {t('prompt.styleReference')}
+            <input type="file" accept="image/png,image/jpeg,image/webp,image/gif" hidden data-testid="style-input" onChange={(e) => { const f = e.target.files?.[0]; if (f) att.addReference(f, 'style'); e.target.value = ''; }} />
+          </label>
+          <ModePickers modes={p.modes} />
+          {p.developerMode && percent !== null && (
+            <button type="button" onClick={p.onCompactNow} disabled={p.running || percent < 20 || p.isCompacting} title={p.running ? t('prompt.compactWait') : percent < 20 ? t('prompt.compactTooEarly') : `${t('prompt.context')} ${percent}% · ${t('prompt.used', { used: tokenCount(usage?.used_tokens ?? 0) })} · ${t('prompt.left', { left: tokenCount((usage?.window_tokens ?? 0) - (usage?.used_tokens ?? 0)) })}`} className={`text-xs ${gaugeTone(percent) === 'danger' ? 'text-failed' : gaugeTone(percent) === 'warning' ? 'text-warning' : 'text-muted'}`}>
+              {p.isCompacting ? t('prompt.compacting') : `${percent}%`}
+            </button>
+          )}
+          <span className="flex-1" />
+          <button
+            type="button"
+            onClick={() => void act('primary')}
+            disabled={state === 'stop' ? !armed || p.cancelling : !allowed}
+            aria-label={label}
+            title={state === 'stop' ? t('prompt.stopTooltip') : label}
+            data-state={state}
+            data-testid="prompt-action"
+            className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40"
+          >
+            {label}
+          </button>
+        </div>
+      </div>
+      {hold && (
+        <div role="status" className="mt-2 text-xs text-failed" data-testid="prompt-held">
+          {hold.message ?? t('chatMessages.promptBlocked')} {t('chatMessages.promptBlockedHint')}
+        </div>
+      )}
+    </div>
+  );
+});

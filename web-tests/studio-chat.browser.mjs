@@ -1,0 +1,196 @@
+// The studio chat column in a real browser against the fixture's scripted runs: a prompt
+// shown at once and followed through its activity to its result row, an attached asset
+// and style reference sent with it (then listed and deleted under My uploads), stopping
+// a run, and a question card answered.
+import assert from 'node:assert/strict';
+import { deflateSync } from 'node:zlib';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
+
+function seedPage(key) {
+  if (window.sessionStorage.getItem('__seeded') !== '1') {
+    window.sessionStorage.setItem('__seeded', '1');
+    window.localStorage.setItem('auth_token', key);
+  }
+}
+
+const openChat = (h) => h.open('/_chat/101', { init: { fn: seedPage, arg: SEED_KEY } });
+const prompt = (page) => page.getByLabel('Message the agent');
+const action = (page) => page.getByTestId('prompt-action');
+const continues = (h) => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+
+/** A PNG of the given size (one grey row repeated), small on disk but large in pixels. */
+function png(width, height) {
+  const crc = (buf) => {
+    let c = ~0;
+    for (const b of buf) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 0, 0, 0, 0], 8);
+  const row = Buffer.alloc(width + 1, 0x80);
+  row[0] = 0;
+  const raw = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+export default function studioChat(t) {
+  t.test('a prompt shows at once, runs with its activity and ends in a result row', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    await page.getByText('Your moon mining game is ready: dig for ore and dodge meteors.').waitFor();
+    h.fixture.model.studio.script({ steps: ['Reading your game', 'Writing the code', 'Testing the jump'] });
+    await prompt(page).fill('Add a boss fight');
+    await prompt(page).press('Shift+Enter');
+    await prompt(page).type('with two phases');
+    await prompt(page).press('Enter');
+    // The row is there before the server knows the prompt, then the server's item replaces it.
+    await page.getByTestId('sending-row').or(page.getByTestId('user-message').filter({ hasText: 'with two phases' })).first().waitFor({ timeout: 2000 });
+    await page.getByTestId('user-message').filter({ hasText: 'Add a boss fight\nwith two phases' }).waitFor({ timeout: 10_000 });
+    assert.equal(continues(h)[0].body.prompt, 'Add a boss fight\nwith two phases');
+    await page.locator('[data-testid="feed-group"][data-live="true"]').waitFor({ timeout: 15_000 });
+    await h.screenshot(page, 'studio-chat-live');
+    await page.getByTestId('result-row').filter({ hasText: 'Added the changes you asked for.' }).waitFor({ timeout: 30_000 });
+    assert.equal(await page.getByTestId('sending-row').count(), 0);
+    const line = page.getByTestId('work-line').last();
+    assert.equal(await line.innerText(), 'Explored 3 commands');
+    await line.click();
+    await page.getByTestId('feed-step').filter({ hasText: 'Testing the jump' }).waitFor();
+    await h.screenshot(page, 'studio-chat-result');
+
+    // Thumbs up, then down: the second replaces the first, with its reasons asked for.
+    const result = page.getByTestId('result-row').last();
+    await result.getByRole('button', { name: 'Good output' }).click();
+    await page.getByRole('dialog', { name: 'What worked well?' }).waitFor();
+    await result.getByRole('button', { name: 'Bad output' }).click();
+    const reasons = page.getByRole('dialog', { name: 'What went wrong?' });
+    await reasons.getByRole('button', { name: 'Broke something else' }).click();
+    await reasons.getByRole('button', { name: 'Done', exact: true }).click();
+    await reasons.waitFor({ state: 'detached' });
+    const votes = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.rating, r.body.reason_codes.join(), r.body.turn_kind]);
+    for (let i = 0; i < 50 && votes().length < 3; i++) await page.waitForTimeout(100);
+    assert.deepEqual(votes(), [['up', '', 'continuation'], ['down', '', 'continuation'], ['down', 'broke_things', 'continuation']]);
+    assert.equal(await result.getByRole('button', { name: 'Remove rating' }).count(), 1);
+  });
+
+  t.test('an attached asset and a style reference go with the prompt', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    await page.getByTestId('asset-input').setInputFiles({ name: 'ship.glb', mimeType: 'model/gltf-binary', buffer: Buffer.alloc(4096, 1) });
+    await page.locator('[data-testid="asset-chip"][data-status="clean"]').waitFor({ timeout: 15_000 });
+    await page.getByTestId('style-input').setInputFiles({ name: 'ref.png', mimeType: 'image/png', buffer: png(4000, 3000) });
+    await page.locator('[data-testid="reference-chip"][data-status="done"]').waitFor({ timeout: 20_000 });
+    const [reference] = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' });
+    assert.match(reference.body, /filename="ref\.(webp|png)"/);
+    assert.match(reference.body, /name="reference_type"\r?\n\r?\nstyle/);
+    await prompt(page).fill('Use my ship');
+    await action(page).click();
+    await page.getByTestId('user-message').filter({ hasText: 'Use my ship' }).waitFor({ timeout: 10_000 });
+    const sent = continues(h)[0].body;
+    assert.equal(sent.asset_ids.length, 1);
+    assert.equal(sent.style_reference_urls.length, 1);
+
+    // The upload is listed under My uploads, with its storage, and can be deleted there.
+    await page.goto(new URL('/settings/uploads', page.url()).href);
+    const row = page.getByTestId('upload-row').filter({ hasText: 'ship.glb' });
+    await row.waitFor({ timeout: 15_000 });
+    assert.match(await page.getByTestId('uploads-usage').innerText(), /^4\.0 KB of 5\.0 GB used$/);
+    await h.screenshot(page, 'my-uploads');
+    await page.getByRole('button', { name: 'Delete ship.glb' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('Deleted ship.glb').waitFor();
+    await page.getByText('No uploads yet').waitFor();
+  });
+
+  t.test('the stop button arms after a moment and stops the run', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    h.fixture.model.studio.script({ steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`), lateCancel: false });
+    await prompt(page).fill('Make a very long change');
+    // Watched inside the page from before the send: a second after the button turned into
+    // "stop" it still cannot be pressed; later it can.
+    await page.evaluate(() => {
+      window.__stopArming = new Promise((resolve) => {
+        let since = null;
+        let heldAtOneSecond = null;
+        new MutationObserver(() => {
+          const button = document.querySelector('[data-testid="prompt-action"]');
+          if (button?.dataset.state !== 'stop') return;
+          if (since === null) {
+            since = performance.now();
+            setTimeout(() => (heldAtOneSecond = document.querySelector('[data-testid="prompt-action"]').disabled), 1000);
+          }
+          if (!button.disabled) resolve({ heldAtOneSecond, armedAfter: performance.now() - since });
+        }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-state', 'disabled'] });
+      });
+    });
+    await prompt(page).press('Enter');
+    const arming = await page.evaluate(() => window.__stopArming);
+    assert.equal(arming.heldAtOneSecond, true, JSON.stringify(arming));
+    assert.ok(arming.armedAfter >= 1000, JSON.stringify(arming));
+    await action(page).click();
+    await page.locator('[data-testid="run-state"][data-running="false"]').waitFor({ state: 'attached', timeout: 20_000 });
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/cancel/run-1/' }).length, 1);
+    await page.locator('[data-testid="prompt-action"][data-state="send"]').waitFor();
+  });
+
+  t.test('a question card steps through its questions with Skip and sends the answers', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    h.fixture.model.studio.script({
+      steps: ['Reading your game'],
+      question: {
+        questions: [
+          { question: 'Which enemy comes first?', header: 'Enemy', options: ['Slime', 'Bat'], default: 'Slime' },
+          { question: 'How many levels?', header: 'Levels', options: ['3', '5'] },
+          { question: 'What music?', header: 'Music', options: [{ label: 'Chiptune', description: 'Bleeps' }, 'None'] },
+        ],
+      },
+    });
+    await prompt(page).fill('Plan a dungeon');
+    await prompt(page).press('Enter');
+    const card = page.getByTestId('question-card');
+    await card.waitFor({ timeout: 30_000 });
+    assert.equal(await card.getByTestId('question-position').innerText(), '1 / 3');
+    await card.getByRole('button', { name: 'Skip' }).click();
+    assert.equal(await card.getByTestId('question-position').innerText(), '2 / 3');
+    await card.getByRole('button', { name: '5' }).click();
+    await card.getByRole('button', { name: 'Next' }).click();
+    await card.getByRole('button', { name: /Chiptune/ }).click();
+    await card.getByRole('button', { name: 'Submit answers' }).click();
+    for (let i = 0; i < 50 && continues(h).length < 2; i++) await page.waitForTimeout(200);
+    const answer = continues(h)[1].body.prompt;
+    assert.match(answer, /Enemy: $/m);
+    assert.match(answer, /Levels: 5/);
+    assert.match(answer, /Music: Chiptune/);
+    await h.screenshot(page, 'studio-chat-question');
+  });
+
+  t.test('rewinding asks first and then removes the turn from the chat', async (h) => {
+    const { page } = await openChat(h);
+    const seeded = page.getByTestId('user-message').filter({ hasText: 'Make a game about mining on the moon' });
+    await seeded.waitFor();
+    await seeded.hover();
+    await seeded.getByRole('button', { name: 'Rewind to here' }).click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('Rewind to before this message?').waitFor();
+    await h.screenshot(page, 'studio-chat-rewind');
+    await dialog.getByRole('button', { name: 'Rewind', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const [revert] = h.fixture.requests({ method: 'POST', path: '/api/games/101/revert/' });
+    assert.equal(revert.body.before_session_id, 'gen-seed101');
+    await seeded.waitFor({ state: 'detached', timeout: 15_000 });
+  });
+}
