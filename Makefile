@@ -31,7 +31,7 @@ run: native
 	@scripts/run.sh
 
 test: native asan
-	@scripts/run-tests.sh
+	@JOBS=$(JOBS) scripts/run-tests.sh
 
 bench: native
 	@scripts/run-benchmarks.sh

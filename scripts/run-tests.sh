@@ -30,13 +30,15 @@ if command -v dbus-daemon >/dev/null 2>&1; then
 fi
 
 status=0
+# JOBS (from make) bounds how many test programs run at once; default: the core count.
+jobs="${JOBS:-$(nproc)}"
 # Test waits are failure bounds; stretch them on shared machines and under sanitizers.
 echo "== native tests"
-KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-2}" ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" || status=1
+KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-2}" ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs" || status=1
 echo "== native tests under ASan/UBSan"
 KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$(nproc)" -L core || status=1
+  ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$jobs" -L core || status=1
 if [ -f package.json ]; then
   echo "== locale texts"
   npm run --silent check:locales || status=1

@@ -2,7 +2,6 @@
 // table and answered by the native serving code, loaded in Chromium under the policy
 // the program sends. Every inline script must run and no resource may be refused.
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { guardedContext } from './harness/browser.mjs';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ROOT } from './harness/harness.mjs';
@@ -48,7 +47,7 @@ export default function appScheme(t) {
     console.log('skip app-scheme.browser.mjs: the native tools are not built (run make)');
     return;
   }
-  const bundleDir = path.join(ROOT, 'build', 'web-e2e');
+  const bundleDir = t.harness.bundleDir;
   let server;
   const withServer = (fn) => async (h) => {
     server ??= await startNativeAssetServer(ROOT, bundleDir);

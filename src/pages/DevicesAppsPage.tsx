@@ -1,5 +1,5 @@
 // Settings > Devices & apps: the installed desktop version with its update check
-// inside the desktop program; the installers everywhere.
+// inside the desktop program; the installers everywhere; this browser's notifications.
 import { useEffect, useState, type ReactNode } from 'react';
 import { Button, KorvelWordmark, Pill } from '../components/kit';
 import { APP_STORE_URL, GOOGLE_PLAY_URL } from '../lib/config/buildSettings';
@@ -8,6 +8,7 @@ import { isDesktop } from '../lib/desktop/desktopShell';
 import { openExternalUrl } from '../lib/desktop/openExternal';
 import { requestUpdateCheck, useAutoUpdater } from '../lib/desktop/updater';
 import { PageTitle } from './common';
+import { BrowserNotificationsRow } from './settings/BrowserNotificationsRow';
 import { useDevicesTexts, type DevicesTextKey } from './settings/devicesTexts';
 
 type T = ReturnType<typeof useDevicesTexts>;
@@ -175,6 +176,10 @@ export default function DevicesAppsPage() {
           <StoreRow label={t('devices.all.iphone')} url={APP_STORE_URL} t={t} />
           <StoreRow label={t('devices.all.android')} url={GOOGLE_PLAY_URL} t={t} />
         </ul>
+      </Section>
+
+      <Section title={t('devices.thisDevice.title')}>
+        <BrowserNotificationsRow />
       </Section>
     </main>
   );

@@ -13,10 +13,11 @@ import { startStaticServer } from './staticServer.mjs';
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
 
-export async function startHarness({ build = true } = {}) {
+/** `bundleName`: the test bundle's folder under build/ (each runner worker has its own). */
+export async function startHarness({ build = true, bundleName = 'web-e2e' } = {}) {
   const site = await startStaticServer();
   const api = await startFixtureServer({ origins: [site.origin] });
-  const bundleDir = path.join(ROOT, 'build', 'web-e2e');
+  const bundleDir = path.join(ROOT, 'build', bundleName);
   if (build) await buildTestBundle(ROOT, bundleDir, { apiOrigin: api.origin, siteOrigin: site.origin });
   site.root = bundleDir;
   const browser = await launchChromium();
@@ -32,6 +33,7 @@ export async function startHarness({ build = true } = {}) {
     browser,
     games,
     thirdParty,
+    bundleDir,
     /** A page in a fresh context; `init` runs before any page script (e.g. storage). */
     async open(pathname = '/', { init, contextOptions } = {}) {
       const { context, violations } = await guardedContext(browser, contextOptions);

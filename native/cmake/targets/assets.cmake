@@ -76,3 +76,7 @@ korvel_embed(korvel_core korvel_asset_table ${_gen}/asset_table.bin)
 add_executable(korvel-asset-probe ${CMAKE_CURRENT_SOURCE_DIR}/tools/asset_probe.cpp)
 target_link_libraries(korvel-asset-probe PRIVATE korvel_core)
 set_target_properties(korvel-asset-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+if(KORVEL_SANITIZE)
+  # Only the browser tests use it, from the main build.
+  set_target_properties(korvel-asset-probe PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()

@@ -1,7 +1,7 @@
 // The site's desktop release record and the installers it publishes: which one fits
 // this machine, where to get it, and starting the download.
 import { useQuery } from '@tanstack/react-query';
-import { productEvent } from '../telemetry';
+import { capture, productEvent } from '../telemetry';
 import { isDesktop } from './desktopShell';
 import { siteOrigin } from './flag';
 import { openExternalUrl } from './openExternal';
@@ -85,8 +85,12 @@ export function windowsInstaller(arch: 'aarch64' | 'x86_64', has: (p: PlatformId
   return arch === 'aarch64' && has('windows-arm64') ? 'windows-arm64' : 'windows';
 }
 
+/** The first-party event of the download buttons. */
+export const DOWNLOAD_STARTED_SCHEMA = 'acquisition.download.started@1';
+
 export function startDesktopDownload(platform: PlatformId, desktop = isDesktop()): void {
   productEvent('Desktop Download Started', { platform, in_app: desktop });
+  capture(DOWNLOAD_STARTED_SCHEMA, { what: 'desktop', platform, in_app: desktop });
   const url = downloadUrl(platform);
   if (desktop) void openExternalUrl(url);
   else window.location.assign(url);

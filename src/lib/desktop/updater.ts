@@ -2,6 +2,7 @@
 // restart. One state record per page, shared by every user of the hook; the record
 // is replaced on each change, never mutated. Does nothing outside the desktop program.
 import { useSyncExternalStore } from 'react';
+import { addBreadcrumb } from '../errorReporting';
 import { isDesktop } from './desktopShell';
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'downloading' | 'ready' | 'up-to-date' | 'error';
@@ -81,8 +82,7 @@ export const nativeUpdaterBackend: UpdaterBackend = {
   },
   userAgent: () => (typeof navigator === 'undefined' ? '' : navigator.userAgent),
   now: () => Date.now(),
-  // No error reporter in this build: the crumb goes to the console's debug level.
-  breadcrumb: (crumb) => console.debug('[updater] breadcrumb', crumb),
+  breadcrumb: (crumb) => addBreadcrumb(crumb),
 };
 
 const INITIAL: UpdaterState = {

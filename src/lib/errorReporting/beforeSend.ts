@@ -2,6 +2,16 @@
 // gates, noise filters, the per-key limit, then scrubbing.
 import { FILTERED, scrubData, scrubText, scrubUrl } from './scrub';
 
+/** A step the page took before an error, sent with the error's event. */
+export interface Breadcrumb {
+  category: string;
+  level?: 'error' | 'warning' | 'info';
+  message?: string;
+  data?: Record<string, unknown>;
+  /** ISO time it was added. */
+  timestamp?: string;
+}
+
 export interface ReportEvent {
   message: string;
   level: 'error' | 'warning' | 'info';
@@ -10,7 +20,7 @@ export interface ReportEvent {
   tags: Record<string, string>;
   extra: Record<string, unknown>;
   request?: { url: string };
-  breadcrumbs: { category: string; message?: string; data?: Record<string, unknown> }[];
+  breadcrumbs: Breadcrumb[];
   transaction?: string;
   user?: { id: string; username?: string } | null;
   /** The value reported, when it was not an Error. */

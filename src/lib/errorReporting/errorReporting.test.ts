@@ -1,6 +1,6 @@
 import { createBeforeSend, type ReportEvent } from './beforeSend';
 import { parseDsn } from './dsn';
-import { createReporter, MAX_PENDING } from './reporter';
+import { createReporter, MAX_BREADCRUMBS, MAX_PENDING } from './reporter';
 import { scrubData, scrubText, scrubUrl } from './scrub';
 
 describe('scrubbing', () => {
@@ -110,6 +110,28 @@ describe('the reporter', () => {
     start(r, sent);
     expect(sent).toHaveLength(MAX_PENDING);
     expect(sent[0]).toMatchObject({ message: 'early 0', user: { id: '1', username: 'ada' }, request: { url: 'https://k.example/home?token=[Filtered]' } });
+  });
+
+  test('breadcrumbs: kept from before the start, the last 100, scrubbed, sent with each event', () => {
+    const r = createReporter();
+    const sent: { breadcrumbs: { category: string; level?: string; message?: string; data?: Record<string, unknown>; timestamp?: string }[] }[] = [];
+    r.addBreadcrumb({ category: 'old', message: 'dropped first' });
+    for (let i = 0; i < MAX_BREADCRUMBS - 2; i++) r.addBreadcrumb({ category: 'nav', message: `step ${i}` });
+    r.addBreadcrumb({ category: 'updater', level: 'warning', message: 'update background check failed: GET /u?token=abc' });
+    r.addBreadcrumb({ category: 'http', data: { query: 'code=123&page=2' } });
+    r.report(new Error('first'));
+    start(r, sent);
+    r.addBreadcrumb({ category: 'later', message: 'after the first error' });
+    r.report(new Error('second'));
+    expect(sent).toHaveLength(2);
+    const [first, second] = sent.map((e) => e.breadcrumbs);
+    expect(first).toHaveLength(MAX_BREADCRUMBS);
+    expect(first[0]).toMatchObject({ category: 'nav', message: 'step 0' });
+    expect(first.at(-2)).toMatchObject({ category: 'updater', level: 'warning', message: 'update background check failed: GET /u?token=[Filtered]' });
+    expect(first.at(-1)?.data).toEqual({ query: 'code=[Filtered]&page=2' });
+    expect(Number.isNaN(Date.parse(first[0].timestamp ?? ''))).toBe(false);
+    expect(second.at(-1)).toMatchObject({ category: 'later' });
+    expect(second[0]).toMatchObject({ message: 'step 1' });
   });
 
   test('recent errors: the last 10, named, scrubbed and cut to 1000 characters', () => {

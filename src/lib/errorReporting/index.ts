@@ -4,13 +4,15 @@ import { BUILD_COMMIT, BUILD_ENVIRONMENT } from '../config/buildSettings';
 import { isDesktop } from '../desktop/desktopShell';
 import { sessionStore, StorageKey } from '../storage';
 import { parseDsn } from './dsn';
-import { createReporter, type ReportOptions, type ReportUser } from './reporter';
+import { createReporter, type Reporter, type ReportOptions, type ReportUser } from './reporter';
 
 export const reporter = createReporter();
 export const reportError = (error: unknown, options?: ReportOptions) => reporter.report(error, options);
 export const setReportUser = (user: ReportUser | null) => reporter.setUser(user);
+export const addBreadcrumb: Reporter['addBreadcrumb'] = (crumb) => reporter.addBreadcrumb(crumb);
 export const recentErrors = () => reporter.recentErrors();
 export type { ReportOptions, ReportUser } from './reporter';
+export type { Breadcrumb } from './beforeSend';
 
 /** Errors of the page's own scripts and every unhandled rejection are reported. */
 export function installGlobalListeners(win: Window = window): void {

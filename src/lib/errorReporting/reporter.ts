@@ -1,7 +1,7 @@
 // The page's error reporting. Reports are accepted from the first moment: until the
 // client starts (late, after load) they wait in a small buffer together with the user
 // to attach; then they pass the before-send chain and go to the ingest endpoint.
-import { createBeforeSend, type ReportEvent } from './beforeSend';
+import { createBeforeSend, type Breadcrumb, type ReportEvent } from './beforeSend';
 import type { Endpoint } from './dsn';
 import { scrubText } from './scrub';
 
@@ -24,6 +24,8 @@ export interface RecentError {
 
 export const MAX_PENDING = 50;
 export const MAX_RECENT = 10;
+/** Breadcrumbs kept for the next events; the oldest go first. */
+export const MAX_BREADCRUMBS = 100;
 
 export function errorMessage(error: unknown): string {
   try {
@@ -56,6 +58,7 @@ const postJson = async (endpoint: Endpoint, body: unknown) => {
 export function createReporter() {
   const pending: [unknown, ReportOptions][] = [];
   const recent: RecentError[] = [];
+  const breadcrumbs: Breadcrumb[] = [];
   let pendingUser: ReportUser | null = null;
   let running: ((error: unknown, options: ReportOptions) => void) | null = null;
 
@@ -69,6 +72,11 @@ export function createReporter() {
       remember(error);
       if (running) running(error, options);
       else if (pending.length < MAX_PENDING) pending.push([error, options]);
+    },
+    /** Kept from the first moment and sent (scrubbed) with every later event. */
+    addBreadcrumb(crumb: Omit<Breadcrumb, 'timestamp'>) {
+      breadcrumbs.push({ ...crumb, timestamp: new Date().toISOString() });
+      if (breadcrumbs.length > MAX_BREADCRUMBS) breadcrumbs.shift();
     },
     setUser(user: ReportUser | null) {
       pendingUser = user;
@@ -92,7 +100,7 @@ export function createReporter() {
           tags: { ...o.tags, ...options.tags },
           extra: options.extra ?? {},
           request: { url: where() },
-          breadcrumbs: [],
+          breadcrumbs: breadcrumbs.map((b) => ({ ...b })),
           user: pendingUser,
           rejection: isError ? undefined : error,
           apiNetworkFailure: !!apiError?.isAxiosError && !apiError.response,
