@@ -9,6 +9,7 @@ import { useStudioLayout } from '../layout/layoutState';
 import { useAgentText } from '../layout/texts';
 import { frameVolume, previewSilenced } from './frameAddress';
 import { GamePreview, type GamePreviewHandle } from './GamePreview';
+import { StudioPreviewPrompt, usePromptBarSetting } from './prompt/StudioPreviewPrompt';
 
 export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { phone: boolean; manageOpen: boolean; onReload: () => void; overlay?: ReactNode }) {
   const t = useAgentText();
@@ -38,6 +39,10 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
     layout.bumpRefresh();
   };
   const sending = chat.isSendingNew || chat.isSendingContinue;
+  const promptBar = usePromptBarSetting();
+  const rebuilding = currentGame?.appearance_rebuild_pending === true;
+  const promptHidden =
+    phone || !layout.chatCollapsed || !currentGame || manageOpen || layout.previewTab !== 'game' || layout.playerOpen || isPromptLocked || !!gen.pendingGameUrl || rebuilding || !promptBar;
 
   return (
     <GamePreview
@@ -59,12 +64,17 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
       pendingOffer={offer}
       onApplyPendingGameUrl={apply}
       onDismissPendingGameUrl={gen.dismissPendingGameUrl}
-      appearanceRebuildPending={currentGame?.appearance_rebuild_pending === true}
+      appearanceRebuildPending={rebuilding}
       onScreenshotCaptured={(url) => chat.attachScreenshot.current?.(url)}
       disableScreenshot={sending || isPromptLocked}
       gameName={currentGame?.name ?? null}
       frameRef={gen.previewFrameRef}
-      overlay={overlay}
+      overlay={
+        <>
+          {overlay}
+          <StudioPreviewPrompt hidden={promptHidden} />
+        </>
+      }
     />
   );
 }
