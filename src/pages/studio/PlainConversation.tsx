@@ -6,7 +6,6 @@ import { steerStatus, findNote } from '../../studio/agent/steering';
 import { englishAgentT, type AgentT } from '../../studio/agent/texts';
 import type { ChatMessage } from '../../studio/agent/types';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../../studio/StudioProvider';
-import { PageTitle } from '../common';
 
 function useAgentT(): AgentT {
   const { t, ready } = useTranslation('studio', { useSuspense: false });
@@ -151,7 +150,6 @@ export function PlainConversation() {
   }
   return (
     <>
-      <PageTitle title={`${currentGame?.name ?? 'Studio'} | Korvel`} />
       <h1 className="text-xl font-semibold">{currentGame?.name ?? ''}</h1>
       <RunState />
       <ErrorBanner />
