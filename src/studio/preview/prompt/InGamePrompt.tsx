@@ -58,7 +58,7 @@ function StatusRow({ controller, compact, onPlayIt, failedAction, onShowChat }: 
       <p role="alert" className="flex items-center gap-2">
         <span className="flex-1">{tx('prompt.loadFailed', "This game didn't load")}</span>
         <button type="button" className="underline" onClick={controller.retry}>
-          {tx('preview.tryAgain', 'Try again')}
+          {tx('prompt.tryAgain', 'Try again')}
         </button>
       </p>
     );
