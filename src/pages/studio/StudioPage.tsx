@@ -1,15 +1,13 @@
 // The studio at /studio/:gameId (and its /media and /canvas views): one studio context
 // per game, the loading and load-error states, the desktop folder link that lets file
 // sync run, and the layout with its chat and code slots.
-import { useRef, type ReactNode } from 'react';
+import { useRef } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
-import { SyncProvider } from '../../lib/sync/SyncProvider';
-import { syncEnabledFor, useAutoLink, useGameLink } from '../../lib/workspace/useGameLink';
-import { useWorkspaceRoot } from '../../lib/workspace/useWorkspaceRoot';
 import { LoadErrorView } from '../../studio/layout/LoadErrorView';
 import { StudioLayoutProvider } from '../../studio/layout/layoutState';
 import { StudioLayout } from '../../studio/layout/StudioLayout';
 import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
+import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { CodePlaceholder } from './CodePlaceholder';
@@ -41,21 +39,6 @@ export function useGameGeneration(gameId: number | null): number {
   return track.current.generation;
 }
 
-/** File sync for the open game: on the desktop once the workspace is set and the game linked to its folder. */
-function GameSync({ children }: { children: ReactNode }) {
-  const { currentGame } = useStudioGame();
-  const gameId = currentGame?.id ?? null;
-  const engineGameName = (currentGame?.engine_game_name as string | null | undefined) ?? null;
-  const workspace = useWorkspaceRoot();
-  const link = useGameLink({ gameId, engineGameName });
-  useAutoLink(workspace, link, gameId, engineGameName);
-  return (
-    <SyncProvider gameId={gameId} enabled={syncEnabledFor(workspace, link, gameId !== null)} engineKind={currentGame?.engine_kind === 'godot' ? 'godot' : 'web'}>
-      {children}
-    </SyncProvider>
-  );
-}
-
 function StudioBody({ routeId }: { routeId: number | null }) {
   const phone = useIsPhone();
   const { currentGame, gameLoadError, retryGameLoad } = useStudioGame();
@@ -64,7 +47,11 @@ function StudioBody({ routeId }: { routeId: number | null }) {
   return (
     <StudioLayoutProvider>
       <GameSync>
-        <StudioLayout phone={phone} chat={<PlainConversation />} code={<CodePlaceholder />} />
+        <StudioLayout phone={phone} chat={<PlainConversation />} code={
+            <StudioMirrorGate>
+              <CodePlaceholder />
+            </StudioMirrorGate>
+          } />
       </GameSync>
     </StudioLayoutProvider>
   );
