@@ -9,6 +9,7 @@ import { StudioLayout } from '../../studio/layout/StudioLayout';
 import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
+import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { CodePlaceholder } from './CodePlaceholder';
 import { PlainConversation } from './PlainConversation';
@@ -47,7 +48,10 @@ function StudioBody({ routeId }: { routeId: number | null }) {
   return (
     <StudioLayoutProvider>
       <GameSync>
-        <StudioLayout phone={phone} chat={<PlainConversation />} code={
+        <StudioLayout
+          phone={phone}
+          tools={{ services: <ServicesTab /> }}
+          chat={<PlainConversation />} code={
             <StudioMirrorGate>
               <CodePlaceholder />
             </StudioMirrorGate>
