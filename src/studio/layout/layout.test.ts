@@ -145,3 +145,21 @@ describe('split and side widths', () => {
     ['x', 900, 480],
   ])('a stored width %j (default %s) starts at %s', (raw, def, expected) => expect(initialWidth(raw, def, 180, 480)).toBe(expected));
 });
+
+describe('links inside the manage pane', () => {
+  const origin = 'https://app.korvel.example';
+  it.each([
+    ['/studio/12/settings/media', 'media'],
+    ['/studio/12/settings', 'information'],
+    ['/ja/studio/12/settings/access', 'access'],
+    [`${origin}/studio/12/settings/advanced`, 'advanced'],
+    ['/studio/12/settings/steam', null],
+    ['/studio/12/settings/app-store', null],
+    ['/studio/13/settings/media', null],
+    ['https://evil.example/studio/12/settings/media', null],
+    ['/studio/12/media', null],
+  ])('%s opens %s in place', async (href, section) => {
+    const { settingsSectionOfLink } = await import('./ManagePane');
+    expect(settingsSectionOfLink(href, 12, origin)).toBe(section);
+  });
+});
