@@ -71,9 +71,9 @@ export default function makeRun(t) {
     };
     const deadline = Date.now() + 30_000;
     while (!mirrored().some((f) => f.endsWith(path.join('src', 'main.js'))) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 250));
-    const files = mirrored();
+    const inMirror = mirrored();
     for (const file of ['index.html', path.join('src', 'main.js'), path.join('assets', 'ship.png')]) {
-      assert.ok(files.some((f) => f.endsWith(file)), `${file} mirrored under ${mirror} (found: ${files.join(', ')})`);
+      assert.ok(inMirror.some((f) => f.endsWith(file)), `${file} mirrored under ${mirror} (found: ${inMirror.join(', ')})`);
     }
     await w.screenshot('window-make-run-mirror');
 
