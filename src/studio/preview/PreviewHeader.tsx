@@ -42,8 +42,17 @@ function SoundControl({ volume, muted, onVolumeChange, onToggleMute }: Pick<Prev
   const percent = Math.round((muted ? 0 : volume) * 100);
   return (
     <div className="relative">
-      <button type="button" className="px-1" title={muted ? tx('preview.unmute', 'Unmute game') : tx('preview.mute', 'Mute game')} aria-expanded={open} onClick={() => setOpen(!open)}>
-        {muted ? '🔇' : '🔊'}
+      <button
+        type="button"
+        className="px-1"
+        title={muted ? tx('preview.unmute', 'Unmute game') : tx('preview.mute', 'Mute game')}
+        aria-label={muted ? tx('preview.unmute', 'Unmute game') : tx('preview.mute', 'Mute game')}
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        <span aria-hidden className={muted ? 'line-through opacity-60' : ''}>
+          ♪
+        </span>
       </button>
       {open ? (
         <div role="dialog" aria-label={tx('preview.sound', 'Sound')} className="absolute right-0 top-8 z-20 flex w-56 flex-col gap-2 rounded bg-neutral-800 p-3 text-white shadow">
@@ -78,7 +87,7 @@ export function PreviewHeader(p: PreviewHeaderProps) {
       <SoundControl volume={p.volume} muted={p.muted} onVolumeChange={p.onVolumeChange} onToggleMute={p.onToggleMute} />
       {p.playable ? (
         <button type="button" className="hidden px-1 md:inline" title={shotTitle} aria-label={shotTitle} disabled={p.capturing || p.screenshotBlocked || atCap} onClick={p.onScreenshot}>
-          📷
+          <span aria-hidden>◉</span>
         </button>
       ) : null}
       <button type="button" className="px-1" onClick={p.onReload}>
