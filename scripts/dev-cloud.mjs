@@ -13,6 +13,8 @@ import { fileURLToPath } from 'node:url';
 import { DEMO_LOGIN, demoGameFiles, seedDemo } from '../web-tests/fixture-server/demo.mjs';
 import { createModel } from '../web-tests/fixture-server/model.mjs';
 import { startFixtureServer } from '../web-tests/fixture-server/server.mjs';
+import { setPlayOrigin } from '../web-tests/fixture-server/studioModel.mjs';
+import { startPlayHost } from './dev-play-host.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
@@ -44,7 +46,7 @@ function startSyncStandIn(folder) {
   });
 }
 
-const { api } = JSON.parse(readFileSync(path.join(BUILD, 'web-loopback.json'), 'utf8'));
+const { api, play } = JSON.parse(readFileSync(path.join(BUILD, 'web-loopback.json'), 'utf8'));
 const folder = writeDemoFolder();
 const cleanups = [() => rmSync(folder, { recursive: true, force: true })];
 let program = null;
@@ -63,12 +65,17 @@ process.on('SIGTERM', () => stop(143));
 try {
   const sync = await startSyncStandIn(folder);
   cleanups.push(() => sync.child.kill('SIGTERM'));
+  const host = await startPlayHost(folder, play).catch((err) => {
+    throw new Error(err.code === 'EADDRINUSE' ? `${play} is in use: is another \`make run\` or a window test running?` : err.message);
+  });
+  cleanups.push(() => host.close());
+  setPlayOrigin(play);
   let server;
   try {
     server = await startFixtureServer({
       port: Number(new URL(api).port),
       origins: [APP_ORIGIN],
-      model: seedDemo(createModel(), { syncUrl: sync.url }),
+      model: seedDemo(createModel(), { syncUrl: sync.url, playUrl: `${play}/demo-game/${'d0'.repeat(8)}/` }),
     });
   } catch (err) {
     throw new Error(
@@ -76,7 +83,7 @@ try {
     );
   }
   cleanups.push(() => server.close());
-  say(`API ${server.origin}, demo game sync stand-in ${sync.url}`);
+  say(`API ${server.origin}, demo game sync stand-in ${sync.url}, play host ${play}`);
   say(`sign in as "${DEMO_LOGIN.username}" with the password "${DEMO_LOGIN.password}"`);
   program = spawn(path.join(BUILD, 'bin', 'korvel-loopback'), process.argv.slice(2), { stdio: 'inherit' });
   program.once('error', (err) => {

@@ -1,7 +1,9 @@
 // `make run` without a configured cloud, as a newcomer meets it: scripts/run.sh in a
 // fresh home starts the local development cloud and the loopback program; signing in
-// to the demo account reaches the signed-in home, and closing the window stops it all.
+// to the demo account reaches the signed-in home, the demo game's studio plays its
+// build in the preview and mirrors its files, and closing the window stops it all.
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { DEMO_GAME_ID, DEMO_LOGIN } from './fixture-server/demo.mjs';
@@ -40,6 +42,40 @@ export default function makeRun(t) {
     const sync = w.output().map((l) => /sync stand-in (ws:\/\/127\.0\.0\.1:([0-9]+)\S*)/.exec(l)).find(Boolean);
     assert.ok(sync, 'the script said where the sync stand-in listens');
     assert.ok(await portOpen(Number(sync[2])), 'the sync stand-in accepts connections');
+
+    // The studio of the demo game: its build plays in the preview.
+    await w.eval((id) => {
+      history.pushState(null, '', `/studio/${id}`);
+      dispatchEvent(new PopStateEvent('popstate'));
+    }, DEMO_GAME_ID);
+    await w.waitFor('[data-testid="studio-game-name"]', { text: 'Demo Game', timeout: 30_000 });
+    const frame = await w.waitUntil(() => {
+      const el = document.querySelector('[data-testid="preview-frame"]');
+      return el && !document.querySelector('[data-testid="preview-loading"]') && el.getAttribute('src');
+    }, { what: 'the demo build loaded in the preview', timeout: 30_000 });
+    assert.match(frame, new RegExp(`^${loopbackOrigins().play}/demo-game/[0-9a-f]+/\\?iframe=0&refresh=0$`));
+    assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="preview-failed"]').length), 0);
+    await w.screenshot('window-make-run-studio');
+
+    // Code asks for the workspace folder once; the default mirrors the demo game there.
+    await w.click('[role="radio"][aria-checked="false"]', { text: 'Manage' });
+    await w.click('[data-place="code"]');
+    await w.click('button', { text: 'Use ~/Documents/Korvel Games' });
+    const mirror = path.join(w.env().HOME, 'Documents', 'Korvel Games');
+    const mirrored = () => {
+      try {
+        return readdirSync(mirror, { recursive: true }).map(String);
+      } catch {
+        return [];
+      }
+    };
+    const deadline = Date.now() + 30_000;
+    while (!mirrored().some((f) => f.endsWith(path.join('src', 'main.js'))) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 250));
+    const inMirror = mirrored();
+    for (const file of ['index.html', path.join('src', 'main.js'), path.join('assets', 'ship.png')]) {
+      assert.ok(inMirror.some((f) => f.endsWith(file)), `${file} mirrored under ${mirror} (found: ${inMirror.join(', ')})`);
+    }
+    await w.screenshot('window-make-run-mirror');
 
     await w.close(); // fails unless the script ends by itself, with 0
     assert.equal(await portOpen(Number(new URL(api).port)), false, 'the fixture API stopped');

@@ -77,7 +77,7 @@ describe('route table in a router', () => {
     { path: '/ja/help', key: null, to: '/ja/help', text: 'HelpPage' },
   ])('$path (key: $key) -> $to', async ({ path, key, to, text }) => {
     renderAt(path, { key });
-    await screen.findByText(text, undefined, { timeout: 10_000 });
+    await screen.findAllByText(text, undefined, { timeout: 10_000 });
     await waitFor(() => expect(where).toBe(to));
   });
 
@@ -121,7 +121,7 @@ describe('the language route', () => {
     { path: '/xx/help', text: 'Page not found', lang: 'en', links: [] },
   ])('$path: html lang $lang and its head links', async ({ path, text, lang, links: want }) => {
     renderAt(path);
-    await screen.findByText(text, undefined, { timeout: 10_000 });
+    await screen.findAllByText(text, undefined, { timeout: 10_000 });
     await waitFor(() => expect(links()).toEqual(want));
     expect(document.documentElement.lang).toBe(lang);
   });

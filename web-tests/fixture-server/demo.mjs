@@ -171,9 +171,9 @@ export function demoGameFiles() {
 
 /**
  * Adds the demo user and the demo game to the model (again after each reset), with the
- * URL of the sync stand-in serving the game when there is one.
+ * URL of the sync stand-in serving the game and the address of its build when there are.
  */
-export function seedDemo(model, { syncUrl = null } = {}) {
+export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
   const add = () => {
     const id = Math.max(...model.users.map((u) => u.id)) + 1;
     model.users.push({
@@ -206,6 +206,7 @@ export function seedDemo(model, { syncUrl = null } = {}) {
       })),
     });
     if (syncUrl) model.syncUrls.set(String(DEMO_GAME_ID), syncUrl);
+    if (playUrl) model.studio.game(DEMO_GAME_ID).downloadUrl = playUrl;
   };
   const reset = model.reset;
   model.reset = () => {

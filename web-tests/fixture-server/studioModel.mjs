@@ -5,6 +5,14 @@
 const BASE_TIME = Date.parse('2026-05-01T09:00:00Z');
 export const PLAY_ORIGIN = 'https://play.korvel.example';
 
+// Where builds are played. The browser rig points it at its loopback game server, so a
+// studio preview loads a real test game instead of a host outside loopback.
+let playOrigin = PLAY_ORIGIN;
+export function setPlayOrigin(origin) {
+  playOrigin = origin ?? PLAY_ORIGIN;
+}
+export const currentPlayOrigin = () => playOrigin;
+
 /** A run as tests script it; every field is optional. */
 export const DEFAULT_RUN = {
   steps: ['Reading your game', 'Writing the code'],
@@ -102,7 +110,7 @@ function emptyGame() {
 function seed(state) {
   const g = state.game(101);
   g.claudeSessionId = 'cs-101';
-  g.downloadUrl = `${PLAY_ORIGIN}/moon-miner/${'a1'.repeat(8)}/`;
+  g.downloadUrl = `${playOrigin}/moon-miner/${'a1'.repeat(8)}/`;
   const at = (n) => new Date(BASE_TIME + n * 1000).toISOString();
   g.messages.push(
     { id: 4001, role: 'user', content: 'Make a game about mining on the moon', created_at: at(1), message_type: 'text', metadata: {}, session_id: 'gen-seed101', reverted: false },
@@ -137,6 +145,7 @@ export function studioGameFields(state, game) {
     download_url: g.downloadUrl,
     platform_tier: 'web',
     engine_kind: game.engine,
+    engine_game_name: game.title,
     default_run_mode: g.defaultRunMode,
     default_tier_id: g.defaultTierId,
     next_features: ['Add a boss', 'Add sound'],
@@ -180,7 +189,7 @@ function finish(state, gameId, status) {
   if (card) card.metadata = { ...card.metadata, status };
   if (status === 'complete') {
     const hash = (state.nextSession * 7919).toString(16).padStart(12, '0');
-    run.game_url = `${PLAY_ORIGIN}/game-${gameId}/${hash}/`;
+    run.game_url = `${playOrigin}/game-${gameId}/${hash}/`;
     g.downloadUrl = run.game_url;
     if (run.question) {
       const asked = { content: 'A few questions before I build.', message_type: 'question', metadata: { pending_question: run.question }, session_id: run.session_id };

@@ -17,13 +17,14 @@ const GAME_SCRIPT = `
     const type = e.data && e.data.type;
     if (type === 'capture-screenshot' && window.korvelTest.answerScreenshots) {
       const c = document.createElement('canvas');
-      c.width = 4; c.height = 2;
+      [c.width, c.height] = window.korvelTest.screenshotSize;
       parent.postMessage({ type: 'screenshot-result', dataUrl: c.toDataURL('image/png') }, '*');
     }
   });
   window.korvelTest = {
     received,
     answerScreenshots: true,
+    screenshotSize: [4, 2],
     send: (message) => parent.postMessage(message, '*'),
     sendWithOrigin: (message, origin) => parent.postMessage(message, origin),
   };
@@ -71,6 +72,9 @@ const BENCH = `<script>
   });
 </script>`;
 
+// A studio build address: /<game>/<build hash>/ (the fixture's play origin points here).
+const BUILD_PATH = /^\/[a-z0-9-]+\/[0-9a-f]{12,64}\/(index\.html)?$/;
+
 export async function startGameServer() {
   const received = [];
   const server = http.createServer((req, res) => {
@@ -93,7 +97,7 @@ export async function startGameServer() {
       '/game/navigate.html': () => page('Leaving', NAVIGATOR),
       '/game/bench.html': () => page('Bench game', BENCH),
       '/game/opaque.html': () => page('Opaque game'),
-    }[url.pathname];
+    }[url.pathname] ?? (BUILD_PATH.test(url.pathname) ? () => page('Test build') : null);
     if (!html) {
       res.writeHead(404, { 'content-type': 'text/plain' }).end('not found');
       return;

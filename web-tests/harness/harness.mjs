@@ -5,6 +5,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startFixtureServer } from '../fixture-server/server.mjs';
+import { setPlayOrigin } from '../fixture-server/studioModel.mjs';
 import { guardedContext, launchChromium } from './browser.mjs';
 import { buildTestBundle } from './bundle.mjs';
 import { startGameServer } from './gameServer.mjs';
@@ -25,6 +26,7 @@ export async function startHarness({ build = true, bundleName = 'web-e2e' } = {}
   // Test games on an origin of their own, and a third origin a game may wander off to.
   const games = await startGameServer();
   const thirdParty = await startGameServer();
+  setPlayOrigin(games.origin);
 
   const harness = {
     site,

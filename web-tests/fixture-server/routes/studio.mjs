@@ -1,7 +1,7 @@
 // The studio's agent endpoints: history, the studio poll, prompts (generate, continue,
 // steering), cancel, compaction, the prompt queue, rewind and preview builds.
 import { fail, json } from '../fixture.mjs';
-import { advanceRun, generationView, startRun, studioGameFields } from '../studioModel.mjs';
+import { advanceRun, currentPlayOrigin, generationView, startRun, studioGameFields } from '../studioModel.mjs';
 import { ownGame } from './games.mjs';
 
 
@@ -237,6 +237,6 @@ export default function registerStudio({ add }) {
     if (!job) fail(404);
     job.polls += 1;
     if (job.polls < 2) return { status: 'building', version: 3 };
-    return { status: 'ready', play_url: `https://play.korvel.example/preview-${game.id}/${'c'.repeat(16)}/`, build_hash: 'c'.repeat(16), version: 3 };
+    return { status: 'ready', play_url: `${currentPlayOrigin()}/preview-${game.id}/${'c'.repeat(16)}/`, build_hash: 'c'.repeat(16), version: 3 };
   });
 }

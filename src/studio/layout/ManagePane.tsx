@@ -1,0 +1,122 @@
+// The manage pane over the preview box: the place navigation beside the open place,
+// whose page header, page switcher and content follow its kind.
+import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { ManageNav } from './ManageNav';
+import { resolveSection, STANDALONE_SECTIONS, visiblePages } from './places';
+import { pageLabel, placeAbout, placeLabel } from './placeTexts';
+import { useStudioText } from './texts';
+
+export type ToolKind = 'code' | 'assets' | 'services';
+
+export interface ManagePaneProps {
+  gameId: number;
+  section: string;
+  hash?: string;
+  onSelect: (section: string, hash?: string) => void;
+  storePath?: string | null;
+  tool: (kind: ToolKind) => ReactNode;
+  fillPrompt: (text: string) => void;
+  onShare?: () => void;
+  onInvite?: () => void;
+  showNav: boolean;
+  onBack?: () => void;
+  /** Narrower than 768 px: the navigation becomes an icon rail. */
+  narrow?: boolean;
+  communityShown?: boolean;
+}
+
+const HASH_TRIES = 20;
+const HASH_STEP_MS = 100;
+
+/** Scrolls the element named by the hash to the top once it exists; without one, the pane to its top. */
+function useHashTarget(box: React.RefObject<HTMLElement | null>, section: string, hash: string | undefined) {
+  useEffect(() => {
+    const id = (hash ?? '').replace(/^#/, '');
+    if (!id) {
+      box.current?.scrollTo?.({ top: 0 });
+      return;
+    }
+    let tries = 0;
+    const timer = setInterval(() => {
+      const el = document.getElementById(id);
+      tries += 1;
+      if (el) el.scrollIntoView({ block: 'start' });
+      if (el || tries >= HASH_TRIES) clearInterval(timer);
+    }, HASH_STEP_MS);
+    return () => clearInterval(timer);
+  }, [box, section, hash]);
+}
+
+/** A plain click on a link to this game's settings opens that section here instead of navigating. */
+export function settingsSectionOfLink(href: string, gameId: number, pageOrigin: string): string | null {
+  let url: URL;
+  try {
+    url = new URL(href, pageOrigin);
+  } catch {
+    return null;
+  }
+  if (url.origin !== pageOrigin) return null;
+  const m = /^(?:\/[a-z]{2}(?:-[A-Za-z]{2})?)?\/studio\/([0-9]+)\/settings(?:\/([a-z-]+))?\/?$/.exec(url.pathname);
+  if (!m || Number(m[1]) !== gameId) return null;
+  const section = m[2] ?? 'information';
+  return (STANDALONE_SECTIONS as readonly string[]).includes(section) ? null : section;
+}
+
+export function ManagePane(props: ManagePaneProps) {
+  const tx = useStudioText();
+  const box = useRef<HTMLDivElement | null>(null);
+  const resolved = resolveSection(props.section) ?? resolveSection('overview')!;
+  const { place, page } = resolved;
+  useHashTarget(box, props.section, props.hash);
+
+  const onClick = (e: MouseEvent) => {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.ctrlKey || e.shiftKey || e.altKey) return;
+    const link = (e.target as HTMLElement).closest('a');
+    if (!link || link.target === '_blank') return;
+    const section = settingsSectionOfLink(link.getAttribute('href') ?? '', props.gameId, window.location.origin);
+    if (!section) return;
+    e.preventDefault();
+    props.onSelect(section);
+  };
+
+  const pages = visiblePages(place, props.communityShown ?? false);
+  const readingWidth = place.kind === 'settings' || place.id === 'who' || place.id === 'team';
+  return (
+    <div className="flex h-full min-h-0 bg-white text-neutral-900" data-testid="manage-pane" data-place={place.id}>
+      {props.showNav ? <ManageNav active={place.id} onSelect={(id) => props.onSelect(id)} rail={props.narrow} /> : null}
+      <div ref={box} className="min-w-0 flex-1 overflow-y-auto" onClick={onClick}>
+        {props.onBack ? (
+          <button type="button" className="m-3 underline" onClick={props.onBack}>
+            {tx('manage.back', 'Manage')}
+          </button>
+        ) : null}
+        {place.id === 'code' ? (
+          <div className="h-full">{props.tool('code')}</div>
+        ) : (
+          <div className={`mx-auto flex w-full max-w-[1120px] flex-col gap-4 p-6 ${readingWidth ? 'max-w-[672px]' : ''}`}>
+            <header className="flex flex-col gap-1">
+              <h2 className="text-xl font-semibold">{placeLabel(tx, place.id)}</h2>
+              <p className="text-sm text-neutral-500">{placeAbout(tx, place.id)}</p>
+              {pages.length > 1 ? (
+                <div role="tablist" className="mt-2 flex gap-1">
+                  {pages.map((p) => (
+                    <button key={p} type="button" role="tab" aria-selected={p === page} className={`rounded px-2 py-1 text-sm ${p === page ? 'bg-neutral-200' : ''}`} onClick={() => props.onSelect(p)}>
+                      {pageLabel(tx, p)}
+                    </button>
+                  ))}
+                </div>
+              ) : null}
+            </header>
+            {place.id === 'assets' || place.id === 'services' ? (
+              props.tool(place.id)
+            ) : (
+              <p data-testid="manage-placeholder" className="rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
+                {tx('manage.placeholder', 'This section is on its way.')}
+              </p>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,78 @@
+// What the preview hands the chat: a screenshot of the game, fitted to 1500 px, and its
+// console lines. Answers count only from the preview frame's own window and origin.
+import { frameSourceOrigin, messageData, postToGame } from '../../player/protocol/messages';
+import { requestGameScreenshot } from '../../player/screenshot';
+
+export const SCREENSHOT_MAX_PX = 1500;
+export const SCREENSHOT_QUALITY = 0.8;
+/** A data address longer than this is refused before it is decoded. */
+export const MAX_DATA_URL_CHARS = 20 * 1024 * 1024;
+export const CAPTURE_TIMEOUT_MS = 3000;
+
+/** The size a picture is drawn at: unchanged within 1500 × 1500, else fitted into it. */
+export function fittedSize(width: number, height: number, max = SCREENSHOT_MAX_PX): { width: number; height: number; scaled: boolean } {
+  if (width <= max && height <= max) return { width, height, scaled: false };
+  const scale = Math.min(max / width, max / height);
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)), scaled: true };
+}
+
+function decode(dataUrl: string): Promise<HTMLImageElement | null> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve(img);
+    img.onerror = () => resolve(null);
+    img.src = dataUrl;
+  });
+}
+
+/** Fits a captured picture; one that will not decode is kept as captured. */
+export async function fitScreenshot(dataUrl: string): Promise<string | null> {
+  if (dataUrl.length > MAX_DATA_URL_CHARS) return null;
+  const img = await decode(dataUrl);
+  if (!img) return dataUrl;
+  const size = fittedSize(img.naturalWidth, img.naturalHeight);
+  if (!size.scaled) return dataUrl;
+  const canvas = document.createElement('canvas');
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) return dataUrl;
+  ctx.drawImage(img, 0, 0, size.width, size.height);
+  return canvas.toDataURL('image/jpeg', SCREENSHOT_QUALITY);
+}
+
+export async function captureScreenshot(frame: HTMLIFrameElement | null): Promise<string | null> {
+  const raw = await requestGameScreenshot(frame, CAPTURE_TIMEOUT_MS);
+  return raw ? fitScreenshot(raw) : null;
+}
+
+/** Console entries one per line: "[level] message"; null when there are none. */
+export function formatConsoleLogs(logs: unknown): string | null {
+  if (!Array.isArray(logs)) return null;
+  const lines = logs
+    .filter((e): e is { level?: unknown; message?: unknown } => typeof e === 'object' && e !== null)
+    .map((e) => `[${String(e.level ?? 'log')}] ${String(e.message ?? '')}`);
+  return lines.length ? lines.join('\n') : null;
+}
+
+export function captureConsoleLogs(frame: HTMLIFrameElement | null, timeoutMs = CAPTURE_TIMEOUT_MS): Promise<string | null> {
+  return new Promise((resolve) => {
+    const win = frame?.contentWindow;
+    if (!frame || !win) return resolve(null);
+    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const finish = (value: string | null) => {
+      window.removeEventListener('message', onMessage);
+      clearTimeout(timer);
+      resolve(value);
+    };
+    const onMessage = (e: MessageEvent) => {
+      if (e.source !== win || e.origin !== origin) return;
+      const data = messageData(e.data);
+      if (data?.type === 'console-logs-result') finish(formatConsoleLogs(data.logs));
+    };
+    window.addEventListener('message', onMessage);
+    timer = setTimeout(() => finish(null), timeoutMs);
+    if (!postToGame(frame, { type: 'get-console-logs' }, window.location.href)) finish(null);
+  });
+}

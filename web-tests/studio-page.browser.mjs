@@ -1,0 +1,127 @@
+// The studio page against the fixture: chat, preview and code in one layout; tabs and
+// the manage pane never reload the running game; a new build reloads it; the in-game
+// prompt sends over the game; the phone layout.
+import assert from 'node:assert/strict';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
+
+const signedIn = { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } };
+
+async function waitFor(check, what, ms = 20_000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Loads of the studio's build pages in the game server, in order. */
+const buildLoads = (h) => h.games.received.filter((r) => r.loaded && /^\/(moon-miner|game-101)\//.test(r.page));
+const query = (load) => Object.fromEntries(new URLSearchParams(load.search));
+
+export default function studioPage(t) {
+  t.test('chat, preview and code; tabs and the manage pane leave the game running', async (h) => {
+    const { page } = await h.open('/studio/101', signedIn);
+    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor();
+    await page.getByTestId('studio-chat').getByText('Make a game about mining on the moon').waitFor();
+    await waitFor(() => buildLoads(h).length === 1, 'the build in the preview');
+    assert.deepEqual(query(buildLoads(h)[0]), { iframe: '0', refresh: '0' });
+    await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
+    assert.equal(await page.title(), 'Studio | Korvel');
+    assert.equal(await page.locator('[data-screen="studio.editor"]').count(), 1);
+    // The sound reaches the running game.
+    await waitFor(() => h.games.messages('set-volume').length >= 1, 'the volume sent to the game');
+
+    // Manage, then Code: the code slot fills the pane; the game is silenced, not reloaded.
+    await page.getByRole('radio', { name: 'Manage' }).click();
+    await page.waitForURL(/manage=overview/);
+    await page.getByTestId('manage-pane').getByRole('heading', { name: 'Overview' }).waitFor();
+    await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
+    await page.waitForURL(/manage=code/);
+    await page.getByTestId('code-placeholder').waitFor();
+    await waitFor(() => h.games.messages('set-muted').some((m) => m.data.muted === true), 'the hidden game muted');
+    await page.getByTestId('manage-nav').getByRole('button', { name: 'Versions' }).click();
+    await page.waitForURL(/manage=versions/);
+    // Closing goes back over the one entry the pane pushed.
+    await page.getByRole('radio', { name: 'Build' }).click();
+    await waitFor(async () => !(await page.evaluate(() => location.search)).includes('manage'), 'the pane closed');
+    await page.waitForTimeout(300);
+    assert.equal(buildLoads(h).length, 1, 'the pane and its tools never reloaded the game');
+    await page.goBack();
+    await waitFor(async () => new URL(page.url()).pathname !== '/studio/101', 'back leaves the studio (nothing else was pushed)');
+    await page.goForward();
+    await page.getByTestId('game-preview').waitFor();
+    // ?tab=code opens the code tool in the pane and leaves the address.
+    await page.evaluate(() => {
+      history.pushState(null, '', '/studio/101?tab=code');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.waitForURL(/manage=code/);
+    assert.ok(!page.url().includes('tab='));
+    await page.getByTestId('code-placeholder').waitFor();
+    await h.screenshot(page, 'studio-page-manage-code');
+    await page.getByRole('radio', { name: 'Build' }).click();
+    await waitFor(async () => !(await page.evaluate(() => location.search)).includes('manage'), 'the pane closed again');
+    await h.screenshot(page, 'studio-page-desktop');
+  });
+
+  t.test('a finished run shows its build at once; Reload game reloads the same build', async (h) => {
+    const { page } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the first build');
+    await page.getByLabel('Message the agent').fill('Add a boss fight');
+    await page.getByRole('button', { name: 'Send' }).click();
+    await page.getByText('Your game is ready! Open the preview to play.').waitFor({ timeout: 25_000 });
+    await waitFor(() => buildLoads(h).length === 2, 'the new build loaded');
+    const second = buildLoads(h)[1];
+    assert.match(second.page, /^\/game-101\//);
+    assert.deepEqual(query(second), { iframe: '1', refresh: '0' });
+    await page.getByRole('button', { name: 'Reload game' }).click();
+    await waitFor(() => buildLoads(h).length === 3, 'the reload');
+    assert.equal(buildLoads(h)[2].page, second.page);
+    assert.deepEqual(query(buildLoads(h)[2]), { iframe: '1', refresh: '1' });
+  });
+
+  t.test('"/" over the game opens the in-game prompt, which sends and follows the run', async (h) => {
+    const { page } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build');
+    await page.getByRole('button', { name: 'Collapse chat' }).click();
+    await page.getByTestId('prompt-pill').waitFor();
+    await page.locator('body').click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('/');
+    const box = page.getByRole('dialog', { name: 'Ask for a change' });
+    await box.waitFor();
+    await box.getByRole('textbox').fill('Make the ore glow');
+    await box.getByRole('textbox').press('Enter');
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).length === 1, 'the continue request');
+    const [sent] = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    assert.equal(sent.body.prompt, 'Make the ore glow');
+    assert.equal(sent.body.run_mode, 'agent');
+    await page.locator('[data-testid="prompt-chip"][data-phase="working"]').waitFor();
+    await page.locator('[data-testid="prompt-chip"][data-phase="done"]').waitFor({ timeout: 25_000 });
+    await h.screenshot(page, 'studio-page-in-game-prompt');
+  });
+
+  t.test('the phone layout: chat first, then the game, then manage over both', async (h) => {
+    const { page } = await h.open('/studio/101', { ...signedIn, contextOptions: { viewport: { width: 390, height: 800 } } });
+    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor();
+    const tabs = page.getByTestId('phone-tabs');
+    assert.equal(await tabs.getByRole('tab', { name: 'Chat' }).getAttribute('aria-selected'), 'true');
+    await tabs.getByRole('tab', { name: 'Game' }).click();
+    await page.getByTestId('game-preview').waitFor({ state: 'visible' });
+    assert.equal(await page.getByRole('heading', { name: 'Moon Miner' }).isVisible(), false);
+    await waitFor(() => h.games.messages('set-muted').some((m) => m.data.muted === false), 'the visible game unmuted');
+    await tabs.getByRole('tab', { name: 'Manage' }).click();
+    const overlay = page.getByTestId('phone-manage');
+    await overlay.getByRole('button', { name: 'Who can play' }).waitFor();
+    assert.equal(await overlay.getByRole('button', { name: 'Code' }).count(), 0);
+    await overlay.getByRole('button', { name: 'Who can play' }).click();
+    await page.waitForURL(/manage=who/);
+    await overlay.getByRole('button', { name: 'Manage' }).click();
+    await overlay.getByRole('button', { name: 'Numbers' }).waitFor();
+    await h.screenshot(page, 'studio-page-phone-manage');
+    await tabs.getByRole('tab', { name: 'Chat' }).click();
+    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor({ state: 'visible' });
+    assert.equal(buildLoads(h).length, 1, 'switching sections never reloads the game');
+  });
+}
