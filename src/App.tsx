@@ -4,10 +4,11 @@ import { AppRoutes } from './app/AppRoutes';
 import { InAppHostApp } from './app/InAppHostApp';
 import { IN_APP_HOST } from './lib/inApp/inAppHost';
 
-// The kit gallery and the sync harness exist only in bundles built for the browser tests.
+// The kit gallery, the sync harness and the workspace harness exist only in bundles built for the browser tests.
 const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
 const KitGallery = KIT_PAGE ? lazy(() => import('./dev/KitGallery')) : null;
 const SyncHarness = KIT_PAGE ? lazy(() => import('./dev/SyncHarness')) : null;
+const WorkspaceHarness = KIT_PAGE ? lazy(() => import('./dev/WorkspaceHarness')) : null;
 
 function isKitPage(pathname: string): boolean {
   return /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(pathname);
@@ -27,6 +28,15 @@ export function App() {
       <AppProviders>
         <Suspense fallback={null}>
           <SyncHarness />
+        </Suspense>
+      </AppProviders>
+    );
+  }
+  if (WorkspaceHarness && /^\/_workspace\/[0-9]+\/?$/.test(window.location.pathname)) {
+    return (
+      <AppProviders>
+        <Suspense fallback={null}>
+          <WorkspaceHarness />
         </Suspense>
       </AppProviders>
     );
