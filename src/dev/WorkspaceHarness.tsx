@@ -1,8 +1,8 @@
 // A page that only bundles built for the browser tests carry: the code workspace of one
 // game behind the workspace gate and the sync provider, until the studio's code mode
 // hosts it. The conversation is a stand-in that records what the workspace sends.
-import { useMemo, useState } from 'react';
-import { SyncProvider } from '../lib/sync/SyncProvider';
+import { useEffect, useMemo, useState } from 'react';
+import { SyncProvider, useSync } from '../lib/sync/SyncProvider';
 import { useAutoLink, useGameLink, syncEnabledFor } from '../lib/workspace/useGameLink';
 import { useWorkspaceRoot } from '../lib/workspace/useWorkspaceRoot';
 import { WorkspaceGate } from '../lib/workspace/WorkspaceSetup';
@@ -12,6 +12,14 @@ declare global {
   interface Window {
     __KORVEL_WORKSPACE_CHAT__?: Array<{ kind: string; text: string }>;
   }
+}
+
+function ExposeSync() {
+  const sync = useSync();
+  useEffect(() => {
+    window.__KORVEL_SYNC_HARNESS__ = sync;
+  }, [sync]);
+  return null;
 }
 
 function useStandInConversation(): WorkspaceConversation {
@@ -42,6 +50,7 @@ export default function WorkspaceHarness() {
     <main className="h-screen">
       <WorkspaceGate workspace={workspace} game={game} engineGameName={engineGameName}>
         <SyncProvider gameId={gameId} enabled={syncEnabledFor(workspace, game, true)} engineKind={engineKind}>
+          <ExposeSync />
           <CodeWorkspace gameId={gameId} conversation={conversation} />
         </SyncProvider>
       </WorkspaceGate>

@@ -128,6 +128,8 @@ export function createModel() {
       model.errorReports = [];
       model.registrationSignsIn = false;
       model.syncUrls.clear();
+      model.codeCompletion = null;
+      model.codeCompletionRequests = [];
       model.studio = createStudioState();
       model.syncTokensIssued = 0;
       model.publicGames = [];
