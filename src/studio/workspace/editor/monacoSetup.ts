@@ -35,6 +35,8 @@ let ready = false;
 export function setupMonaco(): Monaco {
   if (ready) return monaco;
   ready = true;
+  // Bundles built for the browser tests let the suites ask the editor for its tokens.
+  if (import.meta.env.VITE_KORVEL_KIT_PAGE === '1') (window as unknown as { __KORVEL_MONACO__?: Monaco }).__KORVEL_MONACO__ = monaco;
   (self as unknown as { MonacoEnvironment: monaco.Environment }).MonacoEnvironment = { getWorker: (_id, label) => workerFor(label) };
   const known = new Set(monaco.languages.getLanguages().map((l) => l.id));
   if (!known.has(GDSCRIPT_ID)) {
