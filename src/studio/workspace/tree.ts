@@ -41,8 +41,9 @@ export function buildTree(entries: ReadonlyArray<{ path: string; size: number }>
     const parts = entry.path.split('/').filter(Boolean);
     if (parts.length === 0) continue;
     let parent = root;
+    let path = '';
     for (let i = 0; i < parts.length - 1; i++) {
-      const path = parts.slice(0, i + 1).join('/');
+      path = path ? `${path}/${parts[i]}` : parts[i];
       let folder = folders.get(path);
       if (!folder) {
         folder = { kind: 'folder', name: parts[i], path, children: [] };
@@ -53,7 +54,7 @@ export function buildTree(entries: ReadonlyArray<{ path: string; size: number }>
     }
     const name = parts[parts.length - 1];
     if (hiddenBaseNames.has(name)) continue;
-    parent.children.push({ kind: 'file', name, path: parts.join('/'), size: entry.size });
+    parent.children.push({ kind: 'file', name, path: path ? `${path}/${name}` : name, size: entry.size });
   }
   sortFolder(root);
   return root;
