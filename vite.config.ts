@@ -41,29 +41,6 @@ function interfaceFonts(): Plugin {
   };
 }
 
-// The mesh decoders of the 3D previews, copied from three's npm package and served by
-// the app under /draco/ (never fetched from elsewhere).
-const DRACO_FILES = ['draco_wasm_wrapper.js', 'draco_decoder.wasm', 'draco_decoder.js'];
-const DRACO_TYPES: Record<string, string> = { js: 'text/javascript', wasm: 'application/wasm' };
-
-function meshDecoders(): Plugin {
-  const read = (name: string) => readFileSync(require.resolve(`three/examples/jsm/libs/draco/gltf/${name}`));
-  return {
-    name: 'korvel-mesh-decoders',
-    configureServer(server) {
-      server.middlewares.use('/draco', (req, res, next) => {
-        const name = (req.url ?? '').replace(/^\//, '').split('?')[0];
-        if (!DRACO_FILES.includes(name)) return next();
-        res.setHeader('content-type', DRACO_TYPES[name.split('.').pop() ?? ''] ?? 'application/octet-stream');
-        res.end(read(name));
-      });
-    },
-    generateBundle() {
-      for (const name of DRACO_FILES) this.emitFile({ type: 'asset', fileName: `draco/${name}`, source: read(name) });
-    },
-  };
-}
-
 // Library chunks by package, so a deployment that changes only the application's own
 // code leaves them (and their cache entries) alone.
 const LIBRARY_CHUNKS: Array<[name: string, test: RegExp]> = [
@@ -109,7 +86,7 @@ function preloadAppRoot(rootModule: RegExp): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), interfaceFonts(), meshDecoders(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
+  plugins: [react(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
   resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',

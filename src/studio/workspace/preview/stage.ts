@@ -34,13 +34,12 @@ export const STAGE_DEFAULTS: Required<StageOptions> = {
   fog: true,
 };
 
-/** Where the app serves the mesh decoders. */
-export const DECODER_PATH = '/draco/';
-
 let loader: GLTFLoader | null = null;
 function gltfLoader(): GLTFLoader {
   if (loader) return loader;
-  const draco = new DRACOLoader().setDecoderPath(DECODER_PATH);
+  // Without a decoder path the loader uses the decoder files the bundler copied from
+  // three's own package next to this module, so they are served by the app itself.
+  const draco = new DRACOLoader();
   loader = new GLTFLoader().setDRACOLoader(draco).setMeshoptDecoder(MeshoptDecoder);
   return loader;
 }
