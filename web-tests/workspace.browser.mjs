@@ -182,8 +182,9 @@ export default function workspace(t) {
       game.files.push({ path: gd, content: theirs, size: theirs.length, content_hash: sha256Hex(theirs) });
       writeFileSync(path.join(rig.mirror, gd), theirs);
       await until('the outside edit in the cloud', async () => (await rig.cloud.files())[gd]?.content_hash === sha256(theirs));
-      const saved = await page.evaluate(() => window.__KORVEL_SYNC_HARNESS__.saveBuffer('scripts/player.gd'));
-      assert.equal(saved, false);
+      // The save is refused (the cloud moved on): a pending conflict, shown only with its tab.
+      await page.evaluate(() => window.__KORVEL_SYNC_HARNESS__.saveBuffer('scripts/player.gd').catch(() => false));
+      await until('the pending conflict', () => page.evaluate((p) => window.__KORVEL_SYNC_HARNESS__.pendingConflicts.some((c) => c.path === p), gd));
       assert.equal(await page.getByText(`Conflict on ${gd}`).count(), 0, 'no dialog while another tab is active');
       await page.locator(`[data-tab="${gd}"]`).click();
       await page.getByText(`Conflict on ${gd}`).waitFor();

@@ -269,7 +269,7 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
           <div className="relative min-h-0 flex-1">
             {active && (
               <Suspense fallback={<Loading text={t('codeEditor.loadingEditor', 'Loading editor…')} />}>
-                <MonacoPane key={active} path={active} {...paneProps} />
+                <MonacoPane path={active} {...paneProps} />
               </Suspense>
             )}
           </div>
