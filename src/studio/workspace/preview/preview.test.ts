@@ -76,3 +76,33 @@ describe('fitting and freeing models', () => {
     expect(freed.sort()).toEqual(['geometry', 'material', 'texture']);
   });
 });
+
+describe('third-person movement', async () => {
+  const { IDLE_NAMES, WALK_NAMES, moveDirection, pickClip, turnToward } = await import('./thirdPerson');
+
+  it.each([
+    [['Run', 'IDLE'], IDLE_NAMES, 1],
+    [['Run', 'walk_loop'], WALK_NAMES, 1],
+    [['Run', 'jump'], WALK_NAMES, 0],
+    [['Dance'], IDLE_NAMES, -1],
+  ])('clip of %j for the wanted names is %i', (names, wanted, index) => {
+    expect(pickClip(names, wanted)).toBe(index);
+  });
+
+  it.each([
+    [['KeyW'], 0, [0, -1]],
+    [['ArrowRight'], 0, [1, 0]],
+    [['KeyW', 'KeyS'], 0, null],
+    [['KeyW'], Math.PI / 2, [-1, 0]],
+  ])('keys %j with yaw %f move along %j', (keys, yaw, expected) => {
+    const d = moveDirection(new Set(keys), yaw);
+    if (expected === null) expect(d).toBeNull();
+    else expect(d!.map((v) => Math.round(v * 1000) / 1000 + 0)).toEqual(expected);
+  });
+
+  it('turns the short way round, never past the target', () => {
+    expect(turnToward(3, -3, 1)).toBeCloseTo(-3 + 2 * Math.PI);
+    expect(turnToward(0, 1, 0.0625)).toBeCloseTo(0.5);
+    expect(turnToward(0, -1, 0.0625)).toBeCloseTo(-0.5);
+  });
+});
