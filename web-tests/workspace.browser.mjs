@@ -128,11 +128,16 @@ export default function workspace(t) {
     const rig = await openGame(h);
     const { page } = rig;
     try {
+      // Figures, not assertions: the first open loads the editor; a second file is the anchor.
+      let started = Date.now();
       await openInTree(page, 'scripts/player.gd');
-      await page.locator('.monaco-editor').waitFor();
+      await page.locator('.monaco-editor .view-line').first().waitFor();
+      const firstOpen = Date.now() - started;
       assert.deepEqual(await editorOptions(page), { path: '/scripts/player.gd', insertSpaces: false, tabSize: 4 });
+      started = Date.now();
       await openInTree(page, 'src/main.ts');
       await until('the ts model', async () => (await editorOptions(page)).path === '/src/main.ts');
+      console.log(`[bench] code tab first open ${firstOpen} ms (editor loaded on demand); next file ${Date.now() - started} ms (anchor)`);
       assert.equal((await editorOptions(page)).insertSpaces, true);
 
       await page.locator('[data-tab="scripts/player.gd"]').click();
