@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '../../components/kit';
 import { api, apiPath, seg } from '../../lib/api';
 import { localStore, StorageKey } from '../../lib/storage';
+import { RenameLeftOriginalError } from '../../lib/sync/buffers';
 import { useSync } from '../../lib/sync/SyncProvider';
 import { joinPath } from '../../lib/syncRules';
 import { productEvent } from '../../lib/telemetry';
@@ -134,6 +135,8 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
         if (moved) ws.renamed(path, to);
       },
       (error: unknown) => {
+        // The copy landed but the original stayed: the tab follows the copy, and the line says so.
+        if (error instanceof RenameLeftOriginalError) ws.renamed(path, to);
         clearTimeout(dropTimer.current);
         setDropError(messageOf(error));
         dropTimer.current = setTimeout(() => setDropError(null), DROP_ERROR_MS);
