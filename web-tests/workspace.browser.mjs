@@ -112,15 +112,12 @@ const editorOptions = (page) => page.evaluate(() => {
 });
 
 async function openInTree(page, file) {
-  const row = page.locator(`[data-file="${file}"]`);
-  if (!(await row.isVisible())) {
-    const parts = file.split('/');
-    for (let i = 1; i < parts.length; i++) {
-      const folder = page.locator(`[data-folder="${parts.slice(0, i).join('/')}"]`);
-      if ((await folder.getAttribute('aria-expanded').catch(() => null)) !== 'true') await folder.click();
-    }
+  const parts = file.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = page.locator(`[data-folder="${parts.slice(0, i).join('/')}"]`);
+    if ((await folder.getAttribute('data-open')) !== 'true') await folder.click();
   }
-  await row.click();
+  await page.locator(`[data-file="${file}"]`).click();
 }
 
 export default function workspace(t) {
@@ -147,11 +144,12 @@ export default function workspace(t) {
         editor.focus();
         editor.setPosition({ lineNumber: 4, column: 6 });
       });
-      await page.keyboard.type('\n\tprint("hi")');
+      await page.keyboard.type('\nprint("hi")');
       await page.getByText('Unsaved changes').waitFor();
       await page.keyboard.press('Control+s');
       await page.keyboard.press('Control+s');
       await page.getByText('Saved', { exact: true }).waitFor();
+      // Enter keeps the line's tab indent.
       const expected = FILES['scripts/player.gd'].replace('\tpass\n', '\tpass\n\tprint("hi")\n');
       const puts = await framesOf(rig.cloud, 'put_file');
       assert.equal(puts.length, 1, 'two quick saves send one put_file');

@@ -158,6 +158,7 @@ function Node(props: NodeProps) {
           }}
           {...props.dropProps(node.path)}
           data-folder={node.path}
+          data-open={open}
         >
           <FolderIcon open={open} />
           <span className="truncate">{node.name}</span>
