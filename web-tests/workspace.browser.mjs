@@ -2,9 +2,10 @@
 // (korvel-headless) behind the desktop bridge and the native fake sync server as the
 // cloud. The page is the test-only workspace harness (/_workspace/:gameId).
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
+import WebSocket from 'ws';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { sha256Hex } from './fixture-server/model.mjs';
 import { ROOT } from './harness/harness.mjs';
@@ -105,6 +106,26 @@ async function openGame(h) {
   }
 }
 
+/** Another client of the same game writes a file (the stand-in tells nobody else). */
+async function putFromAnotherClient(wsUrl, file, content, expectedHash) {
+  const socket = new WebSocket(wsUrl);
+  await new Promise((resolve, reject) => {
+    socket.onerror = () => reject(new Error('the second client could not connect'));
+    socket.onopen = resolve;
+  });
+  const acked = new Promise((resolve) => {
+    socket.onmessage = (event) => {
+      const message = JSON.parse(event.data);
+      if (message.request_id === 'other-client-put') resolve(message);
+    };
+  });
+  socket.send(JSON.stringify({ type: 'subscribe', protocol_version: 1 }));
+  socket.send(JSON.stringify({ type: 'put_file', request_id: 'other-client-put', path: file, content, encoding: 'utf-8', expected_hash: expectedHash }));
+  const answer = await acked;
+  socket.close();
+  assert.equal(answer.type, 'ack');
+}
+
 const framesOf = async (cloud, ...types) => (await cloud.frames()).filter((f) => types.includes(f.type));
 const editorOptions = (page) => page.evaluate(() => {
   const model = window.__KORVEL_EDITOR__.getModel();
@@ -183,8 +204,8 @@ export default function workspace(t) {
       const theirs = 'extends Node # theirs\n';
       const game = h.fixture.model.games.find((g) => g.id === GAME.id);
       game.files.push({ path: gd, content: theirs, size: theirs.length, content_hash: sha256Hex(theirs) });
-      writeFileSync(path.join(rig.mirror, gd), theirs);
-      await until('the outside edit in the cloud', async () => (await rig.cloud.files())[gd]?.content_hash === sha256(theirs));
+      await putFromAnotherClient(rig.cloud.wsUrl, gd, theirs, sha256(FILES[gd]));
+      await until('the edit of the other client in the cloud', async () => (await rig.cloud.files())[gd]?.content_hash === sha256(theirs));
       // The save is refused (the cloud moved on): a pending conflict, shown only with its tab.
       await page.evaluate(() => window.__KORVEL_SYNC_HARNESS__.saveBuffer('scripts/player.gd').catch(() => false));
       await until('the pending conflict', () => page.evaluate((p) => window.__KORVEL_SYNC_HARNESS__.pendingConflicts.some((c) => c.path === p), gd));
