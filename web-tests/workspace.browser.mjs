@@ -61,11 +61,40 @@ function wav() {
   return Buffer.concat([head, samples]);
 }
 
+/** One triangle as a binary glTF. */
+function glb() {
+  const positions = Buffer.from(new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]).buffer);
+  const json = Buffer.from(JSON.stringify({
+    asset: { version: '2.0' },
+    scenes: [{ nodes: [0] }],
+    scene: 0,
+    nodes: [{ mesh: 0 }],
+    meshes: [{ primitives: [{ attributes: { POSITION: 0 } }] }],
+    buffers: [{ byteLength: positions.length }],
+    bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.length }],
+    accessors: [{ bufferView: 0, componentType: 5126, count: 3, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0] }],
+  }));
+  const jsonChunk = Buffer.concat([json, Buffer.alloc((4 - (json.length % 4)) % 4, 0x20)]);
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32LE(data.length, 0);
+    head.writeUInt32LE(type, 4);
+    return Buffer.concat([head, data]);
+  };
+  const body = Buffer.concat([chunk(0x4e4f534a, jsonChunk), chunk(0x004e4942, positions)]);
+  const header = Buffer.alloc(12);
+  header.writeUInt32LE(0x46546c67, 0);
+  header.writeUInt32LE(2, 4);
+  header.writeUInt32LE(12 + body.length, 8);
+  return Buffer.concat([header, body]);
+}
+
 const FILES = {
   'scripts/player.gd': 'extends Node\n\nfunc _ready():\n\tpass\n',
   'src/main.ts': 'export const speed = 1;\n',
   'assets/icon.png': png(),
   'assets/beep.wav': wav(),
+  'assets/tri.glb': glb(),
   'README.md': '# Moon Miner\n',
 };
 
@@ -187,6 +216,30 @@ export default function workspace(t) {
       await page.getByRole('button', { name: /Rebuild/ }).click();
       const chat = await page.evaluate(() => window.__KORVEL_WORKSPACE_CHAT__);
       assert.deepEqual(chat.at(-1), { kind: 'send:code-editor-rebuild', text: 'I made a few manual code edits — please rebuild the game so I can see them.' });
+    } finally {
+      await rig.close();
+    }
+  });
+
+  t.test('a model previews on the 3D stage; ten mounts and tear-downs leave no geometry and no growing texture count', async (h) => {
+    const rig = await openGame(h);
+    const { page } = rig;
+    try {
+      await openInTree(page, 'README.md');
+      let firstLeft = null;
+      for (let i = 0; i < 10; i++) {
+        if (i === 0) await openInTree(page, 'assets/tri.glb');
+        else await page.locator('[data-tab="assets/tri.glb"]').click();
+        await page.locator('[data-testid="model-preview"]:not([data-loading])').waitFor();
+        await page.locator('[data-tab="README.md"]').click();
+        await page.locator('[data-testid="model-preview"]').waitFor({ state: 'detached' });
+        // What the renderer still counted just before it was released with its context:
+        // no geometry, and a texture count that never grows from one mount to the next.
+        const left = await page.evaluate(() => window.__KORVEL_STAGE_LEFT__);
+        assert.equal(left.geometries, 0, `round ${i + 1}`);
+        firstLeft ??= left.textures;
+        assert.ok(left.textures <= 1 && left.textures === firstLeft, `round ${i + 1}: ${left.textures} textures left`);
+      }
     } finally {
       await rig.close();
     }

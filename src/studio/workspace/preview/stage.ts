@@ -86,6 +86,8 @@ export function fitModel(model: THREE.Object3D, target: number, mode: 'largest' 
 /** Frees a model's geometries, materials and textures. */
 export function disposeObject(root: THREE.Object3D): void {
   root.traverse((o) => {
+    // Lights that cast shadows hold a shadow map.
+    if ((o as THREE.Light).isLight) (o as THREE.Light).dispose();
     const mesh = o as THREE.Mesh;
     mesh.geometry?.dispose();
     const materials = Array.isArray(mesh.material) ? mesh.material : mesh.material ? [mesh.material] : [];
@@ -183,7 +185,10 @@ export function createStage(canvas: HTMLCanvasElement, given: StageOptions = {})
     resize,
     dispose: () => {
       disposeObject(scene);
+      disposeObject(placeholder);
       scene.clear();
+      // The effect passes own render targets and a full-screen quad of their own.
+      for (const pass of composer?.passes ?? []) pass.dispose();
       composer?.dispose();
       const left = { geometries: renderer.info.memory.geometries, textures: renderer.info.memory.textures };
       renderer.dispose();
