@@ -9,6 +9,7 @@ const KIT_PAGE = import.meta.env.VITE_KORVEL_KIT_PAGE === '1';
 const KitGallery = KIT_PAGE ? lazy(() => import('./dev/KitGallery')) : null;
 const SyncHarness = KIT_PAGE ? lazy(() => import('./dev/SyncHarness')) : null;
 const ChatHarness = KIT_PAGE ? lazy(() => import('./dev/ChatHarness')) : null;
+const WorkspaceHarness = KIT_PAGE ? lazy(() => import('./dev/WorkspaceHarness')) : null;
 
 function isKitPage(pathname: string): boolean {
   return /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(pathname);
@@ -28,6 +29,15 @@ export function App() {
       <AppProviders>
         <Suspense fallback={null}>
           <SyncHarness />
+        </Suspense>
+      </AppProviders>
+    );
+  }
+  if (WorkspaceHarness && /^\/_workspace\/[0-9]+\/?$/.test(window.location.pathname)) {
+    return (
+      <AppProviders>
+        <Suspense fallback={null}>
+          <WorkspaceHarness />
         </Suspense>
       </AppProviders>
     );

@@ -9,6 +9,7 @@ import registerAccounts from './routes/accounts.mjs';
 import registerActivity, { registerExperiments } from './routes/activity.mjs';
 import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
+import registerCode from './routes/code.mjs';
 import registerEvents from './routes/events.mjs';
 import registerDesktop from './routes/desktop.mjs';
 import registerGames from './routes/games.mjs';
@@ -41,6 +42,7 @@ export const ROUTE_MODULES = [
   registerOnboarding,
   registerTimeline,
   registerTurnFeedback,
+  registerCode,
 ];
 
 /** Bodies of the canned failures, by status. */

@@ -134,6 +134,8 @@ export function createModel() {
       model.errorReports = [];
       model.registrationSignsIn = false;
       model.syncUrls.clear();
+      model.codeCompletion = null;
+      model.codeCompletionRequests = [];
       model.studio = createStudioState();
       model.uploads = createUploadState();
       model.timelineContract = null;

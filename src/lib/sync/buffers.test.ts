@@ -216,6 +216,21 @@ describe('delete, rename, create', () => {
     c.dispose();
   });
 
+  it('a rename whose delete of the old path is refused says so, with the copy in place', async () => {
+    const { native, c } = await opened();
+    native.handlers.delete_local_file = (a) => {
+      native.later('sync://error', { request_id: a.requestId, code: 'write_blocked', message: 'engine-owned' });
+      return null;
+    };
+    const moved = ops.renameFile(c, 'main.ts', 'game.ts');
+    const failed = expect(moved).rejects.toBeInstanceOf(ops.RenameLeftOriginalError);
+    await flush(10);
+    await failed;
+    expect(native.cloud.get('game.ts')).toBe('one');
+    expect(c.store.get().buffers['game.ts']).toMatchObject({ path: 'game.ts' });
+    c.dispose();
+  });
+
   it('rename of a large file held without content fails with its size in MiB', async () => {
     const { c } = await opened();
     c.store.update((s) => ({

@@ -18,6 +18,14 @@ export class SyncOperationError extends Error {
   }
 }
 
+/** A rename that wrote the new path but could not remove the old one: both now exist. */
+export class RenameLeftOriginalError extends SyncOperationError {
+  constructor(readonly from: string, readonly to: string, readonly cause: unknown) {
+    super(`Copied to ${to}, but ${from} couldn't be removed: ${cause instanceof Error ? cause.message : String(cause)}`);
+    this.name = 'RenameLeftOriginalError';
+  }
+}
+
 const fail = (message: string): never => {
   throw new SyncOperationError(message);
 };
@@ -301,10 +309,12 @@ export async function renameFile(c: SyncController, from: string, to: string): P
   if (outcome.kind === 'timeout') fail('rename: put timed out');
   if (outcome.kind === 'conflict') fail(`Cannot rename: ${to} was created by someone else`);
   if (outcome.kind === 'error') fail(outcome.error.message || outcome.error.code);
+  let leftOriginal: unknown = null;
   try {
     await deleteFile(c, from);
   } catch (error) {
     c.deps.log.warn('[sync] rename delete-of-old failed', from, error);
+    leftOriginal = error;
   }
   c.store.update((s) => {
     const old = s.buffers[from] ?? buffer;
@@ -314,6 +324,8 @@ export async function renameFile(c: SyncController, from: string, to: string): P
     buffers[to] = { ...old, path: to, contentHash: hash, baseHash: hash };
     return { buffers };
   });
+  // The move is not reported as done while the old file is still there.
+  if (leftOriginal !== null) throw new RenameLeftOriginalError(from, to, leftOriginal);
   return true;
 }
 
