@@ -39,7 +39,7 @@ export default function studioPage(t) {
     await page.getByTestId('manage-pane').getByRole('heading', { name: 'Overview' }).waitFor();
     await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
     await page.waitForURL(/manage=code/);
-    await page.getByTestId('code-placeholder').waitFor();
+    await page.getByTestId('code-workspace').waitFor();
     await waitFor(() => h.games.messages('set-muted').some((m) => m.data.muted === true), 'the hidden game muted');
     await page.getByTestId('manage-nav').getByRole('button', { name: 'Versions' }).click();
     await page.waitForURL(/manage=versions/);
@@ -59,7 +59,7 @@ export default function studioPage(t) {
     });
     await page.waitForURL(/manage=code/);
     assert.ok(!page.url().includes('tab='));
-    await page.getByTestId('code-placeholder').waitFor();
+    await page.getByTestId('code-workspace').waitFor();
     await h.screenshot(page, 'studio-page-manage-code');
     await page.getByRole('radio', { name: 'Build' }).click();
     await waitFor(async () => !(await page.evaluate(() => location.search)).includes('manage'), 'the pane closed again');

@@ -12,7 +12,7 @@ import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
-import { CodePlaceholder } from './CodePlaceholder';
+import { StudioCodeWorkspace } from './StudioCodeWorkspace';
 import { PlainConversation } from './PlainConversation';
 
 /** Router-state fields of a studio visit beyond the new-game hand-off; checked before use. */
@@ -47,7 +47,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
           tools={{ services: <ServicesTab /> }}
           chat={<PlainConversation />} code={
             <StudioMirrorGate>
-              <CodePlaceholder />
+              <StudioCodeWorkspace />
             </StudioMirrorGate>
           } />
       </GameSync>
