@@ -10,6 +10,7 @@ const KitGallery = KIT_PAGE ? lazy(() => import('./dev/KitGallery')) : null;
 const SyncHarness = KIT_PAGE ? lazy(() => import('./dev/SyncHarness')) : null;
 const ChatHarness = KIT_PAGE ? lazy(() => import('./dev/ChatHarness')) : null;
 const WorkspaceHarness = KIT_PAGE ? lazy(() => import('./dev/WorkspaceHarness')) : null;
+const AgentHarness = KIT_PAGE ? lazy(() => import('./dev/AgentHarness')) : null;
 
 function isKitPage(pathname: string): boolean {
   return /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(pathname);
@@ -38,6 +39,15 @@ export function App() {
       <AppProviders>
         <Suspense fallback={null}>
           <WorkspaceHarness />
+        </Suspense>
+      </AppProviders>
+    );
+  }
+  if (AgentHarness && /^\/_agent\/[0-9]+\/?$/.test(window.location.pathname)) {
+    return (
+      <AppProviders>
+        <Suspense fallback={null}>
+          <AgentHarness />
         </Suspense>
       </AppProviders>
     );

@@ -78,7 +78,7 @@ export default function createSuite(t) {
     assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
 
     await page.reload();
-    await page.getByTestId('conversation').waitFor();
+    await page.locator('[data-page="StudioPage"]').waitFor();
     await page.waitForTimeout(1500);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
     assert.equal(await page.getByLabel('Message the agent').inputValue(), '');

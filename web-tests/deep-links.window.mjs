@@ -11,7 +11,7 @@ export default function deepLinks(t) {
     const second = spawnSync(LOOPBACK_PROGRAM, ['korvel://studio/101'], { env: w.env(), encoding: 'utf8', timeout: 30_000 });
     assert.equal(second.status, 0, second.stderr);
     await w.waitUntil(() => location.pathname === '/studio/101', { what: 'the studio of game 101' });
-    await w.waitFor('h1', { text: 'Moon Miner' });
+    await w.waitFor('[data-testid="studio-game-name"]', { text: 'Moon Miner' });
     await w.screenshot('window-deep-link-studio-101');
   });
 }

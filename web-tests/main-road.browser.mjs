@@ -43,7 +43,7 @@ export default function mainRoad(t) {
     await page.goto(`${h.site.origin}/verify-email/${verification}`);
     await page.getByRole('heading', { name: 'Email Verified!' }).waitFor();
     await waitPath(page, '/onboarding');
-    await page.getByRole('heading', { name: 'OnboardingPage' }).waitFor();
+    await page.locator('[data-page="OnboardingPage"]').waitFor();
     assert.match(await page.evaluate(() => localStorage.getItem('auth_token')), /^[0-9a-f]{40}$/);
   });
 

@@ -56,7 +56,7 @@ export default function shell(t) {
       await h.screenshot(page, `shell-home-${width}`);
       if (width === 600) {
         // The studio of one's own game, and the play page of a game that is not public.
-        const shown = { '/studio/101': page.getByRole('heading', { name: 'Moon Miner' }), '/play/101': page.getByTestId('player-not-found') };
+        const shown = { '/studio/101': page.getByTestId('studio-game-name').filter({ hasText: 'Moon Miner' }), '/play/101': page.getByTestId('player-not-found') };
         for (const [path, content] of Object.entries(shown)) {
           await page.goto(`${h.site.origin}${path}`);
           await content.waitFor();

@@ -33,7 +33,7 @@ export default function signIn(t) {
     const { page, context } = await h.open(null, { init: seeded({ auth_token: SEED_KEY }) });
     await context.addInitScript(fakeDesktop);
     await page.goto(`${h.site.origin}/studio/101`);
-    const studio = page.getByRole('heading', { name: 'Moon Miner' });
+    const studio = page.getByTestId('studio-game-name').filter({ hasText: 'Moon Miner' });
     await studio.waitFor();
     await studio.evaluate((el) => (el.dataset.mark = 'same-node'));
 

@@ -1,6 +1,7 @@
-// The agent conversation in a real browser against the fixture: the seeded history, a
-// prompt followed to its end, a failing run, cancel, steering, the queue race, the
-// new-game hand-off on reload and a forged crash report.
+// The agent core in a real browser against the fixture, shown by the test bundle's plain
+// conversation page (/_agent/:id): the seeded history, a prompt followed to its end, a
+// failing run, cancel, steering, the queue race and a forged crash report; and on the
+// real studio page, the new-game hand-off on reload.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 
@@ -21,13 +22,13 @@ function seedPage([key, desktop]) {
   }
 }
 
-const openStudio = (h, path = '/studio/101', { desktop = false } = {}) => h.open(path, { init: { fn: seedPage, arg: [SEED_KEY, desktop] } });
+const openStudio = (h, path = '/_agent/101', { desktop = false } = {}) => h.open(path, { init: { fn: seedPage, arg: [SEED_KEY, desktop] } });
 const studio = (h) => h.fixture.model.studio.game(101);
 const prompt = (page) => page.getByLabel('Message the agent');
 
 async function send(page, text) {
   await prompt(page).fill(text);
-  await page.getByRole('button', { name: 'Send' }).click();
+  await page.getByRole('button', { name: 'Send', exact: true }).click();
 }
 
 const LONG_RUN = { steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`) };
@@ -44,7 +45,7 @@ export default function studioAgent(t) {
   });
 
   t.test('a prompt runs to its end with one ready message and one notification', async (h) => {
-    const { page } = await openStudio(h, '/studio/101', { desktop: true });
+    const { page } = await openStudio(h, '/_agent/101', { desktop: true });
     await page.getByText('Make a game about mining on the moon').waitFor();
     await send(page, 'Add a boss fight');
     await page.getByTestId('user-message').filter({ hasText: 'Add a boss fight' }).waitFor();
@@ -138,10 +139,11 @@ export default function studioAgent(t) {
       window.history.replaceState({ usr: { initialPrompt: 'A racing game on Mars' }, key: 'handoff1', idx: 0 }, '', '/studio');
     });
     await page.reload();
-    await page.getByText('A racing game on Mars').waitFor();
+    await page.locator('[data-page="StudioPage"]').waitFor();
     await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' })[0].body.prompt, 'A racing game on Mars');
     await page.reload();
-    await page.getByTestId('conversation').waitFor();
+    await page.locator('[data-page="StudioPage"]').waitFor();
     await page.waitForTimeout(1500);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
     h.fixture.release();

@@ -23,7 +23,8 @@ const query = (load) => Object.fromEntries(new URLSearchParams(load.search));
 export default function studioPage(t) {
   t.test('chat, preview and code; tabs and the manage pane leave the game running', async (h) => {
     const { page } = await h.open('/studio/101', signedIn);
-    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor();
+    await page.getByTestId('studio-chat-column').waitFor();
+    assert.equal(await page.getByTestId('studio-game-name').innerText(), 'Moon Miner');
     await page.getByTestId('studio-chat').getByText('Make a game about mining on the moon').waitFor();
     await waitFor(() => buildLoads(h).length === 1, 'the build in the preview');
     assert.deepEqual(query(buildLoads(h)[0]), { iframe: '0', refresh: '0' });
@@ -70,9 +71,8 @@ export default function studioPage(t) {
     const { page } = await h.open('/studio/101', signedIn);
     await waitFor(() => buildLoads(h).length === 1, 'the first build');
     await page.getByLabel('Message the agent').fill('Add a boss fight');
-    await page.getByRole('button', { name: 'Send' }).click();
-    await page.getByText('Your game is ready! Open the preview to play.').waitFor({ timeout: 25_000 });
-    await waitFor(() => buildLoads(h).length === 2, 'the new build loaded');
+    await page.getByLabel('Message the agent').press('Enter');
+    await waitFor(() => buildLoads(h).length === 2, 'the new build loaded', 30_000);
     const second = buildLoads(h)[1];
     assert.match(second.page, /^\/game-101\//);
     assert.deepEqual(query(second), { iframe: '1', refresh: '0' });
@@ -104,12 +104,12 @@ export default function studioPage(t) {
 
   t.test('the phone layout: chat first, then the game, then manage over both', async (h) => {
     const { page } = await h.open('/studio/101', { ...signedIn, contextOptions: { viewport: { width: 390, height: 800 } } });
-    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor();
+    await page.getByTestId('studio-chat-column').waitFor();
     const tabs = page.getByTestId('phone-tabs');
     assert.equal(await tabs.getByRole('tab', { name: 'Chat' }).getAttribute('aria-selected'), 'true');
     await tabs.getByRole('tab', { name: 'Game' }).click();
     await page.getByTestId('game-preview').waitFor({ state: 'visible' });
-    assert.equal(await page.getByRole('heading', { name: 'Moon Miner' }).isVisible(), false);
+    assert.equal(await page.getByTestId('studio-chat-column').isVisible(), false);
     await waitFor(() => h.games.messages('set-muted').some((m) => m.data.muted === false), 'the visible game unmuted');
     await tabs.getByRole('tab', { name: 'Manage' }).click();
     const overlay = page.getByTestId('phone-manage');
@@ -121,7 +121,7 @@ export default function studioPage(t) {
     await overlay.getByRole('button', { name: 'Numbers' }).waitFor();
     await h.screenshot(page, 'studio-page-phone-manage');
     await tabs.getByRole('tab', { name: 'Chat' }).click();
-    await page.getByRole('heading', { name: 'Moon Miner' }).waitFor({ state: 'visible' });
+    await page.getByTestId('studio-chat-column').waitFor({ state: 'visible' });
     assert.equal(buildLoads(h).length, 1, 'switching sections never reloads the game');
   });
 }

@@ -9,11 +9,11 @@ import { StudioLayout } from '../../studio/layout/StudioLayout';
 import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
+import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
 import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
 import { StudioCodeWorkspace } from './StudioCodeWorkspace';
-import { PlainConversation } from './PlainConversation';
 
 /** Router-state fields of a studio visit beyond the new-game hand-off; checked before use. */
 interface StudioRouterState {
@@ -45,7 +45,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
         <StudioLayout
           phone={phone}
           tools={{ services: <ServicesTab /> }}
-          chat={<PlainConversation />} code={
+          chat={<StudioChatColumn />} code={
             <StudioMirrorGate>
               <StudioCodeWorkspace />
             </StudioMirrorGate>

@@ -1,11 +1,13 @@
-// The plain agent conversation of the studio's chat slot: the messages, the run's
-// state, a prompt field and the queue. Model and server text render as text only.
+// The plain agent conversation that only bundles built for the browser tests carry: the
+// messages, the run's state, a prompt field and the queue, straight from the studio's
+// hooks, so the agent core's flows are checked apart from the chat column's rendering.
+// Model and server text render as text only.
 import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { steerStatus, findNote } from '../../studio/agent/steering';
-import { englishAgentT, type AgentT } from '../../studio/agent/texts';
-import type { ChatMessage } from '../../studio/agent/types';
-import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../../studio/StudioProvider';
+import { steerStatus, findNote } from '../studio/agent/steering';
+import { englishAgentT, type AgentT } from '../studio/agent/texts';
+import type { ChatMessage } from '../studio/agent/types';
+import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../studio/StudioProvider';
 
 function useAgentT(): AgentT {
   const { t, ready } = useTranslation('studio', { useSuspense: false });
