@@ -31,34 +31,45 @@ export function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs
   });
 }
 
-export function downscaleToJpeg(dataUrl: string, maxWidth = 1280, quality = 0.85): Promise<string | null> {
+/** Decodes an image data URL; null when it will not decode. */
+export function decodeImage(dataUrl: string): Promise<HTMLImageElement | null> {
   return new Promise((resolve) => {
     try {
       const img = new Image();
-      img.onload = () => {
-        try {
-          const scale = Math.min(1, maxWidth / (img.naturalWidth || 1));
-          const w = Math.max(1, Math.round(img.naturalWidth * scale));
-          const h = Math.max(1, Math.round(img.naturalHeight * scale));
-          const canvas = document.createElement('canvas');
-          canvas.width = w;
-          canvas.height = h;
-          const ctx = canvas.getContext('2d');
-          if (!ctx) return resolve(null);
-          ctx.fillStyle = '#000';
-          ctx.fillRect(0, 0, w, h);
-          ctx.drawImage(img, 0, 0, w, h);
-          resolve(canvas.toDataURL('image/jpeg', quality));
-        } catch {
-          resolve(null);
-        }
-      };
+      img.onload = () => resolve(img);
       img.onerror = () => resolve(null);
       img.src = dataUrl;
     } catch {
       resolve(null);
     }
   });
+}
+
+/** Draws a decoded image at the given size as a JPEG data URL; null when no canvas draws. */
+export function drawJpeg(img: HTMLImageElement, width: number, height: number, quality: number): string | null {
+  try {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return null;
+    // JPEG keeps no transparency: clear parts are filled black, as the encoder would.
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, width, height);
+    ctx.drawImage(img, 0, 0, width, height);
+    return canvas.toDataURL('image/jpeg', quality);
+  } catch {
+    return null;
+  }
+}
+
+export async function downscaleToJpeg(dataUrl: string, maxWidth = 1280, quality = 0.85): Promise<string | null> {
+  const img = await decodeImage(dataUrl);
+  if (!img) return null;
+  const scale = Math.min(1, maxWidth / (img.naturalWidth || 1));
+  const w = Math.max(1, Math.round(img.naturalWidth * scale));
+  const h = Math.max(1, Math.round(img.naturalHeight * scale));
+  return drawJpeg(img, w, h, quality);
 }
 
 export async function captureGameScreenshot(
