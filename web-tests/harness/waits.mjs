@@ -1,5 +1,5 @@
-// Small steps the suites share: polling for a condition, pausing, and the page options
-// that open a page signed in as the fixture's seeded user.
+// Small steps the suites share: polling for a condition, pausing, the page options that
+// open a page signed in as the fixture's seeded user, and the registration form filled in.
 import { SEED_KEY } from '../fixture-server/model.mjs';
 
 /** Polls `check` (sync or async) until it gives a truthy value, and returns that value. */
@@ -17,3 +17,13 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** `h.open` options that store the seeded user's key before the app starts. */
 export const SIGNED_IN = { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } };
+
+/** Fills the registration form as the new user "mei" and submits it. */
+export async function submitRegistration(page) {
+  await page.getByPlaceholder('Enter your email here').fill('mei@example.test');
+  await page.getByRole('button', { name: 'Continue', exact: true }).click();
+  await page.getByPlaceholder('Choose a username').fill('mei');
+  await page.getByPlaceholder('Create a password (min 8 chars)').fill('long enough');
+  await page.getByPlaceholder('Confirm your password').fill('long enough');
+  await page.getByRole('button', { name: 'Create Account' }).click();
+}
