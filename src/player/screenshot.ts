@@ -1,34 +1,12 @@
 // A picture of the running game, asked of the game itself. The answer can end up
 // attached to a comment, so it is taken only from the frame's own window and origin and
 // only when it is an image data URL.
-import { frameSourceOrigin, messageData, postToGame } from './protocol/messages';
+import { askGame } from './protocol/askGame';
 
-export function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs = 3000): Promise<string | null> {
-  return new Promise((resolve) => {
-    const win = frame?.contentWindow;
-    if (!frame || !win) {
-      resolve(null);
-      return;
-    }
-    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
-    let done = false;
-    const finish = (value: string | null) => {
-      if (done) return;
-      done = true;
-      window.removeEventListener('message', onMessage);
-      clearTimeout(timer);
-      resolve(value);
-    };
-    const onMessage = (e: MessageEvent) => {
-      if (e.source !== win || e.origin !== origin) return;
-      const data = messageData(e.data);
-      if (data?.type !== 'screenshot-result') return;
-      finish(typeof data.dataUrl === 'string' && data.dataUrl.startsWith('data:image/') ? data.dataUrl : null);
-    };
-    window.addEventListener('message', onMessage);
-    const timer = setTimeout(() => finish(null), timeoutMs);
-    if (!postToGame(frame, { type: 'capture-screenshot' }, window.location.href)) finish(null);
-  });
+export async function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs = 3000): Promise<string | null> {
+  const answer = await askGame(frame, { type: 'capture-screenshot' }, 'screenshot-result', timeoutMs);
+  const dataUrl = answer?.dataUrl;
+  return typeof dataUrl === 'string' && dataUrl.startsWith('data:image/') ? dataUrl : null;
 }
 
 /** Decodes an image data URL; null when it will not decode. */

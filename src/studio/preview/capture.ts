@@ -1,6 +1,6 @@
 // What the preview hands the chat: a screenshot of the game, fitted to 1500 px, and its
 // console lines. Answers count only from the preview frame's own window and origin.
-import { frameSourceOrigin, messageData, postToGame } from '../../player/protocol/messages';
+import { askGame } from '../../player/protocol/askGame';
 import { decodeImage, drawJpeg, requestGameScreenshot } from '../../player/screenshot';
 
 export const SCREENSHOT_MAX_PX = 1500;
@@ -40,24 +40,7 @@ export function formatConsoleLogs(logs: unknown): string | null {
   return lines.length ? lines.join('\n') : null;
 }
 
-export function captureConsoleLogs(frame: HTMLIFrameElement | null, timeoutMs = CAPTURE_TIMEOUT_MS): Promise<string | null> {
-  return new Promise((resolve) => {
-    const win = frame?.contentWindow;
-    if (!frame || !win) return resolve(null);
-    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const finish = (value: string | null) => {
-      window.removeEventListener('message', onMessage);
-      clearTimeout(timer);
-      resolve(value);
-    };
-    const onMessage = (e: MessageEvent) => {
-      if (e.source !== win || e.origin !== origin) return;
-      const data = messageData(e.data);
-      if (data?.type === 'console-logs-result') finish(formatConsoleLogs(data.logs));
-    };
-    window.addEventListener('message', onMessage);
-    timer = setTimeout(() => finish(null), timeoutMs);
-    if (!postToGame(frame, { type: 'get-console-logs' }, window.location.href)) finish(null);
-  });
+export async function captureConsoleLogs(frame: HTMLIFrameElement | null, timeoutMs = CAPTURE_TIMEOUT_MS): Promise<string | null> {
+  const answer = await askGame(frame, { type: 'get-console-logs' }, 'console-logs-result', timeoutMs);
+  return answer ? formatConsoleLogs(answer.logs) : null;
 }
