@@ -2,25 +2,15 @@
 // prompt handed to the studio once; and a plan chat streamed, reviewed and built.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { SIGNED_IN, submitRegistration, waitFor } from './harness/waits.mjs';
 
 const waitPath = (page, test) => page.waitForURL((url) => (typeof test === 'string' ? url.pathname === test : test.test(url.pathname)), { timeout: 20_000 });
-const signedIn = (h, path) => h.open(path, { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } });
+const signedIn = (h, path) => h.open(path, SIGNED_IN);
 
-async function waitUntil(test, timeout = 20_000) {
-  const end = Date.now() + timeout;
-  while (!test()) {
-    if (Date.now() > end) throw new Error('condition not met in time');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const waitUntil = (test, timeout = 20_000) => waitFor(test, 'the condition', timeout);
 
 async function signUp(h, page) {
-  await page.getByPlaceholder('Enter your email here').fill('mei@example.test');
-  await page.getByRole('button', { name: 'Continue', exact: true }).click();
-  await page.getByPlaceholder('Choose a username').fill('mei');
-  await page.getByPlaceholder('Create a password (min 8 chars)').fill('long enough');
-  await page.getByPlaceholder('Confirm your password').fill('long enough');
-  await page.getByRole('button', { name: 'Create Account' }).click();
+  await submitRegistration(page);
   await waitPath(page, '/check-email');
   const [key] = [...h.fixture.model.verifications.keys()];
   await page.goto(`${h.site.origin}/verify-email/${key}`);

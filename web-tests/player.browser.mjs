@@ -2,18 +2,8 @@
 // not get from the page, sessions, sound across tabs and the last records on close.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { SIGNED_IN, sleep, waitFor } from './harness/waits.mjs';
 
-async function waitFor(check, what, ms = 15_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function addGame(h, over = {}) {
   const game = {
@@ -31,7 +21,7 @@ function addGame(h, over = {}) {
   return game;
 }
 
-const signedIn = { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } };
+const signedIn = SIGNED_IN;
 const gameFrame = (page, origin) => waitFor(() => page.frames().find((f) => f.url().startsWith(origin)), `a frame on ${origin}`);
 const bootstraps = (server) => server.messages('korvel-bootstrap').map((r) => r.data.payload);
 const sessionRequests = (h) => h.fixture.requests({ method: 'POST', path: 're:^/api/play/(guest-)?session/$' });

@@ -4,16 +4,9 @@
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/model.mjs';
 import { startGameServer } from './harness/gameServer.mjs';
+import { waitFor } from './harness/waits.mjs';
 
-async function until(check, what, ms = 30_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
+const until = (check, what, ms = 30_000) => waitFor(check, what, ms, 200);
 
 // Inside the game: what of the app it can see, and what a call to the bridge gives.
 async function probeBridge() {

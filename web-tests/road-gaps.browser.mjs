@@ -2,6 +2,7 @@
 // sign-in failures in the client's own words, and the connection overlay's theme.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { submitRegistration } from './harness/waits.mjs';
 
 const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
 
@@ -16,12 +17,7 @@ export default function roadGaps(t) {
   t.test('a registration answered with a key lands signed in', async (h) => {
     h.fixture.model.registrationSignsIn = true;
     const { page } = await h.open('/register');
-    await page.getByPlaceholder('Enter your email here').fill('mei@example.test');
-    await page.getByRole('button', { name: 'Continue', exact: true }).click();
-    await page.getByPlaceholder('Choose a username').fill('mei');
-    await page.getByPlaceholder('Create a password (min 8 chars)').fill('long enough');
-    await page.getByPlaceholder('Confirm your password').fill('long enough');
-    await page.getByRole('button', { name: 'Create Account' }).click();
+    await submitRegistration(page);
     await page.waitForURL((url) => url.pathname !== '/register' && url.pathname !== '/check-email', { timeout: 20_000 });
     assert.match(await page.evaluate(() => localStorage.getItem('auth_token')), /^[0-9a-f]{40}$/);
   });

@@ -2,19 +2,9 @@
 // the manage pane never reload the running game; a new build reloads it; the in-game
 // prompt sends over the game; the phone layout.
 import assert from 'node:assert/strict';
-import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { SIGNED_IN, waitFor } from './harness/waits.mjs';
 
-const signedIn = { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } };
-
-async function waitFor(check, what, ms = 20_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const signedIn = SIGNED_IN;
 
 /** Loads of the studio's build pages in the game server, in order. */
 const buildLoads = (h) => h.games.received.filter((r) => r.loaded && /^\/(moon-miner|game-101)\//.test(r.page));

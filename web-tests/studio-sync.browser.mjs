@@ -4,11 +4,9 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { SEED_KEY } from './fixture-server/fixture.mjs';
-import { ROOT } from './harness/harness.mjs';
-import { sha256, startCloud } from './sync-rig/cloud.mjs';
-import { startHeadlessBridge } from './sync-rig/headlessBridge.mjs';
-import { installBridgeShim } from './sync-rig/shim.mjs';
+import { sleep, waitFor } from './harness/waits.mjs';
+import { sha256 } from './sync-rig/cloud.mjs';
+import { openSyncedGame } from './sync-rig/syncedGame.mjs';
 
 const GAME = { id: 101, name: 'Moon Miner' };
 
@@ -30,48 +28,15 @@ function listFiles(dir, base = dir) {
   return out;
 }
 
-async function until(what, check, timeoutMs = 20_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+const until = (what, check, timeoutMs = 20_000) => waitFor(check, what, timeoutMs, 50);
 
 /**
  * Cloud, core and page for one test; the page has set up the workspace and is synced
  * (or only connected, with `ready: false`). `prepare` gets the cloud before the page opens.
  */
-async function openGame(h, { files = FILES, inlineLimit = 0, ready = true, prepare = async () => {} } = {}) {
-  const cloud = await startCloud({ root: ROOT, files, name: GAME.name, inlineLimit });
-  const core = await startHeadlessBridge({ root: ROOT });
-  h.fixture.model.syncUrls.set(String(GAME.id), cloud.wsUrl);
-  const rig = {
-    cloud,
-    core,
-    mirror: path.join(core.home, 'Documents', 'Korvel Games', GAME.name),
-    async close() {
-      await core.close().catch(() => {});
-      await cloud.close().catch(() => {});
-    },
-  };
-  try {
-    await prepare(cloud);
-    const { page, context } = await h.open(null);
-    await context.addInitScript(installBridgeShim, core.url);
-    await context.addInitScript((key) => localStorage.setItem('auth_token', key), SEED_KEY);
-    await page.goto(`${h.site.origin}/_sync/${GAME.id}?name=${encodeURIComponent(GAME.name)}`);
-    await page.getByText('Use ~/Documents/Korvel Games (recommended)').click();
-    const state = ready ? '[data-phase="synced"][data-ready="true"]' : ':is([data-phase="synced"], [data-phase="mirroring"])';
-    await page.locator(`[data-testid="sync-state"]${state}`).waitFor({ timeout: 30_000 });
-    rig.page = page;
-    return rig;
-  } catch (error) {
-    await rig.close();
-    throw error;
-  }
+function openGame(h, { files = FILES, inlineLimit = 0, ready = true, prepare = async () => {} } = {}) {
+  const state = ready ? '[data-phase="synced"][data-ready="true"]' : ':is([data-phase="synced"], [data-phase="mirroring"])';
+  return openSyncedGame(h, { game: GAME, files, inlineLimit, prepare, harness: '_sync', ready: `[data-testid="sync-state"]${state}` });
 }
 
 const onDisk = (rig, wire) => {
@@ -81,7 +46,6 @@ const onDisk = (rig, wire) => {
     return null;
   }
 };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const frameTypes = async (cloud, type) => (await cloud.frames()).filter((f) => f.type === type);
 

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { waitFor } from './harness/waits.mjs';
 import { sha256, startCloud } from './sync-rig/cloud.mjs';
 import { ROOT } from './window/harness.mjs';
 
@@ -13,15 +14,7 @@ const FILES = {
   'src/main.js': 'console.log("mine");\n',
 };
 
-async function until(what, check, timeoutMs = 20_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const until = (what, check, timeoutMs = 20_000) => waitFor(check, what, timeoutMs);
 
 export default function studioSyncWindow(t) {
   t.test('a linked game: a file edited on disk reaches the page, a save from the page lands on disk', async (w) => {

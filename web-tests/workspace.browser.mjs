@@ -6,12 +6,10 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import WebSocket from 'ws';
-import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { sha256Hex } from './fixture-server/model.mjs';
-import { ROOT } from './harness/harness.mjs';
-import { sha256, startCloud } from './sync-rig/cloud.mjs';
-import { startHeadlessBridge } from './sync-rig/headlessBridge.mjs';
-import { installBridgeShim } from './sync-rig/shim.mjs';
+import { waitFor } from './harness/waits.mjs';
+import { sha256 } from './sync-rig/cloud.mjs';
+import { openSyncedGame } from './sync-rig/syncedGame.mjs';
 
 const GAME = { id: 101, name: 'Moon Miner' };
 
@@ -98,41 +96,16 @@ const FILES = {
   'README.md': '# Moon Miner\n',
 };
 
-async function until(what, check, timeoutMs = 20_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+const until = (what, check, timeoutMs = 20_000) => waitFor(check, what, timeoutMs, 50);
 
-async function openGame(h) {
-  const cloud = await startCloud({ root: ROOT, files: FILES, name: GAME.name });
-  const core = await startHeadlessBridge({ root: ROOT });
-  h.fixture.model.syncUrls.set(String(GAME.id), cloud.wsUrl);
-  const rig = {
-    cloud,
-    mirror: path.join(core.home, 'Documents', 'Korvel Games', GAME.name),
-    async close() {
-      await core.close().catch(() => {});
-      await cloud.close().catch(() => {});
-    },
-  };
-  try {
-    const { page, context } = await h.open(null, { contextOptions: { colorScheme: 'dark' } });
-    await context.addInitScript(installBridgeShim, core.url);
-    await context.addInitScript((key) => localStorage.setItem('auth_token', key), SEED_KEY);
-    await page.goto(`${h.site.origin}/_workspace/${GAME.id}?name=${encodeURIComponent(GAME.name)}`);
-    await page.getByText('Use ~/Documents/Korvel Games (recommended)').click();
-    await page.locator('[data-testid="sync-pill"][data-kind="ok"]').waitFor({ timeout: 30_000 });
-    rig.page = page;
-    return rig;
-  } catch (error) {
-    await rig.close();
-    throw error;
-  }
+function openGame(h) {
+  return openSyncedGame(h, {
+    game: GAME,
+    files: FILES,
+    harness: '_workspace',
+    ready: '[data-testid="sync-pill"][data-kind="ok"]',
+    contextOptions: { colorScheme: 'dark' },
+  });
 }
 
 /** Another client of the same game writes a file (the stand-in tells nobody else). */

@@ -1,64 +1,53 @@
 // A picture of the running game, asked of the game itself. The answer can end up
 // attached to a comment, so it is taken only from the frame's own window and origin and
 // only when it is an image data URL.
-import { frameSourceOrigin, messageData, postToGame } from './protocol/messages';
+import { askGame } from './protocol/askGame';
 
-export function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs = 3000): Promise<string | null> {
-  return new Promise((resolve) => {
-    const win = frame?.contentWindow;
-    if (!frame || !win) {
-      resolve(null);
-      return;
-    }
-    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
-    let done = false;
-    const finish = (value: string | null) => {
-      if (done) return;
-      done = true;
-      window.removeEventListener('message', onMessage);
-      clearTimeout(timer);
-      resolve(value);
-    };
-    const onMessage = (e: MessageEvent) => {
-      if (e.source !== win || e.origin !== origin) return;
-      const data = messageData(e.data);
-      if (data?.type !== 'screenshot-result') return;
-      finish(typeof data.dataUrl === 'string' && data.dataUrl.startsWith('data:image/') ? data.dataUrl : null);
-    };
-    window.addEventListener('message', onMessage);
-    const timer = setTimeout(() => finish(null), timeoutMs);
-    if (!postToGame(frame, { type: 'capture-screenshot' }, window.location.href)) finish(null);
-  });
+export async function requestGameScreenshot(frame: HTMLIFrameElement | null, timeoutMs = 3000): Promise<string | null> {
+  const answer = await askGame(frame, { type: 'capture-screenshot' }, 'screenshot-result', timeoutMs);
+  const dataUrl = answer?.dataUrl;
+  return typeof dataUrl === 'string' && dataUrl.startsWith('data:image/') ? dataUrl : null;
 }
 
-export function downscaleToJpeg(dataUrl: string, maxWidth = 1280, quality = 0.85): Promise<string | null> {
+/** Decodes an image data URL; null when it will not decode. */
+export function decodeImage(dataUrl: string): Promise<HTMLImageElement | null> {
   return new Promise((resolve) => {
     try {
       const img = new Image();
-      img.onload = () => {
-        try {
-          const scale = Math.min(1, maxWidth / (img.naturalWidth || 1));
-          const w = Math.max(1, Math.round(img.naturalWidth * scale));
-          const h = Math.max(1, Math.round(img.naturalHeight * scale));
-          const canvas = document.createElement('canvas');
-          canvas.width = w;
-          canvas.height = h;
-          const ctx = canvas.getContext('2d');
-          if (!ctx) return resolve(null);
-          ctx.fillStyle = '#000';
-          ctx.fillRect(0, 0, w, h);
-          ctx.drawImage(img, 0, 0, w, h);
-          resolve(canvas.toDataURL('image/jpeg', quality));
-        } catch {
-          resolve(null);
-        }
-      };
+      img.onload = () => resolve(img);
       img.onerror = () => resolve(null);
       img.src = dataUrl;
     } catch {
       resolve(null);
     }
   });
+}
+
+/** Draws a decoded image at the given size as a JPEG data URL; null when no canvas draws. */
+export function drawJpeg(img: HTMLImageElement, width: number, height: number, quality: number): string | null {
+  try {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return null;
+    // JPEG keeps no transparency: clear parts are filled black, as the encoder would.
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, width, height);
+    ctx.drawImage(img, 0, 0, width, height);
+    return canvas.toDataURL('image/jpeg', quality);
+  } catch {
+    return null;
+  }
+}
+
+export async function downscaleToJpeg(dataUrl: string, maxWidth = 1280, quality = 0.85): Promise<string | null> {
+  const img = await decodeImage(dataUrl);
+  if (!img) return null;
+  const scale = Math.min(1, maxWidth / (img.naturalWidth || 1));
+  const w = Math.max(1, Math.round(img.naturalWidth * scale));
+  const h = Math.max(1, Math.round(img.naturalHeight * scale));
+  return drawJpeg(img, w, h, quality);
 }
 
 export async function captureGameScreenshot(

@@ -1,7 +1,7 @@
 // What the preview hands the chat: a screenshot of the game, fitted to 1500 px, and its
 // console lines. Answers count only from the preview frame's own window and origin.
-import { frameSourceOrigin, messageData, postToGame } from '../../player/protocol/messages';
-import { requestGameScreenshot } from '../../player/screenshot';
+import { askGame } from '../../player/protocol/askGame';
+import { decodeImage, drawJpeg, requestGameScreenshot } from '../../player/screenshot';
 
 export const SCREENSHOT_MAX_PX = 1500;
 export const SCREENSHOT_QUALITY = 0.8;
@@ -16,29 +16,14 @@ export function fittedSize(width: number, height: number, max = SCREENSHOT_MAX_P
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)), scaled: true };
 }
 
-function decode(dataUrl: string): Promise<HTMLImageElement | null> {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => resolve(null);
-    img.src = dataUrl;
-  });
-}
-
 /** Fits a captured picture; one that will not decode is kept as captured. */
 export async function fitScreenshot(dataUrl: string): Promise<string | null> {
   if (dataUrl.length > MAX_DATA_URL_CHARS) return null;
-  const img = await decode(dataUrl);
+  const img = await decodeImage(dataUrl);
   if (!img) return dataUrl;
   const size = fittedSize(img.naturalWidth, img.naturalHeight);
   if (!size.scaled) return dataUrl;
-  const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) return dataUrl;
-  ctx.drawImage(img, 0, 0, size.width, size.height);
-  return canvas.toDataURL('image/jpeg', SCREENSHOT_QUALITY);
+  return drawJpeg(img, size.width, size.height, SCREENSHOT_QUALITY) ?? dataUrl;
 }
 
 export async function captureScreenshot(frame: HTMLIFrameElement | null): Promise<string | null> {
@@ -55,24 +40,7 @@ export function formatConsoleLogs(logs: unknown): string | null {
   return lines.length ? lines.join('\n') : null;
 }
 
-export function captureConsoleLogs(frame: HTMLIFrameElement | null, timeoutMs = CAPTURE_TIMEOUT_MS): Promise<string | null> {
-  return new Promise((resolve) => {
-    const win = frame?.contentWindow;
-    if (!frame || !win) return resolve(null);
-    const origin = frameSourceOrigin(frame.getAttribute('src'), window.location.href);
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const finish = (value: string | null) => {
-      window.removeEventListener('message', onMessage);
-      clearTimeout(timer);
-      resolve(value);
-    };
-    const onMessage = (e: MessageEvent) => {
-      if (e.source !== win || e.origin !== origin) return;
-      const data = messageData(e.data);
-      if (data?.type === 'console-logs-result') finish(formatConsoleLogs(data.logs));
-    };
-    window.addEventListener('message', onMessage);
-    timer = setTimeout(() => finish(null), timeoutMs);
-    if (!postToGame(frame, { type: 'get-console-logs' }, window.location.href)) finish(null);
-  });
+export async function captureConsoleLogs(frame: HTMLIFrameElement | null, timeoutMs = CAPTURE_TIMEOUT_MS): Promise<string | null> {
+  const answer = await askGame(frame, { type: 'get-console-logs' }, 'console-logs-result', timeoutMs);
+  return answer ? formatConsoleLogs(answer.logs) : null;
 }

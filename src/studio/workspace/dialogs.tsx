@@ -80,28 +80,37 @@ export function renameAllowed(name: string, current: string): boolean {
   return trimmed !== '' && !/[/\\]/.test(trimmed) && trimmed !== '.' && trimmed !== '..' && trimmed !== current;
 }
 
-export function RenameDialog({ path, onRename, onClose }: { path: string; onRename: (to: string) => Promise<boolean>; onClose: () => void }) {
-  const { t } = useTranslation('studio');
-  const folder = folderOf(path);
-  const current = path.slice(folder ? folder.length + 1 : 0);
-  const [name, setName] = useState(current);
+/** Runs a dialog's server call one at a time; a refusal or a failure stays in the dialog as its error. */
+function useDialogAction() {
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const allowed = renameAllowed(name, current) && !running;
-
-  const submit = async () => {
-    if (!allowed) return;
+  const run = async (action: () => Promise<boolean>, refused: string, done: () => void) => {
     setRunning(true);
     setError(null);
     try {
-      const to = folder ? `${folder}/${name.trim()}` : name.trim();
-      if (await onRename(to)) onClose();
-      else setError(t('codeWorkspace.rename.refused', "The file couldn't be renamed on the server."));
+      if (await action()) done();
+      else setError(refused);
     } catch (e) {
       setError(messageOf(e));
     } finally {
       setRunning(false);
     }
+  };
+  return { running, error, run };
+}
+
+export function RenameDialog({ path, onRename, onClose }: { path: string; onRename: (to: string) => Promise<boolean>; onClose: () => void }) {
+  const { t } = useTranslation('studio');
+  const folder = folderOf(path);
+  const current = path.slice(folder ? folder.length + 1 : 0);
+  const [name, setName] = useState(current);
+  const { running, error, run } = useDialogAction();
+  const allowed = renameAllowed(name, current) && !running;
+
+  const submit = async () => {
+    if (!allowed) return;
+    const to = folder ? `${folder}/${name.trim()}` : name.trim();
+    await run(() => onRename(to), t('codeWorkspace.rename.refused', "The file couldn't be renamed on the server."), onClose);
   };
 
   return (
@@ -148,21 +157,9 @@ export function DeleteDialog({ path, onDelete, onClose }: { path: string; onDele
   const { t } = useTranslation('studio');
   const folder = folderOf(path);
   const name = path.slice(folder ? folder.length + 1 : 0);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { running, error, run } = useDialogAction();
 
-  const submit = async () => {
-    setRunning(true);
-    setError(null);
-    try {
-      if (await onDelete()) onClose(true);
-      else setError(t('codeWorkspace.delete.refused', "The file couldn't be deleted on the server."));
-    } catch (e) {
-      setError(messageOf(e));
-    } finally {
-      setRunning(false);
-    }
-  };
+  const submit = () => run(onDelete, t('codeWorkspace.delete.refused', "The file couldn't be deleted on the server."), () => onClose(true));
 
   return (
     <Modal
