@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startFixtureServer } from '../fixture-server/server.mjs';
 import { SEED_KEY } from '../fixture-server/model.mjs';
+import { setPlayOrigin } from '../fixture-server/studioModel.mjs';
 import { startGuardProxy } from './guardProxy.mjs';
 import { isolatedHome, launchWindow } from './launch.mjs';
 import { ELEMENT_KEY } from './webdriver.mjs';
@@ -34,7 +35,9 @@ export function loopbackOrigins() {
  * (a second checkout's tests, `make run`) is waited for up to `waitMs`.
  */
 export async function startLoopbackFixture({ waitMs = 180_000 } = {}) {
-  const { api } = loopbackOrigins();
+  const { api, play } = loopbackOrigins();
+  // Studio builds are asked of the bundle's own loopback play origin, never a made-up host.
+  setPlayOrigin(play);
   const port = Number(new URL(api).port);
   const deadline = Date.now() + waitMs;
   let told = false;
