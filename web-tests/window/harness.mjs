@@ -184,6 +184,20 @@ export function createWindowTest({ fixture, echo = false }) {
       await session().sendKeys(el, text);
     },
 
+    /** Presses the keys of `text` as a keyboard would, into whatever holds the focus. */
+    async keys(text) {
+      const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+      await session().command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+      await session().command('DELETE', '/actions');
+    },
+
+    /** Holds the keys down together, then lets them go (a shortcut such as Ctrl+S). */
+    async chord(...keys) {
+      const actions = [...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))];
+      await session().command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+      await session().command('DELETE', '/actions');
+    },
+
     /** Saves the window's page as test-artifacts/<name>.png; gives the file. */
     async screenshot(name) {
       mkdirSync(ARTIFACTS, { recursive: true });
