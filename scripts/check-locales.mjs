@@ -84,6 +84,11 @@ export function expectedKeys(english, language) {
     for (const category of allowed) {
       expected.set(`${group.base}${group.infix}_${category}`, { required: required.has(category), source, plural: category });
     }
+    // A form English has may stand in any language, even one whose counts never select
+    // it (Japanese "one" repeats its "other" text), so every file can hold English's keys.
+    for (const key of group.keys) {
+      if (!expected.has(key)) expected.set(key, { required: false, source, plural: PLURAL_KEY.exec(key)[3] });
+    }
   }
   for (const key of Object.keys(english)) {
     if (!grouped.has(key)) expected.set(key, { required: true, source: key, plural: null });

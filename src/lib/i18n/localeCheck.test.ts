@@ -40,7 +40,7 @@ describe('one namespace against English', () => {
       [],
     ],
     ['Japanese has only other', GAMES, { games_other: '{{count}} 本のゲーム' }, 'ja', []],
-    ['Japanese with an English "one" form', GAMES, { games_one: '1 本', games_other: '{{count}} 本' }, 'ja', ['extra games_one']],
+    ['Japanese keeps the English "one" form as a key', GAMES, { games_one: '1 本', games_other: '{{count}} 本' }, 'ja', []],
     ['Korean without any form', GAMES, {}, 'ko', ['missing games_other']],
     ['Portuguese one and other', GAMES, { games_one: 'Um jogo', games_other: '{{count}} jogos' }, 'pt-BR', []],
     ['Portuguese may add many', GAMES, { games_one: 'Um jogo', games_many: '{{count}} de jogos', games_other: '{{count}} jogos' }, 'pt-BR', []],
