@@ -69,10 +69,13 @@ export default function makeRun(t) {
         return [];
       }
     };
+    // Files land one by one in no set order: wait for every one looked at, not just the first.
+    const expected = ['index.html', path.join('src', 'main.js'), path.join('assets', 'ship.png')];
+    const allMirrored = () => expected.every((file) => mirrored().some((f) => f.endsWith(file)));
     const deadline = Date.now() + 30_000;
-    while (!mirrored().some((f) => f.endsWith(path.join('src', 'main.js'))) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 250));
+    while (!allMirrored() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 250));
     const inMirror = mirrored();
-    for (const file of ['index.html', path.join('src', 'main.js'), path.join('assets', 'ship.png')]) {
+    for (const file of expected) {
       assert.ok(inMirror.some((f) => f.endsWith(file)), `${file} mirrored under ${mirror} (found: ${inMirror.join(', ')})`);
     }
     await w.screenshot('window-make-run-mirror');
