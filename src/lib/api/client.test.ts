@@ -42,6 +42,7 @@ interface Setup {
   cookies?: string;
   pixelOff?: unknown;
   aid?: string;
+  traceTargets?: string[];
 }
 
 function makeClient(setup: Setup = {}) {
@@ -64,6 +65,7 @@ function makeClient(setup: Setup = {}) {
     logger,
     cookies: () => setup.cookies ?? GOOD_COOKIES,
     pixelOff: () => setup.pixelOff,
+    traceTargets: setup.traceTargets,
   });
   return { client, storage, lines };
 }
@@ -146,6 +148,17 @@ describe('headers per request kind', () => {
     for (const seen of cdnHeaders) {
       for (const name of ['authorization', 'sentry-trace', ...IDENTITY, ...PIXEL]) expect(seen[name]).toBeUndefined();
     }
+  });
+
+  test('an engine server named as a trace target gets the trace headers on writes, never the key', async () => {
+    const { client } = makeClient({ key: SEED_KEY, traceTargets: ['http://cdn.test'] });
+    client.setTraceHeaders(() => ({ 'sentry-trace': 't-1', baggage: 'b' }));
+    await client.post('http://cdn.test/run', {});
+    await client.get('http://cdn.test/state');
+    expect(cdnHeaders.map((h) => [h['sentry-trace'], h.baggage, h.authorization])).toEqual([
+      ['t-1', 'b', undefined],
+      [undefined, undefined, undefined],
+    ]);
   });
 
   test('the in-app host supplies the scheme and token', async () => {

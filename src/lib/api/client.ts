@@ -9,6 +9,7 @@ import axios, {
   type InternalAxiosRequestConfig,
 } from 'axios';
 import { API_ORIGIN, REST_BASE } from '../config/buildSettings';
+import { TRACE_PROPAGATION_TARGETS } from '../errorReporting/trace';
 import { localStore, type SafeStorage } from '../storage/safeStorage';
 import { StorageKey } from '../storage/storageKeys';
 import { notFoundError } from './errors';
@@ -42,6 +43,8 @@ export interface ApiClientOptions {
   logger?: Logger;
   cookies?: () => string;
   pixelOff?: () => unknown;
+  /** Origins besides the API's whose writes carry the trace headers (never the key). */
+  traceTargets?: readonly string[];
 }
 
 export interface ApiClient {
@@ -88,6 +91,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
   let inAppAuth: (() => InAppAuth | null) | null = null;
   let traceHeaders: (() => Record<string, string>) | null = null;
   const notServed = new Set<string>();
+  const traceTargets = options.traceTargets ?? TRACE_PROPAGATION_TARGETS;
 
   const authorization = (): string | null => {
     const host = inAppAuth?.();
@@ -111,7 +115,8 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     if (toApi && !((method === 'GET' || method === 'HEAD') && !auth)) {
       for (const [name, value] of Object.entries(identityHeaders({ storage, cookies, pixelOff }))) headers.set(name, value);
     }
-    if (toApi && traceHeaders && !['GET', 'HEAD', 'OPTIONS'].includes(method)) {
+    const traced = toApi || (target !== null && traceTargets.includes(target.origin));
+    if (traced && traceHeaders && !['GET', 'HEAD', 'OPTIONS'].includes(method)) {
       try {
         for (const [name, value] of Object.entries(traceHeaders())) headers.set(name, value);
       } catch {

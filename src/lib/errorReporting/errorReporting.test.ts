@@ -2,6 +2,7 @@ import { createBeforeSend, type ReportEvent } from './beforeSend';
 import { parseDsn } from './dsn';
 import { createReporter, MAX_BREADCRUMBS, MAX_PENDING } from './reporter';
 import { scrubData, scrubText, scrubUrl } from './scrub';
+import { createTrace } from './trace';
 
 describe('scrubbing', () => {
   test.each([
@@ -157,5 +158,52 @@ describe('project address', () => {
     [undefined, null],
   ])('%s', (dsn, expected) => {
     expect(parseDsn(dsn)).toEqual(expected);
+  });
+});
+
+describe('trace headers', () => {
+  const KEY = '0123456789abcdef0123456789abcdef';
+  const counter = () => {
+    let n = 0;
+    return (length: number) => (++n).toString(16).padStart(length, '0');
+  };
+
+  test('none before the start, then one trace per page path with a new span per request', () => {
+    const r = createReporter();
+    let path = '/home';
+    expect(r.traceHeaders()).toEqual({});
+    r.start({ endpoint: { url: 'http://127.0.0.1:9/api/7/error-reports/', key: KEY }, environment: 'production', release: 'web@abc', tags: {}, forcedReloadAt: () => 0, send: async () => {}, path: () => path });
+    const [a, b] = [r.traceHeaders(), r.traceHeaders()];
+    const [traceA, spanA] = a['sentry-trace'].split('-');
+    const [traceB, spanB] = b['sentry-trace'].split('-');
+    expect(traceA).toMatch(/^[0-9a-f]{32}$/);
+    expect(spanA).toMatch(/^[0-9a-f]{16}$/);
+    expect(traceB).toBe(traceA);
+    expect(spanB).not.toBe(spanA);
+    expect(a.baggage).toContain(`sentry-public_key=${KEY}`);
+    expect(a.baggage).toContain('sentry-release=web%40abc');
+    path = '/library';
+    expect(r.traceHeaders()['sentry-trace'].split('-')[0]).not.toBe(traceA);
+  });
+
+  test('without an endpoint there are no headers', () => {
+    const r = createReporter();
+    r.start({ endpoint: null, environment: 'production', release: 'web@abc', tags: {}, forcedReloadAt: () => 0 });
+    expect(r.traceHeaders()).toEqual({});
+  });
+
+  test.each([
+    // environment, random draw, sampled flag, rate in the baggage
+    ['production', 0.019, '1', '0.02'],
+    ['production', 0.02, '0', '0.02'],
+    ['staging', 0.09, '1', '0.1'],
+    ['development', 0, '0', '0'],
+    ['unknown', 0, '0', '0'],
+  ])('%s with draw %s: sampled %s', (environment, draw, flag, rate) => {
+    const headers = createTrace({ environment, release: 'web@1', publicKey: KEY, path: () => '/', random: () => draw, randomHex: counter() })();
+    expect(headers['sentry-trace']).toBe(`${'1'.padStart(32, '0')}-${'2'.padStart(16, '0')}-${flag}`);
+    expect(headers.baggage).toBe(
+      `sentry-environment=${environment},sentry-release=web%401,sentry-public_key=${KEY},sentry-trace_id=${'1'.padStart(32, '0')},sentry-sample_rate=${rate},sentry-sampled=${flag === '1'}`,
+    );
   });
 });

@@ -1,4 +1,5 @@
 // The page's one reporter, its global listeners and its late start.
+import { api } from '../api/client';
 import { setApiReporter } from '../api/reporting';
 import { BUILD_COMMIT, BUILD_ENVIRONMENT } from '../config/buildSettings';
 import { isDesktop } from '../desktop/desktopShell';
@@ -26,6 +27,7 @@ export function installGlobalListeners(win: Window = window): void {
     if (own) reporter.report(e.error ?? e.message);
   });
   win.addEventListener('unhandledrejection', (e: PromiseRejectionEvent) => reporter.report(e.reason));
+  api.setTraceHeaders(() => reporter.traceHeaders());
   setApiReporter((message, report) =>
     reporter.report(new Error(message), { level: report.level, tags: report.tags, fingerprint: report.fingerprint, extra: report.extra }),
   );

@@ -4,6 +4,7 @@
 import { createBeforeSend, type Breadcrumb, type ReportEvent } from './beforeSend';
 import type { Endpoint } from './dsn';
 import { scrubText } from './scrub';
+import { createTrace } from './trace';
 
 export interface ReportOptions {
   level?: 'error' | 'warning' | 'info';
@@ -44,6 +45,8 @@ export interface StartOptions {
   forcedReloadAt: () => number;
   send?: (endpoint: Endpoint, body: unknown) => Promise<void>;
   location?: () => string;
+  /** The page path a trace belongs to (tests). */
+  path?: () => string;
 }
 
 const postJson = async (endpoint: Endpoint, body: unknown) => {
@@ -61,6 +64,7 @@ export function createReporter() {
   const breadcrumbs: Breadcrumb[] = [];
   let pendingUser: ReportUser | null = null;
   let running: ((error: unknown, options: ReportOptions) => void) | null = null;
+  let trace: (() => Record<string, string>) | null = null;
 
   const remember = (error: unknown) => {
     recent.push({ message: scrubText(errorMessage(error)).slice(0, 1000), at: new Date().toISOString() });
@@ -84,11 +88,14 @@ export function createReporter() {
     /** The last errors, scrubbed, for a problem report. */
     recentErrors: (): RecentError[] => recent.map((r) => ({ ...r })),
     started: () => running !== null,
+    /** Headers tying a request to this page's reports; none before the start or without an endpoint. */
+    traceHeaders: (): Record<string, string> => (trace ? trace() : {}),
     start(o: StartOptions) {
       if (running) return;
       const beforeSend = createBeforeSend({ environment: o.environment, forcedReloadAt: o.forcedReloadAt });
       const send = o.send ?? postJson;
       const where = o.location ?? (() => window.location.href);
+      if (o.endpoint) trace = createTrace({ environment: o.environment, release: o.release, publicKey: o.endpoint.key, path: o.path });
       running = (error, options) => {
         const isError = error instanceof Error;
         const apiError = error as { isAxiosError?: boolean; response?: unknown } | null;
