@@ -2,7 +2,7 @@
 import { motion, useReducedMotion } from 'framer-motion';
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
-import { capture, productEvent, anonymousId } from '../lib/telemetry';
+import { productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { Field, Input } from '../components/kit';
@@ -11,6 +11,7 @@ import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
 import { useAuthTexts } from './texts';
+import { captureSignupStep } from '../lib/telemetry/signupSteps';
 
 export type AuthMode = 'signin' | 'signup';
 
@@ -108,15 +109,15 @@ export function AuthPanel(props: AuthPanelProps) {
     e.preventDefault();
     if (!first.trim()) return;
     remember('email');
-    capture('account.signup.started@1', { step: 'method_chosen', method: 'email', surface, mode: signup ? 'signup' : 'login' });
+    captureSignupStep('method_chosen', { method: 'email', surface, mode: signup ? 'signup' : 'login' });
     setStep('form');
   };
 
   const startProvider = async (provider: Provider) => {
     setBusy(provider);
     remember(provider);
-    capture('account.signup.started@1', { step: 'method_chosen', method: provider, surface, mode: signup ? 'signup' : 'login' });
-    capture('account.signup.started@1', { step: 'started', method: provider, surface, mode: signup ? 'signup' : 'login' });
+    captureSignupStep('method_chosen', { method: provider, surface, mode: signup ? 'signup' : 'login' });
+    captureSignupStep('started', { method: provider, surface, mode: signup ? 'signup' : 'login' });
     if (!signup) productEvent('Login', { method: 'oauth' });
     storePendingSignup(provider, surface);
     if (props.pendingPrompt) sessionStore.set(StorageKey.pendingPrompt, props.pendingPrompt);
@@ -140,7 +141,7 @@ export function AuthPanel(props: AuthPanelProps) {
         setError(problem);
         return;
       }
-      capture('account.signup.started@1', { step: 'validated', method: 'email', surface, mode: 'signup' });
+      captureSignupStep('validated', { method: 'email', surface, mode: 'signup' });
       storePendingSignup('email', surface);
       if (props.returnHere) saveReturnPath(window.location);
       setBusy('form');

@@ -4,10 +4,11 @@ import { useEffect, useState } from 'react';
 import { Modal } from '../components/kit/overlay/Modal';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
-import { capture, productEvent } from '../lib/telemetry';
+import { productEvent } from '../lib/telemetry';
 import { AuthPanel, type AuthMode } from './AuthPanel';
 import { AuthShell } from './AuthShell';
 import { useAuthTexts } from './texts';
+import { captureSignupStep } from '../lib/telemetry/signupSteps';
 
 export interface AuthPromptModalProps {
   open: boolean;
@@ -34,7 +35,7 @@ export function AuthPromptModal(props: AuthPromptModalProps) {
     setMode(initialMode);
     const context = props.pendingPrompt ? 'prompt' : 'general';
     productEvent('Auth Modal Opened', { context });
-    capture('account.signup.started@1', { step: 'opened', context, mode: initialMode === 'signup' ? 'signup' : 'login' });
+    captureSignupStep('opened', { context, mode: initialMode === 'signup' ? 'signup' : 'login' });
     // Only the opening counts; later prop changes of an open dialog do not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);

@@ -20,8 +20,9 @@ import { useAuthTexts } from '../auth/texts';
 import { api } from '../lib/api';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
-import { capture, productEvent } from '../lib/telemetry';
+import { productEvent } from '../lib/telemetry';
 import { AuthPageFrame, FullPageSpinner, LocalLink } from './common';
+import { signupCompleted } from '../lib/telemetry/signupSteps';
 
 function keyFromPage(params: URLSearchParams): string | null {
   return (
@@ -42,8 +43,7 @@ function routeAfterCallback(user: User, isNew: boolean, provider: string, go: Go
   const returnPath = takeReturnPath();
   if (isNew || user.has_seen_welcome === false) {
     const pending = sessionStore.getJson<{ method?: string; source?: string }>(StorageKey.pendingSignup);
-    capture('account.signup.started@1', {
-      step: 'completed',
+    signupCompleted({
       method: pending?.method ?? provider,
       surface: pending?.source ?? 'oauth-callback',
       conversion: isNew || joinedRecently(user),

@@ -8,8 +8,8 @@ import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
-import { capture } from '../lib/telemetry';
 import { AuthPageFrame, LocalLink } from './common';
+import { signupCompleted, signupEmailVerified } from '../lib/telemetry/signupSteps';
 
 type State = { kind: 'working' } | { kind: 'done' } | { kind: 'failed'; text: string | null } | { kind: 'partial' };
 
@@ -45,8 +45,8 @@ export default function VerifyEmailPage() {
         await sendStoredAttribution(api);
         await session.refreshUser();
         const pending = sessionStore.getJson<{ method?: string; source?: string }>(StorageKey.pendingSignup);
-        capture('account.signup.started@1', { step: 'email_verified', method: pending?.method ?? 'email', surface: pending?.source });
-        capture('account.signup.started@1', { step: 'completed', method: pending?.method ?? 'email', surface: pending?.source, conversion: true });
+        signupEmailVerified({ method: pending?.method ?? 'email', surface: pending?.source });
+        signupCompleted({ method: pending?.method ?? 'email', surface: pending?.source, conversion: true });
         sessionStore.remove(StorageKey.pendingSignup);
         setState({ kind: 'done' });
         const next = nextAfterVerification();
