@@ -3,8 +3,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from '../App';
+import { recordMediaImages } from '../lib/mediaImages';
 
 export default function mountApp(container: HTMLElement): void {
+  recordMediaImages(container.ownerDocument);
   createRoot(container).render(
     <StrictMode>
       <App />

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { isRecordedMediaImage } from '../../lib/mediaImages';
 import { cn } from './cn';
 
 export const DEFAULT_AVATAR_SRC = '/logos/default-avatar.svg';
@@ -50,7 +51,8 @@ export function Avatar({ user, username, size = 'sm', className }: AvatarProps) 
 }
 
 export function InitialAvatar({ src, name, size = 32, className }: { src?: string | null; name: string; size?: number; className?: string }) {
-  const [loaded, setLoaded] = useState(false);
+  // A picture the entry page already painted needs no placeholder first.
+  const [loaded, setLoaded] = useState(() => isRecordedMediaImage(src));
   const [failed, setFailed] = useState(false);
   const initial = Array.from(name.trim())[0]?.toUpperCase() ?? '?';
   return (
