@@ -1,5 +1,6 @@
 // Gaps of the main road in a real browser: a registration that answers with a key,
-// sign-in failures in the client's own words, and the connection overlay's theme.
+// sign-in failures in the client's own words, the connection overlay's theme and the
+// prerender readiness mark.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { submitRegistration } from './harness/waits.mjs';
@@ -48,5 +49,15 @@ export default function roadGaps(t) {
     const [r, g, b] = (await panel.evaluate((el) => getComputedStyle(el).backgroundColor)).match(/\d+/g).map(Number);
     assert.ok(r + g + b < 150, `panel background rgb(${r}, ${g}, ${b}) is not dark`);
     await h.screenshot(page, 'connection-overlay-dark');
+  });
+
+  t.test('a prerendered page without queries is marked ready, with its language', async (h) => {
+    const { page } = await h.open('/ru/login?__prerender=1');
+    await page.waitForFunction(() => window.__PRERENDER_READY__ === true, null, { timeout: 20_000 });
+    const mark = await page.evaluate(() => {
+      const first = document.getElementById('root').firstElementChild;
+      return [first.getAttribute('data-prerender-ready'), first.getAttribute('data-prerender-language'), !!window.__IS_PRERENDER__];
+    });
+    assert.deepEqual(mark, ['static-no-queries', 'ru', true]);
   });
 }

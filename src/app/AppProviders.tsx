@@ -13,6 +13,7 @@ import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { DesktopOfflineGate } from './DesktopOfflineGate';
 import { useFrameTexts } from './commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
+import { isPrerender, PrerenderReadiness } from './PrerenderReadiness';
 import { RouterHooks } from './RouterHooks';
 import { SearchSpotlightProvider } from './SearchSpotlight';
 import { ExperimentsSync } from '../lib/experiments/ExperimentsSync';
@@ -46,6 +47,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
       <HelmetProvider>
         <ThemeProvider>
           <QueryClientProvider client={queryClient}>
+            {isPrerender() && <PrerenderReadiness />}
             <AuthProvider hooks={telemetrySessionHooks}>
               <ThemedToaster />
               <ExperimentsSync />

@@ -8,6 +8,7 @@ import { splitLanguagePath } from '../lib/i18n/paths';
 import PlaceholderPage from '../pages/PlaceholderPage';
 import { FullPageSpinner } from '../pages/common';
 import { ChunkErrorBoundary } from './ErrorBoundaries';
+import { isPrerender, RouteMountedMark } from './PrerenderReadiness';
 import { LanguageHeadLinks, useRouteLanguage } from './LanguageHead';
 import { CompanyGuard, LocalRedirect, RequireSignedIn, StudioGuard } from './guards';
 import { Pages } from './pages';
@@ -19,7 +20,10 @@ function Outlet0({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
   return (
     <ChunkErrorBoundary resetKey={pathname}>
-      <Suspense fallback={<FullPageSpinner />}>{children}</Suspense>
+      <Suspense fallback={<FullPageSpinner />}>
+        {children}
+        {isPrerender() && <RouteMountedMark />}
+      </Suspense>
     </ChunkErrorBoundary>
   );
 }
