@@ -7,6 +7,7 @@ import { splitLanguagePath } from '../lib/i18n/paths';
 import { refreshPushRegistration } from '../lib/push';
 import { localStore, StorageKey } from '../lib/storage';
 import { effectiveRail, useDeviceClass, useRailStore } from './railStore';
+import { LegalUpdateNotice } from './LegalUpdateNotice';
 import { Rail } from './Rail';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { ShellHeader } from './ShellHeader';
@@ -107,6 +108,7 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
           </main>
         </div>
         {showTabBar ? <TabBar active={activeNavItem(path)} unreadTotal={total} suppressed={suppressCount > 0} /> : null}
+        <LegalUpdateNotice tabBar={showTabBar ? 'signedIn' : 'none'} rail={!rail.shown ? 'none' : rail.collapsed ? 'collapsed' : 'expanded'} wide={!phone} />
       </div>
     </ShellContext.Provider>
   );

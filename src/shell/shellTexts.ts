@@ -45,6 +45,12 @@ export const SHELL_TEXTS = {
   'activityPreview.label': 'Recent activity',
   'activityPreview.open': 'Open activity',
   tabBar: 'Tabs',
+  'legalUpdate.label': 'Policy update',
+  'legalUpdate.lead': "We've updated our",
+  'legalUpdate.privacy': 'Privacy Policy',
+  'legalUpdate.and': 'and',
+  'legalUpdate.terms': 'Terms',
+  'legalUpdate.dismiss': 'Dismiss',
 } as const;
 
 export const NAV_TEXTS = {
