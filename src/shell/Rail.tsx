@@ -1,10 +1,12 @@
 // The side rail on tablets and desktops: wordmark and collapse toggle, the navigation
 // with the unread badge, the recent games under the library, and the "You" button.
-import { useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { useLanguagePrefix } from '../app/guards';
 import { AnyLink, Avatar, KorvelWordmark, PickaxeLogo, SidebarIcon, Tooltip, cn } from '../components/kit';
 import { localStore, StorageKey } from '../lib/storage';
+import { ActivityPreviewPanel } from './ActivityPreviewPanel';
+import { createHoverIntent } from './activityPreview';
 import { NAV_ICONS } from './navIcons';
 import type { EffectiveRail } from './railStore';
 import { useRailStore } from './railStore';
@@ -80,6 +82,38 @@ export interface RailProps {
   currentGameId: string | null;
 }
 
+/** The activity preview: opens after the mouse rests on the entry, or with ArrowRight. */
+function useActivityPreview(enabled: boolean) {
+  const [open, setOpen] = useState<{ focusFirst: boolean } | null>(null);
+  const anchor = useRef<HTMLLIElement>(null);
+  const intent = useMemo(() => createHoverIntent((show) => setOpen(show ? (cur) => cur ?? { focusFirst: false } : null)), []);
+  useEffect(() => () => intent.cancel(), [intent]);
+  useEffect(() => {
+    if (enabled) return;
+    intent.cancel();
+    setOpen(null);
+  }, [enabled, intent]);
+  const close = (returnFocus: boolean) => {
+    intent.cancel();
+    setOpen(null);
+    if (returnFocus) anchor.current?.querySelector<HTMLElement>('a[href]')?.focus();
+  };
+  const mouse = (e: PointerEvent) => e.pointerType === 'mouse';
+  const anchorProps = {
+    ref: anchor,
+    onPointerEnter: (e: PointerEvent) => mouse(e) && enabled && intent.enter(),
+    onPointerLeave: (e: PointerEvent) => mouse(e) && intent.leave(),
+    onKeyDown: (e: KeyboardEvent) => {
+      if (e.key === 'ArrowRight' && enabled) {
+        e.preventDefault();
+        intent.cancel();
+        setOpen({ focusFirst: true });
+      } else if (e.key === 'Escape' && open) close(false);
+    },
+  };
+  return { open, anchor, anchorProps, close, stay: intent.stay, leave: intent.leave };
+}
+
 export function Rail({ rail, forced, active, youActive, unreadTotal, currentGameId }: RailProps) {
   const t = useShellTexts();
   const nav = useNavTexts();
@@ -88,6 +122,7 @@ export function Rail({ rail, forced, active, youActive, unreadTotal, currentGame
   const toggle = useRailStore((s) => s.toggle);
   const [hoverLogo, setHoverLogo] = useState(false);
   const collapsed = rail.collapsed;
+  const preview = useActivityPreview(active !== 'activity');
   return (
     <nav
       aria-label={t('rail.label')}
@@ -153,7 +188,7 @@ export function Rail({ rail, forced, active, youActive, unreadTotal, currentGame
               </AnyLink>
             );
             return (
-              <li key={item.key}>
+              <li key={item.key} {...(item.key === 'activity' ? preview.anchorProps : {})}>
                 {collapsed ? (
                   <Tooltip content={label} position="right" delay={200}>
                     {link}
@@ -162,6 +197,17 @@ export function Rail({ rail, forced, active, youActive, unreadTotal, currentGame
                   link
                 )}
                 {item.key === 'library' ? <RecentGames collapsed={collapsed} currentId={currentGameId} prefix={prefix} /> : null}
+                {item.key === 'activity' && preview.open ? (
+                  <ActivityPreviewPanel
+                    anchor={preview.anchor}
+                    unreadTotal={unreadTotal}
+                    prefix={prefix}
+                    focusFirst={preview.open.focusFirst}
+                    onClose={preview.close}
+                    onPointerEnter={preview.stay}
+                    onPointerLeave={preview.leave}
+                  />
+                ) : null}
               </li>
             );
           })}

@@ -99,6 +99,8 @@ export function createModel() {
     socketConnections: [],
     socketSilent: false,
     unread: new Map(),
+    /** User id -> activity items, newest first. */
+    activity: new Map(),
     siteBanner: { visible: false, text: '', color: 'foreground' },
     errorReports: [],
     registrationSignsIn: false,
@@ -130,6 +132,7 @@ export function createModel() {
       model.socketConnections = [];
       model.socketSilent = false;
       model.unread = new Map();
+      model.activity = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
       model.errorReports = [];
       model.registrationSignsIn = false;

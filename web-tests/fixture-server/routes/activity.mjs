@@ -1,10 +1,26 @@
-// /activity and the shell's other reads: unread counts, the user-socket ticket, the
+// /activity and the shell's other reads: the feed and its read marks, unread counts, the user-socket ticket, the
 // rail's recent games and the site banner.
 import { randomBytes } from 'node:crypto';
 import { myGamesPage } from './myGames.mjs';
 
 export default function registerActivity({ add, model }) {
   add('GET', '/api/activity/unread/', (ctx) => model.unreadOf(ctx.requireUser().id));
+
+  add('GET', '/api/activity/', (ctx) => {
+    const items = model.activity.get(ctx.requireUser().id) ?? [];
+    const filter = ctx.query.filter ?? 'all';
+    const limit = Number(ctx.query.limit) || 30;
+    return { results: items.filter((i) => filter === 'all' || i.category === filter).slice(0, limit), next: null };
+  });
+
+  add('POST', '/api/activity/read/', (ctx) => {
+    const id = ctx.requireUser().id;
+    const ids = new Set(Array.isArray(ctx.body?.ids) ? ctx.body.ids : []);
+    for (const item of model.activity.get(id) ?? []) if (ctx.body?.all || ids.has(item.id)) item.is_read = true;
+    const unread = (model.activity.get(id) ?? []).filter((i) => !i.is_read).length;
+    model.unread.set(id, { ...model.unreadOf(id), total: unread });
+    return model.unreadOf(id);
+  });
 
   add('POST', '/api/activity/ticket/', (ctx) => {
     const user = ctx.requireUser();
