@@ -1,5 +1,5 @@
 // The signed-in shell in a real browser: its layout at three widths, the user socket
-// against the fixture, and the keyboard through the kit's overlays.
+// against the fixture, the keyboard through the kit's overlays and the activity preview.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 
@@ -154,5 +154,41 @@ export default function shell(t) {
     await dialog.getByText('No results for “frogs”.').waitFor();
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
+  });
+
+  t.test('the activity preview opens from the rail by mouse and keyboard; opening a row marks it read', async (h) => {
+    const at = new Date().toISOString();
+    h.fixture.model.activity.set(1, [
+      { id: 71, kind: 'ai_build_finished', category: 'ai', title: 'Your Moon Miner build is ready', url: '/studio/101', is_read: false, updated_at: at, count: 1 },
+      { id: 70, kind: 'new_follower', category: 'players', title: 'grace followed you', url: '/u/grace', is_read: true, updated_at: at, count: 1 },
+    ]);
+    h.fixture.model.unread.set(1, { total: 1, ai: 1, players: 0, chats: 0 });
+    const { page } = await h.open(null, { init: signedIn(), contextOptions: { viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' } });
+    await page.goto(`${h.site.origin}/home`);
+    const entry = page.locator('[data-nav-item="activity"]');
+    await entry.waitFor();
+    const panel = page.locator('[data-activity-preview]');
+
+    await entry.focus();
+    await page.keyboard.press('ArrowRight');
+    await panel.getByText('Your Moon Miner build is ready').waitFor();
+    await expectFocus(page, 'Your Moon Miner build is ready');
+    await page.keyboard.press('ArrowLeft');
+    await panel.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-nav-item')), 'activity');
+
+    await entry.hover();
+    await panel.waitFor();
+    assert.equal(await panel.getByText('1 new').count(), 1);
+    await h.screenshot(page, 'shell-activity-preview');
+    await panel.locator('[data-activity-row="71"]').click();
+    await panel.waitFor({ state: 'detached' });
+    await page.waitForURL((url) => url.pathname === '/studio/101', { timeout: 20_000 });
+    const deadline = Date.now() + 10_000;
+    while (h.fixture.requests({ method: 'POST', path: '/api/activity/read/' }).length === 0) {
+      assert.ok(Date.now() < deadline, 'the row was never marked read');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    assert.deepEqual(h.fixture.requests({ method: 'POST', path: '/api/activity/read/' })[0].body, { ids: [71] });
   });
 }
