@@ -44,7 +44,7 @@ export default function roadGaps(t) {
     const { page } = await h.open('/home', {
       init: { fn: (key) => (localStorage.setItem('auth_token', key), localStorage.setItem('drevik_theme', 'dark')), arg: SEED_KEY },
     });
-    const panel = page.locator('[data-connection-overlay]');
+    const panel = page.locator('[data-modal-panel][role="alertdialog"]');
     await panel.waitFor({ timeout: 20_000 });
     const [r, g, b] = (await panel.evaluate((el) => getComputedStyle(el).backgroundColor)).match(/\d+/g).map(Number);
     assert.ok(r + g + b < 150, `panel background rgb(${r}, ${g}, ${b}) is not dark`);

@@ -2,6 +2,8 @@
 // schedule with a countdown, and offers a manual retry or signing out.
 import { useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
+import { Button } from '../components/kit/Button';
+import { Modal } from '../components/kit/overlay/Modal';
 import { useFrameTexts } from './commonTexts';
 
 export const RETRY_SCHEDULE_S = [5, 10, 20, 40, 60];
@@ -55,26 +57,32 @@ export function ConnectionProblemOverlay() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [connectionProblem]);
 
-  if (!connectionProblem) return null;
-  const title = t(`serverStatus.${connectionProblem}.title`);
-  const text = t(`serverStatus.${connectionProblem}.text`);
+  // The last problem stays on the panel while it closes.
+  const shown = useRef(connectionProblem);
+  if (connectionProblem) shown.current = connectionProblem;
+  const kind = shown.current ?? 'unreachable';
   return (
-    <div className="fixed inset-0 z-[1400] flex items-center justify-center bg-scrim-60 p-4">
-      <div role="alertdialog" aria-modal="true" aria-labelledby="connection-title" data-connection-overlay="" className="max-w-md rounded-2xl border border-border bg-background p-6 text-fg shadow-popover">
-        <h2 id="connection-title" className="mb-2 text-lg font-semibold">
-          {title}
-        </h2>
-        <p className="mb-3">{text}</p>
-        <p className="mb-4 text-sm text-fg-secondary">{busy ? t('serverStatus.retrying') : t('serverStatus.retryIn', { seconds: left })}</p>
-        <div className="flex gap-3">
-          <button type="button" className="rounded-full bg-fg px-4 py-1.5 text-background hover:opacity-90 disabled:opacity-50" disabled={busy} onClick={() => void retry(true)}>
-            {t(busy ? 'serverStatus.retrying' : 'serverStatus.retry')}
-          </button>
-          <button type="button" className="underline" onClick={() => void logout()}>
+    <Modal
+      open={connectionProblem !== null}
+      onClose={() => undefined}
+      role="alertdialog"
+      locked
+      hideClose
+      zIndex={1400}
+      title={t(`serverStatus.${kind}.title`)}
+      description={t(`serverStatus.${kind}.text`)}
+      footer={
+        <>
+          <Button variant="ghost" onClick={() => void logout()}>
             {t('serverStatus.logOut')}
-          </button>
-        </div>
-      </div>
-    </div>
+          </Button>
+          <Button variant="primary" loading={busy} disabled={busy} onClick={() => void retry(true)}>
+            {t(busy ? 'serverStatus.retrying' : 'serverStatus.retry')}
+          </Button>
+        </>
+      }
+    >
+      <p className="text-sm text-fg-secondary">{busy ? t('serverStatus.retrying') : t('serverStatus.retryIn', { seconds: left })}</p>
+    </Modal>
   );
 }
