@@ -3,7 +3,8 @@ import { english, type Translate } from '../auth/errorMessage';
 import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
-import { AuthPageFrame, LocalLink, buttonClass, inputClass } from './common';
+import { Button, Field, Input } from '../components/kit';
+import { AuthPageFrame, LocalLink } from './common';
 
 export function forgotFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = Array.isArray(body.email) ? body.email[0] : undefined;
@@ -41,9 +42,9 @@ export default function ForgotPasswordPage() {
         </p>
         <p className="text-sm">
           {t('forgot.notReceived')}{' '}
-          <button type="button" className="underline" onClick={() => setSent(false)}>
+          <Button variant="ghost" size="xs" onClick={() => setSent(false)}>
             {t('forgot.tryAgain')}
-          </button>
+          </Button>
         </p>
         <LocalLink to="/login" className="underline">
           {t('forgot.backToLogin')}
@@ -57,13 +58,12 @@ export default function ForgotPasswordPage() {
         <h1 className="text-2xl font-semibold">{t('forgot.title')}</h1>
         <p>{t('forgot.text')}</p>
         {error ? <p role="alert">{error}</p> : null}
-        <label className="flex flex-col gap-1">
-          {t('forgot.email')}
-          <input className={inputClass} type="email" value={email} onChange={(e) => setEmail(e.target.value)} />
-        </label>
-        <button type="submit" className={buttonClass} disabled={busy}>
+        <Field label={t('forgot.email')}>
+          <Input type="email" value={email} onChange={(e) => setEmail(e.target.value)} />
+        </Field>
+        <Button type="submit" variant="primary" loading={busy} disabled={busy}>
           {t('forgot.submit')}
-        </button>
+        </Button>
       </form>
     </AuthPageFrame>
   );

@@ -5,7 +5,8 @@ import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
-import { AuthPageFrame, LocalLink, buttonClass, inputClass } from './common';
+import { Button, Field, Input } from '../components/kit';
+import { AuthPageFrame, LocalLink } from './common';
 
 export function resetFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = (field: string) => (Array.isArray(body[field]) && typeof (body[field] as unknown[])[0] === 'string' ? ((body[field] as string[])[0]) : null);
@@ -67,17 +68,15 @@ export default function ResetPasswordPage() {
       <form className="flex flex-col gap-3" onSubmit={submit}>
         <h1 className="text-2xl font-semibold">{t('reset.title')}</h1>
         {error ? <p role="alert">{error}</p> : null}
-        <label className="flex flex-col gap-1">
-          {t('reset.newPassword')}
-          <input className={inputClass} type="password" value={password} onChange={(e) => setPassword(e.target.value)} />
-        </label>
-        <label className="flex flex-col gap-1">
-          {t('reset.confirmPassword')}
-          <input className={inputClass} type="password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
-        </label>
-        <button type="submit" className={buttonClass} disabled={busy}>
+        <Field label={t('reset.newPassword')}>
+          <Input type="password" value={password} onChange={(e) => setPassword(e.target.value)} />
+        </Field>
+        <Field label={t('reset.confirmPassword')}>
+          <Input type="password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+        </Field>
+        <Button type="submit" variant="primary" loading={busy} disabled={busy}>
           {t(busy ? 'reset.busy' : 'reset.submit')}
-        </button>
+        </Button>
       </form>
     </AuthPageFrame>
   );

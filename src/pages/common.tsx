@@ -40,9 +40,6 @@ export function AuthPageFrame({ title, children }: { title: string; children: Re
 }
 
 export const linkClass = 'underline';
-export const buttonClass =
-  'rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
-export const inputClass = 'w-full rounded-md border border-neutral-400 bg-transparent px-3 py-2';
 
 /** A link to an in-app path in the language of the current address. */
 export function LocalLink({ to, ...rest }: LinkProps & { to: string }) {
