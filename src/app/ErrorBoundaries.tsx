@@ -1,6 +1,7 @@
 // The application-wide error boundary and the one around each page that turns a failed
 // page module into a reload (once) or a clear message.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { Button } from '../components/kit/Button';
 import { forceReload, forcedReloadAllowed, isChunkLoadError } from './chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
@@ -26,12 +27,12 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   render() {
     if (this.state.error === null) return this.props.children;
     return (
-      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 p-6 text-center">
+      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
         <h1 className="text-2xl font-semibold">{APP_ERROR_TITLE}</h1>
         <p>{APP_ERROR_TEXT}</p>
-        <button type="button" className="underline" onClick={() => window.location.reload()}>
+        <Button variant="primary" onClick={() => window.location.reload()}>
           {RELOAD_LABEL}
-        </button>
+        </Button>
       </main>
     );
   }
@@ -67,11 +68,11 @@ export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKe
     if (error === null) return this.props.children;
     if (!isChunkLoadError(error)) throw error;
     return (
-      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 p-6 text-center">
+      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
         <p>{CHUNK_ERROR_TEXT}</p>
-        <button type="button" className="underline" onClick={() => forceReload()}>
+        <Button variant="primary" onClick={() => forceReload()}>
           {RELOAD_LABEL}
-        </button>
+        </Button>
       </main>
     );
   }
