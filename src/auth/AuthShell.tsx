@@ -1,6 +1,8 @@
 // The frame of every sign-in surface: on wide screens a looping reel of games made
 // with Korvel beside the panel; an optional close button for the dialog form.
 import { useEffect, useState, type ReactNode } from 'react';
+import { IconButton } from '../components/kit/Button';
+import { CloseIcon } from '../components/kit/icons';
 import { useAuthTexts } from './texts';
 
 export interface ReelClip {
@@ -48,13 +50,11 @@ function Reel({ clips }: { clips: readonly ReelClip[] }) {
 export function AuthShell({ children, onClose, clips = REEL_CLIPS }: { children: ReactNode; onClose?: () => void; clips?: readonly ReelClip[] }) {
   const t = useAuthTexts({ suspense: false });
   return (
-    <div className="relative flex w-full max-w-5xl gap-6 rounded-2xl bg-white p-4 text-neutral-900 shadow-xl dark:bg-neutral-900 dark:text-neutral-100 lg:min-h-[560px]">
+    <div className="relative flex w-full max-w-5xl gap-6 rounded-2xl border border-border bg-background p-4 text-fg shadow-popover lg:min-h-[560px]">
       <Reel clips={clips} />
       <div className="flex flex-1 items-center justify-center py-8">{children}</div>
       {onClose ? (
-        <button type="button" aria-label={t('shell.close')} title={t('shell.close')} className="absolute right-3 top-3 rounded p-1 text-xl leading-none" onClick={onClose}>
-          ×
-        </button>
+        <IconButton label={t('shell.close')} icon={CloseIcon} size="sm" className="absolute right-3 top-3" onClick={onClose} />
       ) : null}
     </div>
   );
