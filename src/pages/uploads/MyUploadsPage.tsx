@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { useAuth } from '../../auth/AuthProvider';
+import { Button } from '../../components/kit/Button';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { AssetUploadError, deleteAsset, listAssets, type UploadedAsset } from '../../lib/uploads/assetUpload';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
@@ -72,7 +73,7 @@ export default function MyUploadsPage() {
           <div className="py-6 text-center">
             <p className="font-medium">{t('uploads.emptyTitle')}</p>
             <p className="text-sm text-muted">{t('uploads.emptyBody')}</p>
-            <button type="button" onClick={() => void navigate('/home')} className="mt-3 rounded-md bg-fg px-3 py-1.5 text-sm text-background">{t('uploads.startGame')}</button>
+            <Button variant="primary" size="sm" className="mt-3" onClick={() => void navigate('/home')}>{t('uploads.startGame')}</Button>
           </div>
         )}
         <ul className="divide-y divide-border">
@@ -86,16 +87,16 @@ export default function MyUploadsPage() {
                   {a.scan_status !== 'clean' && <span className="ml-2">{t('uploads.checking')}</span>}
                 </div>
               </div>
-              <button type="button" onClick={() => setConfirm(a)} aria-label={t('uploads.delete', { name: a.filename })} className="rounded-md px-2 py-1 text-sm hover:bg-pill">
+              <Button variant="ghost" size="sm" onClick={() => setConfirm(a)} aria-label={t('uploads.delete', { name: a.filename })}>
                 {t('uploads.deleteShort')}
-              </button>
+              </Button>
             </li>
           ))}
         </ul>
         {query.hasNextPage && (
-          <button type="button" disabled={query.isFetchingNextPage} onClick={() => void query.fetchNextPage()} className="mt-2 text-sm underline">
+          <Button variant="ghost" size="sm" className="mt-2" loading={query.isFetchingNextPage} onClick={() => void query.fetchNextPage()}>
             {t('uploads.showMore', { count: count - files.length })}
-          </button>
+          </Button>
         )}
       </section>
       <p className="text-xs text-muted">{t('uploads.foot')}</p>
@@ -108,8 +109,8 @@ export default function MyUploadsPage() {
         title={confirm ? t('uploads.confirmTitle', { name: confirm.filename }) : ''}
         footer={
           <div className="flex justify-end gap-2">
-            <button type="button" disabled={deleting} onClick={() => setConfirm(null)} className="rounded-md px-3 py-1.5 text-sm">{t('uploads.cancel')}</button>
-            <button type="button" disabled={deleting} onClick={() => confirm && void remove(confirm)} className="rounded-md bg-failed px-3 py-1.5 text-sm text-white">{t('uploads.deleteShort')}</button>
+            <Button variant="ghost" size="sm" disabled={deleting} onClick={() => setConfirm(null)}>{t('uploads.cancel')}</Button>
+            <Button variant="danger" size="sm" loading={deleting} onClick={() => confirm && void remove(confirm)}>{t('uploads.deleteShort')}</Button>
           </div>
         }
       >
