@@ -13,12 +13,12 @@ export function LegalUpdateNotice({ tabBar, rail, wide }: { tabBar: NoticeTabBar
   // Shown after mount only, so a prerendered page never holds it.
   const [shown, setShown] = useState(false);
   useEffect(() => {
-    setShown(legalUpdateDue({ now: Date.now(), dismissed: localStore.get(StorageKey.legalUpdateDismissed) === '1', prerender: isPrerender() }));
+    setShown(legalUpdateDue({ now: Date.now(), dismissed: localStore.get(StorageKey.legalUpdate) === '1', prerender: isPrerender() }));
   }, []);
   if (!shown) return null;
   const { bottom, left } = legalUpdatePlacement(tabBar, rail);
   const dismiss = () => {
-    localStore.set(StorageKey.legalUpdateDismissed, '1');
+    localStore.set(StorageKey.legalUpdate, '1');
     setShown(false);
   };
   return (
