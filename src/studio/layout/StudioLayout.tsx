@@ -18,6 +18,7 @@ import { PhoneTabRow, StudioHeader, type PhoneRowTab, type StudioMode } from './
 import { useStudioText } from './texts';
 import { setDocumentResizing } from './useResizableWidth';
 import { useStandaloneRedirect, useStudioManage } from './useStudioManage';
+import { useStudioPageGuards } from './usePageGuards';
 import { useStudioRouteEffects } from './useStudioRouteEffects';
 
 export interface StudioLayoutProps {
@@ -48,6 +49,7 @@ export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProp
   const lock = routeLock(pathname);
   const gameId = currentGame?.id ?? null;
   useStudioRouteEffects(manage, phone);
+  useStudioPageGuards();
   useStandaloneRedirect(gameId, manage.standalone);
 
   const manageOpen = manage.section !== null && manage.standalone === null;
