@@ -10,6 +10,7 @@ import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
+import { CanvasView } from '../../studio/canvas/CanvasView';
 import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
@@ -45,6 +46,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
         <StudioLayout
           phone={phone}
           tools={{ services: <ServicesTab /> }}
+          canvas={<CanvasView />}
           chat={<StudioChatColumn />} code={
             <StudioMirrorGate>
               <StudioCodeWorkspace />

@@ -26,6 +26,9 @@ export interface StudioLayoutProps {
   chat: ReactNode;
   code: ReactNode;
   tools?: Partial<Record<ToolKind, ReactNode>>;
+  /** The views of the /media and /canvas routes. */
+  media?: ReactNode;
+  canvas?: ReactNode;
 }
 
 function useChatRatio() {
@@ -37,7 +40,7 @@ function useChatRatio() {
   return [ratio, save] as const;
 }
 
-export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProps) {
+export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: StudioLayoutProps) {
   const tx = useStudioText();
   const layout = useStudioLayout();
   const manage = useStudioManage();
@@ -105,7 +108,7 @@ export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProp
         onBack={phone ? manage.close : undefined}
       />
     ) : null;
-  const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} />;
+  const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} media={media} canvas={canvas} />;
 
   return (
     <div className="flex h-dvh min-h-0 flex-col" data-screen={screenTag(lock)} data-mode={mode} data-testid="studio-layout">
