@@ -171,4 +171,33 @@ export default function studioPage(t) {
     await back.getByText('Matches your change to hero').waitFor();
     await h.screenshot(page, 'studio-canvas-related');
   });
+
+  t.test('Assets: the first character opens; a regenerate request reaches the agent word for word', async (h) => {
+    const at = (path) => `${h.games.origin}/play/moon-miner/${path}`;
+    h.fixture.model.art.live.set('Moon Miner', {
+      models: [{ path: 'assets/characters/miner.glb', semantic_type: 'character', url: at('assets/characters/miner.glb'), size_bytes: 2048 }],
+      images: [
+        { path: 'assets/ui/button.png', semantic_type: 'image', url: at('assets/ui/button.png'), size_bytes: 300 },
+        { path: 'assets/textures/ore.png', semantic_type: 'texture', url: at('assets/textures/ore.png'), generation_prompt: 'glowing blue ore' },
+      ],
+    });
+    const { page } = await h.open('/studio/101?manage=assets', signedIn);
+    const gallery = page.getByTestId('asset-gallery');
+    await gallery.locator('[data-testid="asset-detail"][data-id="assets/characters/miner.glb"]').waitFor();
+    await gallery.getByRole('button', { name: 'Back to gallery' }).click();
+    assert.deepEqual(await gallery.locator('h3').allInnerTexts(), ['3D Models 1', 'Textures 1', 'UI 1']);
+    await gallery.locator('[data-testid="asset-card"][data-id="assets/textures/ore.png"]').click();
+    await gallery.getByRole('button', { name: 'Regenerate' }).click();
+    const editor = gallery.getByLabel('Regenerate prompt');
+    assert.equal(await editor.inputValue(), 'glowing blue ore');
+    await editor.fill('ore that glows "red"');
+    await gallery.getByRole('button', { name: 'Regenerate' }).click();
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).length === 1, 'the regenerate request');
+    const [sent] = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    assert.equal(
+      sent.body.prompt,
+      'Please regenerate the asset at `assets/textures/ore.png` using this prompt: "ore that glows "red"".\nUse the same generation tool that originally produced this asset, replace the file at the same path, and rebuild the game once it is in.',
+    );
+    await h.screenshot(page, 'studio-assets-detail');
+  });
 }

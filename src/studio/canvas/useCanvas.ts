@@ -4,10 +4,10 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { api, apiPath, seg } from '../../lib/api';
-import { DEFAULT_ENGINE_ORIGIN } from '../agent/builds';
 import { useStudioGame, useStudioGeneration } from '../StudioProvider';
 import type { StudioText } from '../layout/texts';
-import { artItems, canvasErrorKey, relatedOffer, type ApproveAnswer, type LiveArtwork, type Proposal, type RelatedOffer } from './canvasRules';
+import { canvasErrorKey, relatedOffer, type ApproveAnswer, type Proposal, type RelatedOffer } from './canvasRules';
+import { useLiveArtwork } from './useLiveArtwork';
 import { canvasErrorText } from './canvasTexts';
 
 interface ProposalsAnswer {
@@ -26,16 +26,7 @@ export function useCanvas(tx: StudioText) {
   const { currentGame } = useStudioGame();
   const { isGenerating } = useStudioGeneration();
   const gameId = currentGame?.id ?? null;
-  const engineName = (currentGame?.engine_game_name as string | null | undefined) ?? null;
-  const engineOrigin = (currentGame?.engine_play_url as string | null | undefined) || DEFAULT_ENGINE_ORIGIN;
-  const live = useQuery({
-    queryKey: ['canvas-assets-live', engineName],
-    queryFn: () => api.get<LiveArtwork>(apiPath`/games/live-assets/${seg.name(engineName)}/`),
-    enabled: !!engineName,
-    gcTime: 0,
-    staleTime: 0,
-    refetchOnWindowFocus: false,
-  });
+  const live = useLiveArtwork();
   const proposals = useQuery({
     queryKey: ['canvas-proposals', gameId],
     queryFn: () => api.get<ProposalsAnswer>(apiPath`/games/${seg.id(gameId)}/canvas-proposals/`, { timeout: 20_000 }),
@@ -44,7 +35,7 @@ export function useCanvas(tx: StudioText) {
     staleTime: 0,
     refetchOnWindowFocus: false,
   });
-  const items = useMemo(() => artItems(live.data ?? {}, engineOrigin), [live.data, engineOrigin]);
+  const items = live.items;
   const waiting = useMemo(() => proposals.data?.proposals ?? [], [proposals.data]);
   const [busy, setBusy] = useState<string | null>(null);
   const [offer, setOffer] = useState<RelatedOffer | null>(null);
@@ -116,8 +107,8 @@ export function useCanvas(tx: StudioText) {
     gameId,
     pixelArt: currentGame?.game_type === '2d_pixel_art',
     isGenerating,
-    loading: live.isLoading,
-    failed: live.isError,
+    loading: live.loading,
+    failed: live.failed,
     items,
     waiting,
     failures: proposals.data?.failures ?? [],
