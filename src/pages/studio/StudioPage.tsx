@@ -11,6 +11,7 @@ import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace'
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
 import { AssetGallery } from '../../studio/assets/AssetGallery';
+import { MediaKitView } from '../../studio/assets/MediaKitView';
 import { useStudioLayout } from '../../studio/layout/layoutState';
 import { useStudioManage } from '../../studio/layout/useStudioManage';
 import { CanvasView } from '../../studio/canvas/CanvasView';
@@ -63,6 +64,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
           phone={phone}
           tools={{ services: <ServicesTab />, assets: <StudioAssets phone={phone} /> }}
           canvas={<CanvasView />}
+          media={<MediaKitView />}
           chat={<StudioChatColumn />} code={
             <StudioMirrorGate>
               <StudioCodeWorkspace />

@@ -91,3 +91,24 @@ describe('media kit kinds', () => {
     ['brand/logo.svg', 'text', 'text'],
   ])('%s (%s) is %s', (path, given, kind) => expect(mediaKind(path, given)).toBe(kind));
 });
+
+describe('media kit items', () => {
+  it('sorts files into sections by folder and keeps other sections aside', async () => {
+    const { mediaItems, mediaBySection, engineFileUrl, openableLink } = await import('./mediaKit');
+    const items = mediaItems(
+      [{ path: 'assets/media/brand/logo.png' }, { path: 'assets/trailers/teaser.webm' }, { path: 'assets/media/copy/pitch.md' }, { path: 'assets/media/press/kit.zip' }, { path: 'assets/ui/button.png' }, { path: 'assets/media/readme.txt' }],
+      (p) => engineFileUrl('https://play.example.test/', 'Moon Miner', p),
+    );
+    expect(items.map((i) => [i.path, i.section, i.kind])).toEqual([
+      ['assets/media/brand/logo.png', 'brand', 'image'],
+      ['assets/media/copy/pitch.md', 'copy', 'text'],
+      ['assets/media/press/kit.zip', 'press', 'other'],
+      ['assets/trailers/teaser.webm', 'trailer', 'video'],
+    ]);
+    expect(items[0].url).toBe('https://play.example.test/play/Moon%20Miner/assets/media/brand/logo.png');
+    const by = mediaBySection(items);
+    expect(Object.keys(by)).toEqual(['trailer', 'brand', 'discord', 'copy']);
+    expect(by.discord).toEqual([]);
+    expect([openableLink('https://x.test/a.zip'), openableLink('http://x.test/a.zip'), openableLink('javascript:alert(1)')]).toEqual([true, false, false]);
+  });
+});
