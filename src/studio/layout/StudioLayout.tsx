@@ -6,6 +6,7 @@ import { useLocation } from 'react-router-dom';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { localStore, StorageKey } from '../../lib/storage';
 import { PageTitle } from '../../pages/common';
+import { storePath } from '../../player/paths';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { StudioPreviewBox } from '../preview/StudioPreviewBox';
 import { useStudioLayout } from './layoutState';
@@ -106,6 +107,8 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
         fillPrompt={fillPrompt}
         showNav={!phone}
         onBack={phone ? manage.close : undefined}
+        storePath={currentGame ? storePath(currentGame) : null}
+        settingsVersion={String(currentGame?.updated_at ?? '')}
       />
     ) : null;
   const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} media={media} canvas={canvas} />;
