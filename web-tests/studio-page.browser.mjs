@@ -114,4 +114,90 @@ export default function studioPage(t) {
     await page.getByTestId('studio-chat-column').waitFor({ state: 'visible' });
     assert.equal(buildLoads(h).length, 1, 'switching sections never reloads the game');
   });
+
+  t.test('a 3000×1000 screenshot of the game goes into the prompt as a 1500×500 JPEG', async (h) => {
+    const { page } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build');
+    await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
+    const game = page.frames().find((f) => /\/(moon-miner|game-101)\//.test(new URL(f.url()).pathname));
+    await game.evaluate(() => (window.korvelTest.screenshotSize = [3000, 1000]));
+    await page.getByRole('button', { name: 'Capture screenshot' }).click();
+    const shot = page.getByTestId('attachments').locator('img');
+    await shot.waitFor();
+    // What the prompt will carry: the picture as the tray holds it, before its upload.
+    const { type, size } = await shot.evaluate(async (img) => {
+      const blob = await (await fetch(img.src)).blob();
+      const bitmap = await createImageBitmap(blob);
+      return { type: blob.type, size: [bitmap.width, bitmap.height] };
+    });
+    assert.equal(type, 'image/jpeg');
+    assert.deepEqual(size, [1500, 500]);
+  });
+
+  t.test('Canvas: approving art offers the related set, whose run comes back for review', async (h) => {
+    const art = h.fixture.model.art;
+    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    const image = (path) => ({ path, semantic_type: 'image', url: `${h.games.origin}/play/moon-miner/${path}`, created_at: '2026-06-01T10:00:00Z', size_bytes: 100 });
+    art.live.set('Moon Miner', {
+      images: ['assets/sprites/hero.png', 'assets/sprites/hero_run.png', 'assets/sprites/hero_jump.png', 'assets/sprites/hero_wave.png', 'assets/ui/cover.webp'].map(image),
+      audio: [{ path: 'assets/audio/hero.mp3', semantic_type: 'audio', url: `${h.games.origin}/play/moon-miner/assets/audio/hero.mp3` }],
+    });
+    art.proposals.set('101', {
+      proposals: [
+        { path: 'assets/sprites/hero.png', url: png, change: 'Give the hero a red cape', mode: 'edit', subject: 'Hero', related: ['assets/sprites/hero.png', 'assets/sprites/hero_run.png', 'assets/sprites/hero_jump.png', 'assets/audio/hero.mp3', 'assets/ui/cover.webp', 'assets/sprites/hero_wave.png'] },
+        { path: 'assets/sprites/hero_wave.png', url: png, change: 'Wave with the other hand', mode: 'regenerate' },
+      ],
+      failures: [],
+    });
+    const { page } = await h.open('/studio/101/canvas', signedIn);
+    const view = page.getByTestId('canvas-view');
+    await view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero.png"]').waitFor();
+    assert.equal(await page.title(), 'Canvas — Moon Miner');
+    assert.equal(await view.locator('[data-testid="canvas-tile"][data-path="assets/ui/cover.webp"]').getAttribute('title'), 'Your cover art lives in storefront settings');
+    await view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero.png"]').getByRole('button', { name: 'Approve change' }).click();
+    const offer = page.getByTestId('canvas-related');
+    await offer.getByRole('heading', { name: 'Hero shows up in other art too' }).waitFor();
+    // Not the approved file, not audio or storefront art, not the sprite already waiting.
+    assert.deepEqual(await offer.getByTestId('canvas-tile').evaluateAll((els) => els.map((e) => [e.dataset.path, e.getAttribute('aria-pressed')])), [
+      ['assets/sprites/hero_run.png', 'true'],
+      ['assets/sprites/hero_jump.png', 'true'],
+    ]);
+    await offer.locator('[data-path="assets/sprites/hero_jump.png"]').click();
+    await offer.getByRole('button', { name: 'Apply to selected · 1' }).click();
+    await offer.waitFor({ state: 'detached' });
+    const [cascade] = h.fixture.requests({ method: 'POST', path: '/api/games/101/canvas-cascade/' });
+    assert.deepEqual(cascade.body, { asset_path: 'assets/sprites/hero.png', change: 'Give the hero a red cape', targets: ['assets/sprites/hero_run.png'], style_reference: 'assets/sprites/hero.png' });
+    const back = view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero_run.png"]');
+    await back.getByText('Matches your change to hero').waitFor();
+    await h.screenshot(page, 'studio-canvas-related');
+  });
+
+  t.test('Assets: the first character opens; a regenerate request reaches the agent word for word', async (h) => {
+    const at = (path) => `${h.games.origin}/play/moon-miner/${path}`;
+    h.fixture.model.art.live.set('Moon Miner', {
+      models: [{ path: 'assets/characters/miner.glb', semantic_type: 'character', url: at('assets/characters/miner.glb'), size_bytes: 2048 }],
+      images: [
+        { path: 'assets/ui/button.png', semantic_type: 'image', url: at('assets/ui/button.png'), size_bytes: 300 },
+        { path: 'assets/textures/ore.png', semantic_type: 'texture', url: at('assets/textures/ore.png'), generation_prompt: 'glowing blue ore' },
+      ],
+    });
+    const { page } = await h.open('/studio/101?manage=assets', signedIn);
+    const gallery = page.getByTestId('asset-gallery');
+    await gallery.locator('[data-testid="asset-detail"][data-id="assets/characters/miner.glb"]').waitFor();
+    await gallery.getByRole('button', { name: 'Back to gallery' }).click();
+    assert.deepEqual(await gallery.locator('h3').allInnerTexts(), ['3D Models 1', 'Textures 1', 'UI 1']);
+    await gallery.locator('[data-testid="asset-card"][data-id="assets/textures/ore.png"]').click();
+    await gallery.getByRole('button', { name: 'Regenerate' }).click();
+    const editor = gallery.getByLabel('Regenerate prompt');
+    assert.equal(await editor.inputValue(), 'glowing blue ore');
+    await editor.fill('ore that glows "red"');
+    await gallery.getByRole('button', { name: 'Regenerate' }).click();
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).length === 1, 'the regenerate request');
+    const [sent] = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    assert.equal(
+      sent.body.prompt,
+      'Please regenerate the asset at `assets/textures/ore.png` using this prompt: "ore that glows "red"".\nUse the same generation tool that originally produced this asset, replace the file at the same path, and rebuild the game once it is in.',
+    );
+    await h.screenshot(page, 'studio-assets-detail');
+  });
 }

@@ -6,6 +6,7 @@ import { createModel } from './model.mjs';
 export { SEED_KEY } from './model.mjs';
 import { createRouter, pathMatcher } from './router.mjs';
 import registerAccounts from './routes/accounts.mjs';
+import registerArt from './routes/art.mjs';
 import registerActivity, { registerExperiments } from './routes/activity.mjs';
 import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
@@ -29,6 +30,8 @@ export const ROUTE_MODULES = [
   registerUsers,
   // Before the games: "/games/my-assets/" is not a game id.
   registerUploads,
+  // Before the games: "/games/live-assets/" is not a game id.
+  registerArt,
   registerGames,
   registerStudio,
   registerEvents,

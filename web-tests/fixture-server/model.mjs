@@ -4,6 +4,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import { createStudioState } from './studioModel.mjs';
 import { createPlanState } from './planModel.mjs';
 import { createUploadState } from './routes/uploads.mjs';
+import { createArtState } from './routes/art.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -141,6 +142,7 @@ export function createModel() {
       model.codeCompletionRequests = [];
       model.studio = createStudioState();
       model.uploads = createUploadState();
+      model.art = createArtState();
       model.timelineContract = null;
       model.turnFeedback = new Map();
       model.syncTokensIssued = 0;

@@ -33,6 +33,10 @@ describe('path segments', () => {
     ['slug with dot', seg.slug('moon.miner'), null],
     ['slug unicode', seg.slug('mónde'), null],
     ['backslash', seg.slug('a\\b'), null],
+    ['engine name with a space', seg.name('Moon Miner'), 'Moon%20Miner'],
+    ['engine name with a slash', seg.name('a/b'), null],
+    ['engine name dot-dot', seg.name('..'), null],
+    ['engine name starting with a dot', seg.name('.hidden'), null],
     ['number as token', seg.token(12), null],
   ])('%s', (_name, segment, expected) => {
     expect(checkSegment(segment)).toBe(expected);

@@ -5,7 +5,7 @@
 // local not-found error; no request is made.
 import { notFoundError } from './errors';
 
-export type SegmentKind = 'id' | 'token' | 'username' | 'slug';
+export type SegmentKind = 'id' | 'token' | 'username' | 'slug' | 'name';
 
 export interface PathSegment {
   readonly kind: SegmentKind;
@@ -19,6 +19,8 @@ const PATTERNS: Record<SegmentKind, RegExp> = {
   token: /^[A-Za-z0-9._~-]{1,512}$/,
   username: /^[A-Za-z0-9._@+-]{1,150}$/,
   slug: /^[A-Za-z0-9_-]{1,200}$/,
+  // engine game names: words, spaces, dots and dashes; never a slash
+  name: /^[A-Za-z0-9_][A-Za-z0-9 ._-]{0,199}$/,
 };
 
 /** Wraps a dynamic value with the pattern it must match. */
@@ -27,6 +29,7 @@ export const seg = {
   token: (value: unknown): PathSegment => ({ kind: 'token', value }),
   username: (value: unknown): PathSegment => ({ kind: 'username', value }),
   slug: (value: unknown): PathSegment => ({ kind: 'slug', value }),
+  name: (value: unknown): PathSegment => ({ kind: 'name', value }),
 };
 
 /** The checked, encoded text of one segment, or null when the value is refused. */

@@ -10,6 +10,11 @@ import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
+import { AssetGallery } from '../../studio/assets/AssetGallery';
+import { MediaKitView } from '../../studio/assets/MediaKitView';
+import { useStudioLayout } from '../../studio/layout/layoutState';
+import { useStudioManage } from '../../studio/layout/useStudioManage';
+import { CanvasView } from '../../studio/canvas/CanvasView';
 import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
@@ -34,6 +39,19 @@ export function useGameGeneration(gameId: number | null): number {
   return track.current.generation;
 }
 
+/** The gallery in the Assets place; on a phone a request sent from it shows the chat. */
+function StudioAssets({ phone }: { phone: boolean }) {
+  const layout = useStudioLayout();
+  const manage = useStudioManage();
+  const showChat = () => {
+    if (!phone) return;
+    manage.close();
+    layout.setPhoneManageOpen(false);
+    layout.setPhoneTab('chat');
+  };
+  return <AssetGallery onAfterSend={showChat} />;
+}
+
 function StudioBody({ routeId }: { routeId: number | null }) {
   const phone = useIsPhone();
   const { currentGame, gameLoadError, retryGameLoad } = useStudioGame();
@@ -44,7 +62,9 @@ function StudioBody({ routeId }: { routeId: number | null }) {
       <GameSync>
         <StudioLayout
           phone={phone}
-          tools={{ services: <ServicesTab /> }}
+          tools={{ services: <ServicesTab />, assets: <StudioAssets phone={phone} /> }}
+          canvas={<CanvasView />}
+          media={<MediaKitView />}
           chat={<StudioChatColumn />} code={
             <StudioMirrorGate>
               <StudioCodeWorkspace />

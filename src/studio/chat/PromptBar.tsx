@@ -5,6 +5,7 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffec
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { SendOptions } from '../core/dispatch';
+import { canvasSelection } from '../canvas/selection';
 import type { ContextUsage, QueueItem } from '../agent/types';
 import { AttachmentTray } from './AttachmentTray';
 import { ModePickers, type ModeState } from './ModePickers';
@@ -116,6 +117,11 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   const options = async (): Promise<SendOptions> => {
     const o: SendOptions = { ...attachmentOptions(att), runMode: p.modes.runMode, planFirst: p.modes.runMode === 'plan' };
     if (p.modes.tier) o.tier = p.modes.tier;
+    if (p.modes.runMode === 'canvas') {
+      // Canvas prompts carry the art picked on the Canvas view of this game.
+      const picked = canvasSelection.get();
+      o.canvasSelection = picked.gameId === p.gameId ? picked.paths : [];
+    }
     if (p.onCaptureConsoleLogs) {
       const logs = await p.onCaptureConsoleLogs().catch(() => '');
       if (logs) o.consoleLogs = logs;

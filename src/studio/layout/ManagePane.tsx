@@ -1,6 +1,8 @@
 // The manage pane over the preview box: the place navigation beside the open place,
 // whose page header, page switcher and content follow its kind.
-import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { pageBadge, useManageBadges } from './manageBadges';
+import { StorePreview } from './StorePreview';
 import { ManageNav } from './ManageNav';
 import { resolveSection, STANDALONE_SECTIONS, visiblePages } from './places';
 import { pageLabel, placeAbout, placeLabel } from './placeTexts';
@@ -23,6 +25,8 @@ export interface ManagePaneProps {
   /** Narrower than 768 px: the navigation becomes an icon rail. */
   narrow?: boolean;
   communityShown?: boolean;
+  /** Changes whenever the game's settings change: the store preview reloads. */
+  settingsVersion?: string;
 }
 
 const HASH_TRIES = 20;
@@ -62,8 +66,27 @@ export function settingsSectionOfLink(href: string, gameId: number, pageOrigin: 
   return (STANDALONE_SECTIONS as readonly string[]).includes(section) ? null : section;
 }
 
+/** The width of an element, followed as it changes. */
+function useWidth(el: React.RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const node = el.current;
+    if (!node || typeof ResizeObserver === 'undefined') return;
+    const watch = new ResizeObserver(() => setWidth(node.clientWidth));
+    watch.observe(node);
+    return () => watch.disconnect();
+  }, [el]);
+  return width;
+}
+
+const NARROW_PANE_PX = 768;
+const STORE_BESIDE_PX = 1024;
+
 export function ManagePane(props: ManagePaneProps) {
   const tx = useStudioText();
+  const badges = useManageBadges();
+  const root = useRef<HTMLDivElement | null>(null);
+  const width = useWidth(root);
   const box = useRef<HTMLDivElement | null>(null);
   const resolved = resolveSection(props.section) ?? resolveSection('overview')!;
   const { place, page } = resolved;
@@ -79,11 +102,12 @@ export function ManagePane(props: ManagePaneProps) {
     props.onSelect(section);
   };
 
-  const pages = visiblePages(place, props.communityShown ?? false);
+  const pages = visiblePages(place, props.communityShown ?? badges.shown);
+  const narrow = props.narrow ?? (width > 0 && width < NARROW_PANE_PX);
   const readingWidth = place.kind === 'settings' || place.id === 'who' || place.id === 'team';
   return (
-    <div className="flex h-full min-h-0 bg-white text-neutral-900" data-testid="manage-pane" data-place={place.id}>
-      {props.showNav ? <ManageNav active={place.id} onSelect={(id) => props.onSelect(id)} rail={props.narrow} /> : null}
+    <div ref={root} className="flex h-full min-h-0 bg-white text-neutral-900" data-testid="manage-pane" data-place={place.id}>
+      {props.showNav ? <ManageNav active={place.id} onSelect={(id) => props.onSelect(id)} rail={narrow} /> : null}
       <div ref={box} className="min-w-0 flex-1 overflow-y-auto" onClick={onClick}>
         {props.onBack ? (
           <button type="button" className="m-3 underline" onClick={props.onBack}>
@@ -102,6 +126,7 @@ export function ManagePane(props: ManagePaneProps) {
                   {pages.map((p) => (
                     <button key={p} type="button" role="tab" aria-selected={p === page} className={`rounded px-2 py-1 text-sm ${p === page ? 'bg-neutral-200' : ''}`} onClick={() => props.onSelect(p)}>
                       {pageLabel(tx, p)}
+                      {pageBadge(p, badges) !== null ? <span className="ml-1 rounded-full bg-red-600 px-1.5 text-xs text-white">{pageBadge(p, badges)}</span> : null}
                     </button>
                   ))}
                 </div>
@@ -109,6 +134,15 @@ export function ManagePane(props: ManagePaneProps) {
             </header>
             {place.id === 'assets' || place.id === 'services' ? (
               props.tool(place.id)
+            ) : place.id === 'store' ? (
+              <div className={width >= STORE_BESIDE_PX ? 'flex gap-4' : 'flex flex-col gap-4'}>
+                <p data-testid="manage-placeholder" className="flex-1 rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
+                  {tx('manage.placeholder', 'This section is on its way.')}
+                </p>
+                <div className={width >= STORE_BESIDE_PX ? 'w-[320px] shrink-0' : ''}>
+                  <StorePreview storePath={props.storePath ?? null} version={props.settingsVersion ?? ''} wide={width >= STORE_BESIDE_PX} onChooseWho={() => props.onSelect('who')} />
+                </div>
+              </div>
             ) : (
               <p data-testid="manage-placeholder" className="rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
                 {tx('manage.placeholder', 'This section is on its way.')}

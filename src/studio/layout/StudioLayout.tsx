@@ -6,6 +6,7 @@ import { useLocation } from 'react-router-dom';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { localStore, StorageKey } from '../../lib/storage';
 import { PageTitle } from '../../pages/common';
+import { storePath } from '../../player/paths';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { StudioPreviewBox } from '../preview/StudioPreviewBox';
 import { useStudioLayout } from './layoutState';
@@ -18,6 +19,7 @@ import { PhoneTabRow, StudioHeader, type PhoneRowTab, type StudioMode } from './
 import { useStudioText } from './texts';
 import { setDocumentResizing } from './useResizableWidth';
 import { useStandaloneRedirect, useStudioManage } from './useStudioManage';
+import { useStudioPageGuards } from './usePageGuards';
 import { useStudioRouteEffects } from './useStudioRouteEffects';
 
 export interface StudioLayoutProps {
@@ -25,6 +27,9 @@ export interface StudioLayoutProps {
   chat: ReactNode;
   code: ReactNode;
   tools?: Partial<Record<ToolKind, ReactNode>>;
+  /** The views of the /media and /canvas routes. */
+  media?: ReactNode;
+  canvas?: ReactNode;
 }
 
 function useChatRatio() {
@@ -36,7 +41,7 @@ function useChatRatio() {
   return [ratio, save] as const;
 }
 
-export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProps) {
+export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: StudioLayoutProps) {
   const tx = useStudioText();
   const layout = useStudioLayout();
   const manage = useStudioManage();
@@ -48,6 +53,7 @@ export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProp
   const lock = routeLock(pathname);
   const gameId = currentGame?.id ?? null;
   useStudioRouteEffects(manage, phone);
+  useStudioPageGuards();
   useStandaloneRedirect(gameId, manage.standalone);
 
   const manageOpen = manage.section !== null && manage.standalone === null;
@@ -101,9 +107,11 @@ export function StudioLayout({ phone, chat, code, tools = {} }: StudioLayoutProp
         fillPrompt={fillPrompt}
         showNav={!phone}
         onBack={phone ? manage.close : undefined}
+        storePath={currentGame ? storePath(currentGame) : null}
+        settingsVersion={String(currentGame?.updated_at ?? '')}
       />
     ) : null;
-  const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} />;
+  const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} media={media} canvas={canvas} />;
 
   return (
     <div className="flex h-dvh min-h-0 flex-col" data-screen={screenTag(lock)} data-mode={mode} data-testid="studio-layout">

@@ -163,3 +163,28 @@ describe('links inside the manage pane', () => {
     expect(settingsSectionOfLink(href, 12, origin)).toBe(section);
   });
 });
+
+describe('manage badges and the store preview', () => {
+  it('the community place lists its pages only once shown; waiting comments count on Comments', async () => {
+    const { manageBadges, pageBadge } = await import('./manageBadges');
+    const community = placeById('community')!;
+    expect(visiblePages(community, manageBadges.get().shown)).toEqual([]);
+    manageBadges.set({ shown: true, waiting: 3 });
+    expect(visiblePages(community, manageBadges.get().shown)).toEqual(['community']);
+    expect(pageBadge('community', manageBadges.get())).toBe(3);
+    expect(pageBadge('community-chat', manageBadges.get())).toBeNull();
+    manageBadges.set({ waiting: 0 });
+    expect(pageBadge('community', manageBadges.get())).toBeNull();
+    manageBadges.set({ shown: false });
+  });
+
+  it.each([
+    [390, 1],
+    [780, 1],
+    [195, 0.5],
+    [0, 1],
+  ])('a %d px column scales the 390 px store frame by %d', async (width, scale) => {
+    const { storeFrameScale } = await import('./StorePreview');
+    expect(storeFrameScale(width)).toBe(scale);
+  });
+});

@@ -48,6 +48,9 @@ export interface GamePreviewProps {
   frameRef?: RefObject<HTMLIFrameElement | null>;
   /** The sound level the header shows (the user's own volume, not the silenced one). */
   shownVolume?: number;
+  /** The game chat toggle of the header. */
+  chat?: { open: boolean; unread: boolean; onToggle: () => void };
+  buildLink?: ReactNode;
 }
 
 /** Remount counter n for the build address: counts changes from one address to another. */
@@ -133,6 +136,8 @@ export const GamePreview = forwardRef<GamePreviewHandle, GamePreviewProps>(funct
         onOpenPlayPage={props.onOpenPlayPage}
         fullscreen={isFullscreen}
         onToggleFullscreen={toggle}
+        chat={props.chat}
+        buildLink={props.buildLink}
       />
       <div className="relative min-h-0 flex-1">
         {src === null ? (

@@ -1,6 +1,6 @@
 // The bar over the game preview: what the agent is doing, then sound, screenshot,
 // reload, expand and play or fullscreen.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useStudioText } from '../layout/texts';
 
 export const SCREENSHOT_CAP = 4;
@@ -26,6 +26,9 @@ export interface PreviewHeaderProps {
   onOpenPlayPage?: () => void;
   fullscreen: boolean;
   onToggleFullscreen: () => void;
+  /** The game chat toggle, when the game has a player chat. */
+  chat?: { open: boolean; unread: boolean; onToggle: () => void };
+  buildLink?: ReactNode;
 }
 
 function label(tx: ReturnType<typeof useStudioText>, p: PreviewHeaderProps): string {
@@ -93,6 +96,13 @@ export function PreviewHeader(p: PreviewHeaderProps) {
       <button type="button" className="px-1" onClick={p.onReload}>
         {tx('preview.reload', 'Reload game')}
       </button>
+      {p.chat ? (
+        <button type="button" className="relative px-1" aria-pressed={p.chat.open} onClick={p.chat.onToggle}>
+          {p.chat.open ? tx('preview.hideGameChat', 'Hide game chat') : tx('preview.gameChat', 'Game chat')}
+          {p.chat.unread ? <span aria-hidden className="absolute right-0 top-0 size-1.5 rounded-full bg-red-500" /> : null}
+        </button>
+      ) : null}
+      {p.buildLink}
       {p.onExpand && p.expandLabel ? (
         <button type="button" className="px-1" onClick={p.onExpand}>
           {p.expandLabel}

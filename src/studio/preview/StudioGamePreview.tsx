@@ -1,12 +1,16 @@
 // The game preview bound to the studio: the shown build and its offer, the shared
 // sound setting silenced whenever the game is out of sight, and the captures the chat
 // attaches.
-import { useEffect, useMemo, useRef, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { SideDrawer } from '../../components/kit/overlay/SideDrawer';
+import { usePlayFeatures } from '../../player/features';
+import { DesktopGamePanel } from '../../player/PlayerScreens';
 import { audioStore, effectiveVolume, useAudio } from '../../player/audio';
 import { offerText } from '../agent/builds';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useStudioLayout } from '../layout/layoutState';
-import { useAgentText } from '../layout/texts';
+import { useAgentText, useStudioText } from '../layout/texts';
+import { GAME_CHAT_DRAWER, gameChatOffered, type GameChatFields } from './gameChat';
 import { frameVolume, previewSilenced } from './frameAddress';
 import { GamePreview, type GamePreviewHandle } from './GamePreview';
 import { StudioPreviewPrompt, usePromptBarSetting } from './prompt/StudioPreviewPrompt';
@@ -41,10 +45,24 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
   const sending = chat.isSendingNew || chat.isSendingContinue;
   const promptBar = usePromptBarSetting();
   const rebuilding = currentGame?.appearance_rebuild_pending === true;
-  const promptHidden =
+  const tx = useStudioText();
+  const features = usePlayFeatures();
+  const chatOffered = gameChatOffered(features.gameChat, currentGame as GameChatFields | null);
+  const [chatOpen, setChatOpen] = useState(false);
+  // Leaving the game tab (or the offer going away) closes the drawer; another game mounts a new preview.
+  const chatShown = chatOpen && chatOffered && layout.previewTab === 'game' && !manageOpen;
+  useEffect(() => {
+    if (!chatShown && chatOpen) setChatOpen(false);
+  }, [chatShown, chatOpen]);
+  const promptHidden = chatShown ||
     phone || !layout.chatCollapsed || !currentGame || manageOpen || layout.previewTab !== 'game' || layout.playerOpen || isPromptLocked || !!gen.pendingGameUrl || rebuilding || !promptBar;
 
+  if (currentGame?.platform_tier === 'desktop') {
+    return <DesktopGamePanel name={currentGame.name ?? ''} poster={(currentGame.title_poster_url as string | null | undefined) ?? null} studioHref={null} />;
+  }
+
   return (
+    <>
     <GamePreview
       ref={handle}
       gameUrl={gen.gameUrl}
@@ -75,6 +93,26 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
           <StudioPreviewPrompt hidden={promptHidden} />
         </>
       }
+      chat={chatOffered ? { open: chatShown, unread: false, onToggle: () => setChatOpen(!chatShown) } : undefined}
     />
+    <SideDrawer
+      open={chatShown}
+      onClose={() => setChatOpen(false)}
+      mode="non-blocking"
+      title={tx('preview.gameChat', 'Game chat')}
+      defaultWidth={GAME_CHAT_DRAWER.defaultWidth}
+      minWidth={GAME_CHAT_DRAWER.minWidth}
+      maxWidth={GAME_CHAT_DRAWER.maxWidth}
+      storageKey={GAME_CHAT_DRAWER.storageKey}
+      resizable
+      onResizingChange={layout.setResizing}
+      phone="sheet"
+      sheetHeight="tall"
+    >
+      <p className="p-4 text-sm text-neutral-500" data-testid="game-chat-placeholder">
+        {tx('manage.page.community-chat', 'Player chat')}
+      </p>
+    </SideDrawer>
+    </>
   );
 }

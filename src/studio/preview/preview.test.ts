@@ -76,3 +76,17 @@ describe('captures', () => {
     expect(formatConsoleLogs('x')).toBeNull();
   });
 });
+
+describe('the game chat beside the preview', () => {
+  it.each([
+    [true, { public_id: 'abc' }, true],
+    [false, { public_id: 'abc' }, false],
+    [true, { public_id: '' }, false],
+    [true, { public_id: 'abc', chat_enabled: false }, false],
+    [true, { public_id: 'abc', organization: { id: 3 } }, false],
+    [true, null, false],
+  ])('feature %s, game %o: offered %s', async (feature, game, offered) => {
+    const { gameChatOffered } = await import('./gameChat');
+    expect(gameChatOffered(feature, game)).toBe(offered);
+  });
+});

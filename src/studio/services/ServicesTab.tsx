@@ -3,9 +3,10 @@ import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { api } from '../../lib/api';
 import { apiPath, seg } from '../../lib/api/apiPath';
+import { PLAY_DOMAIN } from '../agent/builds';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { useStudioText, type StudioText } from '../layout/texts';
-import { servicePrompt, type Service } from './catalogue';
+import { addressLabel, manageLink, servicePrompt, type Service } from './catalogue';
 import { pendingStore, useGameServices, useServicesBuilding, type ServiceRow } from './useGameServices';
 
 function liveLine(tx: StudioText, row: ServiceRow): string {
@@ -24,6 +25,27 @@ function liveLine(tx: StudioText, row: ServiceRow): string {
     default:
       return String(live.address ?? '');
   }
+}
+
+const GRADIENT: Record<string, string> = {
+  multiplayer: 'from-sky-500 to-indigo-600',
+  leaderboards: 'from-amber-400 to-rose-500',
+  achievements: 'from-fuchsia-500 to-purple-700',
+  'cloud-saving': 'from-emerald-400 to-teal-600',
+  'vanity-address': 'from-slate-500 to-slate-800',
+};
+
+function ManageLink({ link, tx }: { link: ReturnType<typeof manageLink>; tx: StudioText }) {
+  if (!link) return null;
+  return link.external ? (
+    <a href={link.href} target="_blank" rel="noopener noreferrer" className="self-start text-sm underline">
+      {tx('services.manage', 'Manage')}
+    </a>
+  ) : (
+    <a href={link.href} className="self-start text-sm underline">
+      {tx('services.manage', 'Manage')}
+    </a>
+  );
 }
 
 export function ServicesTab() {
@@ -48,7 +70,19 @@ export function ServicesTab() {
     wasGenerating.current = isGenerating;
   }, [isGenerating, data, gameId]);
 
-  if (!currentGame) return <p>{tx('services.noGame', 'Services come after your first build')}</p>;
+  if (!currentGame) {
+    return (
+      <div className="flex flex-col gap-2" data-testid="services-no-game">
+        <div className="flex gap-2" aria-hidden>
+          {['from-sky-500 to-indigo-600', 'from-amber-400 to-rose-500', 'from-emerald-400 to-teal-600'].map((g) => (
+            <span key={g} className={`h-16 w-24 rounded bg-gradient-to-br ${g}`} />
+          ))}
+        </div>
+        <p className="font-medium">{tx('services.noGame', 'Services come after your first build')}</p>
+        <p className="text-sm text-neutral-500">{tx('services.noGameText', 'Describe your game in the chat first; once it is built, add rooms, scores and more here.')}</p>
+      </div>
+    );
+  }
 
   const addAi = async (service: Service) => {
     if (sending.current) return;
@@ -78,7 +112,21 @@ export function ServicesTab() {
     }
   };
 
-  if (data.loading) return <p role="status">{tx('services.checking', 'Checking what your game has')}</p>;
+  if (data.loading) {
+    return (
+      <div role="status" className="flex flex-col gap-3">
+        <p>{tx('services.checking', 'Checking what your game has')}</p>
+        {data.sections.map((section) => (
+          <div key={section.group} className="grid gap-3 sm:grid-cols-2">
+            {section.rows.map((row) => (
+              <span key={row.service.id} className="h-40 animate-pulse rounded bg-neutral-100" />
+            ))}
+          </div>
+        ))}
+      </div>
+    );
+  }
+  const address = (currentGame.vanity_url as string | null | undefined) ?? `${addressLabel((currentGame.slug as string | null | undefined) || currentGame.name)}.${PLAY_DOMAIN}`;
   return (
     <div className="flex flex-col gap-6" data-testid="services-tab">
       {data.hasError ? (
@@ -101,6 +149,12 @@ export function ServicesTab() {
               const s = row.service;
               return (
                 <article key={s.id} className="flex flex-col gap-1 rounded border p-3" data-service={s.id} data-state={row.state.claimed ? 'on' : pending ? 'building' : 'available'}>
+                  <div className={`relative flex h-[120px] items-end rounded bg-gradient-to-br p-2 text-xs text-white ${GRADIENT[s.id]}`} aria-hidden>
+                    {s.id === 'vanity-address' ? <span className="truncate">{address}</span> : null}
+                    {row.state.claimed || pending ? (
+                      <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 text-neutral-900">{row.state.claimed ? tx('services.badgeOn', 'On') : tx('services.badgeBuilding', 'Building')}</span>
+                    ) : null}
+                  </div>
                   <p className="font-medium">{tx(`library.services.cards.${s.id}.name`, s.name)}</p>
                   <p className="text-sm text-neutral-500">{tx(`library.services.cards.${s.id}.blurb`, s.blurb)}</p>
                   {row.state.claimed ? (
@@ -111,6 +165,7 @@ export function ServicesTab() {
                           {tx('services.askChanges', 'Ask the AI for changes')}
                         </button>
                       ) : null}
+                      <ManageLink link={manageLink(s.id, { id: gameId, slug: currentGame.slug as string | null | undefined })} tx={tx} />
                     </>
                   ) : pending ? (
                     <p className="animate-pulse text-sm">{tx('services.building', 'Building it into your game…')}</p>

@@ -87,3 +87,21 @@ export function servicePrompt(service: Service): string {
     'Keep everything web-safe, leave the game playable the whole way through, and rebuild it when you are done.',
   ].join('\n');
 }
+
+/** Where a claimed service is managed: the store page (a new tab) or a settings section of the studio. */
+export function manageLink(id: ServiceId, game: { id: number; slug?: string | null }): { href: string; external: boolean } | null {
+  if (id === 'cloud-saving') return { href: `/studio/${game.id}/settings/advanced#reset-test-data`, external: false };
+  if (id === 'vanity-address') return { href: `/studio/${game.id}/settings/information#web-address`, external: false };
+  return game.slug && /^[A-Za-z0-9_-]+$/.test(game.slug) ? { href: `/game/${game.slug}`, external: true } : null;
+}
+
+/** The address the preview card shows when the game has none: made from its slug or name. */
+export function addressLabel(slugOrName: string | null | undefined): string {
+  const made = (slugOrName ?? '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-+|-+$/g, '')
+    .slice(0, 24)
+    .replace(/-+$/g, '');
+  return made || 'your-game';
+}

@@ -84,3 +84,26 @@ describe('pending additions', () => {
     expect(settlePending(list, 1, 5)).toEqual([{ gameId: 2, serviceId: 'a', sentAt: 2 }]);
   });
 });
+
+describe('service card links and the address preview', () => {
+  it.each([
+    ['multiplayer', { id: 7, slug: 'moon-miner' }, { href: '/game/moon-miner', external: true }],
+    ['leaderboards', { id: 7, slug: null }, null],
+    ['cloud-saving', { id: 7 }, { href: '/studio/7/settings/advanced#reset-test-data', external: false }],
+    ['vanity-address', { id: 7 }, { href: '/studio/7/settings/information#web-address', external: false }],
+  ] as const)('%s of %o is managed at %o', async (id, game, link) => {
+    const { manageLink } = await import('./catalogue');
+    expect(manageLink(id, game)).toEqual(link);
+  });
+
+  it.each([
+    ['Moon Miner!', 'moon-miner'],
+    ['--Über  Game--', 'ber-game'],
+    ['', 'your-game'],
+    ['***', 'your-game'],
+    ['a very long game name that goes on and on', 'a-very-long-game-name-th'],
+  ])('%s reads %s', async (name, label) => {
+    const { addressLabel } = await import('./catalogue');
+    expect(addressLabel(name)).toBe(label);
+  });
+});

@@ -1,0 +1,185 @@
+// Studio launch and idle memory of the desktop program, beside a bare WebKitGTK window.
+//
+//   node web-tests/bench/studio-launch.mjs [launches]   (under X and a session bus:
+//   native/bench/studio_launch.sh provides both)
+//
+// Starts the local development cloud (the demo account and game of `make run`), stores
+// the demo account's key in a temporary home with one set-up launch, then `launches`
+// times (default 3), in turn:
+//   - korvel-loopback (the program with its bundle built for the loopback cloud) with
+//     the launch link korvel://studio/<demo game>: from just before the spawn to the
+//     moment the page shows the demo game's build loaded in the preview (timed in the
+//     page); then, 3 s later with the studio idle, the resident and proportional set
+//     sizes of the program and of every process it started;
+//   - the anchor korvel-bare-window (one web view with the engine's defaults loading one
+//     static page): from the spawn to its first paint, and its idle memory the same way.
+// The window is driven over WebDriver only to read the page; the automation endpoint
+// is on in the program's launches and not in the anchor's.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startDevCloud } from '../../scripts/dev-cloud-servers.mjs';
+import { DEMO_GAME_ID, DEMO_LOGIN } from '../fixture-server/demo.mjs';
+import { isolatedHome, launchWindow } from '../window/launch.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const BUILD = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
+const PROGRAM = path.join(BUILD, 'bin', 'korvel-loopback');
+const BARE = path.join(BUILD, 'bin', 'korvel-bare-window');
+const LAUNCHES = Math.max(1, Number(process.argv[2]) || 3);
+const IDLE_MS = 3000;
+const BENCH_KEY = 'benchkey00000000000000000000000000000001';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Resolves in the page once the demo build has loaded in the preview, with the epoch time.
+const PREVIEW_LOADED = `return new Promise((resolve) => {
+  const loaded = () => {
+    if (!location.pathname.startsWith('/studio/')) return false;
+    const frame = document.querySelector('[data-testid="preview-frame"]');
+    return !!frame && !!frame.getAttribute('src') && !document.querySelector('[data-testid="preview-loading"]');
+  };
+  const check = () => (loaded() ? resolve(performance.timeOrigin + performance.now()) : requestAnimationFrame(check));
+  check();
+});`;
+
+/** Calls `get` until it answers; errors (a navigation in flight, a page not there yet) are retried. */
+async function retry(get, what, timeoutMs = 90_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const value = await get();
+      if (value) return value;
+    } catch (err) {
+      if (Date.now() > end) throw new Error(`${what}: ${err.message}`);
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+/** Every process below `root` (and root), with RSS and PSS in kB. */
+function processTree(root) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const pids = [root];
+  for (let i = 0; i < pids.length; i++) for (const [pid, ppid] of parent) if (ppid === pids[i]) pids.push(pid);
+  return pids.map((pid) => {
+    const read = (file) => {
+      try {
+        return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+      } catch {
+        return '';
+      }
+    };
+    const kb = (text, key) => Number(new RegExp(`^${key}:\\s+([0-9]+)`, 'm').exec(text)?.[1] ?? 0);
+    return { pid, comm: read('comm').trim(), self: pid === root, rss: kb(read('status'), 'VmRSS'), pss: kb(read('smaps_rollup'), 'Pss') };
+  });
+}
+
+const sum = (procs, key) => procs.reduce((n, p) => n + p[key], 0);
+const mb = (kb) => (kb / 1024).toFixed(1);
+
+async function setUpHome(home) {
+  const w = await launchWindow({ command: PROGRAM, env: home.env });
+  try {
+    await retry(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), 'the entry page');
+    await w.session.execute('localStorage.setItem("auth_token", arguments[0]); return true;', [BENCH_KEY]);
+  } finally {
+    await w.close();
+  }
+}
+
+async function programLaunch(home) {
+  const spawned = Date.now();
+  const w = await launchWindow({ command: PROGRAM, args: [`korvel://studio/${DEMO_GAME_ID}`], env: home.env });
+  try {
+    const loadedAt = await retry(() => w.session.execute(PREVIEW_LOADED), 'the demo build in the preview');
+    await sleep(IDLE_MS);
+    return { ms: loadedAt - spawned, procs: processTree(w.program.child.pid) };
+  } finally {
+    await w.close();
+  }
+}
+
+/** One launch of the anchor; its probe prints `bench:<what> <figures>` lines. */
+function bareLaunch(page, home) {
+  const spawned = Date.now();
+  const child = spawn(BARE, [page, '1400', '900', '--full'], { env: { ...process.env, ...home.env, NO_AT_BRIDGE: '1' }, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  return new Promise((resolve, reject) => {
+    child.once('error', reject);
+    child.once('exit', () => {
+      const lines = out.split('\n').filter((l) => l.startsWith('bench:')).map((l) => l.slice(6));
+      const paint = lines.find((l) => l.startsWith('paint '));
+      if (!paint) return reject(new Error(`the bare window did not paint: ${lines.join(' | ')}`));
+      const procs = lines
+        .filter((l) => l.startsWith('memory '))
+        .map((l) => {
+          const [, comm, self, rss, pss] = l.split(' ');
+          return { comm, self: self === '1', rss: Number(rss), pss: Number(pss) };
+        });
+      resolve({ ms: Number(paint.split(' ')[1]) - spawned, procs });
+    });
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function printMemory(who, procs) {
+  const self = procs.find((p) => p.self) ?? { rss: 0, pss: 0 };
+  const others = procs.filter((p) => !p.self).map((p) => `${p.comm} ${mb(p.rss)}/${mb(p.pss)}`).join(', ');
+  console.log(`${who} idle memory: program RSS ${mb(self.rss)} MB; all processes RSS ${mb(sum(procs, 'rss'))} MB, PSS ${mb(sum(procs, 'pss'))} MB (web processes RSS/PSS MB: ${others})`);
+}
+
+const cloud = await startDevCloud(BUILD);
+const demoUser = cloud.model.users.find((u) => u.username === DEMO_LOGIN.username);
+cloud.model.keys.set(BENCH_KEY, demoUser.id);
+const home = isolatedHome();
+const bareHome = isolatedHome();
+const pageDir = mkdtempSync(path.join(os.tmpdir(), 'korvel-bare-page-'));
+const page = path.join(pageDir, 'page.html');
+writeFileSync(
+  page,
+  '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Bare window</title></head><body><h1>A static page</h1><p>One web view in one window.</p></body></html>',
+);
+try {
+  console.log(
+    `Studio launch: korvel-loopback with korvel://studio/${DEMO_GAME_ID} to the demo build loaded in the preview, beside korvel-bare-window (one static page) to its first paint; ${LAUNCHES} launches each after a set-up launch (goals: launch <= 2x, memory <= 1.5x the bare window's)`,
+  );
+  await setUpHome(home);
+  const runs = [];
+  const bares = [];
+  for (let i = 1; i <= LAUNCHES; i++) {
+    const run = await programLaunch(home);
+    const bare = await bareLaunch(page, bareHome);
+    console.log(`launch ${i}: korvel studio with preview loaded ${run.ms.toFixed(0)} ms, bare window first paint ${bare.ms.toFixed(0)} ms`);
+    runs.push(run);
+    bares.push(bare);
+  }
+  const launch = median(runs.map((r) => r.ms));
+  const bareLaunchMs = median(bares.map((b) => b.ms));
+  const last = runs.at(-1).procs;
+  const bareLast = bares.at(-1).procs;
+  printMemory('korvel', last);
+  printMemory('bare  ', bareLast);
+  console.log(
+    `median launch: korvel ${launch.toFixed(0)} ms, bare ${bareLaunchMs.toFixed(0)} ms = ${(launch / bareLaunchMs).toFixed(2)}x (goal <= 2x); ` +
+      `idle memory, all processes: RSS ${(sum(last, 'rss') / sum(bareLast, 'rss')).toFixed(2)}x, PSS ${(sum(last, 'pss') / sum(bareLast, 'pss')).toFixed(2)}x (goal <= 1.5x)`,
+  );
+} finally {
+  home.remove();
+  bareHome.remove();
+  rmSync(pageDir, { recursive: true, force: true });
+  await cloud.stop();
+}
