@@ -1,6 +1,7 @@
 // The road of a new user to a first game: sign-up, onboarding, the create home, a
 // prompt handed to the studio once; and a plan chat streamed, reviewed and built.
 import assert from 'node:assert/strict';
+import os from 'node:os';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { SIGNED_IN, submitRegistration, waitFor } from './harness/waits.mjs';
 
@@ -135,8 +136,9 @@ export default function createSuite(t) {
     });
     await page.goto(`${h.site.origin}/plan/${plan.id}`);
     const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
-    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 }));
     await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    if (cdp) await cdp.send('Profiler.start');
     const streamStart = await page.evaluate(() => performance.now());
     await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
     const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
@@ -145,17 +147,28 @@ export default function createSuite(t) {
       const self = new Map();
       const dt = profile.timeDeltas ?? [];
       const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+      const parentOf = new Map();
+      for (const n of profile.nodes) for (const c of n.children ?? []) parentOf.set(c, n);
+      // The profile starts a moment before streamStart is read: close enough to place samples.
+      let at = streamStart;
+      // KORVEL_PROFILE_LONG=1 counts only the samples inside long tasks.
+      const inLong = (ms) => result.tasks.some((task) => ms >= task.start && ms <= task.start + task.duration && task.duration > 50);
       profile.samples.forEach((id, i) => {
+        at += (dt[i] ?? 0) / 1000;
+        if (process.env.KORVEL_PROFILE_LONG && !inLong(at)) return;
         const n = byId.get(id);
-        const key = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`;
+        const chain = [];
+        for (let c = n, k = 0; c && k < 6; k++, c = parentOf.get(c.id)) chain.push(`${c.callFrame.functionName || '(anon)'}@${c.callFrame.url.split('/').pop()}:${c.callFrame.columnNumber}`);
+        const key = chain.join(' < ');
         self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
       });
-      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => [k, Math.round(v)])));
+      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => [k, Math.round(v)])));
     }
     const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
     const worst = during.length ? Math.max(...during) : 0;
     console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));
-    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms; anchor: no task over 50 ms`);
+    const load = os.loadavg()[0].toFixed(1);
+    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
   t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
