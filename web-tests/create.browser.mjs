@@ -103,9 +103,18 @@ export default function createSuite(t) {
     await page.getByTestId('plan-assistant-message').getByText('Great idea.').waitFor();
     assert.equal(await page.getByTestId('plan-progress').textContent(), '5/5');
 
-    // A reload of the ready chat shows the card and sends nothing.
-    await page.reload();
+    // Ready during this visit: the full-screen moment covers, opens the review, reveals it.
+    const moment = page.getByTestId('plan-ready-moment');
+    await moment.getByRole('button', { name: 'View your game plan' }).click();
+    await waitPath(page, /^\/plan\/\d+\/review$/);
+    await moment.waitFor({ state: 'detached', timeout: 10_000 });
+    await page.getByTestId('plan-review').waitFor();
+
+    // Back on the chat of a plan that was ready when loaded: the card, no moment, nothing sent.
+    await page.goto(page.url().replace(/\/review$/, ''));
     await page.getByTestId('plan-ready-card').waitFor();
+    await page.waitForTimeout(1000);
+    assert.equal(await moment.count(), 0);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 1);
 
     await page.getByRole('button', { name: 'View game plan' }).click();
@@ -120,6 +129,21 @@ export default function createSuite(t) {
     assert.equal(new URL(page.url()).pathname, `/studio/${plan.game_id}`);
     await page.waitForTimeout(1000);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
+  });
+
+  t.test('a studio-only user gets one card that takes a chatting plan into the studio in plan mode', async (h) => {
+    h.fixture.model.defaultUsage = { plan_chat_available: false, plan_chat_readable: true };
+    const plan = h.fixture.model.plans.create(h.fixture.model.users[0].id, { prompt: 'A lantern-lit canal town', source: 'dashboard' });
+    const { page } = await signedIn(h, `/plan/${plan.id}`);
+    const card = page.getByTestId('plan-studio-only');
+    await card.getByText('Your idea opens in Plan mode, ready to keep shaping.').waitFor();
+    await card.getByRole('button', { name: 'Continue planning in the Studio' }).click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.prompt, 'A lantern-lit canal town');
+    assert.equal(generate.body.plan_first, true);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 0, 'a studio-only user never chats in the plan');
   });
 
   t.test('benchmark: a streamed reply of 2,000 tokens renders without long tasks', async (h) => {
