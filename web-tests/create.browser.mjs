@@ -33,12 +33,15 @@ export default function createSuite(t) {
     await answer(page, 'make_or_sell', 'just_make');
     await answer(page, 'persona', 'game_developer');
     // The experienced persona asks what slows them down; going back to beginner drops it.
+    // (A detour no new user takes: left out of the page time.)
     await page.locator('[data-step="frustration"]').waitFor();
+    const detour = Date.now();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 7);
     await page.getByRole('button', { name: 'Back' }).click();
     await answer(page, 'persona', 'beginner');
     await page.locator('[data-step="goal"]').waitFor();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 6);
+    const detourMs = Date.now() - detour;
     await page.locator('[data-option="make_a_game"]').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
     await page.locator('[data-step="username"]').waitFor();
@@ -53,7 +56,7 @@ export default function createSuite(t) {
     assert.equal(record.completions[0].username, undefined, 'keeping the proposed username sends none');
     assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
     assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
-    const pageTimeToCreate = Date.now() - started;
+    const toCreate = Date.now() - started - detourMs;
 
     const prompt = page.getByTestId('new-game-prompt');
     await prompt.fill('A cozy farming game on a floating island');
@@ -74,12 +77,24 @@ export default function createSuite(t) {
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
     assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
 
+    h.fixture.model.concepts = [{ id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/logo.png', still_url: null }];
     await page.goto(`${h.site.origin}/create`);
     await page.getByTestId('new-game-prompt').waitFor();
     assert.equal(await page.getByTestId('new-game-prompt').inputValue(), '');
     assert.equal(await page.getByText('Welcome to Korvel!').count(), 0);
-    console.log(`[bench] sign-up to create home ${pageTimeToCreate} ms (with typing); prompt accepted ${accepted} ms after submit; anchor: goal 2000 ms of page time`);
+    // A concept pill brings its picture along: sent as a style reference with the prompt.
+    await page.getByRole('button', { name: 'Lantern canal' }).click();
+    await page.getByTestId('composer-page-image').waitFor();
     await h.screenshot(page, 'create-home-after-first-game');
+    await page.getByTestId('new-game-submit').click();
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 2);
+    const withImage = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' })[1];
+    assert.equal(withImage.body.prompt, 'Lantern canal: sail a lantern-lit canal town at night');
+    assert.equal(withImage.body.style_reference_urls.length, 1);
+    assert.match(withImage.body.style_reference_urls[0], /^https:\/\//);
+    console.log(
+      `[bench] sign-up to first prompt accepted: ${toCreate + accepted} ms (sign-up through onboarding to the create home ${toCreate} ms, counting the robot's form fills and onboarding's own 380 ms step pauses; prompt accepted ${accepted} ms after submit); anchor: goal 2000 ms of page time`,
+    );
   });
 
   t.test('a plan chat streams to its ready card, is reviewed and built through two busy answers', async (h) => {
