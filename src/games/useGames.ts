@@ -9,7 +9,7 @@ import type { SocketStatus } from '../shell/socket/userSocket';
 import { useTexts } from '../lib/i18n/useTexts';
 import { FAILURE_TEXT_KEYS, type FailureCode } from '../studio/agent/failures';
 import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
-import { archiveGame, fetchCounts, fetchHome, fetchListPage, fetchOverview, publishGame } from './gamesApi';
+import { archiveGame, fetchCounts, fetchHome, fetchLatestComments, fetchListPage, fetchOverview, publishGame } from './gamesApi';
 import { gameKeys, LIST_FRESH_MS, POLL_MS } from './keys';
 import { applyGameEvent, refreshAfterMilestone } from './patch';
 import { localizeRunErrors, type RunErrorWording } from './rules';
@@ -101,6 +101,18 @@ export function useGameOverview(gameId: number | null) {
     enabled: !!gameId && gameId > 0,
     refetchInterval: POLL_MS,
     retry: (count, error) => count < 1 && statusOf(error) !== 403 && statusOf(error) !== 404,
+  });
+}
+
+/** The latest comments nobody answered yet; never asked again once the server said 404. */
+export function useLatestComments(limit: number) {
+  const { user } = useAuth();
+  return useQuery({
+    queryKey: gameKeys.latestComments(limit, user?.id ?? null),
+    queryFn: () => fetchLatestComments(limit),
+    enabled: !!user,
+    staleTime: LIST_FRESH_MS,
+    retry: (count, error) => count < 1 && statusOf(error) !== 404,
   });
 }
 
