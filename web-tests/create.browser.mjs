@@ -46,6 +46,8 @@ export default function createSuite(t) {
     await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
     await page.locator('[data-step="username"]').waitFor();
     await page.getByTestId('onboarding-terms').check();
+    const mei = h.fixture.model.users.find((u) => u.username === 'mei');
+    const [, drop] = ['Harbor lights', 'Sky rails'].map((prompt) => h.fixture.model.plans.create(mei.id, { prompt, source: 'dashboard' }));
     await page.getByTestId('onboarding-finish').click();
 
     await waitPath(page, '/create');
@@ -57,6 +59,18 @@ export default function createSuite(t) {
     assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
     assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
     const toCreate = Date.now() - started - detourMs;
+
+    // Without games, open plans sit above the composer; one is renamed, one deleted.
+    const card = (text) => page.getByTestId('open-plan').filter({ hasText: text }).locator('..');
+    await card('Harbor lights').getByRole('button', { name: 'Rename' }).click();
+    await page.getByTestId('plan-rename-input').fill('Harbor at dusk');
+    await page.getByRole('button', { name: 'Save' }).click();
+    await page.getByTestId('open-plan').filter({ hasText: 'Harbor at dusk' }).waitFor();
+    await card('Sky rails').getByRole('button', { name: 'Delete plan' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete plan' }).click();
+    await page.getByTestId('open-plan').filter({ hasText: 'Sky rails' }).waitFor({ state: 'detached' });
+    assert.deepEqual(h.fixture.model.plans.plans.filter((p) => p.owner_id === mei.id).map((p) => p.title), ['Harbor at dusk']);
+    assert.equal(h.fixture.model.plans.plans.includes(drop), false);
 
     const prompt = page.getByTestId('new-game-prompt');
     await prompt.fill('A cozy farming game on a floating island');

@@ -8,7 +8,7 @@ import { CommentsPathMissingError, fetchLatestComments, resetCommentsPath } from
 const { server } = serveFixtureApi(API_ORIGIN);
 afterEach(() => resetCommentsPath());
 
-function answer(status: number, body: unknown = {}) {
+function answer(status: number, body: Record<string, unknown> = {}) {
   const seen: URL[] = [];
   server.use(
     http.get(`${REST_BASE}/me/comments/`, ({ request }) => {
