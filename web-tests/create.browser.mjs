@@ -1,6 +1,7 @@
 // The road of a new user to a first game: sign-up, onboarding, the create home, a
 // prompt handed to the studio once; and a plan chat streamed, reviewed and built.
 import assert from 'node:assert/strict';
+import os from 'node:os';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { SIGNED_IN, submitRegistration, waitFor } from './harness/waits.mjs';
 
@@ -32,16 +33,21 @@ export default function createSuite(t) {
     await answer(page, 'make_or_sell', 'just_make');
     await answer(page, 'persona', 'game_developer');
     // The experienced persona asks what slows them down; going back to beginner drops it.
+    // (A detour no new user takes: left out of the page time.)
     await page.locator('[data-step="frustration"]').waitFor();
+    const detour = Date.now();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 7);
     await page.getByRole('button', { name: 'Back' }).click();
     await answer(page, 'persona', 'beginner');
     await page.locator('[data-step="goal"]').waitFor();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 6);
+    const detourMs = Date.now() - detour;
     await page.locator('[data-option="make_a_game"]').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
     await page.locator('[data-step="username"]').waitFor();
     await page.getByTestId('onboarding-terms').check();
+    const mei = h.fixture.model.users.find((u) => u.username === 'mei');
+    const [, drop] = ['Harbor lights', 'Sky rails'].map((prompt) => h.fixture.model.plans.create(mei.id, { prompt, source: 'dashboard' }));
     await page.getByTestId('onboarding-finish').click();
 
     await waitPath(page, '/create');
@@ -52,7 +58,19 @@ export default function createSuite(t) {
     assert.equal(record.completions[0].username, undefined, 'keeping the proposed username sends none');
     assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
     assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
-    const pageTimeToCreate = Date.now() - started;
+    const toCreate = Date.now() - started - detourMs;
+
+    // Without games, open plans sit above the composer; one is renamed, one deleted.
+    const card = (text) => page.getByTestId('open-plan').filter({ hasText: text }).locator('..');
+    await card('Harbor lights').getByRole('button', { name: 'Rename' }).click();
+    await page.getByTestId('plan-rename-input').fill('Harbor at dusk');
+    await page.getByRole('button', { name: 'Save' }).click();
+    await page.getByTestId('open-plan').filter({ hasText: 'Harbor at dusk' }).waitFor();
+    await card('Sky rails').getByRole('button', { name: 'Delete plan' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete plan' }).click();
+    await page.getByTestId('open-plan').filter({ hasText: 'Sky rails' }).waitFor({ state: 'detached' });
+    assert.deepEqual(h.fixture.model.plans.plans.filter((p) => p.owner_id === mei.id).map((p) => p.title), ['Harbor at dusk']);
+    assert.equal(h.fixture.model.plans.plans.includes(drop), false);
 
     const prompt = page.getByTestId('new-game-prompt');
     await prompt.fill('A cozy farming game on a floating island');
@@ -73,12 +91,24 @@ export default function createSuite(t) {
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, 1);
     assert.equal(await page.getByLabel('Message the agent').inputValue(), '');
 
+    h.fixture.model.concepts = [{ id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/logo.png', still_url: null }];
     await page.goto(`${h.site.origin}/create`);
     await page.getByTestId('new-game-prompt').waitFor();
     assert.equal(await page.getByTestId('new-game-prompt').inputValue(), '');
     assert.equal(await page.getByText('Welcome to Korvel!').count(), 0);
-    console.log(`[bench] sign-up to create home ${pageTimeToCreate} ms (with typing); prompt accepted ${accepted} ms after submit; anchor: goal 2000 ms of page time`);
+    // A concept pill brings its picture along: sent as a style reference with the prompt.
+    await page.getByRole('button', { name: 'Lantern canal' }).click();
+    await page.getByTestId('composer-page-image').waitFor();
     await h.screenshot(page, 'create-home-after-first-game');
+    await page.getByTestId('new-game-submit').click();
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 2);
+    const withImage = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' })[1];
+    assert.equal(withImage.body.prompt, 'Lantern canal: sail a lantern-lit canal town at night');
+    assert.equal(withImage.body.style_reference_urls.length, 1);
+    assert.match(withImage.body.style_reference_urls[0], /^https:\/\//);
+    console.log(
+      `[bench] sign-up to first prompt accepted: ${toCreate + accepted} ms (sign-up through onboarding to the create home ${toCreate} ms, counting the robot's form fills and onboarding's own 380 ms step pauses; prompt accepted ${accepted} ms after submit); anchor: goal 2000 ms of page time`,
+    );
   });
 
   t.test('a plan chat streams to its ready card, is reviewed and built through two busy answers', async (h) => {
@@ -102,9 +132,18 @@ export default function createSuite(t) {
     await page.getByTestId('plan-assistant-message').getByText('Great idea.').waitFor();
     assert.equal(await page.getByTestId('plan-progress').textContent(), '5/5');
 
-    // A reload of the ready chat shows the card and sends nothing.
-    await page.reload();
+    // Ready during this visit: the full-screen moment covers, opens the review, reveals it.
+    const moment = page.getByTestId('plan-ready-moment');
+    await moment.getByRole('button', { name: 'View your game plan' }).click();
+    await waitPath(page, /^\/plan\/\d+\/review$/);
+    await moment.waitFor({ state: 'detached', timeout: 10_000 });
+    await page.getByTestId('plan-review').waitFor();
+
+    // Back on the chat of a plan that was ready when loaded: the card, no moment, nothing sent.
+    await page.goto(page.url().replace(/\/review$/, ''));
     await page.getByTestId('plan-ready-card').waitFor();
+    await page.waitForTimeout(1000);
+    assert.equal(await moment.count(), 0);
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 1);
 
     await page.getByRole('button', { name: 'View game plan' }).click();
@@ -121,6 +160,21 @@ export default function createSuite(t) {
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/build/' }).length, 3);
   });
 
+  t.test('a studio-only user gets one card that takes a chatting plan into the studio in plan mode', async (h) => {
+    h.fixture.model.defaultUsage = { plan_chat_available: false, plan_chat_readable: true };
+    const plan = h.fixture.model.plans.create(h.fixture.model.users[0].id, { prompt: 'A lantern-lit canal town', source: 'dashboard' });
+    const { page } = await signedIn(h, `/plan/${plan.id}`);
+    const card = page.getByTestId('plan-studio-only');
+    await card.getByText('Your idea opens in Plan mode, ready to keep shaping.').waitFor();
+    await card.getByRole('button', { name: 'Continue planning in the Studio' }).click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.equal(generate.body.prompt, 'A lantern-lit canal town');
+    assert.equal(generate.body.plan_first, true);
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/plans/:id/messages/' }).length, 0, 'a studio-only user never chats in the plan');
+  });
+
   t.test('benchmark: a streamed reply of 2,000 tokens renders without long tasks', async (h) => {
     h.fixture.model.plans.chunkDelayMs = 1;
     h.fixture.model.plans.sectionsPerReply = 1;
@@ -135,8 +189,9 @@ export default function createSuite(t) {
     });
     await page.goto(`${h.site.origin}/plan/${plan.id}`);
     const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
-    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+    if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 }));
     await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    if (cdp) await cdp.send('Profiler.start');
     const streamStart = await page.evaluate(() => performance.now());
     await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
     const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
@@ -145,17 +200,28 @@ export default function createSuite(t) {
       const self = new Map();
       const dt = profile.timeDeltas ?? [];
       const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+      const parentOf = new Map();
+      for (const n of profile.nodes) for (const c of n.children ?? []) parentOf.set(c, n);
+      // The profile starts a moment before streamStart is read: close enough to place samples.
+      let at = streamStart;
+      // KORVEL_PROFILE_LONG=1 counts only the samples inside long tasks.
+      const inLong = (ms) => result.tasks.some((task) => ms >= task.start && ms <= task.start + task.duration && task.duration > 50);
       profile.samples.forEach((id, i) => {
+        at += (dt[i] ?? 0) / 1000;
+        if (process.env.KORVEL_PROFILE_LONG && !inLong(at)) return;
         const n = byId.get(id);
-        const key = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`;
+        const chain = [];
+        for (let c = n, k = 0; c && k < 6; k++, c = parentOf.get(c.id)) chain.push(`${c.callFrame.functionName || '(anon)'}@${c.callFrame.url.split('/').pop()}:${c.callFrame.columnNumber}`);
+        const key = chain.join(' < ');
         self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
       });
-      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => [k, Math.round(v)])));
+      console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => [k, Math.round(v)])));
     }
     const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
     const worst = during.length ? Math.max(...during) : 0;
     console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));
-    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms; anchor: no task over 50 ms`);
+    const load = os.loadavg()[0].toFixed(1);
+    console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
   t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {

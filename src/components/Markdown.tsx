@@ -28,8 +28,12 @@ function tidy(root: DocumentFragment, images: boolean): void {
 }
 
 /** The HTML of a markdown text with nothing but the parser's markup and checked links. */
+// Built once: combining the extensions is a good part of the cost of a short text.
+const syntax = [gfm()];
+const htmlSyntax = [gfmHtml()];
+
 export function renderSafeMarkdown(text: string, { images = true }: { images?: boolean } = {}): string {
-  const html = micromark(text, { extensions: [gfm()], htmlExtensions: [gfmHtml()], allowDangerousHtml: false, allowDangerousProtocol: false });
+  const html = micromark(text, { extensions: syntax, htmlExtensions: htmlSyntax, allowDangerousHtml: false, allowDangerousProtocol: false });
   const template = document.createElement('template');
   template.innerHTML = html;
   tidy(template.content, images);
@@ -60,7 +64,10 @@ export function markdownBlocks(text: string): string[] {
 const CACHE_LIMIT = 500;
 const rendered = new Map<string, string>();
 
-function cachedBlock(block: string, images: boolean): string {
+function cachedBlock(block: string, images: boolean, settled: boolean): string {
+  // A text's last block may still be growing: caching each of its versions would push
+  // out the settled blocks a finished reply draws again.
+  if (!settled) return renderSafeMarkdown(block, { images });
   const key = `${images ? 'i' : 't'}${block}`;
   let html = rendered.get(key);
   if (html === undefined) {
@@ -71,8 +78,8 @@ function cachedBlock(block: string, images: boolean): string {
   return html;
 }
 
-const Block = memo(function Block({ text, images }: { text: string; images: boolean }) {
-  const html = useMemo(() => cachedBlock(text, images), [text, images]);
+const Block = memo(function Block({ text, images, settled }: { text: string; images: boolean; settled: boolean }) {
+  const html = useMemo(() => cachedBlock(text, images, settled), [text, images, settled]);
   return <div dangerouslySetInnerHTML={{ __html: html }} />;
 });
 
@@ -82,7 +89,7 @@ export const Markdown = memo(function Markdown({ text, className, images = true 
   return (
     <div className={cn('korvel-markdown space-y-2 break-words', className)}>
       {blocks.map((block, i) => (
-        <Block key={i} text={block} images={images} />
+        <Block key={i} text={block} images={images} settled={i < blocks.length - 1} />
       ))}
     </div>
   );

@@ -3,7 +3,7 @@ import { describe, expect, test } from 'vitest';
 import { readCounts, readHome } from './gamesApi';
 import { gameKeys } from './keys';
 import { applyGameEvent, patchRow, type GameEvent } from './patch';
-import { continueBuilding, firstPlayerSteps, libraryRedirect, normaliseFilter, parseRouteId, rowAction } from './rules';
+import { continueBuilding, firstPlayerSteps, libraryRedirect, localizeRunError, localizeRunErrors, normaliseFilter, parseRouteId, rowAction } from './rules';
 import type { GameListPage, GameRow, HomeSummary } from './types';
 import { listPollInterval } from './useGames';
 
@@ -191,5 +191,30 @@ describe('selections', () => {
       post: false,
     });
     expect(firstPlayerSteps([row(2, { visibility: 'published', next_milestone: { key: 'ten_players' } })]).share).toBe(true);
+  });
+});
+
+describe('failed rows in the reader\'s language', () => {
+  const wording = (code: string) => ({ at_capacity: 'Wir sind ausgelastet.', internal: 'chatMessages.generationGeneric', stalled: 'Raw stall' })[code] ?? null;
+  const failed = (detail: GameRow['run_detail']) => row(1, { run_state: 'failed', run_detail: detail });
+  test.each<[string, GameRow, string | undefined]>([
+    ['a known code takes the wording', failed({ error_code: 'at_capacity', error: 'At capacity' }), 'Wir sind ausgelastet.'],
+    ['wording still a key keeps the raw error', failed({ error_code: 'internal', error: 'Boom' }), 'Boom'],
+    ['wording equal to the raw error keeps it', failed({ error_code: 'stalled', error: 'Raw stall' }), 'Raw stall'],
+    ['an unknown code keeps the raw error', failed({ error_code: 'mystery', error: 'Odd' }), 'Odd'],
+    ['no code keeps the raw error', failed({ error: 'Plain' }), 'Plain'],
+    ['a row that is not failed is left alone', row(1, { run_state: 'building', run_detail: { error_code: 'at_capacity', error: 'x' } }), 'x'],
+  ])('%s', (_name, input, expected) => {
+    const out = localizeRunError(input, wording);
+    expect(out.run_detail?.error).toBe(expected);
+    if (expected === input.run_detail?.error) expect(out).toBe(input);
+  });
+
+  test('a list keeps its identity unless a row changed', () => {
+    const rows = [row(1), failed({ error_code: 'internal', error: 'Boom' })];
+    expect(localizeRunErrors(rows, wording)).toBe(rows);
+    const changed = localizeRunErrors([...rows, failed({ error_code: 'at_capacity' })], wording);
+    expect(changed[0]).toBe(rows[0]);
+    expect(changed[2].run_detail?.error).toBe('Wir sind ausgelastet.');
   });
 });

@@ -1,5 +1,6 @@
 // Reads and writes of the user's own games.
 import { api, apiPath, payloadShape, seg } from '../lib/api';
+import { statusOf } from '../lib/api/errors';
 import { reportError } from '../lib/errorReporting';
 import type { GameCounts, GameListPage, GameOverview, GameRow, HomeSummary, ListFilter } from './types';
 
@@ -70,4 +71,39 @@ export async function archiveGame(gameId: number, archived: boolean): Promise<un
   return archived
     ? api.post(apiPath`/me/games/${seg.id(gameId)}/archive/`)
     : api.post(apiPath`/me/games/${seg.id(gameId)}/unarchive/`);
+}
+
+export interface CommentsPage {
+  results: unknown[];
+  next: string | null;
+}
+
+/** Stands for the 404 a server without the comments path gave once: asked no more this page's life. */
+export class CommentsPathMissingError extends Error {
+  readonly response = { status: 404 };
+  constructor() {
+    super('comments path missing');
+    this.name = 'CommentsPathMissingError';
+  }
+}
+
+let commentsPathMissing = false;
+
+export async function fetchLatestComments(limit: number): Promise<CommentsPage> {
+  if (commentsPathMissing) throw new CommentsPathMissingError();
+  try {
+    const body = await api.get<unknown>('/me/comments/', { params: { unanswered: 1, limit } });
+    return {
+      results: isObj(body) && Array.isArray(body.results) ? body.results : [],
+      next: isObj(body) && typeof body.next === 'string' ? body.next : null,
+    };
+  } catch (error) {
+    if (statusOf(error) === 404) commentsPathMissing = true;
+    throw error;
+  }
+}
+
+/** For tests: a new page life. */
+export function resetCommentsPath(): void {
+  commentsPathMissing = false;
 }

@@ -15,6 +15,7 @@ export const gameKeys = {
   overviews: [...ROOT, 'overview'] as const,
   overview: (gameId: number) => [...ROOT, 'overview', gameId] as const,
   overviewOf: (gameId: number, userId: number | null) => [...ROOT, 'overview', gameId, userId] as const,
+  latestComments: (limit: number, userId: number | null) => [...ROOT, 'comments', limit, userId] as const,
 };
 
 /** Fresh time of the home summary and the lists. */

@@ -126,3 +126,25 @@ export function parseRouteId(value: string | null | undefined): number | null {
 export function collapseSpaces(text: string): string {
   return text.replace(/\s+/g, ' ').trim();
 }
+
+/** The reader's wording of a run-failure code, or null when there is none. */
+export type RunErrorWording = (code: string) => string | null;
+
+/**
+ * A failed row with the studio's wording of its error code in place of the raw error.
+ * Wording that is still a key, or says nothing new, keeps the raw text; an unchanged
+ * row is the same object.
+ */
+export function localizeRunError<T extends Pick<GameRow, 'run_state' | 'run_detail'>>(row: T, wording: RunErrorWording): T {
+  const detail = row.run_detail;
+  if (row.run_state !== 'failed' || !detail || typeof detail.error_code !== 'string') return row;
+  const text = wording(detail.error_code);
+  if (!text || text.startsWith('chatMessages.') || text === detail.error) return row;
+  return { ...row, run_detail: { ...detail, error: text } };
+}
+
+/** Every row through `localizeRunError`; the same array when no row changed. */
+export function localizeRunErrors<T extends Pick<GameRow, 'run_state' | 'run_detail'>>(rows: T[], wording: RunErrorWording): T[] {
+  const out = rows.map((r) => localizeRunError(r, wording));
+  return out.some((r, i) => r !== rows[i]) ? out : rows;
+}

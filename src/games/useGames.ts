@@ -1,15 +1,19 @@
 // React reads of the user's own games. The home summary and the lists poll only while
 // the user socket is not open; its events patch them in place (useLiveGameUpdates).
 import { keepPreviousData, useInfiniteQuery, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect } from 'react';
+import { useCallback, useEffect } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { statusOf } from '../lib/api/errors';
 import { onSignedInEvent, useSignedInStore } from '../shell/socket/signedInEvents';
 import type { SocketStatus } from '../shell/socket/userSocket';
-import { archiveGame, fetchCounts, fetchHome, fetchListPage, fetchOverview, publishGame } from './gamesApi';
+import { useTexts } from '../lib/i18n/useTexts';
+import { FAILURE_TEXT_KEYS, type FailureCode } from '../studio/agent/failures';
+import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
+import { archiveGame, fetchCounts, fetchHome, fetchLatestComments, fetchListPage, fetchOverview, publishGame } from './gamesApi';
 import { gameKeys, LIST_FRESH_MS, POLL_MS } from './keys';
 import { applyGameEvent, refreshAfterMilestone } from './patch';
-import type { ListFilter } from './types';
+import { localizeRunErrors, type RunErrorWording } from './rules';
+import type { GameListPage, HomeSummary, ListFilter } from './types';
 
 /** How often the home summary and the lists poll for a socket status. */
 export function listPollInterval(status: SocketStatus): number | false {
@@ -22,14 +26,30 @@ function useListPolling() {
   return { refetchInterval: interval, refetchOnWindowFocus: interval !== false };
 }
 
+/** The studio's wording of run-failure codes; a new function when the language or the loaded texts change. */
+function useRunErrorWording(): RunErrorWording {
+  const t = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
+  return useCallback((code: string) => (code in FAILURE_TEXT_KEYS ? t(FAILURE_TEXT_KEYS[code as FailureCode]) : null), [t]);
+}
+
 export function useHome() {
   const { user } = useAuth();
   const polling = useListPolling();
+  const wording = useRunErrorWording();
+  const select = useCallback(
+    (home: HomeSummary): HomeSummary => {
+      const games = localizeRunErrors(home.games, wording);
+      const building = localizeRunErrors(home.building, wording);
+      return games === home.games && building === home.building ? home : { ...home, games, building };
+    },
+    [wording],
+  );
   return useQuery({
     queryKey: gameKeys.homeOf(user?.id ?? null),
     queryFn: fetchHome,
     enabled: !!user,
     staleTime: LIST_FRESH_MS,
+    select,
     ...polling,
   });
 }
@@ -49,6 +69,17 @@ export function useGameList(filter: ListFilter, q: string, options: { limit?: nu
   const { user } = useAuth();
   const limit = options.limit ?? 24;
   const polling = useListPolling();
+  const wording = useRunErrorWording();
+  const select = useCallback(
+    (data: { pages: GameListPage[]; pageParams: unknown[] }) => {
+      const pages = data.pages.map((p) => {
+        const results = p.kind === 'plans' ? p.results : localizeRunErrors(p.results, wording);
+        return results === p.results ? p : { ...p, results };
+      });
+      return pages.some((p, i) => p !== data.pages[i]) ? { ...data, pages } : data;
+    },
+    [wording],
+  );
   return useInfiniteQuery({
     queryKey: gameKeys.list(filter, q, limit, user?.id ?? null),
     queryFn: ({ pageParam }) => fetchListPage(filter, q, pageParam, limit),
@@ -57,6 +88,7 @@ export function useGameList(filter: ListFilter, q: string, options: { limit?: nu
     enabled: (options.enabled ?? true) && !!user,
     staleTime: LIST_FRESH_MS,
     placeholderData: keepPreviousData,
+    select,
     ...polling,
   });
 }
@@ -69,6 +101,18 @@ export function useGameOverview(gameId: number | null) {
     enabled: !!gameId && gameId > 0,
     refetchInterval: POLL_MS,
     retry: (count, error) => count < 1 && statusOf(error) !== 403 && statusOf(error) !== 404,
+  });
+}
+
+/** The latest comments nobody answered yet; never asked again once the server said 404. */
+export function useLatestComments(limit: number) {
+  const { user } = useAuth();
+  return useQuery({
+    queryKey: gameKeys.latestComments(limit, user?.id ?? null),
+    queryFn: () => fetchLatestComments(limit),
+    enabled: !!user,
+    staleTime: LIST_FRESH_MS,
+    retry: (count, error) => count < 1 && statusOf(error) !== 404,
   });
 }
 

@@ -1,5 +1,5 @@
 // /plan/:planId (chat) and /plan/:planId/review: shaping a game plan before building.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
@@ -12,7 +12,10 @@ import { usePlanChatAvailability } from './availability';
 import { usePlanChatTexts } from './planChatTexts';
 import { PlanChatView } from './PlanChatView';
 import { PlanReview } from './PlanReview';
-import { reviewLayout } from './rules';
+import { ReadyMoment } from './ReadyMoment';
+import { markMomentShown, MOMENT_DELAY_MS, momentDue, momentOptions, momentShown } from './readyMoment';
+import { planTitle, reviewLayout } from './rules';
+import { StudioOnlyPlan } from './StudioOnlyPlan';
 import { usePlanBuild } from './usePlanBuild';
 import { usePlanChat } from './usePlanChat';
 
@@ -56,6 +59,10 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
   const { build, building, hold } = usePlanBuild(plan);
   const firstSent = useRef(false);
   const startHandled = useRef(false);
+  const [moment, setMoment] = useState(false);
+  const [momentOpts] = useState(() => momentOptions(location.search));
+  const wasChatting = useRef<boolean | null>(null);
+  if (plan && wasChatting.current === null) wasChatting.current = plan.status === 'chatting';
 
   // A plan's first message is its initial prompt, sent once.
   useEffect(() => {
@@ -66,10 +73,34 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
     }
   }, [plan, availability.ready, availability.studioOnly, chat]);
 
-  // A plan with a game never stays on the chat view.
+  // A plan with a game never stays on the chat view; for studio-only users it opens the studio.
   useEffect(() => {
-    if (plan?.game_id && !review) navigate(`/plan/${planId}/review`, { replace: true });
-  }, [plan?.game_id, review, planId, navigate]);
+    if (!plan?.game_id || !availability.ready) return;
+    if (availability.studioOnly) navigate(`/studio/${plan.game_id}`, { replace: true });
+    else if (!review) navigate(`/plan/${planId}/review`, { replace: true });
+  }, [plan?.game_id, review, planId, navigate, availability.ready, availability.studioOnly]);
+
+  // A plan that became ready during this visit is announced once, a moment later.
+  const due =
+    !!plan &&
+    momentDue({
+      wasChatting: wasChatting.current === true,
+      status: plan.status,
+      hasGame: !!plan.game_id,
+      chatView: !review,
+      sending: chat.sending,
+      variant: momentOpts.variant,
+      studioOnly: availability.studioOnly,
+      shown: momentShown(planId),
+    });
+  useEffect(() => {
+    if (!due) return;
+    const timer = setTimeout(() => {
+      markMomentShown(planId);
+      setMoment(true);
+    }, MOMENT_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [due, planId]);
 
   // "?start=1" on the review: build once, only a ready plan without a game.
   useEffect(() => {
@@ -102,6 +133,16 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
   }
   if (!plan || !availability.ready) return <FullPageSpinner />;
 
+  if (availability.studioOnly) {
+    if (plan.game_id) return <FullPageSpinner />;
+    return (
+      <main className="mx-auto flex max-w-3xl flex-col gap-4 p-6" data-page="PlanChatPage">
+        <PageTitle title={plan.title || t('page.title')} />
+        <StudioOnlyPlan plan={plan} building={building} hold={hold} onBuild={() => void build()} />
+      </main>
+    );
+  }
+
   const showReview = review && plan.status !== 'chatting';
   return (
     <main className="mx-auto flex h-dvh max-w-3xl flex-col gap-4 p-6" data-page="PlanChatPage">
@@ -112,6 +153,15 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
       ) : (
         <PlanChatView plan={plan} chat={chat} onReview={() => navigate(`/plan/${planId}/review`)} />
       )}
+      {moment ? (
+        <ReadyMoment
+          plan={plan}
+          title={planTitle(plan) ?? t('review.untitled')}
+          options={momentOpts}
+          onOpenReview={() => navigate(`/plan/${planId}/review${location.search}`)}
+          onClose={() => setMoment(false)}
+        />
+      ) : null}
     </main>
   );
 }

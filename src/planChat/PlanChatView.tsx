@@ -1,11 +1,14 @@
 // The chat view of a plan: the conversation, the streamed reply, quick replies, the
 // plan's progress and the composer, replaced by the ready card once the plan is done.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
 import { Markdown } from '../components/Markdown';
 import { uploadReferenceImage } from '../pages/create/createApi';
+import { keyIntent } from '../studio/chat/promptRules';
+import { useSendKey } from '../studio/chat/usePromptText';
 import { usePlanChatTexts } from './planChatTexts';
+import { useReplyText, type ReplyText } from './replyText';
 import { doneSections } from './rules';
 import { PLAN_SECTIONS, type Plan, type PlanMessage } from './types';
 import type { usePlanChat } from './usePlanChat';
@@ -25,6 +28,22 @@ function Bubble({ message }: { message: PlanMessage }) {
   return (
     <div data-testid="plan-assistant-message">
       <Markdown text={message.content} />
+    </div>
+  );
+}
+
+/** Keeps the chat's bottom in view as the reply grows, without restarting a smooth scroll every frame. */
+function StreamingReply({ reply, scroller, thinking }: { reply: ReplyText; scroller: RefObject<HTMLDivElement | null>; thinking: string }) {
+  const text = useReplyText(reply);
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (el && text) el.scrollTop = el.scrollHeight;
+  }, [text, scroller]);
+  if (text === null) return null;
+  if (!text) return <p className="text-neutral-500">{thinking}</p>;
+  return (
+    <div data-testid="plan-streaming">
+      <Markdown text={text} />
     </div>
   );
 }
@@ -86,6 +105,7 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
   const [text, setText] = useState('');
   const [image, setImage] = useState<string | null>(null);
   const area = useRef<HTMLTextAreaElement>(null);
+  const sendKey = useSendKey();
   useEffect(() => {
     if (ownAnswer) area.current?.focus();
   }, [ownAnswer]);
@@ -126,9 +146,10 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
         className="w-full resize-none rounded-lg border border-neutral-300 bg-white p-2 dark:border-neutral-700 dark:bg-neutral-900"
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
+          const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, false);
+          if (intent === 'primary' || intent === 'secondary') {
             e.preventDefault();
-            void send();
+            if (!chat.sending && text.trim()) void send();
           }
         }}
       />
@@ -152,12 +173,12 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
   const scroller = useRef<HTMLDivElement>(null);
   const chatting = plan.status === 'chatting';
   const lastAssistant = [...plan.messages].reverse().find((m) => m.role === 'assistant');
-  const showChips = !chat.pending && chat.streamingText === null && !plan.game_id && chatting;
+  const showChips = !chat.pending && !chat.streaming && !plan.game_id && chatting;
 
   useEffect(() => {
     const el = scroller.current;
     el?.scrollTo?.({ top: el.scrollHeight, behavior: 'smooth' });
-  }, [plan.messages.length, chat.pending, chat.streamingText]);
+  }, [plan.messages.length, chat.pending, chat.streaming]);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
@@ -169,15 +190,7 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
           <Bubble key={m.id} message={m} />
         ))}
         {chat.pending ? <Bubble message={chat.pending} /> : null}
-        {chat.streamingText !== null ? (
-          chat.streamingText ? (
-            <div data-testid="plan-streaming">
-              <Markdown text={chat.streamingText} />
-            </div>
-          ) : (
-            <p className="text-neutral-500">{t('thinking')}</p>
-          )
-        ) : null}
+        {chat.streaming ? <StreamingReply reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null}
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">
             {lastAssistant.chips.map((chip) => (

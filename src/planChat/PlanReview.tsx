@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import type { Plan, ReviewLayout } from './types';
 import { usePlanChatTexts } from './planChatTexts';
-import { imageOf, LAYOUT_ART, planLogline, planTags, planTitle } from './rules';
+import { artUrl, imageOf, LAYOUT_ART, planLogline, planTags, planTitle } from './rules';
 import type { BuildHold } from './buildHold';
 
 function Art({ plan, kind, gaveUp }: { plan: Plan; kind: string; gaveUp: boolean }) {
@@ -11,8 +11,8 @@ function Art({ plan, kind, gaveUp }: { plan: Plan; kind: string; gaveUp: boolean
   const [loaded, setLoaded] = useState(false);
   const image = imageOf(plan, kind);
   if (!image) return null;
-  const url = image.url && (/^https:\/\//.test(image.url) || image.url.startsWith('/')) ? image.url : null;
-  if (image.status === 'done' && url) {
+  const url = artUrl(image);
+  if (url) {
     return (
       <figure className="flex flex-col gap-1" data-art={kind} data-status="done">
         <img src={url} alt="" onLoad={() => setLoaded(true)} className="w-full rounded-lg transition-opacity duration-500" style={{ opacity: loaded ? 1 : 0 }} />

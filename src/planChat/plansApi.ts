@@ -15,6 +15,10 @@ export const createPlan = (body: NewPlan) => api.post<Plan>('/plans/', body);
 
 export const fetchPlan = (id: number, signal?: AbortSignal) => api.get<Plan>(apiPath`/plans/${seg.id(id)}/`, { signal });
 
+export const renamePlan = (id: number, title: string) => api.patch<Plan>(apiPath`/plans/${seg.id(id)}/`, { title });
+
+export const deletePlan = (id: number) => api.delete<unknown>(apiPath`/plans/${seg.id(id)}/`);
+
 export async function fetchOpenPlans(limit: number): Promise<Plan[]> {
   const body = await api.get<{ results?: Plan[] } | Plan[]>('/plans/', { params: { open: 1, limit } });
   const list = Array.isArray(body) ? body : Array.isArray(body?.results) ? body.results : [];

@@ -25,6 +25,12 @@ export function imageOf(plan: Pick<Plan, 'images'>, kind: string): PlanImage | n
   return plan.images?.find((i) => i.kind === kind) ?? null;
 }
 
+/** A finished picture's address when it may be shown: https or this site's own. */
+export function artUrl(image: PlanImage | null | undefined): string | null {
+  const url = image?.status === 'done' ? image.url : null;
+  return url && (/^https:\/\//.test(url) || url.startsWith('/')) ? url : null;
+}
+
 /** Art is still being painted: the plan is worth polling. */
 export function artPending(plan: Pick<Plan, 'images'>): boolean {
   return (plan.images ?? []).some((i) => i.status === 'queued' || i.status === 'running');

@@ -7,6 +7,7 @@ import { warnLeftOutImages } from '../pages/create/leftOutImages';
 import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
 import { fetchPlan } from './plansApi';
 import { PlanStreamError, streamPlanMessage } from './planStream';
+import { ReplyText } from './replyText';
 import { artPending } from './rules';
 import type { StreamEvent } from './sse';
 import type { Plan, PlanMessage } from './types';
@@ -55,7 +56,8 @@ export function usePlanChat(planId: number | null) {
   const client = useQueryClient();
   const agentT = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
   const [pending, setPending] = useState<PlanMessage | null>(null);
-  const [streamingText, setStreamingText] = useState<string | null>(null);
+  const [reply] = useState(() => new ReplyText());
+  const [streaming, setStreaming] = useState(false);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<PlanChatError | null>(null);
   const sendingRef = useRef(false);
@@ -83,7 +85,13 @@ export function usePlanChat(planId: number | null) {
     return () => clearTimeout(timer);
   }, [painting]);
 
-  useEffect(() => () => abort.current?.abort(), []);
+  useEffect(
+    () => () => {
+      abort.current?.abort();
+      reply.clear();
+    },
+    [reply],
+  );
 
   const send = useCallback(
     async (raw: string, styleReferenceUrl?: string): Promise<boolean> => {
@@ -94,34 +102,24 @@ export function usePlanChat(planId: number | null) {
       await client.cancelQueries({ queryKey: planKey(planId) });
       setError(null);
       setPending({ id: -Date.now(), role: 'user', content, chips: [] });
-      setStreamingText('');
+      reply.start();
+      setStreaming(true);
       const controller = new AbortController();
       abort.current = controller;
       let gotPlan = false;
       let failed = false;
-      // Deltas are gathered and shown once per frame, however fast they come.
-      let buffered = '';
-      let frame = 0;
-      const flush = () => {
-        frame = 0;
-        const add = buffered;
-        buffered = '';
-        if (add) setStreamingText((t) => (t ?? '') + add);
-      };
       try {
         await streamPlanMessage(
           planId,
           { content, stream: true, ...(styleReferenceUrl ? { style_reference_urls: [styleReferenceUrl] } : {}) },
           (e) => {
             const whole = applyStreamEvent(e, {
-              appendText: (t) => {
-                buffered += t;
-                frame ||= requestAnimationFrame(flush);
-              },
+              appendText: (t) => reply.append(t),
               setPlan: (p) => {
                 client.setQueryData(planKey(planId), p);
                 setPending(null);
-                setStreamingText(null);
+                reply.clear();
+                setStreaming(false);
               },
               warnImages: (body) => warnLeftOutImages(body, agentT),
               setError: (err) => {
@@ -145,17 +143,17 @@ export function usePlanChat(planId: number | null) {
           ref: text(body?.ref),
         });
       } finally {
-        if (frame) cancelAnimationFrame(frame);
         if (!gotPlan) await client.invalidateQueries({ queryKey: planKey(planId) });
         setPending(null);
-        setStreamingText(null);
+        reply.clear();
+        setStreaming(false);
         sendingRef.current = false;
         setSending(false);
         abort.current = null;
       }
       return !failed;
     },
-    [agentT, client, planId],
+    [agentT, client, planId, reply],
   );
 
   return {
@@ -164,7 +162,9 @@ export function usePlanChat(planId: number | null) {
     loadError: query.error,
     refetch: query.refetch,
     pending,
-    streamingText,
+    /** A reply is streaming; its text is in `reply`. */
+    streaming,
+    reply,
     sending,
     error,
     artGaveUp,

@@ -18,17 +18,22 @@ export function createRouter() {
         .join('/');
       routes.push({ method: method.toUpperCase(), pattern, regex: new RegExp(`^${source}$`), names, handler });
     },
+    // A route with fewer ":name" parts wins ("/api/games/explore-concepts/" over
+    // "/api/games/:id/"); among equals, the first added.
     match(method, path) {
       let pathMatched = false;
+      let best = null;
       for (const route of routes) {
         const m = route.regex.exec(path);
         if (!m) continue;
         pathMatched = true;
         if (route.method !== method && route.method !== '*') continue;
-        const params = Object.fromEntries(route.names.map((n, i) => [n, decodeURIComponent(m[i + 1])]));
-        return { route, params };
+        if (best && best.route.names.length <= route.names.length) continue;
+        best = { route, m };
       }
-      return pathMatched ? { methodNotAllowed: true } : null;
+      if (!best) return pathMatched ? { methodNotAllowed: true } : null;
+      const params = Object.fromEntries(best.route.names.map((n, i) => [n, decodeURIComponent(best.m[i + 1])]));
+      return { route: best.route, params };
     },
   };
 }

@@ -5,7 +5,7 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { Markdown } from '../../components/Markdown';
-import { fetchConceptImage } from './conceptImage';
+import { uploadConceptImage, usableImageAddress } from './conceptImage';
 import { uploadReferenceImage } from './createApi';
 import { useWorkshopTexts } from './createTexts';
 import { readHandoff } from './exploreHandoff';
@@ -51,13 +51,8 @@ function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m:
     const runMode = handoff.runMode ?? 'agent';
     setBusy(true);
     void (async () => {
-      let styleReferenceUrls: string[] = [];
-      try {
-        const file = await fetchConceptImage(styleImageSrc);
-        styleReferenceUrls = [await uploadReferenceImage(file, 'style')];
-      } catch (error) {
-        console.warn('[create] concept image could not be prepared', error);
-      }
+      const uploaded = await uploadConceptImage(styleImageSrc);
+      const styleReferenceUrls = uploaded ? [uploaded] : [];
       navigate('/studio', { state: studioHandoff(prompt, { runMode, styleReferenceUrls, tier: handoff.tier ?? undefined }) });
     })();
     // Once per mount by design.
@@ -72,6 +67,9 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const [mode, setMode] = useState<ComposerMode>('agent');
   const [styleRefs, setStyleRefs] = useState<string[]>([]);
   const [uploading, setUploading] = useState(false);
+  // A picked concept's picture: uploaded as a style reference when the prompt is sent.
+  const [pageImage, setPageImage] = useState<string | null>(null);
+  const [preparing, setPreparing] = useState(false);
   const [autoStarting, setAutoStarting] = useState(false);
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
 
@@ -87,11 +85,23 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   useEffect(() => {
     if (!props.seed) return;
     setText(props.seed.text);
+    setStyleRefs([]);
+    setPageImage(props.seed.styleImageSrc);
     focus({ scroll: true });
   }, [props.seed]);
 
-  const busy = status === 'submitting' || status === 'thinking' || autoStarting;
-  const send = (value = text, uiSource?: 'proposal') => void submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs, uiSource });
+  const busy = status === 'submitting' || status === 'thinking' || autoStarting || preparing;
+  const send = async (value = text, uiSource?: 'proposal') => {
+    let refs = styleRefs;
+    if (pageImage && !uiSource) {
+      setPreparing(true);
+      const uploaded = await uploadConceptImage(pageImage);
+      setPreparing(false);
+      if (uploaded) refs = [...refs, uploaded];
+    }
+    void submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs: refs, uiSource });
+  };
+  const pageImageUrl = pageImage ? usableImageAddress(pageImage, location.origin)?.href : undefined;
 
   const attach = async (file: File | undefined) => {
     if (!file) return;
@@ -114,7 +124,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
         aria-busy={busy}
         onSubmit={(e) => {
           e.preventDefault();
-          send();
+          void send();
         }}
       >
         <label htmlFor="new-game-prompt" className="sr-only">
@@ -133,7 +143,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           onKeyDown={(e) => {
             if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
               e.preventDefault();
-              send();
+              void send();
             }
           }}
         />
@@ -165,6 +175,14 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               }}
             />
           </label>
+          {pageImageUrl ? (
+            <span className="flex items-center gap-1" data-testid="composer-page-image">
+              <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />
+              <button type="button" className="text-xs underline" onClick={() => setPageImage(null)}>
+                {t('composer.removeImage')}
+              </button>
+            </span>
+          ) : null}
           {styleRefs.map((url) => (
             <button key={url} type="button" className="text-xs underline" onClick={() => setStyleRefs((r) => r.filter((x) => x !== url))}>
               {t('composer.removeImage')}
@@ -196,7 +214,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           <Markdown text={guide.answer} />
           <div className="mt-2 flex gap-2">
             {guide.suggestion ? (
-              <button type="button" className="rounded-md bg-neutral-900 px-3 py-1 text-white dark:bg-white dark:text-neutral-900" onClick={() => send(guide.suggestion ?? '', 'proposal')}>
+              <button type="button" className="rounded-md bg-neutral-900 px-3 py-1 text-white dark:bg-white dark:text-neutral-900" onClick={() => void send(guide.suggestion ?? '', 'proposal')}>
                 {t('guide.build', { label: guide.label ?? '' })}
               </button>
             ) : null}

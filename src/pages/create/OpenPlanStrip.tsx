@@ -1,7 +1,10 @@
 // Up to two open plans of a user without games, above the composer.
 import { useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
 import { Link } from 'react-router-dom';
 import { useLanguagePrefix } from '../../app/guards';
+import { DeletePlanDialog, RenamePlanDialog } from '../../planChat/PlanCardDialogs';
+import { usePlanChatTexts } from '../../planChat/planChatTexts';
 import { fetchOpenPlans } from '../../planChat/plansApi';
 import { doneSections, planPath } from '../../planChat/rules';
 import { PLAN_SECTIONS, type Plan } from '../../planChat/types';
@@ -9,12 +12,30 @@ import { useWorkshopTexts } from './createTexts';
 
 export const OPEN_PLANS_KEY = (limit: number) => ['plans', 'open', limit] as const;
 
+function PlanActions({ plan }: { plan: Plan }) {
+  const t = usePlanChatTexts();
+  const [open, setOpen] = useState<'rename' | 'delete' | null>(null);
+  return (
+    <span className="flex flex-col gap-1 text-xs">
+      <button type="button" className="underline" onClick={() => setOpen('rename')}>
+        {t('planCard.rename')}
+      </button>
+      <button type="button" className="text-red-600 underline" onClick={() => setOpen('delete')}>
+        {t('planCard.delete')}
+      </button>
+      {open === 'rename' ? <RenamePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
+      {open === 'delete' ? <DeletePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
+    </span>
+  );
+}
+
 function PlanCard({ plan }: { plan: Plan }) {
   const t = useWorkshopTexts();
   const prefix = useLanguagePrefix();
   const ready = plan.status === 'ready';
   return (
-    <Link to={prefix + planPath(plan)} data-testid="open-plan" className="flex items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800">
+    <div className="flex items-center gap-2">
+    <Link to={prefix + planPath(plan)} data-testid="open-plan" className="flex flex-1 items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800">
       {plan.key_art_url && /^https:\/\//.test(plan.key_art_url) ? (
         <img src={plan.key_art_url} alt="" className="h-12 w-12 rounded object-cover" onError={(e) => (e.currentTarget.style.display = 'none')} />
       ) : null}
@@ -26,6 +47,8 @@ function PlanCard({ plan }: { plan: Plan }) {
       </span>
       <span className="ml-auto text-sm underline">{ready ? t('plans.review') : t('plans.continue')}</span>
     </Link>
+    <PlanActions plan={plan} />
+    </div>
   );
 }
 

@@ -1,5 +1,6 @@
 // A concept image handed over by address, turned into a file for the reference upload.
 // Only an image of at most 5 MiB from an https (or this page's own) address is taken.
+import { uploadReferenceImage } from './createApi';
 
 export const CONCEPT_IMAGE_MAX_BYTES = 5 * 1024 * 1024;
 
@@ -46,4 +47,14 @@ export async function fetchConceptImage(src: string, fetchImpl: typeof fetch = f
   const bytes = await answer.arrayBuffer();
   if (bytes.byteLength > CONCEPT_IMAGE_MAX_BYTES) throw new ConceptImageError('size', 'Concept image is too large');
   return new File([bytes], conceptFileName(url.pathname), { type });
+}
+
+/** A concept picture uploaded as a style reference; null (logged) when it can't be, so a new game starts without it. */
+export async function uploadConceptImage(src: string): Promise<string | null> {
+  try {
+    return await uploadReferenceImage(await fetchConceptImage(src), 'style');
+  } catch (error) {
+    console.warn('[create] concept image could not be prepared', error);
+    return null;
+  }
 }

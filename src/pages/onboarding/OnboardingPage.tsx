@@ -13,6 +13,7 @@ import { sessionStore, StorageKey } from '../../lib/storage';
 import { usePlanChatAvailability } from '../../planChat/availability';
 import { FullPageSpinner, PageTitle } from '../common';
 import { completeOnboarding, fetchOnboarding, saveAnswer, selectAvatar } from './onboardingApi';
+import { answerChosen, onboardingCompleted, send, stepViewed } from './onboardingEvents';
 import { useOnboardingTexts } from './onboardingTexts';
 import { QuestionStep, Spotlight } from './QuestionStep';
 import { UsernameStep } from './UsernameStep';
@@ -45,10 +46,12 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
   const steps = stepsFor(variant, answers);
   const index = Math.max(0, steps.findIndex((s) => s.id === current));
   const step = steps[index];
+  useEffect(() => send(stepViewed(current, index, steps.length)), [current, index, steps.length]);
 
   const choose = (question: string, option: string) => {
     if (locked) return;
     setLocked(true);
+    send(answerChosen(question, option));
     const next = { ...answers, [question]: option };
     setAnswers(next);
     saveAnswer(question, option).catch(() => toast.error(t('errors.answer')));
@@ -66,6 +69,7 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
       if (!user.profile_picture) await selectAvatar(avatar).catch(() => undefined);
       await completeOnboarding(answers, username !== user.username ? username : undefined);
       await refreshUser();
+      send(onboardingCompleted(answers));
       const pendingPrompt = sessionStore.get(StorageKey.pendingPrompt);
       sessionStore.remove(StorageKey.pendingPrompt);
       if (availability.byDefault) exposure('plan_chat_rail', 'onboarding', user.id);

@@ -49,6 +49,12 @@ export default function registerPlans({ add, model }) {
     return publicPlan(plan);
   });
 
+  add('DELETE', '/api/plans/:id/', (ctx) => {
+    const plan = ownPlan(ctx);
+    model.plans.plans.splice(model.plans.plans.indexOf(plan), 1);
+    return json(204);
+  });
+
   add('POST', '/api/plans/:id/messages/', (ctx) => {
     const plan = ownPlan(ctx);
     const content = String(ctx.body?.content ?? '').trim();

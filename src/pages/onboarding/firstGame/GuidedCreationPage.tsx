@@ -13,6 +13,7 @@ import { createPlan } from '../../../planChat/plansApi';
 import { usePlanChatTexts } from '../../../planChat/planChatTexts';
 import { FullPageSpinner } from '../../common';
 import { saveAnswer } from '../onboardingApi';
+import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
 import { elapsedText, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { useFirstRun } from './useFirstRun';
@@ -56,12 +57,16 @@ function Guided() {
   const now = useNow(step === 'creating');
 
   useEffect(() => {
-    if (step === 'creating' && (run.phase === 'done' || run.phase === 'failed')) setStep('result');
-  }, [run.phase, step]);
+    if (step !== 'creating' || (run.phase !== 'done' && run.phase !== 'failed')) return;
+    send(guidedRunEnded('build', run.status ?? run.phase, run.startedAt, Date.now()));
+    setStep('result');
+  }, [run.phase, run.status, run.startedAt, step]);
 
   const sequence = stepSequence(fork);
   const index = Math.max(0, sequence.indexOf(step));
+  useEffect(() => send(guidedStepViewed(step, index, sequence.length)), [step, index, sequence.length]);
   const skip = () => {
+    send(guidedSkipped(step));
     void saveAnswer('first_game_skipped_at', step).catch(() => undefined);
     navigate('/create', { replace: true });
   };
@@ -69,6 +74,7 @@ function Guided() {
     if (locked) return;
     setLocked(true);
     setFork(f);
+    send(guidedForkChosen(f));
     void saveAnswer('first_game_start', f).catch(() => undefined);
     setTimeout(() => {
       setStep('prompt');
@@ -78,6 +84,7 @@ function Guided() {
   const submit = async () => {
     const text = prompt.trim();
     if (!text) return;
+    send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {

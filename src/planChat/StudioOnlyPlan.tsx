@@ -1,0 +1,70 @@
+// For users who may read plans but not chat in them: one card that takes the plan on
+// into the studio, to keep planning there or to build it.
+import { studioHandoff } from '../pages/create/studioHandoff';
+import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
+import type { BuildHold } from './buildHold';
+import { usePlanChatTexts } from './planChatTexts';
+import { artUrl, imageOf, planLogline, planTitle } from './rules';
+import type { Plan } from './types';
+
+interface Props {
+  plan: Plan;
+  building: boolean;
+  hold: BuildHold | null;
+  onBuild: () => void;
+}
+
+export function StudioOnlyPlan({ plan, building, hold, onBuild }: Props) {
+  const t = usePlanChatTexts();
+  const navigate = useLocaleNavigate();
+  const art = artUrl(imageOf(plan, 'key_art'));
+  const logline = planLogline(plan);
+  const chatting = plan.status === 'chatting';
+  const keepPlanning = () =>
+    navigate('/studio', {
+      state: studioHandoff(plan.initial_prompt ?? '', {
+        runMode: 'plan',
+        planFirst: true,
+        styleReferenceUrls: plan.style_reference_urls ?? undefined,
+        omniReferenceUrl: plan.omni_reference_url ?? undefined,
+        assetIds: plan.asset_ids ?? undefined,
+      }),
+    });
+  return (
+    <section data-testid="plan-studio-only" className="mx-auto flex w-full max-w-md flex-col gap-3 rounded-xl border border-neutral-200 p-4 dark:border-neutral-800">
+      {art ? <img src={art} alt="" className="w-full rounded-lg" onError={(e) => (e.currentTarget.hidden = true)} /> : null}
+      <p className="text-sm text-neutral-500">{t('page.title')}</p>
+      <h1 className="text-2xl font-semibold" data-testid="plan-title">
+        {planTitle(plan) ?? t('review.untitled')}
+      </h1>
+      {logline ? <p>{logline}</p> : null}
+      {chatting ? (
+        <>
+          <button type="button" className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white dark:bg-white dark:text-neutral-900" onClick={keepPlanning}>
+            {t('studioOnly.continue')}
+          </button>
+          <p className="text-sm text-neutral-500">{t('studioOnly.continueNote')}</p>
+        </>
+      ) : (
+        <>
+          {hold ? (
+            <div role="alert" data-testid="plan-blocked" className="text-sm text-red-600">
+              <p>{hold.message || t('errors.blocked')}</p>
+              <p>{t('studioOnly.heldHint')}</p>
+            </div>
+          ) : null}
+          <button
+            type="button"
+            data-testid="plan-build"
+            disabled={building || !!hold}
+            onClick={onBuild}
+            className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
+          >
+            {building ? t('review.building') : t('studioOnly.build')}
+          </button>
+          <p className="text-sm text-neutral-500">{t('studioOnly.buildNote')}</p>
+        </>
+      )}
+    </section>
+  );
+}
