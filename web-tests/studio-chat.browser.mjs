@@ -193,4 +193,54 @@ export default function studioChat(t) {
     assert.equal(revert.body.before_session_id, 'gen-seed101');
     await seeded.waitFor({ state: 'detached', timeout: 15_000 });
   });
+
+  t.test('during a web game\'s run a message the run refuses stays with the user', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    h.fixture.model.studio.script({ steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`) });
+    await prompt(page).fill('Make a very long change');
+    await prompt(page).press('Enter');
+    await page.locator('[data-testid="prompt-action"][data-state="stop"]').waitFor({ timeout: 10_000 });
+    await prompt(page).fill('Also add rain');
+    assert.equal(await action(page).getAttribute('data-state'), 'steer');
+    await prompt(page).press('Enter');
+    await page.getByTestId('steer-kept').waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByTestId('steer-kept').innerText(), "This message couldn't reach the running build. It's kept here: send it when the build finishes.");
+    assert.equal(await prompt(page).inputValue(), 'Also add rain');
+    const steer = continues(h).find((r) => r.body.steer === true);
+    assert.equal(steer.body.prompt, 'Also add rain');
+  });
+
+  t.test('an engine game queues prompts during a run: the two-choice menu, the list and its order', async (h) => {
+    const { page } = await h.open('/_chat/102', { init: { fn: seedPage, arg: SEED_KEY } });
+    h.fixture.model.studio.script({ steps: Array.from({ length: 60 }, (_, i) => `Step ${i + 1}`) });
+    await prompt(page).fill('Build a cave level');
+    await prompt(page).press('Enter');
+    await page.locator('[data-testid="prompt-action"][data-state="stop"]').waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByTestId('queue-list').count(), 0);
+
+    await prompt(page).fill('Add bats');
+    await prompt(page).press('Enter');
+    const list = page.getByTestId('queue-list');
+    await list.getByText('1 queued').waitFor({ timeout: 10_000 });
+    await prompt(page).fill('Add torches');
+    await action(page).click();
+    const menu = page.getByRole('menu');
+    await menu.getByText('Joins this run. Reaches it within a minute or so.').waitFor();
+    await h.screenshot(page, 'studio-chat-queue-menu');
+    await menu.getByRole('menuitem', { name: /Queue for after/ }).click();
+    await list.getByText('2 queued').waitFor({ timeout: 10_000 });
+
+    await list.getByRole('button', { name: /2 queued/ }).click();
+    const items = list.getByTestId('queue-item');
+    assert.deepEqual(await items.allInnerTexts().then((all) => all.map((x) => x.includes('Add bats') ? 'bats' : 'torches')), ['bats', 'torches']);
+    await list.getByRole('button', { name: 'Drag to reorder' }).first().press('ArrowDown');
+    for (let i = 0; i < 50 && h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' }).length === 0; i++) await page.waitForTimeout(100);
+    const [reorder] = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' });
+    const queued = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/' }).map((r) => r.body.prompt);
+    assert.deepEqual(queued, ['Add bats', 'Add torches']);
+    assert.equal(reorder.body.ids.length, 2);
+    await items.first().filter({ hasText: 'Add torches' }).waitFor();
+    await h.screenshot(page, 'studio-chat-queue-list');
+  });
 }

@@ -86,6 +86,7 @@ function useChatValue(core: StudioCore, refs: ChatRefs) {
       steeringNotes: s.steeringNotes,
       sendNote: a.sendNote,
       steerMessage: a.steerMessage,
+      steerDirect: a.steerDirect,
       steerOnSend: s.steerOnSend,
       windDown: a.windDown,
       requestBuild: a.requestBuild,
