@@ -243,4 +243,39 @@ export default function studioChat(t) {
     await items.first().filter({ hasText: 'Add torches' }).waitFor();
     await h.screenshot(page, 'studio-chat-queue-list');
   });
+
+  t.test('the pictures of a run open in the viewer and browse by keyboard', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    // Loopback addresses that answer nothing: the thumbnails fall back to the cube.
+    const shot = (n) => ({ kind: 'screenshot', url: `http://127.0.0.1:9/shot-${n}.png`, label: '1280 720' });
+    h.fixture.model.studio.script({
+      steps: [
+        { message: 'Played the game', category: 'testing', attachments: [shot(1), shot(2)] },
+        { message: 'Made the ship model', category: '3d_models', attachments: [{ kind: 'model', path: 'assets/ship.glb', label: 'Ship', preview_url: 'http://127.0.0.1:9/ship.png', model_url: 'http://127.0.0.1:9/ship.glb', model_bytes: 40 * 1_048_576 }] },
+      ],
+    });
+    await prompt(page).fill('Show me the ship');
+    await prompt(page).press('Enter');
+    await page.getByTestId('result-row').filter({ hasText: 'Added the changes you asked for.' }).waitFor({ timeout: 30_000 });
+    const first = page.getByRole('button', { name: 'Open Screenshot 1' });
+    await first.focus();
+    await page.keyboard.press('Enter');
+    const viewer = page.getByRole('dialog', { name: 'Image viewer' });
+    const position = viewer.getByTestId('viewer-position');
+    await position.getByText('1 of 3').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Close');
+    await page.keyboard.press('ArrowRight');
+    await position.getByText('2 of 3').waitFor();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await position.getByText('3 of 3').waitFor();
+    assert.equal(await viewer.getByTestId('viewer-title').innerText(), 'Ship');
+    await viewer.getByText('This 3D model is too big to open here (40 MB).').waitFor();
+    assert.equal(await viewer.getByRole('button', { name: 'View in 3D' }).count(), 0);
+    await h.screenshot(page, 'studio-chat-picture-viewer');
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Open Screenshot 1');
+  });
 }

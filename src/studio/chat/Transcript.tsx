@@ -5,6 +5,8 @@ import { useTranslation } from 'react-i18next';
 import { timelineRows } from '../timeline/rows';
 import type { UseTimelineResult } from '../timeline/useTimeline';
 import { FeedRow, FeedTail } from './FeedRows';
+import { buildPictureHosts, type Picture } from './pictures';
+import { PictureViewer } from './PictureViewer';
 import { MessageRow } from './MessageRow';
 import { ResultRow } from './ResultRow';
 import { RowBoundary } from './RowBoundary';
@@ -45,7 +47,9 @@ function SendingRow({ content }: { content: string }) {
   );
 }
 
-function RowBody({ row, newest }: { row: TranscriptRow; newest: boolean }) {
+type OpenPicture = (pictures: readonly Picture[], picture: Picture) => void;
+
+function RowBody({ row, newest, onOpenPicture }: { row: TranscriptRow; newest: boolean; onOpenPicture: OpenPicture }) {
   const { t } = useTranslation('studio');
   switch (row.kind) {
     case 'message':
@@ -53,7 +57,7 @@ function RowBody({ row, newest }: { row: TranscriptRow; newest: boolean }) {
     case 'sending':
       return <SendingRow content={row.placeholder.content} />;
     case 'feed':
-      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} />;
+      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} pictures={row.pictures} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
     case 'feed_tail':
       return <FeedTail entries={row.entries} cancelling={false} />;
     case 'feed_empty':
@@ -77,10 +81,13 @@ export function Transcript(props: TranscriptProps) {
   const { t } = useTranslation('studio');
   const { snapshot, failed, poke, loadOlder } = props.timeline;
   const cache = useMemo(() => new RunRowCache(), []);
+  const pictures = useMemo(() => ({ hosts: buildPictureHosts(), screenshotTitle: (n: number) => t('chatImages.screenshotN', { n }) }), [t]);
   const rows = useMemo(
-    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache }),
-    [snapshot, props.cancelling, props.firstRun, t, cache],
+    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache, pictures }),
+    [snapshot, props.cancelling, props.firstRun, t, cache, pictures],
   );
+  const [viewer, setViewer] = useState<{ pictures: readonly Picture[]; index: number } | null>(null);
+  const openPicture = useCallback<OpenPicture>((list, p) => setViewer({ pictures: list, index: Math.max(0, list.indexOf(p)) }), []);
   const newest = useMemo(() => newestKeys(rows), [rows]);
   const actions = useMemo<RowActions>(
     () => ({ ...props.actions, newestAnswerKey: newest.answer, newestResultKey: newest.result, firstRun: props.firstRun }),
@@ -148,13 +155,14 @@ export function Transcript(props: TranscriptProps) {
             {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
             <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
               <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-                <RowBody row={row} newest={i === rows.length - 1} />
+                <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} />
               </RowBoundary>
             </div>
           </div>
         );
       }}
     />
+    <PictureViewer pictures={viewer?.pictures ?? []} index={viewer?.index ?? null} onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))} onClose={() => setViewer(null)} />
     </RowActionsContext.Provider>
   );
 }

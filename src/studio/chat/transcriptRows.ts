@@ -3,6 +3,7 @@
 import type { ChatMessage, ServerMessage } from '../agent/types';
 import { itemLevel } from '../timeline/items';
 import type { TimelineRow } from '../timeline/rows';
+import { runPictures, type Picture, type PictureHosts } from './pictures';
 import type { Placeholder, RunRecord, TimelineItem, TimelineSnapshot } from '../timeline/types';
 import { feedBlocks, settleEntries, type FeedBlock, type FeedEntry } from './feed';
 
@@ -18,7 +19,7 @@ export type TranscriptRow =
   | (Base & { kind: 'message'; variant: MessageVariant; message: ChatMessage; planStatus?: string; answered?: boolean })
   | (Base & { kind: 'sending'; placeholder: Placeholder })
   | (Base & { kind: 'legacy'; message: Record<string, unknown> })
-  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean })
+  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean; pictures: readonly Picture[] })
   | (Base & { kind: 'feed_empty'; live: boolean })
   | (Base & { kind: 'feed_tail'; entries: FeedEntry[] })
   | (Base & { kind: 'run_end'; variant: 'talk' | 'build'; summary: ChatMessage | null; copyText: string; stoppedUnchanged: boolean; firstRun: boolean })
@@ -110,6 +111,8 @@ export interface RowContext {
   firstRun: string | null;
   /** Rows of unchanged runs from the previous build. */
   cache?: RunRowCache;
+  /** Where the pictures of activity entries may come from, and how screenshots are titled. */
+  pictures?: { hosts: PictureHosts; screenshotTitle(n: number): string };
 }
 
 interface CachedRun {
@@ -169,8 +172,9 @@ function runRows(run: string, group: TimelineRow[], ctx: RowContext): Transcript
 
   const entries = settleEntries(body.map((r) => bodyEntry(r, ctx.snapshot.cards)).filter((e): e is FeedEntry => e !== null), live, ctx.stoppedText);
   const blocks = feedBlocks(entries, { endsInPlan: endTypes.has('plan'), conversation });
+  const pictures = ctx.pictures ? runPictures(entries, ctx.pictures.hosts, ctx.pictures.screenshotTitle) : [];
   const feed: Extract<TranscriptRow, { kind: 'feed' }>[] = blocks.map((block, i) => ({
-    kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false,
+    kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false, pictures,
   }));
   out.push(...feed);
   if (!feed.length) out.push({ kind: 'feed_empty', key: `feed-empty:${run}`, run, reverted, live });
