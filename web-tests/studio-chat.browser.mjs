@@ -278,4 +278,24 @@ export default function studioChat(t) {
     await viewer.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Open Screenshot 1');
   });
+
+  t.test('a finished build asks once how it turned out and stores the vote and comment', async (h) => {
+    h.fixture.script({ method: 'GET', path: '/api/users/experiments/active/', status: 200, body: { assignments: { build_rating_ask: 'on' } }, times: 0 });
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    assert.equal(await page.getByTestId('build-ask').count(), 0);
+    h.fixture.model.studio.script({ steps: ['Writing the code'] });
+    await prompt(page).fill('Add a shop');
+    await prompt(page).press('Enter');
+    const ask = page.getByTestId('build-ask');
+    await ask.getByText('How did this build turn out?').waitFor({ timeout: 30_000 });
+    await ask.getByRole('button', { name: 'Good', exact: true }).click();
+    await ask.getByLabel('Anything to add (optional)').fill('Love the shop');
+    await h.screenshot(page, 'studio-chat-build-ask');
+    await ask.getByRole('button', { name: 'Send' }).click();
+    await ask.waitFor({ state: 'detached' });
+    const posts = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.ask ?? '', r.body.rating, r.body.comment, r.body.context.source]);
+    for (let i = 0; i < 50 && posts().length < 3; i++) await page.waitForTimeout(100);
+    assert.deepEqual(posts(), [['shown', null, '', 'build_ask'], ['', 'up', '', 'build_ask'], ['', 'up', 'Love the shop', 'build_ask']]);
+  });
 }

@@ -10,6 +10,7 @@ import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '
 import { useTimeline } from '../timeline/useTimeline';
 import { useAuth } from '../../auth/AuthProvider';
 import { isDeveloperMode } from './displayMode';
+import { BuildRatingAsk } from './BuildRatingAsk';
 import { FallbackChat } from './FallbackChat';
 import { useModes } from './ModePickers';
 import { PromptBar, type PromptBarHandle } from './PromptBar';
@@ -227,6 +228,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           actions={actions}
         />
       )}
+      <BuildRatingAsk gameId={gameId} offer={chat.buildAsk} running={running} />
       {godotNoSteer && chat.messageQueue.length > 0 && (
         <QueueList
           gameId={gameId}
