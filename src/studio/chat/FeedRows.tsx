@@ -172,6 +172,23 @@ export function FeedRow({ block, live, isTail, runKey, turnEnd, pictures = [], o
   return <EntryBlock entry={block.entry} live={live} />;
 }
 
+/** A folded stretch of a finished run: its work in one line, opening into its rows. */
+export function RunFold({ open, entries, durationMs, pictures, onToggle, onOpenPicture }: {
+  open: boolean; entries: FeedEntry[]; durationMs: number | null; pictures: readonly Picture[]; onToggle(): void; onOpenPicture(p: Picture): void;
+}) {
+  const { t } = useTranslation('studio');
+  const line = workLine(workSummary(entries), t, { live: false, durationMs, finishedTurn: false });
+  return (
+    <div data-testid="run-fold" data-open={open}>
+      <button type="button" onClick={onToggle} aria-expanded={open} className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg">
+        <span className="min-w-0 flex-1 truncate" data-testid="fold-line"><Parts parts={line} /></span>
+        <span aria-hidden>{open ? '▾' : '▸'}</span>
+      </button>
+      <ThumbRow pictures={pictures} onOpen={onOpenPicture} />
+    </div>
+  );
+}
+
 export function FeedTail({ entries, cancelling }: { entries: FeedEntry[]; cancelling: boolean }) {
   const { t } = useTranslation('studio');
   return (

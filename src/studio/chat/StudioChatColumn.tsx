@@ -226,6 +226,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           remixSetup={gen.isRemixSetup}
           firstRun={firstRun}
           actions={actions}
+          simple={!developerMode}
         />
       )}
       <BuildRatingAsk gameId={gameId} offer={chat.buildAsk} running={running} />
