@@ -193,4 +193,109 @@ export default function studioChat(t) {
     assert.equal(revert.body.before_session_id, 'gen-seed101');
     await seeded.waitFor({ state: 'detached', timeout: 15_000 });
   });
+
+  t.test('during a web game\'s run a message the run refuses stays with the user', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    h.fixture.model.studio.script({ steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`) });
+    await prompt(page).fill('Make a very long change');
+    await prompt(page).press('Enter');
+    await page.locator('[data-testid="prompt-action"][data-state="stop"]').waitFor({ timeout: 10_000 });
+    await prompt(page).fill('Also add rain');
+    assert.equal(await action(page).getAttribute('data-state'), 'steer');
+    await prompt(page).press('Enter');
+    await page.getByTestId('steer-kept').waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByTestId('steer-kept').innerText(), "This message couldn't reach the running build. It's kept here: send it when the build finishes.");
+    assert.equal(await prompt(page).inputValue(), 'Also add rain');
+    const steer = continues(h).find((r) => r.body.steer === true);
+    assert.equal(steer.body.prompt, 'Also add rain');
+  });
+
+  t.test('an engine game queues prompts during a run: the two-choice menu, the list and its order', async (h) => {
+    const { page } = await h.open('/_chat/102', { init: { fn: seedPage, arg: SEED_KEY } });
+    h.fixture.model.studio.script({ steps: Array.from({ length: 60 }, (_, i) => `Step ${i + 1}`) });
+    await prompt(page).fill('Build a cave level');
+    await prompt(page).press('Enter');
+    await page.locator('[data-testid="prompt-action"][data-state="stop"]').waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByTestId('queue-list').count(), 0);
+
+    await prompt(page).fill('Add bats');
+    await prompt(page).press('Enter');
+    const list = page.getByTestId('queue-list');
+    await list.getByText('1 queued').waitFor({ timeout: 10_000 });
+    await prompt(page).fill('Add torches');
+    await action(page).click();
+    const menu = page.getByRole('menu');
+    await menu.getByText('Joins this run. Reaches it within a minute or so.').waitFor();
+    await h.screenshot(page, 'studio-chat-queue-menu');
+    await menu.getByRole('menuitem', { name: /Queue for after/ }).click();
+    await list.getByText('2 queued').waitFor({ timeout: 10_000 });
+
+    await list.getByRole('button', { name: /2 queued/ }).click();
+    const items = list.getByTestId('queue-item');
+    assert.deepEqual(await items.allInnerTexts().then((all) => all.map((x) => x.includes('Add bats') ? 'bats' : 'torches')), ['bats', 'torches']);
+    await list.getByRole('button', { name: 'Drag to reorder' }).first().press('ArrowDown');
+    for (let i = 0; i < 50 && h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' }).length === 0; i++) await page.waitForTimeout(100);
+    const [reorder] = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' });
+    const queued = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/' }).map((r) => r.body.prompt);
+    assert.deepEqual(queued, ['Add bats', 'Add torches']);
+    assert.equal(reorder.body.ids.length, 2);
+    await items.first().filter({ hasText: 'Add torches' }).waitFor();
+    await h.screenshot(page, 'studio-chat-queue-list');
+  });
+
+  t.test('the pictures of a run open in the viewer and browse by keyboard', async (h) => {
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    // Loopback addresses that answer nothing: the thumbnails fall back to the cube.
+    const shot = (n) => ({ kind: 'screenshot', url: `http://127.0.0.1:9/shot-${n}.png`, label: '1280 720' });
+    h.fixture.model.studio.script({
+      steps: [
+        { message: 'Played the game', category: 'testing', attachments: [shot(1), shot(2)] },
+        { message: 'Made the ship model', category: '3d_models', attachments: [{ kind: 'model', path: 'assets/ship.glb', label: 'Ship', preview_url: 'http://127.0.0.1:9/ship.png', model_url: 'http://127.0.0.1:9/ship.glb', model_bytes: 40 * 1_048_576 }] },
+      ],
+    });
+    await prompt(page).fill('Show me the ship');
+    await prompt(page).press('Enter');
+    await page.getByTestId('result-row').filter({ hasText: 'Added the changes you asked for.' }).waitFor({ timeout: 30_000 });
+    const first = page.getByRole('button', { name: 'Open Screenshot 1' });
+    await first.focus();
+    await page.keyboard.press('Enter');
+    const viewer = page.getByRole('dialog', { name: 'Image viewer' });
+    const position = viewer.getByTestId('viewer-position');
+    await position.getByText('1 of 3').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Close');
+    await page.keyboard.press('ArrowRight');
+    await position.getByText('2 of 3').waitFor();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await position.getByText('3 of 3').waitFor();
+    assert.equal(await viewer.getByTestId('viewer-title').innerText(), 'Ship');
+    await viewer.getByText('This 3D model is too big to open here (40 MB).').waitFor();
+    assert.equal(await viewer.getByRole('button', { name: 'View in 3D' }).count(), 0);
+    await h.screenshot(page, 'studio-chat-picture-viewer');
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Open Screenshot 1');
+  });
+
+  t.test('a finished build asks once how it turned out and stores the vote and comment', async (h) => {
+    h.fixture.script({ method: 'GET', path: '/api/users/experiments/active/', status: 200, body: { assignments: { build_rating_ask: 'on' } }, times: 0 });
+    const { page } = await openChat(h);
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    assert.equal(await page.getByTestId('build-ask').count(), 0);
+    h.fixture.model.studio.script({ steps: ['Writing the code'] });
+    await prompt(page).fill('Add a shop');
+    await prompt(page).press('Enter');
+    const ask = page.getByTestId('build-ask');
+    await ask.getByText('How did this build turn out?').waitFor({ timeout: 30_000 });
+    await ask.getByRole('button', { name: 'Good', exact: true }).click();
+    await ask.getByLabel('Anything to add (optional)').fill('Love the shop');
+    await h.screenshot(page, 'studio-chat-build-ask');
+    await ask.getByRole('button', { name: 'Send' }).click();
+    await ask.waitFor({ state: 'detached' });
+    const posts = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.ask ?? '', r.body.rating, r.body.comment, r.body.context.source]);
+    for (let i = 0; i < 50 && posts().length < 3; i++) await page.waitForTimeout(100);
+    assert.deepEqual(posts(), [['shown', null, '', 'build_ask'], ['', 'up', '', 'build_ask'], ['', 'up', 'Love the shop', 'build_ask']]);
+  });
 }

@@ -42,7 +42,7 @@ type Registered<T> = RefObject<T | null>;
 
 const CHAT_KEYS = [
   'messages', 'hasMoreOlderMessages', 'isLoadingOlderMessages', 'chatFirstItemIndex', 'isRouting', 'queue', 'queuePaused',
-  'editingQueueItemId', 'steeringNotes', 'steerOnSend', 'windingDown', 'steerReceipts', 'isSendingNew', 'isSendingContinue',
+  'editingQueueItemId', 'steeringNotes', 'steerOnSend', 'windingDown', 'steerReceipts', 'buildAsk', 'isSendingNew', 'isSendingContinue',
   'suppressChatEmptyState', 'game',
 ] as const;
 const GENERATION_KEYS = ['generationStatus', 'isGenerating', 'isCancelling', 'sessionId', 'claudeSessionId', 'build', 'startedRunMode', 'game'] as const;
@@ -86,11 +86,13 @@ function useChatValue(core: StudioCore, refs: ChatRefs) {
       steeringNotes: s.steeringNotes,
       sendNote: a.sendNote,
       steerMessage: a.steerMessage,
+      steerDirect: a.steerDirect,
       steerOnSend: s.steerOnSend,
       windDown: a.windDown,
       requestBuild: a.requestBuild,
       windingDown: s.windingDown,
       steerReceipts: s.steerReceipts,
+      buildAsk: s.buildAsk,
       suggestions: (s.game?.next_features ?? []).slice(0, 5),
       isSendingNew: s.isSendingNew,
       isSendingContinue: s.isSendingContinue,

@@ -173,9 +173,11 @@ export function startRun(state, gameId, { prompt, runMode = 'agent', action = nu
   return session_id;
 }
 
-function logEntry(state, run, message) {
+/** A step is its message, or {message, ...fields} for a tool call with its own fields (attachments). */
+function logEntry(state, run, step) {
   run.op += 1;
-  const entry = { seq: run.op, op: run.op, rev: 0, entry_id: `${run.session_id}-e${run.op}`, agent_id: '', type: 'progress', category: 'progress', message, timestamp: new Date().toISOString() };
+  const fields = typeof step === 'string' ? { message: step } : step;
+  const entry = { seq: run.op, op: run.op, rev: 0, entry_id: `${run.session_id}-e${run.op}`, agent_id: '', type: 'progress', category: 'progress', ...fields, timestamp: new Date().toISOString() };
   state.tick(entry);
   run.log.push(entry);
 }

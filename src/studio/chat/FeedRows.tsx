@@ -7,6 +7,8 @@ import { formatDuration, stepClass, waitingLabel, workLine, workSummary, type Fe
 import { withoutFileNames } from './fileNames';
 import { openStates } from './boundedStore';
 import { SafeMarkdown } from './SafeMarkdown';
+import { blockPictures, type Picture } from './pictures';
+import { ThumbRow } from './PictureViewer';
 
 const FILE_CLASSES = new Set(['edit', 'read']);
 
@@ -66,7 +68,16 @@ function StepLine({ entry }: { entry: FeedEntry }) {
   );
 }
 
-function PhaseGroup({ block, live, runKey, finishedTurn }: { block: Extract<FeedBlock, { kind: 'phase_group' }>; live: boolean; runKey: string; finishedTurn: boolean }) {
+interface PhaseGroupProps {
+  block: Extract<FeedBlock, { kind: 'phase_group' }>;
+  live: boolean;
+  runKey: string;
+  finishedTurn: boolean;
+  pictures: readonly Picture[];
+  onOpenPicture(picture: Picture): void;
+}
+
+function PhaseGroup({ block, live, runKey, finishedTurn, pictures, onOpenPicture }: PhaseGroupProps) {
   const { t } = useTranslation('studio');
   const foldKey = `group:${runKey}:${block.key}`;
   const [open, setOpen] = useState(() => openStates.get(foldKey) ?? false);
@@ -76,6 +87,7 @@ function PhaseGroup({ block, live, runKey, finishedTurn }: { block: Extract<Feed
     setOpen(!open);
   };
   const summary = workSummary(block.entries);
+  const shown = blockPictures(block.entries, pictures);
   let line: LinePart[];
   if (live) {
     const newest = block.entries.at(-1);
@@ -96,6 +108,7 @@ function PhaseGroup({ block, live, runKey, finishedTurn }: { block: Extract<Feed
         </span>
         <span aria-hidden>{open ? '▾' : '▸'}</span>
       </button>
+      <ThumbRow pictures={shown} onOpen={onOpenPicture} />
       {open && (
         <ul className="mt-1 space-y-0.5 border-l border-border pl-3">
           {block.entries.map((e, i) => (
@@ -144,9 +157,36 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
 }
 
 /** A feed row; the live run's last work block shows the working line instead of its summary. */
-export function FeedRow({ block, live, isTail, runKey, turnEnd }: { block: FeedBlock; live: boolean; isTail: boolean; runKey: string; turnEnd: boolean }) {
-  if (block.kind === 'phase_group') return <PhaseGroup block={block} live={live && isTail} runKey={runKey} finishedTurn={turnEnd} />;
+export interface FeedRowProps {
+  block: FeedBlock;
+  live: boolean;
+  isTail: boolean;
+  runKey: string;
+  turnEnd: boolean;
+  pictures?: readonly Picture[];
+  onOpenPicture?(picture: Picture): void;
+}
+
+export function FeedRow({ block, live, isTail, runKey, turnEnd, pictures = [], onOpenPicture = () => undefined }: FeedRowProps) {
+  if (block.kind === 'phase_group') return <PhaseGroup block={block} live={live && isTail} runKey={runKey} finishedTurn={turnEnd} pictures={pictures} onOpenPicture={onOpenPicture} />;
   return <EntryBlock entry={block.entry} live={live} />;
+}
+
+/** A folded stretch of a finished run: its work in one line, opening into its rows. */
+export function RunFold({ open, entries, durationMs, pictures, onToggle, onOpenPicture }: {
+  open: boolean; entries: FeedEntry[]; durationMs: number | null; pictures: readonly Picture[]; onToggle(): void; onOpenPicture(p: Picture): void;
+}) {
+  const { t } = useTranslation('studio');
+  const line = workLine(workSummary(entries), t, { live: false, durationMs, finishedTurn: false });
+  return (
+    <div data-testid="run-fold" data-open={open}>
+      <button type="button" onClick={onToggle} aria-expanded={open} className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg">
+        <span className="min-w-0 flex-1 truncate" data-testid="fold-line"><Parts parts={line} /></span>
+        <span aria-hidden>{open ? '▾' : '▸'}</span>
+      </button>
+      <ThumbRow pictures={pictures} onOpen={onOpenPicture} />
+    </div>
+  );
 }
 
 export function FeedTail({ entries, cancelling }: { entries: FeedEntry[]; cancelling: boolean }) {

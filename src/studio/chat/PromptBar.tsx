@@ -7,10 +7,12 @@ import { toast } from 'sonner';
 import type { SendOptions } from '../core/dispatch';
 import { canvasSelection } from '../canvas/selection';
 import type { ContextUsage, QueueItem } from '../agent/types';
+import { Menu } from '../../components/kit/overlay/Menu';
 import { AttachmentTray } from './AttachmentTray';
+import { ContextGauge } from './ContextGauge';
 import { ModePickers, type ModeState } from './ModePickers';
 import {
-  actionState, addParagraph, appendText, canSteer, gaugeTone, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, tokenCount,
+  actionState, addParagraph, appendText, canSteer, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, menuShortcuts,
   type ActionState,
 } from './promptRules';
 import { attachmentOptions, useAttachments } from './useAttachments';
@@ -59,6 +61,34 @@ function useStopArmed(state: ActionState): boolean {
     return () => clearTimeout(id);
   }, [state]);
   return armed;
+}
+
+interface ActionButtonSpec {
+  label: string;
+  state: ActionState;
+  disabled: boolean;
+  title: string;
+  onClick?: () => void;
+}
+
+function actionButton({ label, state, disabled, title, onClick }: ActionButtonSpec) {
+  return (
+    <button type="button" onClick={onClick} disabled={disabled} aria-label={label} title={title} data-state={state} data-testid="prompt-action" className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40">
+      {label}
+    </button>
+  );
+}
+
+function MenuChoice({ title, detail, keys }: { title: string; detail: string; keys: string | null }) {
+  return (
+    <span className="flex items-start gap-3">
+      <span className="flex-1">
+        <span className="block text-sm">{title}</span>
+        <span className="block text-xs text-muted">{detail}</span>
+      </span>
+      {keys && <kbd className="text-xs text-muted">{keys}</kbd>}
+    </span>
+  );
 }
 
 export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function PromptBar(p, ref) {
@@ -134,13 +164,13 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
     att.clear();
   };
 
-  const act = async (intent: 'primary' | 'secondary') => {
+  const act = async (intent: 'primary' | 'secondary', route0?: 'note' | 'queue') => {
     if (state === 'stop') {
       if (armed && !p.cancelling) p.onCancel();
       return;
     }
     if (!allowed) return;
-    const route = sendRoute(state, intent, Boolean(p.onSendNote), false);
+    const route = route0 ?? sendRoute(state, intent, Boolean(p.onSendNote), false);
     const body = text.trim();
     const o = await options();
     switch (route) {
@@ -182,7 +212,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
 
   const label = { edit: t('prompt.saveChanges'), steer: t('steer.sendTooltip'), queue: t('prompt.queueMessage'), send: t('prompt.send'), stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop') }[state];
   const usage = p.contextUsage;
-  const percent = usage?.window_tokens ? Math.round(usage.percent ?? ((usage.used_tokens ?? 0) / usage.window_tokens) * 100) : null;
+  const shortcuts = menuShortcuts(sendKey);
 
   return (
     <div className="border-t border-border p-3" data-composer-part="prompt">
@@ -230,24 +260,26 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
             <input type="file" accept="image/png,image/jpeg,image/webp,image/gif" hidden data-testid="style-input" onChange={(e) => { const f = e.target.files?.[0]; if (f) att.addReference(f, 'style'); e.target.value = ''; }} />
           </label>
           <ModePickers modes={p.modes} />
-          {p.developerMode && percent !== null && (
-            <button type="button" onClick={p.onCompactNow} disabled={p.running || percent < 20 || p.isCompacting} title={p.running ? t('prompt.compactWait') : percent < 20 ? t('prompt.compactTooEarly') : `${t('prompt.context')} ${percent}% · ${t('prompt.used', { used: tokenCount(usage?.used_tokens ?? 0) })} · ${t('prompt.left', { left: tokenCount((usage?.window_tokens ?? 0) - (usage?.used_tokens ?? 0)) })}`} className={`text-xs ${gaugeTone(percent) === 'danger' ? 'text-failed' : gaugeTone(percent) === 'warning' ? 'text-warning' : 'text-muted'}`}>
-              {p.isCompacting ? t('prompt.compacting') : `${percent}%`}
-            </button>
-          )}
+          {p.developerMode && usage?.window_tokens ? (
+            <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />
+          ) : null}
           <span className="flex-1" />
-          <button
-            type="button"
-            onClick={() => void act('primary')}
-            disabled={state === 'stop' ? !armed || p.cancelling : !allowed}
-            aria-label={label}
-            title={state === 'stop' ? t('prompt.stopTooltip') : label}
-            data-state={state}
-            data-testid="prompt-action"
-            className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40"
-          >
-            {label}
-          </button>
+          {state === 'queue' && p.onSendNote ? (
+            <Menu
+              label={label}
+              trigger={actionButton({ label, state, disabled: !allowed, title: label })}
+              items={[
+                { key: 'note', label: <MenuChoice title={t('prompt.noteNow')} detail={t('prompt.noteNowDetail')} keys={shortcuts.note} />, onSelect: () => void act('secondary', 'note') },
+                { key: 'queue', label: <MenuChoice title={t('prompt.queueAfter')} detail={t('prompt.queueAfterDetail')} keys={shortcuts.queue} />, onSelect: () => void act('primary', 'queue') },
+              ]}
+            />
+          ) : (
+            actionButton({
+              label, state, onClick: () => void act('primary'),
+              disabled: state === 'stop' ? !armed || p.cancelling : !allowed,
+              title: state === 'stop' ? t('prompt.stopTooltip') : label,
+            })
+          )}
         </div>
       </div>
       {hold && (

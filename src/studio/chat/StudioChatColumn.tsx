@@ -8,9 +8,13 @@ import { isMediaMode, type RunModeId } from '../agent/runModes';
 import type { SendOptions } from '../core/dispatch';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useTimeline } from '../timeline/useTimeline';
+import { useAuth } from '../../auth/AuthProvider';
+import { isDeveloperMode } from './displayMode';
+import { BuildRatingAsk } from './BuildRatingAsk';
 import { FallbackChat } from './FallbackChat';
 import { useModes } from './ModePickers';
 import { PromptBar, type PromptBarHandle } from './PromptBar';
+import { QueueList } from './QueueList';
 import { modePlaceholder } from './promptRules';
 import { RewindDialog, type PendingRewind } from './RewindDialog';
 import { PanelBoundary } from './RowBoundary';
@@ -82,6 +86,9 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
   const follow = () => setFollowKey((k) => k + 1);
   const [pendingRewind, setPendingRewind] = useState<PendingRewind | null>(null);
   const [planApproveSent, setPlanApproveSent] = useState(false);
+  const [steerKept, setSteerKept] = useState(false);
+  const { user } = useAuth();
+  const developerMode = props.developerMode ?? isDeveloperMode(user);
   const bar = useRef<PromptBarHandle | null>(null);
   const sendKey = useSendKey();
   const runningRef = useRef(running);
@@ -107,6 +114,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
   }, [chat.fillPrompt, chat.appendPrompt, chat.attachScreenshot]);
 
   const send = useCallback((text: string, options: SendOptions) => {
+    setSteerKept(false);
     const nonce = book.open(text, placeholderMeta(options));
     follow();
     setTimeout(() => {
@@ -117,18 +125,29 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
     }, 0);
   }, [book, chat]);
 
+  // With steer-on-send the provider steers; otherwise the message goes straight to the
+  // running agent, and a run that no longer takes it leaves the text with the user.
   const steer = useCallback(async (text: string, options: SendOptions) => {
+    setSteerKept(false);
     const nonce = book.open(text, placeholderMeta(options));
     follow();
     try {
-      const ok = await chat.steerMessage(text, options);
-      book.settle(nonce, ok);
-      return ok;
+      if (chat.steerOnSend) {
+        const result = await chat.sendMessage(text, options);
+        book.settle(nonce, countsAsSent(result));
+        return result !== 'failed';
+      }
+      const result = await chat.steerDirect(text, options);
+      const sent = result === 'steered' || result === 'dispatched';
+      book.settle(nonce, sent);
+      if (result === 'kept') setSteerKept(true);
+      else if (result === 'failed') toast.error(t('steer.error'));
+      return sent;
     } catch {
       book.settle(nonce, false);
       return false;
     }
-  }, [book, chat]);
+  }, [book, chat, t]);
 
   const modes = useModes({
     gameId, defaultRunMode: game.default_run_mode ?? null, defaultTierId: game.default_tier_id, engineKind: game.engine_kind,
@@ -207,6 +226,21 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           remixSetup={gen.isRemixSetup}
           firstRun={firstRun}
           actions={actions}
+          simple={!developerMode}
+        />
+      )}
+      <BuildRatingAsk gameId={gameId} offer={chat.buildAsk} running={running} />
+      {godotNoSteer && chat.messageQueue.length > 0 && (
+        <QueueList
+          gameId={gameId}
+          items={chat.messageQueue}
+          paused={chat.queuePaused}
+          editingId={chat.editingQueueItemId}
+          onRemove={(id) => void chat.removeQueuedMessage(id)}
+          onClear={() => void chat.clearQueue()}
+          onReorder={(ids) => void chat.reorderQueue(ids)}
+          onSetPaused={chat.setQueuePaused}
+          onEdit={chat.beginEditQueuedMessage}
         />
       )}
       <PromptBar
@@ -223,7 +257,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         suggestions={chat.suggestions}
         showSuggestions={!running && !sendPending && gen.playable && !isMediaMode(props.lockedRunMode)}
         contextUsage={ui.contextUsage ?? null}
-        developerMode={props.developerMode ?? false}
+        developerMode={developerMode}
         isCompacting={ui.isCompacting}
         editingQueueItem={editingItem}
         onSubmit={send}
@@ -236,6 +270,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         onCompactNow={() => void ui.compactNow()}
         onCaptureConsoleLogs={gen.playable && gen.captureConsoleLogsRef.current ? () => gen.captureConsoleLogsRef.current!() : undefined}
       />
+      {steerKept && <p role="status" className="px-3 pb-2 text-xs text-warning" data-testid="steer-kept">{t('timelineChat.steer.refused')}</p>}
       <RewindDialog pending={pendingRewind} onCancel={() => setPendingRewind(null)} onConfirm={confirmRewind} />
     </div>
   );

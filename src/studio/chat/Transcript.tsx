@@ -1,10 +1,13 @@
 // The scrolling part of the chat: the timeline's rows grouped by run and drawn in a
 // windowed list, with its loading, failed and empty states.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { timelineRows } from '../timeline/rows';
 import type { UseTimelineResult } from '../timeline/useTimeline';
-import { FeedRow, FeedTail } from './FeedRows';
+import { foldStore, foldStoreKey } from './boundedStore';
+import { FeedRow, FeedTail, RunFold } from './FeedRows';
+import { buildPictureHosts, type Picture } from './pictures';
+import { PictureViewer } from './PictureViewer';
 import { MessageRow } from './MessageRow';
 import { ResultRow } from './ResultRow';
 import { RowBoundary } from './RowBoundary';
@@ -22,6 +25,8 @@ export interface TranscriptProps {
   remixSetup: boolean;
   firstRun: string | null;
   actions: Omit<RowActions, 'newestAnswerKey' | 'newestResultKey' | 'firstRun'>;
+  /** The simple display mode folds the work of finished runs. */
+  simple?: boolean;
 }
 
 /** The newest agent answer and the newest build result: their bars stay shown while idle. */
@@ -45,7 +50,16 @@ function SendingRow({ content }: { content: string }) {
   );
 }
 
-function RowBody({ row, newest }: { row: TranscriptRow; newest: boolean }) {
+type OpenPicture = (pictures: readonly Picture[], picture: Picture) => void;
+
+interface RowBodyProps {
+  row: TranscriptRow;
+  newest: boolean;
+  onOpenPicture: OpenPicture;
+  onToggleFold(key: string): void;
+}
+
+function RowBody({ row, newest, onOpenPicture, onToggleFold }: RowBodyProps) {
   const { t } = useTranslation('studio');
   switch (row.kind) {
     case 'message':
@@ -53,7 +67,9 @@ function RowBody({ row, newest }: { row: TranscriptRow; newest: boolean }) {
     case 'sending':
       return <SendingRow content={row.placeholder.content} />;
     case 'feed':
-      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} />;
+      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} pictures={row.pictures} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
+    case 'run_fold':
+      return <RunFold open={row.open} entries={row.entries} durationMs={row.durationMs} pictures={row.pictures} onToggle={() => onToggleFold(row.key)} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
     case 'feed_tail':
       return <FeedTail entries={row.entries} cancelling={false} />;
     case 'feed_empty':
@@ -77,10 +93,25 @@ export function Transcript(props: TranscriptProps) {
   const { t } = useTranslation('studio');
   const { snapshot, failed, poke, loadOlder } = props.timeline;
   const cache = useMemo(() => new RunRowCache(), []);
+  const pictures = useMemo(() => ({ hosts: buildPictureHosts(), screenshotTitle: (n: number) => t('chatImages.screenshotN', { n }) }), [t]);
+  const gameId = props.actions.gameId;
+  const [openFolds, setOpenFolds] = useState<ReadonlySet<string>>(() => foldStore.get(foldStoreKey(gameId)) ?? new Set());
+  useEffect(() => setOpenFolds(foldStore.get(foldStoreKey(gameId)) ?? new Set()), [gameId]);
+  const toggleFold = useCallback((key: string) => {
+    setOpenFolds((held) => {
+      const next = new Set(held);
+      if (!next.delete(key)) next.add(key);
+      foldStore.set(foldStoreKey(gameId), next);
+      return next;
+    });
+  }, [gameId]);
+  const folds = useMemo(() => (props.simple ? { open: openFolds } : undefined), [props.simple, openFolds]);
   const rows = useMemo(
-    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache }),
-    [snapshot, props.cancelling, props.firstRun, t, cache],
+    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache, pictures, folds }),
+    [snapshot, props.cancelling, props.firstRun, t, cache, pictures, folds],
   );
+  const [viewer, setViewer] = useState<{ pictures: readonly Picture[]; index: number } | null>(null);
+  const openPicture = useCallback<OpenPicture>((list, p) => setViewer({ pictures: list, index: Math.max(0, list.indexOf(p)) }), []);
   const newest = useMemo(() => newestKeys(rows), [rows]);
   const actions = useMemo<RowActions>(
     () => ({ ...props.actions, newestAnswerKey: newest.answer, newestResultKey: newest.result, firstRun: props.firstRun }),
@@ -148,13 +179,14 @@ export function Transcript(props: TranscriptProps) {
             {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
             <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
               <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-                <RowBody row={row} newest={i === rows.length - 1} />
+                <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={toggleFold} />
               </RowBoundary>
             </div>
           </div>
         );
       }}
     />
+    <PictureViewer pictures={viewer?.pictures ?? []} index={viewer?.index ?? null} onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))} onClose={() => setViewer(null)} />
     </RowActionsContext.Provider>
   );
 }

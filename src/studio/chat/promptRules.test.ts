@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  actionState, addParagraph, appendText, canSteer, fnv1a, holdApplies, holdFor, keyIntent, parseHold, sendAllowed, sendRoute, tokenCount,
+  actionState, addParagraph, appendText, canSteer, fnv1a, holdApplies, holdFor, keyIntent, parseHold, sendAllowed, sendRoute, tokenCount, menuShortcuts, contextPercent,
   type BlockInput, type KeyPress,
 } from './promptRules';
 
@@ -105,5 +105,15 @@ describe('text helpers', () => {
     expect(addParagraph(once, 'Add a boss: A big one')).toBe(once);
     expect(addParagraph('', 'x')).toBe('x');
   });
+  it.each([
+    ['enter', { note: 'Ctrl+↵', queue: '↵' }],
+    ['mod-enter', { note: null, queue: 'Ctrl+↵' }],
+  ] as const)('queue menu shortcuts with send key %s', (pref, want) => expect(menuShortcuts(pref)).toEqual(want));
+  it.each([
+    [null, null],
+    [{ used_tokens: 10 }, null],
+    [{ used_tokens: 61_000, window_tokens: 100_000 }, 61],
+    [{ used_tokens: 1, window_tokens: 100, percent: 87.4 }, 87],
+  ])('context share of %j → %s', (usage, want) => expect(contextPercent(usage)).toBe(want));
   it.each([[999, '999'], [1000, '1k'], [15_400, '15k'], [15_600, '16k']])('tokens %d → %s', (n, want) => expect(tokenCount(n)).toBe(want));
 });

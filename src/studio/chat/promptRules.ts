@@ -175,3 +175,14 @@ export function gaugeTone(percent: number): 'danger' | 'warning' | 'normal' {
   if (percent >= 60) return 'warning';
   return 'normal';
 }
+
+/** Shortcuts shown beside the queue menu's choices (Linux keys for the Command key). */
+export function menuShortcuts(pref: SendKeyPref): { note: string | null; queue: string } {
+  return pref === 'mod-enter' ? { note: null, queue: 'Ctrl+↵' } : { note: 'Ctrl+↵', queue: '↵' };
+}
+
+/** The share of the context window in use, in whole percent, or null without a window. */
+export function contextPercent(usage: { window_tokens?: number | null; used_tokens?: number | null; percent?: number | null } | null): number | null {
+  if (!usage?.window_tokens) return null;
+  return Math.round(usage.percent ?? ((usage.used_tokens ?? 0) / usage.window_tokens) * 100);
+}

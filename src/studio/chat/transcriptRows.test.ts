@@ -137,3 +137,36 @@ describe('reusing the rows of unchanged runs', () => {
     expect(build([...a, ...b])[0]).not.toBe(first[0]);
   });
 });
+
+describe('folding in the simple display mode', () => {
+  const items = [
+    prompt('r1', 1, 'Make a moon game'),
+    step('r1', 1, { type: 'tool_use', tool_name: 'Read', status: 'complete' }),
+    step('r1', 2, { type: 'text', content: 'Looking around.' }),
+    step('r1', 3, { type: 'tool_use', tool_name: 'Edit', status: 'complete' }),
+    step('r1', 4, { type: 'text', content: 'All set.' }),
+    end('r1', 2, 'summary', 'Built it'),
+    prompt('r2', 3, 'More'),
+    step('r2', 5, { type: 'tool_use', tool_name: 'Read', status: 'in_progress' }),
+    step('r2', 6, { type: 'text', content: 'Working on it.' }),
+    step('r2', 7, { type: 'tool_use', tool_name: 'Edit', status: 'in_progress' }),
+  ];
+  const s = snapshot(items, { r1: {}, r2: { live: true } });
+  const rows = (open: string[] | null) =>
+    transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: 'r1', folds: open ? { open: new Set(open) } : undefined });
+
+  it('folds the work before a finished run\'s answer, never the live run', () => {
+    expect(shape(rows([]))).toEqual(['message:user', 'run_fold', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);
+    const fold = rows([])[1] as Extract<TranscriptRow, { kind: 'run_fold' }>;
+    expect(fold.entries.map((e) => e.tool_name)).toEqual(['Read', 'Edit']);
+    expect(shape(rows(null))).toEqual(['message:user', 'feed', 'feed', 'feed', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);
+  });
+
+  it('an open fold is followed by its rows, marked as inside it', () => {
+    const key = rows([])[1].key;
+    const open = rows([key]);
+    expect(shape(open)).toEqual(['message:user', 'run_fold', 'feed', 'feed', 'feed', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);
+    expect(open.slice(2, 5).map((r) => (r.kind === 'feed' ? r.inFold : null))).toEqual(['first', 'rest', 'rest']);
+    expect(new Set(open.map((r) => r.key)).size).toBe(open.length);
+  });
+});

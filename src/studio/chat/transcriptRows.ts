@@ -3,6 +3,8 @@
 import type { ChatMessage, ServerMessage } from '../agent/types';
 import { itemLevel } from '../timeline/items';
 import type { TimelineRow } from '../timeline/rows';
+import { blockPictures, runPictures, type Picture, type PictureHosts } from './pictures';
+import { foldDuration, foldEntries, foldSpans } from './runFolds';
 import type { Placeholder, RunRecord, TimelineItem, TimelineSnapshot } from '../timeline/types';
 import { feedBlocks, settleEntries, type FeedBlock, type FeedEntry } from './feed';
 
@@ -18,7 +20,8 @@ export type TranscriptRow =
   | (Base & { kind: 'message'; variant: MessageVariant; message: ChatMessage; planStatus?: string; answered?: boolean })
   | (Base & { kind: 'sending'; placeholder: Placeholder })
   | (Base & { kind: 'legacy'; message: Record<string, unknown> })
-  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean })
+  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean; pictures: readonly Picture[]; inFold?: 'first' | 'rest' })
+  | (Base & { kind: 'run_fold'; open: boolean; entries: FeedEntry[]; pictures: readonly Picture[]; durationMs: number | null })
   | (Base & { kind: 'feed_empty'; live: boolean })
   | (Base & { kind: 'feed_tail'; entries: FeedEntry[] })
   | (Base & { kind: 'run_end'; variant: 'talk' | 'build'; summary: ChatMessage | null; copyText: string; stoppedUnchanged: boolean; firstRun: boolean })
@@ -110,6 +113,10 @@ export interface RowContext {
   firstRun: string | null;
   /** Rows of unchanged runs from the previous build. */
   cache?: RunRowCache;
+  /** Where the pictures of activity entries may come from, and how screenshots are titled. */
+  pictures?: { hosts: PictureHosts; screenshotTitle(n: number): string };
+  /** Simple display mode: finished runs fold their work; these folds are open. */
+  folds?: { open: ReadonlySet<string> };
 }
 
 interface CachedRun {
@@ -141,6 +148,26 @@ export class RunRowCache {
   }
 }
 
+/** The feed rows of a finished run with its folds; an open fold is followed by its rows. */
+function foldedFeed(
+  run: string, reverted: boolean, blocks: FeedBlock[], feed: Extract<TranscriptRow, { kind: 'feed' }>[], pictures: readonly Picture[], open: ReadonlySet<string>,
+): TranscriptRow[] {
+  const out: TranscriptRow[] = [];
+  for (const span of foldSpans(blocks)) {
+    if (!span.fold) {
+      out.push(feed[span.index]);
+      continue;
+    }
+    const key = `fold:${run}:${blocks[span.start].key}`;
+    const inner = blocks.slice(span.start, span.end);
+    const entries = foldEntries(inner);
+    const isOpen = open.has(key);
+    out.push({ kind: 'run_fold', key, run, reverted, open: isOpen, entries, pictures: blockPictures(entries, pictures), durationMs: foldDuration(blocks, span.start, span.end) });
+    if (isOpen) feed.slice(span.start, span.end).forEach((row, i) => out.push({ ...row, key: `${row.key}:in-fold`, inFold: i === 0 ? 'first' : 'rest' }));
+  }
+  return out;
+}
+
 const partOf = (row: TimelineRow): unknown => (row.type === 'item' ? row.item : row.type === 'steer' ? row.steer : row.placeholder);
 
 function runRows(run: string, group: TimelineRow[], ctx: RowContext): TranscriptRow[] {
@@ -169,10 +196,11 @@ function runRows(run: string, group: TimelineRow[], ctx: RowContext): Transcript
 
   const entries = settleEntries(body.map((r) => bodyEntry(r, ctx.snapshot.cards)).filter((e): e is FeedEntry => e !== null), live, ctx.stoppedText);
   const blocks = feedBlocks(entries, { endsInPlan: endTypes.has('plan'), conversation });
+  const pictures = ctx.pictures ? runPictures(entries, ctx.pictures.hosts, ctx.pictures.screenshotTitle) : [];
   const feed: Extract<TranscriptRow, { kind: 'feed' }>[] = blocks.map((block, i) => ({
-    kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false,
+    kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false, pictures,
   }));
-  out.push(...feed);
+  out.push(...(ctx.folds && !live ? foldedFeed(run, reverted, blocks, feed, pictures, ctx.folds.open) : feed));
   if (!feed.length) out.push({ kind: 'feed_empty', key: `feed-empty:${run}`, run, reverted, live });
   if (live && feed.length && (ctx.cancelling || feed[feed.length - 1].block.kind !== 'phase_group')) {
     out.push({ kind: 'feed_tail', key: `feed-tail:${run}`, run, reverted, entries });
@@ -246,7 +274,8 @@ export function transcriptRows(rows: readonly TimelineRow[], ctx: RowContext): T
       continue;
     }
     const s = ctx.snapshot;
-    const parts = [s.runs[run], s.liveRun === run, ctx.cancelling, ctx.firstRun === run, ctx.stoppedText, s.cards, ...group.map(partOf)];
+    const openFolds = ctx.folds ? [...ctx.folds.open].filter((k) => k.startsWith(`fold:${run}:`)).sort().join('|') : null;
+    const parts = [s.runs[run], s.liveRun === run, ctx.cancelling, ctx.firstRun === run, ctx.stoppedText, s.cards, openFolds, ...group.map(partOf)];
     out.push(...ctx.cache.rows(run, parts, build));
   }
   ctx.cache?.sweep();

@@ -13,6 +13,8 @@ export const feedbackKey = (gameId: number) => ['turn-feedback', gameId] as cons
 export interface FeedbackContext {
   source: string;
   finishedAt?: string | null;
+  /** The build rating ask's step ("shown"), stored with the entry. */
+  ask?: string;
 }
 
 export function useTurnFeedback(gameId: number) {
@@ -37,6 +39,7 @@ export function useTurnFeedback(gameId: number) {
           rating: entry.rating,
           reason_codes: entry.reason_codes,
           comment: entry.comment,
+          ...(context.ask ? { ask: context.ask } : {}),
           turn_kind: turnKind,
           context: {
             platform: IS_DESKTOP_SHELL ? 'desktop' : 'web',
@@ -54,5 +57,5 @@ export function useTurnFeedback(gameId: number) {
     [api, client, gameId],
   );
 
-  return { list, entry: (sessionId: string) => entryFor(list, sessionId), save };
+  return { list, loaded: data !== undefined, entry: (sessionId: string) => entryFor(list, sessionId), save };
 }

@@ -4,6 +4,7 @@ import type { ApiClient } from '../../lib/api/client';
 import { englishAgentT } from '../agent/texts';
 import type { StudioPorts } from './context';
 import { sendMessage } from './dispatch';
+import { steerDirect } from './steer';
 import { createStudioCore } from './studioCore';
 
 const failure = (status: number, data: unknown) =>
@@ -121,6 +122,26 @@ describe('prompt dispatch', () => {
     await vi.advanceTimersByTimeAsync(30_000);
     expect(r.store.getState().isGenerating).toBe(false);
     expect(messages(r).at(-1)?.[2]).toBe("That message didn't reach the builder — please check your connection and try sending it again.");
+    r.stop();
+  });
+});
+
+describe('a message posted straight to the running agent', () => {
+  it.each([
+    ['taken as a steer', () => ({ route: 'steer', steer: { steer_id: 's1' } }), 'steered', 0],
+    ['answered by the guide', () => ({ route: 'guide' }), 'steered', 0],
+    ['started as a run of its own', () => ({ session_id: 'run-9', route: 'build' }), 'dispatched', 0],
+    ['refused by a run that takes no more messages', () => failure(409, { code: 'generation_in_progress' }), 'kept', 0],
+    ['held by the safety check', () => failure(400, { error: 'prompt_blocked', message: 'Not that' }), 'blocked', 1],
+    ['lost to a server failure', () => failure(500, {}), 'failed', 0],
+  ])('%s', async (_, answer, result, blockedEvents) => {
+    const r = rig([answer]);
+    expect(await steerDirect(r.core, '  jump higher ', { runMode: 'agent', styleReferenceUrls: ['https://cdn.example/a.png'] })).toBe(result);
+    expect(r.bodies[0]).toMatchObject({ prompt: 'jump higher', steer: true, style_reference_urls: ['https://cdn.example/a.png'], claude_session_id: 'cs-7' });
+    expect(r.emitted.filter(([name]) => name === 'korvel:prompt-blocked')).toHaveLength(blockedEvents);
+    // Nothing is queued or written into the conversation: the chat column keeps the text.
+    expect(r.store.getState().messages).toEqual([]);
+    expect(r.store.getState().steeringNotes).toEqual([]);
     r.stop();
   });
 });

@@ -150,6 +150,8 @@ function completeRun(core: Core, report: GenerationStatus, sessionId: string): v
     if (playable && !talk && !media && !report.stopped_unchanged) {
       updateMessages(core.store, (m) => [...m, systemMessage(core, t('agent.gameReady'), { session_id: sessionId })]);
       core.ports.notifyBuildFinished({ gameId: game?.id ?? 0, gameName: game?.name, ok: true });
+      const firstBuild = sessionId.startsWith('gen-') || !core.store.getState().claudeSessionId;
+      patch(core.store, { buildAsk: { sessionId, turnKind: firstBuild ? 'generation' : 'continuation', finishedAt: nowIso(core) } });
     }
   }
   const refresh = () =>

@@ -5,6 +5,12 @@ import { NO_BUILD, type ShownBuild } from '../agent/builds';
 import type { GameError, ErrorKind } from '../agent/gameErrors';
 import type { ActivityEntry, ChatMessage, CollaborationStatus, GameRecord, GenerationStatus, QueueItem, SteeringNote } from '../agent/types';
 
+export interface BuildAskOffer {
+  sessionId: string;
+  turnKind: 'generation' | 'continuation';
+  finishedAt: string;
+}
+
 export interface PreviewBuildState {
   status: 'idle' | 'building' | 'ready' | 'error';
   sessionId: string | null;
@@ -53,6 +59,8 @@ export interface StudioState {
   steeringNotes: SteeringNote[];
   steerReceipts: ActivityEntry[];
   windingDown: boolean;
+  /** The newest finished build that offers the build rating ask. */
+  buildAsk: BuildAskOffer | null;
   collaboration: CollaborationStatus | null;
   build: ShownBuild;
   previewBuild: PreviewBuildState;
@@ -94,6 +102,7 @@ export function initialState(): StudioState {
     steeringNotes: [],
     steerReceipts: [],
     windingDown: false,
+    buildAsk: null,
     collaboration: null,
     build: NO_BUILD,
     previewBuild: IDLE_PREVIEW,

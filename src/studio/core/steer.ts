@@ -48,6 +48,29 @@ export function handleSteerAnswer(core: Core, answer: Record<string, unknown>): 
   confirmNote(core, null, steer);
 }
 
+/** The continue body that hands a message to the running agent. */
+function steerBody(s: ReturnType<Core['store']['getState']>, trimmed: string, o: SendOptions): Record<string, unknown> {
+  const body: Record<string, unknown> = {
+    prompt: trimmed,
+    steer: true,
+    style_reference_urls: o.styleReferenceUrls ?? [],
+    omni_reference_url: o.omniReferenceUrl ?? null,
+    asset_ids: o.assetIds ?? [],
+    screenshot_urls: o.screenshotUrls ?? [],
+    run_mode: o.runMode ?? 'agent',
+    stream: true,
+    auto_rebuild: false,
+  };
+  if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
+  if (s.claudeSessionId) body.claude_session_id = s.claudeSessionId;
+  return body;
+}
+
+const isBusyRefusal = (error: unknown) => {
+  const body = bodyOf(error);
+  return statusOf(error) === 409 && (body.code === 'generation_in_progress' || body.error === 'generation_in_progress');
+};
+
 export async function steerMessage(core: Core, text: string, o: SendOptions): Promise<SendResult> {
   const s = core.store.getState();
   const trimmed = text.trim();
@@ -76,19 +99,7 @@ export async function steerMessage(core: Core, text: string, o: SendOptions): Pr
     updateMessages(core.store, (m) => m.filter((x) => x.metadata?.steer_id !== localId || x.id !== undefined));
   };
   try {
-    const body: Record<string, unknown> = {
-      prompt: trimmed,
-      steer: true,
-      style_reference_urls: o.styleReferenceUrls ?? [],
-      omni_reference_url: o.omniReferenceUrl ?? null,
-      asset_ids: o.assetIds ?? [],
-      screenshot_urls: o.screenshotUrls ?? [],
-      run_mode: o.runMode ?? 'agent',
-      stream: true,
-      auto_rebuild: false,
-    };
-    if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
-    if (s.claudeSessionId) body.claude_session_id = s.claudeSessionId;
+    const body = steerBody(s, trimmed, o);
     const answer = await core.api.continue(body);
     if (answer.route === 'steer' || answer.steer) {
       confirmNote(core, localId, (answer.steer ?? {}) as Record<string, unknown>);
@@ -104,8 +115,7 @@ export async function steerMessage(core: Core, text: string, o: SendOptions): Pr
   } catch (error) {
     dropLocal();
     const body = bodyOf(error);
-    const status = statusOf(error);
-    if (status === 409 && (body.code === 'generation_in_progress' || body.error === 'generation_in_progress')) {
+    if (isBusyRefusal(error)) {
       return (await core.queue?.queueMessage(text, o)) ? 'queued' : 'failed';
     }
     const refused = refusedImages(error);
@@ -118,6 +128,32 @@ export async function steerMessage(core: Core, text: string, o: SendOptions): Pr
       core.ports.emit('korvel:prompt-blocked', { gameId: s.game.id, text: trimmed, message: refusal.message });
     } else {
       core.ports.toast('error', typeof body.message === 'string' && body.message ? body.message : core.ports.t('agent.steerError'));
+    }
+    return 'failed';
+  }
+}
+
+/** How a message posted straight to the running agent ended. */
+export type DirectSteerResult = 'steered' | 'dispatched' | 'kept' | 'blocked' | 'failed';
+
+/**
+ * Posts a message to the running agent without the steering bookkeeping (for games
+ * whose steer-on-send is off). A run that no longer takes messages answers 409: the
+ * caller keeps the text for the user instead of queueing it.
+ */
+export async function steerDirect(core: Core, text: string, o: SendOptions): Promise<DirectSteerResult> {
+  const s = core.store.getState();
+  const trimmed = text.trim();
+  if (!s.game || !core.api || !trimmed) return 'failed';
+  try {
+    const answer = await core.api.continue(steerBody(s, trimmed, o));
+    return answer.route === 'steer' || answer.route === 'guide' || answer.steer || answer.guide ? 'steered' : 'dispatched';
+  } catch (error) {
+    if (isBusyRefusal(error)) return 'kept';
+    const refusal = safetyRefusal(error);
+    if (refusal) {
+      core.ports.emit('korvel:prompt-blocked', { gameId: s.game.id, text: trimmed, message: refusal.message });
+      return 'blocked';
     }
     return 'failed';
   }

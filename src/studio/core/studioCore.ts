@@ -333,6 +333,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       core.queue?.editQueuedMessage(item, text, options);
     },
     steerMessage: async (text: string, options?: dispatch.SendOptions) => (await steer.steerMessage(core, text, options ?? {})) !== 'failed',
+    steerDirect: (text: string, options?: dispatch.SendOptions) => steer.steerDirect(core, text, options ?? {}),
     sendNote: (text: string) => steer.sendNote(core, text),
     windDown: () => steer.windDown(core),
     requestBuild: () => steer.requestBuild(core),

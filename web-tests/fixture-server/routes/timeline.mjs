@@ -94,7 +94,8 @@ export function registerTurnFeedback({ add, model }) {
     const game = ownGame(ctx);
     const { session_id, rating = null, reason_codes = [], comment = '' } = ctx.body ?? {};
     if (typeof session_id !== 'string' || !session_id) fail(400, { error: 'session_id is required' });
-    const entry = { session_id, rating, reason_codes, comment, asked: null };
+    const asked = ctx.body?.ask ?? entries(game.id).get(session_id)?.asked ?? null;
+    const entry = { session_id, rating, reason_codes, comment, asked };
     entries(game.id).set(session_id, entry);
     return entry;
   });

@@ -16,7 +16,20 @@ declare global {
 
 const FADE_S = 0.3;
 
-export default function ModelOrbitViewer({ asset, autoRotate = true }: { asset: PreviewAsset; autoRotate?: boolean }) {
+export interface ModelOrbitViewerProps {
+  asset: PreviewAsset;
+  autoRotate?: boolean;
+  /** The model is on the stage. */
+  onReady?: () => void;
+  /** The model could not be loaded. */
+  onError?: (error: unknown) => void;
+}
+
+export default function ModelOrbitViewer({ asset, autoRotate = true, onReady, onError }: ModelOrbitViewerProps) {
+  const ready = useRef(onReady);
+  const failed = useRef(onError);
+  ready.current = onReady;
+  failed.current = onError;
   const { t } = useTranslation('studio');
   const canvas = useRef<HTMLCanvasElement>(null);
   const [loading, setLoading] = useState(true);
@@ -51,10 +64,12 @@ export default function ModelOrbitViewer({ asset, autoRotate = true }: { asset: 
           setCurrent(0);
         }
         setLoading(false);
+        ready.current?.();
       },
       (error: unknown) => {
         console.warn('[preview] model failed to load', error);
         if (live) setLoading(false);
+        if (live) failed.current?.(error);
       },
     );
     const clock = new THREE.Clock();
