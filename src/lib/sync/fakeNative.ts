@@ -99,6 +99,11 @@ export class FakeNative implements SyncBridge {
         const local = this.disk.get(path);
         return local === undefined ? null : sha(local);
       }
+      case 'hash_local_mirror_files':
+        return (a.paths as string[]).map((p) => {
+          const local = this.disk.get(p);
+          return local === undefined ? null : sha(local);
+        });
       case 'new_local_files': {
         const known = new Set(a.cloudPaths as string[]);
         return [...this.disk.keys()].filter((p) => !known.has(p)).sort().map((p) => ({ path: p, size: this.disk.get(p)!.length }));
