@@ -45,19 +45,18 @@ describe('mirror pass', () => {
     await flush(1_000);
     expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
     const count = (cmd: string) => native.callsOf(cmd).length;
-    expect([count('request_file'), count('write_local_mirror_file')]).toEqual([2_501, 2_501]);
-    expect([count('mirror_file_action'), count('hash_local_mirror_file')]).toEqual([0, 0]);
-    // 3 batches before round 1 and 3 for the verification
-    expect(native.callsOf('hash_local_mirror_files').map((a) => (a.paths as string[]).length)).toEqual([1_000, 1_000, 501, 1_000, 1_000, 501]);
+    expect([count('request_file'), count('write_local_mirror_file'), count('mirror_file_action')]).toEqual([2_501, 2_501, 0]);
+    // 3 batches before round 1 and 3 for the verification, and no file asked alone
+    expect(native.callsOf('hash_local_mirror_file').map((a) => (a.paths as string[] | undefined)?.length)).toEqual([1_000, 1_000, 501, 1_000, 1_000, 501]);
     c.dispose();
   });
 
   it.each([
-    ['the batch is refused', () => Promise.reject(new Error('command hash_local_mirror_files not found'))],
+    ['the batch is refused', () => Promise.reject(new Error('command hash_local_mirror_file missing required key path'))],
     ['the batch answers short', () => []],
   ])('when %s, files are asked one by one and a wrong write is still found and repaired', async (_case, batch) => {
     const { native, c } = await session({ 'a.ts': 'A', 'b.ts': 'B', 'icon.png.import': 'I' }, { 'b.ts': 'B' });
-    native.handlers.hash_local_mirror_files = batch;
+    native.handlers.hash_local_mirror_file = (a) => (a.paths ? batch() : undefined);
     let corrupt = true;
     native.handlers.write_local_mirror_file = (a) => {
       if (a.path !== 'a.ts' || !corrupt) return undefined;
@@ -69,7 +68,7 @@ describe('mirror pass', () => {
     await flush(10);
     expect(native.disk.get('a.ts')).toBe('A');
     expect(native.callsOf('mirror_file_action').map((a) => a.path).sort()).toEqual(['a.ts', 'a.ts', 'b.ts', 'icon.png.import']);
-    expect(native.callsOf('hash_local_mirror_file').length).toBeGreaterThanOrEqual(3);
+    expect(native.callsOf('hash_local_mirror_file').filter((a) => !a.paths).length).toBeGreaterThanOrEqual(3);
     expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
     c.dispose();
   });
@@ -87,7 +86,7 @@ describe('mirror pass', () => {
     await flush(10);
     expect(writes).toBe(2);
     expect(native.disk.get('a.ts')).toBe('A');
-    expect(native.callsOf('hash_local_mirror_file').map((a) => a.path)).toEqual(['a.ts']);
+    expect(native.callsOf('hash_local_mirror_file').flatMap((a) => (a.paths ? [] : [a.path]))).toEqual(['a.ts']);
     expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
     c.dispose();
   });

@@ -40,9 +40,9 @@ export async function localHashes(c: SyncController, paths: readonly string[]): 
     const batch = paths.slice(i, i + HASH_BATCH);
     let hashes: unknown;
     try {
-      hashes = await bridge.invoke<Array<string | null>>('hash_local_mirror_files', { gameId: c.gameArg, paths: batch });
+      hashes = await bridge.invoke<Array<string | null>>('hash_local_mirror_file', { gameId: c.gameArg, paths: batch });
     } catch (error) {
-      c.deps.log.debug('[sync] hash_local_mirror_files failed, asking per file', messageOf(error));
+      c.deps.log.debug('[sync] batched hash_local_mirror_file failed, asking per file', messageOf(error));
       return null;
     }
     if (!Array.isArray(hashes) || hashes.length !== batch.length) return null;
