@@ -109,7 +109,7 @@ export default function studioSync(t) {
       await rig.close();
     }
   });
-  t.test('agent patches reach the disk and a clean buffer; a dirty buffer shows the conflict, settled both ways, and a save during the slow fetch is never reverted', async (h) => {
+  t.test('agent patches reach the disk and a clean buffer; a dirty buffer shows the conflict, settled both ways (the refused edit kept and named on the toast), and a save during the slow fetch is never reverted', async (h) => {
     const rig = await openGame(h);
     const harness = (fn, arg) => rig.page.evaluate(fn, arg);
     const buffer = (wire) => harness((p) => window.__KORVEL_SYNC_HARNESS__.buffers[p] ?? null, wire);
@@ -142,10 +142,25 @@ export default function studioSync(t) {
       for (const wire of Object.keys(mine)) assert.equal((await buffer(wire)).content, mine[wire]);
       assert.deepEqual(await frameTypes(rig.cloud, 'put_file'), []);
 
-      // Taking the cloud's version: the buffer shows it, the disk holds it, nothing goes up.
-      await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptServer(p), 'src/levels/one.json');
-      assert.equal((await buffer('src/levels/one.json')).content, agent['src/levels/one.json']);
-      await until('the agent version on disk', () => text('src/levels/one.json') === agent['src/levels/one.json']);
+      // Saving over the conflict anyway: the cloud refuses it, the conflict stays, and the
+      // disk holds this computer's edit that the cloud has not taken.
+      const level = 'src/levels/one.json';
+      await until('the agent version on disk', () => text(level) === agent[level]);
+      assert.equal(await harness((p) => window.__KORVEL_SYNC_HARNESS__.saveBuffer(p), level), false);
+      assert.equal(text(level), mine[level]);
+      assert.equal((await conflicts.textContent()).split(',').sort().join(), 'src/levels/one.json,src/main.js');
+
+      // Taking the cloud's version: the buffer shows it, the disk holds it, and the edit is
+      // kept beside it and named on the toast.
+      await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptServer(p), level);
+      assert.equal((await buffer(level)).content, agent[level]);
+      await until('the agent version back on disk', () => text(level) === agent[level]);
+      const kept = readdirSync(path.join(rig.mirror, 'src/levels')).filter((n) => n.startsWith('one.json.local-'));
+      assert.equal(kept.length, 1, `kept copies: ${kept}`);
+      assert.equal(text(`src/levels/${kept[0]}`), mine[level]);
+      await rig.page
+        .locator('[data-sonner-toast]', { hasText: `${level}: this computer's copy didn't match the cloud.` })
+        .waitFor({ timeout: 10_000 });
 
       // Keeping mine while the agent's version is still on its way: saved once, and the
       // late answer never puts the agent's content back on disk.
@@ -158,7 +173,10 @@ export default function studioSync(t) {
       assert.equal(cloudFiles['src/main.js'].content_hash, sha256(mine['src/main.js']));
       assert.equal(cloudFiles['src/levels/one.json'].content_hash, sha256(agent['src/levels/one.json']));
       const puts = await frameTypes(rig.cloud, 'put_file');
-      assert.deepEqual(puts.map((f) => [f.path, f.content]), [['src/main.js', mine['src/main.js']]]);
+      assert.deepEqual(puts.map((f) => [f.path, f.content]), [
+        [level, mine[level]],
+        ['src/main.js', mine['src/main.js']],
+      ]);
       assert.equal(await conflicts.textContent(), '');
     } finally {
       await rig.close();

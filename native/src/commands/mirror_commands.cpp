@@ -344,6 +344,31 @@ awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::St
   }
 }
 
+awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(App& app, store::Store& store,
+                                                                          const std::string& game_id,
+                                                                          std::vector<std::string> paths) {
+  if (paths.size() > kMaxHashBatch)
+    throw Error(fmt::format("too many paths: {} (at most {})", paths.size(), kMaxHashBatch));
+  const fs::path root = mirror_root(store, game_id);
+  // One job on the pool for the whole list: a call per file costs a round trip each.
+  auto job = [&] {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(paths.size());
+    for (const auto& path : paths) {
+      try {
+        const fs::path target = mirror::safe_join(root, path);
+        if (is_regular(entry_at(root, target))) out.emplace_back(mirror::hash_file(root, target));
+        else out.emplace_back();
+      } catch (const std::exception&) {
+        out.emplace_back();
+      }
+    }
+    return out;
+  };
+  auto hashes = co_await app.runtime().run_blocking(std::move(job));
+  co_return hashes;
+}
+
 // ---- push_local_edit / delete_local_file -------------------------------------------
 
 awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
@@ -482,12 +507,21 @@ void register_mirror_commands(main::Dispatcher& d) {
     MirrorFileAction r = co_await mirror_file_action(c.app(), *m.store, *m.sync, *m.watcher, game_id, path, cloud_hash);
     co_return to_json(r);
   });
+  // {gameId, path}: that file's hash or null. {gameId, paths} instead: the hashes of
+  // all those files in one call, in their order, so that a pass over a large game is
+  // not one round trip per file.
   d.set("hash_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto store = c.state<store::Store>("store");
     auto game_id = c.str("gameId");
-    auto path = c.str("path");
-    std::optional<std::string> hash = co_await hash_local_mirror_file(c.app(), *store, game_id, path);
-    co_return hash ? bj::value(*hash) : bj::value(nullptr);
+    if (auto path = c.opt_str("path")) {
+      std::optional<std::string> hash = co_await hash_local_mirror_file(c.app(), *store, game_id, *path);
+      co_return hash ? bj::value(*hash) : bj::value(nullptr);
+    }
+    auto hashes = co_await hash_local_mirror_files(c.app(), *store, game_id, c.str_array("paths"));
+    bj::array out;
+    out.reserve(hashes.size());
+    for (auto& h : hashes) out.push_back(h ? bj::value(std::move(*h)) : bj::value(nullptr));
+    co_return out;
   });
   d.set("mark_known_hash", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto watcher_mgr = c.state<watcher::WatcherManager>("watcherMgr");

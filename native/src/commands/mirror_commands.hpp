@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace korvel::store {
@@ -67,6 +68,15 @@ boost::asio::awaitable<MirrorFileAction> mirror_file_action(App& app, store::Sto
 boost::asio::awaitable<std::optional<std::string>> hash_local_mirror_file(App& app, store::Store& store,
                                                                           const std::string& game_id,
                                                                           const std::string& path);
+
+// The most paths one `hash_local_mirror_file` call with {paths} takes.
+inline constexpr std::size_t kMaxHashBatch = 10000;
+
+// The hashes of many files in one call, in the order of `paths`: null for a file that
+// is not there, is no regular file, cannot be read or has a name the mirror refuses.
+// Throws only for the game itself (not linked) or more than kMaxHashBatch paths.
+boost::asio::awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(
+    App& app, store::Store& store, const std::string& game_id, std::vector<std::string> paths);
 
 boost::asio::awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                              watcher::WatcherManager& watcher_mgr, const std::string& game_id,

@@ -237,6 +237,28 @@ TEST_F(Mirror, ReadCases) {
   EXPECT_TRUE(ok("mark_known_hash", {{"path", ""}, {"hash", ""}}).is_null());
 }
 
+// {paths} hashes many files in one call, in the order asked; whatever a single call
+// would answer null for (or fail on) is null in its place.
+TEST_F(Mirror, HashBatchKeepsOrderAndNullsWhatIsNoFile) {
+  put("a.gd", "one");
+  put("deep/b.gd", "two");
+  std::filesystem::create_directories(file("folder.gd"));
+  std::filesystem::create_symlink(file("a.gd"), file("link.gd"));
+  bj::array paths{"deep/b.gd", "missing.gd", "folder.gd", "../outside.gd", bj::value(std::string(256, 'n')),
+                  "link.gd", "a.gd", "a.gd"};
+  bj::array want{bj::value(H("two")), nullptr, nullptr, nullptr, nullptr, nullptr, bj::value(H("one")), bj::value(H("one"))};
+  EXPECT_EQ(ok("hash_local_mirror_file", args({{"paths", paths}})), bj::value(want));
+  EXPECT_EQ(ok("hash_local_mirror_file", args({{"paths", bj::array{}}})), bj::value(bj::array{}));
+
+  EXPECT_EQ(ok("hash_local_mirror_file", args({{"path", "a.gd"}, {"paths", bj::array{"deep/b.gd"}}})), bj::value(H("one")))
+      << "a path names one file";
+  EXPECT_EQ(err("hash_local_mirror_file", {{"gameId", "2"}, {"paths", bj::array{"a.gd"}}}), "Game 2 is not linked");
+  EXPECT_EQ(err("hash_local_mirror_file", args({})), "command hash_local_mirror_file missing required key paths");
+  bj::array too_many;
+  for (int i = 0; i < 10001; ++i) too_many.push_back("a.gd");
+  EXPECT_EQ(err("hash_local_mirror_file", args({{"paths", too_many}})), "too many paths: 10001 (at most 10000)");
+}
+
 // ---- push_local_edit / delete_local_file ----------------------------------------------
 
 TEST_F(Mirror, PushRefusalsTable) {

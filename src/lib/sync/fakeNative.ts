@@ -96,8 +96,11 @@ export class FakeNative implements SyncBridge {
         return { action: synced === a.cloudHash ? 'upload' : 'download', local_size: local.length };
       }
       case 'hash_local_mirror_file': {
-        const local = this.disk.get(path);
-        return local === undefined ? null : sha(local);
+        const hashOf = (p: string) => {
+          const local = this.disk.get(p);
+          return local === undefined ? null : sha(local);
+        };
+        return Array.isArray(a.paths) && a.path === undefined ? (a.paths as string[]).map(hashOf) : hashOf(path);
       }
       case 'new_local_files': {
         const known = new Set(a.cloudPaths as string[]);

@@ -38,6 +38,59 @@ describe('mirror pass', () => {
     c.dispose();
   });
 
+  it('first open asks the core two things per file; the folder is hashed in batches of 1,000', async () => {
+    const cloud = Object.fromEntries(Array.from({ length: 2_500 }, (_, i) => [`src/f${i}.ts`, `file ${i}`]));
+    const { native, c } = await session({ ...cloud, 'icon.png.import': 'I' });
+    native.snapshot();
+    await flush(1_000);
+    expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
+    const count = (cmd: string) => native.callsOf(cmd).length;
+    expect([count('request_file'), count('write_local_mirror_file'), count('mirror_file_action')]).toEqual([2_501, 2_501, 0]);
+    // 3 batches before round 1 and 3 for the verification, and no file asked alone
+    expect(native.callsOf('hash_local_mirror_file').map((a) => (a.paths as string[] | undefined)?.length)).toEqual([1_000, 1_000, 501, 1_000, 1_000, 501]);
+    c.dispose();
+  });
+
+  it.each([
+    ['the batch is refused', () => Promise.reject(new Error('command hash_local_mirror_file missing required key path'))],
+    ['the batch answers short', () => []],
+  ])('when %s, files are asked one by one and a wrong write is still found and repaired', async (_case, batch) => {
+    const { native, c } = await session({ 'a.ts': 'A', 'b.ts': 'B', 'icon.png.import': 'I' }, { 'b.ts': 'B' });
+    native.handlers.hash_local_mirror_file = (a) => (a.paths ? batch() : undefined);
+    let corrupt = true;
+    native.handlers.write_local_mirror_file = (a) => {
+      if (a.path !== 'a.ts' || !corrupt) return undefined;
+      corrupt = false;
+      native.disk.set('a.ts', 'torn');
+      return { wrote: true, skipped_reason: null };
+    };
+    native.snapshot();
+    await flush(10);
+    expect(native.disk.get('a.ts')).toBe('A');
+    expect(native.callsOf('mirror_file_action').map((a) => a.path).sort()).toEqual(['a.ts', 'a.ts', 'b.ts', 'icon.png.import']);
+    expect(native.callsOf('hash_local_mirror_file').filter((a) => !a.paths).length).toBeGreaterThanOrEqual(3);
+    expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
+    c.dispose();
+  });
+
+  it('the batched verification finds a write that landed wrong, and repairs it once', async () => {
+    const { native, c } = await session({ 'a.ts': 'A', 'b.ts': 'B' });
+    let writes = 0;
+    native.handlers.write_local_mirror_file = (a) => {
+      if (a.path !== 'a.ts') return undefined;
+      writes += 1;
+      native.disk.set('a.ts', writes === 1 ? 'torn' : (a.content as string));
+      return { wrote: true, skipped_reason: null };
+    };
+    native.snapshot();
+    await flush(10);
+    expect(writes).toBe(2);
+    expect(native.disk.get('a.ts')).toBe('A');
+    expect(native.callsOf('hash_local_mirror_file').flatMap((a) => (a.paths ? [] : [a.path]))).toEqual(['a.ts']);
+    expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
+    c.dispose();
+  });
+
   it('an empty manifest converges without showing progress', async () => {
     const { native, c } = await session({});
     const seen: unknown[] = [];

@@ -1,6 +1,7 @@
 // Brings the mirror folder in line with the cloud after each snapshot: uploads files
 // that exist only here, fetches or uploads each cloud file, retries passing failures,
-// verifies every file by hash and repairs what still differs once.
+// verifies every file by hash and repairs what still differs once. Local hashes are
+// asked for a whole list at a time: one bridge call per file costs more than the file.
 import { INLINE_MAX_BYTES, isEngineGenerated, isProtectedPath } from '../syncRules';
 import type { SyncController } from './controller';
 import { nextRequestId } from './requests';
@@ -12,6 +13,7 @@ const ROUND_PAUSE_MS = 500;
 const READ_WAIT_MS = 30_000;
 const LARGE_READ_WAIT_MS = 600_000;
 const UPLOAD_WAIT_MS = 20_000;
+const HASH_BATCH = 1_000;
 const PERMANENT = /^(not_found|write_blocked|file_too_large|invalid_path):/;
 
 export function isPermanentFailure(message: string): boolean {
@@ -23,6 +25,31 @@ export function readWaitMs(size: number | undefined): number {
 }
 
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+/** Local hash of each path: a hash, or null when no readable file is there. */
+export type LocalHashes = ReadonlyMap<string, string | null>;
+
+/**
+ * The local hashes of `paths`, asked in batches; null when a batch failed, and the
+ * caller then asks per file.
+ */
+export async function localHashes(c: SyncController, paths: readonly string[]): Promise<LocalHashes | null> {
+  const bridge = await c.native();
+  const out = new Map<string, string | null>();
+  for (let i = 0; i < paths.length; i += HASH_BATCH) {
+    const batch = paths.slice(i, i + HASH_BATCH);
+    let hashes: unknown;
+    try {
+      hashes = await bridge.invoke<Array<string | null>>('hash_local_mirror_file', { gameId: c.gameArg, paths: batch });
+    } catch (error) {
+      c.deps.log.debug('[sync] batched hash_local_mirror_file failed, asking per file', messageOf(error));
+      return null;
+    }
+    if (!Array.isArray(hashes) || hashes.length !== batch.length) return null;
+    batch.forEach((path, k) => out.set(path, typeof hashes[k] === 'string' ? hashes[k] : null));
+  }
+  return out;
+}
 
 /** request_file itself failed (no session runs, for example): nothing was asked. */
 export class RequestCallError extends Error {
@@ -79,20 +106,34 @@ function hasRefusedSave(c: SyncController, path: string): boolean {
   return c.store.get().pendingConflicts.some((p) => p.path === path && p.localContent !== undefined);
 }
 
-export async function mirrorOneFile(c: SyncController, path: string, cloudHash?: string, size?: number): Promise<{ wrote: boolean }> {
+/**
+ * `localHash` is what a batch found on disk just before (null: no file), when known;
+ * without a local file the decision is "download" and need not be asked for.
+ */
+export async function mirrorOneFile(
+  c: SyncController,
+  path: string,
+  cloudHash?: string,
+  size?: number,
+  localHash?: string | null,
+): Promise<{ wrote: boolean }> {
   if (!c.deps.isDesktop) return { wrote: false };
   if (isProtectedPath(path) || c.unwritable.has(path)) return { wrote: false };
   const generation = c.lanes.generation(path);
   const bridge = await c.native();
   if (isEngineGenerated(path)) {
-    try {
-      const hash = await bridge.invoke<string | null>('hash_local_mirror_file', { gameId: c.gameArg, path });
-      if (hash) return { wrote: false };
-    } catch {
-      // an unreadable local file is fetched again
+    if (localHash !== undefined) {
+      if (localHash !== null) return { wrote: false };
+    } else {
+      try {
+        const hash = await bridge.invoke<string | null>('hash_local_mirror_file', { gameId: c.gameArg, path });
+        if (hash) return { wrote: false };
+      } catch {
+        // an unreadable local file is fetched again
+      }
     }
   }
-  if (cloudHash) {
+  if (cloudHash && localHash !== null) {
     try {
       const action = await bridge.invoke<{ action: string; local_size: number }>('mirror_file_action', {
         gameId: c.gameArg,
@@ -228,10 +269,12 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
   for (let round = 1; round <= ROUNDS && todo.length > 0; round++) {
     const transient: SyncFileEntry[] = [];
     let permanent = 0;
+    const local = await localHashes(c, todo.map((e) => e.path));
+    if (stale()) return false;
     await eachWithWorkers(todo, async (entry) => {
       if (stale()) return;
       try {
-        const { wrote } = await mirrorOneFile(c, entry.path, entry.contentHash, entry.size);
+        const { wrote } = await mirrorOneFile(c, entry.path, entry.contentHash, entry.size, local?.get(entry.path));
         if (wrote) progress.downloaded += 1;
         else progress.skipped += 1;
       } catch (error) {
@@ -255,6 +298,8 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
   const counter = c.changeCounter;
   const check = c.manifest.filter((e) => !c.unwritable.has(e.path));
   const differing: SyncFileEntry[] = [];
+  const agrees = (entry: SyncFileEntry, hash: string | null) =>
+    isEngineGenerated(entry.path) ? hash !== null : hash === entry.contentHash;
   const matches = async (entry: SyncFileEntry) => {
     let hash: string | null = null;
     try {
@@ -262,12 +307,18 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
     } catch {
       hash = null;
     }
-    return isEngineGenerated(entry.path) ? hash !== null : hash === entry.contentHash;
+    return agrees(entry, hash);
   };
-  await eachWithWorkers(check, async (entry) => {
-    if (!stale() && !(await matches(entry))) differing.push(entry);
-  });
+  const found = await localHashes(c, check.map((e) => e.path));
   if (stale()) return false;
+  if (found) {
+    for (const entry of check) if (!agrees(entry, found.get(entry.path) ?? null)) differing.push(entry);
+  } else {
+    await eachWithWorkers(check, async (entry) => {
+      if (!stale() && !(await matches(entry))) differing.push(entry);
+    });
+    if (stale()) return false;
+  }
 
   // Repair, one file at a time.
   const failed: string[] = [];
