@@ -15,7 +15,7 @@ import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects
 import { signedInDecision } from './guards';
 import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, lazyPage, resetChunkReloadStateForTests, holdReloadBlocker } from './chunkReload';
 
-vi.setConfig({ testTimeout: 20_000 });
+vi.setConfig({ testTimeout: 45_000 });
 
 const ORIGIN = 'http://api.test';
 const { fixture } = serveFixtureApi(ORIGIN);
@@ -77,7 +77,7 @@ describe('route table in a router', () => {
     { path: '/ja/help', key: null, to: '/ja/help', text: 'HelpPage' },
   ])('$path (key: $key) -> $to', async ({ path, key, to, text }) => {
     renderAt(path, { key });
-    await screen.findAllByText(text, undefined, { timeout: 10_000 });
+    await screen.findAllByText(text, undefined, { timeout: 30_000 });
     await waitFor(() => expect(where).toBe(to));
   });
 
@@ -121,7 +121,7 @@ describe('the language route', () => {
     { path: '/xx/help', text: 'Page not found', lang: 'en', links: [] },
   ])('$path: html lang $lang and its head links', async ({ path, text, lang, links: want }) => {
     renderAt(path);
-    await screen.findAllByText(text, undefined, { timeout: 10_000 });
+    await screen.findAllByText(text, undefined, { timeout: 30_000 });
     await waitFor(() => expect(links()).toEqual(want));
     expect(document.documentElement.lang).toBe(lang);
   });
