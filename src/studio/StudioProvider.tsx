@@ -8,6 +8,7 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { useAuth } from '../auth/AuthProvider';
 import { notifyBuildFinished } from '../lib/desktop/desktopShell';
+import { productEvent } from '../lib/telemetry';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { useTranslation } from 'react-i18next';
 import { localStore, sessionStore } from '../lib/storage/safeStorage';
@@ -251,7 +252,7 @@ export function StudioProvider(props: StudioProviderProps) {
   const params = useParams();
   const gameId = parseGameId(props.gameId ?? params.gameId);
   const { user, api, sessionEndedFor } = useAuth();
-  const { t: translate, ready } = useTranslation('studio', { useSuspense: false });
+  const { t: translate, ready, i18n } = useTranslation('studio', { useSuspense: false });
   const t: AgentT = (key, vars) => {
     const base = key.replace(/_(one|other)$/, '');
     if (!ready) return englishAgentT(key, vars);
@@ -261,8 +262,8 @@ export function StudioProvider(props: StudioProviderProps) {
   const navigate = useLocaleNavigate();
   const location = useLocation();
 
-  const live = useRef({ t, navigate, user });
-  live.current = { t, navigate, user };
+  const live = useRef({ t, navigate, user, language: i18n.language });
+  live.current = { t, navigate, user, language: i18n.language };
 
   const [core, setCore] = useState<StudioCore | null>(null);
   const [pendingCreation, setPendingCreation] = useState<PendingCreation | null>(null);
@@ -300,6 +301,10 @@ export function StudioProvider(props: StudioProviderProps) {
       onVisible: visibility,
       askBeforeEveryBuild: props.askBeforeEveryBuild ?? false,
       defaultEngineOrigin: DEFAULT_ENGINE_ORIGIN,
+      track: productEvent,
+      captureScreenshot: () => genRefs.captureScreenshotRef.current?.() ?? null,
+      language: () => live.current.language,
+      random: Math.random,
     };
     const created = createStudioCore(ports, gameId, {
       templateActivityLog: props.templateActivityLog,

@@ -31,6 +31,14 @@ export interface StudioPorts {
   onVisible(listener: () => void): () => void;
   askBeforeEveryBuild: boolean;
   defaultEngineOrigin: string;
+  /** Product-analytics events (those with a first-party schema reach our collector). */
+  track?(name: string, props: Record<string, unknown>): void;
+  /** The preview's capture, when it registered one: a data address of the shown frame. */
+  captureScreenshot?(): Promise<string | null> | null;
+  /** The interface language sent with a new plan. */
+  language?(): string;
+  /** A random number in [0, 1) (template playback's pacing). */
+  random?(): number;
 }
 
 export interface RunBook {
@@ -46,6 +54,8 @@ export interface RunBook {
   continueInFlight: boolean;
   lastContinue: { prompt: string; message: string; options: Record<string, unknown> } | null;
   lastNewGame: { message: string; options: Record<string, unknown> } | null;
+  /** An "auto" prompt's text and options, kept for a hand-off to a plan. */
+  lastAuto: { message: string; options: Record<string, unknown> } | null;
   retryRecord: { gameId: number; message: string; options: Record<string, unknown> } | null;
   previewToken: number;
   firstPoll: boolean;
@@ -78,6 +88,7 @@ export function newBook(): RunBook {
     continueInFlight: false,
     lastContinue: null,
     lastNewGame: null,
+    lastAuto: null,
     retryRecord: null,
     previewToken: 0,
     firstPoll: true,

@@ -7,7 +7,7 @@ import type { ChatMessage } from '../agent/types';
 import { nowIso, systemMessage, type Core } from './context';
 import { becomeCurrent } from './lifecycle';
 import { patch, updateMessages } from './state';
-import { generateGame } from './studioApi';
+import { createPlanFrom, generateGame } from './studioApi';
 import { handleSteerAnswer, steerMessage } from './steer';
 
 export interface SendOptions {
@@ -78,6 +78,7 @@ export async function sendMessage(core: Core, text: string, options: SendOptions
   patch(core.store, auto ? { isRouting: true } : { isGenerating: true });
   const planFirst = auto || MEDIA.has(o.runMode ?? '') ? false : (o.planFirst ?? state.planMode);
   patch(core.store, { startedRunMode: o.runMode ?? (planFirst ? 'plan' : 'agent') });
+  core.book.lastAuto = auto ? { message: text, options: { ...o } } : null;
   return state.game ? dispatchContinue(core, text, o, planFirst) : dispatchNew(core, text, o, planFirst);
 }
 
@@ -87,9 +88,48 @@ function promptForMode(text: string, o: SendOptions): string {
   return o.engine_prompt ?? text;
 }
 
+const INSIGHT_KEY = 'korvel_pending_insight:';
+const INSIGHT_MAX_AGE_MS = 2 * 60 * 60 * 1000;
+const INSIGHT_MAX_AHEAD_MS = 60_000;
+
+/** The id of a game-insight card stored less than two hours ago; taken once. */
+function takeInsight(core: Core): string | number | null {
+  const key = `${INSIGHT_KEY}${core.gameId}`;
+  const raw = core.ports.local.get(key);
+  if (!raw) return null;
+  let entry: { id?: unknown; at?: unknown };
+  try {
+    entry = JSON.parse(raw) as { id?: unknown; at?: unknown };
+  } catch {
+    return null;
+  }
+  const at = typeof entry?.at === 'number' ? entry.at : Date.parse(String(entry?.at));
+  const age = core.ports.now() - at;
+  const id = entry?.id;
+  if (!Number.isFinite(age) || age > INSIGHT_MAX_AGE_MS || age < -INSIGHT_MAX_AHEAD_MS) return null;
+  if (typeof id !== 'string' && typeof id !== 'number') return null;
+  core.ports.local.remove(key);
+  return id;
+}
+
+/** A picture of the playing preview, when none is attached and the preview can give one. */
+async function autoScreenshot(core: Core, o: SendOptions): Promise<string | null> {
+  if (o.screenshotUrls?.length || o.__noAutoScreenshot || !core.store.getState().build.playable) return null;
+  try {
+    const shot = await core.ports.captureScreenshot?.();
+    return typeof shot === 'string' && shot.startsWith('data:image/') ? shot : null;
+  } catch {
+    return null;
+  }
+}
+
 async function dispatchContinue(core: Core, text: string, o: SendOptions, planFirst: boolean): Promise<SendResult> {
   const api = core.api!;
   const prompt = promptForMode(text, o);
+  core.book.continueInFlight = true;
+  patch(core.store, { isSendingContinue: true });
+  const shot = await autoScreenshot(core, o);
+  if (shot) o = { ...o, screenshotUrls: [shot] };
   const body: Record<string, unknown> = {
     prompt,
     style_reference_urls: o.styleReferenceUrls ?? [],
@@ -109,9 +149,9 @@ async function dispatchContinue(core: Core, text: string, o: SendOptions, planFi
   if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
   if (o.resumeQueuedPromptId) body.resume_queued_prompt_id = o.resumeQueuedPromptId;
   if (o.referenceGameIds?.length) body.reference_game_ids = o.referenceGameIds;
+  const insight = takeInsight(core);
+  if (insight !== null) body.insight_id = insight;
   core.book.lastContinue = { prompt, message: text, options: { ...o } };
-  core.book.continueInFlight = true;
-  patch(core.store, { isSendingContinue: true });
   try {
     const call = () => api.continue(body);
     const answer = o.resumeQueuedPromptId ? await call() : await withBusyRetry(call);
@@ -315,7 +355,7 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
   if (route === 'plan_chat') {
     updateMessages(core.store, (m) => m.filter((x) => x.session_id !== 'seed'));
     patch(core.store, { isRouting: false, isGenerating: false });
-    core.ports.toast('error', core.ports.t('agent.planCreateFailed'));
+    void handToPlan(core);
     return;
   }
   const sessionId = typeof answer.session_id === 'string' ? answer.session_id : null;
@@ -342,6 +382,30 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
     ...m,
     { role: 'assistant', content, timestamp: nowIso(core), message_type: 'generation', session_id: sessionId, metadata: { status: 'in_progress', summary, steps: [], activity_log: [], session_id: sessionId, ...flags } },
   ]);
+}
+
+/** The router chose planning: the kept "auto" prompt becomes a plan, opened on its own page. */
+async function handToPlan(core: Core): Promise<void> {
+  const kept = core.book.lastAuto;
+  core.book.lastAuto = null;
+  const o = (kept?.options ?? {}) as SendOptions;
+  const body: Record<string, unknown> = {
+    source: 'dashboard',
+    prompt: kept?.message ?? '',
+    style_reference_urls: o.styleReferenceUrls ?? [],
+    omni_reference_url: o.omniReferenceUrl ?? null,
+    asset_ids: o.assetIds ?? [],
+    language: core.ports.language?.() ?? 'en',
+  };
+  const fallback = core.ports.t('agent.planCreateFailed');
+  try {
+    const plan = await createPlanFrom(core.ports.api, body);
+    const id = Number(plan?.id);
+    if (!Number.isSafeInteger(id) || id <= 0) throw new Error('plan answered without an id');
+    if (!core.disposed()) core.ports.navigate(`/plan/${id}`);
+  } catch (error) {
+    if (!core.disposed()) core.ports.toast('error', requestFailure(error, core.ports.t, fallback).text);
+  }
 }
 
 /** The prompt the studio writes when the user approves a plan. */
