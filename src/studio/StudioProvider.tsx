@@ -8,7 +8,8 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { useAuth } from '../auth/AuthProvider';
 import { notifyBuildFinished } from '../lib/desktop/desktopShell';
-import { productEvent } from '../lib/telemetry';
+import { funnelId, funnelStep, productEvent, startFunnel } from '../lib/telemetry';
+import { isCoarsePointer } from '../pages/create/createApi';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { useTranslation } from 'react-i18next';
 import { localStore, sessionStore } from '../lib/storage/safeStorage';
@@ -305,6 +306,8 @@ export function StudioProvider(props: StudioProviderProps) {
       captureScreenshot: () => genRefs.captureScreenshotRef.current?.() ?? null,
       language: () => live.current.language,
       random: Math.random,
+      funnel: { start: () => startFunnel(), step: (name, extra) => funnelStep(name, extra), id: funnelId },
+      touchDevice: isCoarsePointer,
     };
     const created = createStudioCore(ports, gameId, {
       templateActivityLog: props.templateActivityLog,

@@ -39,6 +39,10 @@ export interface StudioPorts {
   language?(): string;
   /** A random number in [0, 1) (template playback's pacing). */
   random?(): number;
+  /** The creation funnel's timing steps (console only). */
+  funnel?: { start(): string; step(name: string, extra?: Record<string, unknown>): void; id(): string | null };
+  /** Whether the main pointer is coarse (a touch device). */
+  touchDevice?(): boolean;
 }
 
 export interface RunBook {

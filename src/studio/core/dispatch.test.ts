@@ -205,3 +205,21 @@ describe('an auto prompt the router hands to planning', () => {
     r.stop();
   });
 });
+
+describe('a new game', () => {
+  it('starts a funnel, sends its id and the touch mark, and records the post and its failure', async () => {
+    const steps: [string, unknown][] = [];
+    let id: string | null = null;
+    const funnel = { start: () => (id = 'fnl-1'), step: (name: string, extra?: unknown) => void steps.push([name, extra]), id: () => id };
+    const r = rig([() => failure(502, { error: 'bad_gateway' })], undefined, { funnel, touchDevice: () => true });
+    r.store.setState({ game: null });
+    await sendMessage(r.core, 'a moon game', { source: 'initial-prompt' });
+    expect(r.paths[0]).toBe('/games/generate/');
+    expect(r.bodies[0]).toMatchObject({ prompt: 'a moon game', funnel_id: 'fnl-1', touch_device: true, platform_tier: 'web', source: 'initial-prompt', stream: true });
+    expect(steps).toEqual([
+      ['generate_post_start', undefined],
+      ['generate_post_error', { code: 'ERR_BAD_RESPONSE', httpStatus: 502 }],
+    ]);
+    r.stop();
+  });
+});

@@ -183,9 +183,15 @@ async function dispatchNew(core: Core, text: string, o: SendOptions, planFirst: 
     concept_id: o.conceptId ?? null,
     stream: true,
   };
+  const funnel = core.ports.funnel;
+  if (funnel && !funnel.id()) funnel.start();
+  const funnelId = funnel?.id();
+  if (funnelId) body.funnel_id = funnelId;
+  if (core.ports.touchDevice?.()) body.touch_device = true;
   if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
   core.book.lastNewGame = { message: text, options: { ...o } };
   patch(core.store, { isSendingNew: true });
+  funnel?.step('generate_post_start');
   try {
     const answer = await withBusyRetry(() => generateGame(core.ports.api, body));
     if (core.disposed()) return 'dispatched';
@@ -195,6 +201,8 @@ async function dispatchNew(core: Core, text: string, o: SendOptions, planFirst: 
   } catch (error) {
     patch(core.store, { isRouting: false });
     handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data);
+    const failed = error as { code?: string; response?: { status?: number } };
+    funnel?.step('generate_post_error', { code: failed?.code ?? null, httpStatus: failed?.response?.status ?? null });
     if (isTimeout(error)) {
       core.ports.log.warn('[generate] dispatch ACK timed out — deferring to studio-poll for the real state');
       return 'failed';

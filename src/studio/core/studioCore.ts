@@ -208,7 +208,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     }
     if (core.book.firstPoll) {
       core.book.firstPoll = false;
-      ports.log.info('[funnel] first_poll_resp');
+      ports.funnel?.step('first_poll_resp');
     }
     const after = store.getState();
     return pollDelay({ runActive: gen?.active === true || after.isGenerating, queueLength: after.queue.length, notes: after.steeringNotes, hidden: ports.hidden(), failed: false });
@@ -223,7 +223,10 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     if (!core.api || stopPoll || !ports.user()) return;
     const api = core.api;
     const loop = startPollLoop<PollAnswer>({
-      fetch: (signal) => api.poll(pollParams(), signal),
+      fetch: (signal) => {
+        if (core.book.firstPoll) ports.funnel?.step('first_poll_req');
+        return api.poll(pollParams(), signal);
+      },
       onAnswer: applyPoll,
       onError: (error) => {
         ports.log.error('[studio-poll] error', error);
