@@ -171,6 +171,14 @@ describe('what a continue carries', () => {
     r.stop();
   });
 
+  it('images the server left out are announced and dropped from the dispatch record', async () => {
+    const r = rig([() => ({ session_id: 'a', ignored_image_urls: ['https://img.example/b.png'] })]);
+    await sendMessage(r.core, 'two refs', { styleReferenceUrls: ['https://img.example/a.png', 'https://img.example/b.png'] });
+    expect(r.toasts).toEqual(["We left out an image that can't be used: b.png. Attach the image file instead of a link."]);
+    expect(r.core.book.lastContinue?.options.styleReferenceUrls).toEqual(['https://img.example/a.png']);
+    r.stop();
+  });
+
   it.each([
     { name: 'older than two hours', age: 2 * 3600_000 + 1 },
     { name: 'more than a minute ahead', age: -61_000 },

@@ -156,7 +156,7 @@ async function dispatchContinue(core: Core, text: string, o: SendOptions, planFi
     const call = () => api.continue(body);
     const answer = o.resumeQueuedPromptId ? await call() : await withBusyRetry(call);
     if (core.disposed()) return 'dispatched';
-    handleIgnored(core, answer);
+    handleIgnored(core, answer, 'lastContinue');
     handleRunAnswer(core, answer, o, false);
     return 'dispatched';
   } catch (error) {
@@ -195,12 +195,12 @@ async function dispatchNew(core: Core, text: string, o: SendOptions, planFirst: 
   try {
     const answer = await withBusyRetry(() => generateGame(core.ports.api, body));
     if (core.disposed()) return 'dispatched';
-    handleIgnored(core, answer);
+    handleIgnored(core, answer, 'lastNewGame');
     handleRunAnswer(core, answer, o, true);
     return 'dispatched';
   } catch (error) {
     patch(core.store, { isRouting: false });
-    handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data);
+    handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data, 'lastNewGame');
     const failed = error as { code?: string; response?: { status?: number } };
     funnel?.step('generate_post_error', { code: failed?.code ?? null, httpStatus: failed?.response?.status ?? null });
     if (isTimeout(error)) {
@@ -237,10 +237,22 @@ function addError(core: Core, worded: { text: string; code?: string; ref?: strin
   ]);
 }
 
-function handleIgnored(core: Core, body: unknown) {
+function handleIgnored(core: Core, body: unknown, record: 'lastContinue' | 'lastNewGame') {
   const ignored = ignoredImages(body);
   if (!ignored) return;
   core.ports.toast('warning', ignored.warning ?? core.ports.t('agent.imageIgnored', { item: imageItem(ignored.urls, core.ports.t) }));
+  const kept = core.book[record];
+  if (kept && ignored.urls.length) kept.options = withoutImages(kept.options as SendOptions, new Set(ignored.urls)) as Record<string, unknown>;
+}
+
+/** Options with the given image addresses taken out. */
+function withoutImages(o: SendOptions, drop: ReadonlySet<string>): SendOptions {
+  return {
+    ...o,
+    styleReferenceUrls: (o.styleReferenceUrls ?? []).filter((u) => !drop.has(u)),
+    omniReferenceUrl: o.omniReferenceUrl && drop.has(o.omniReferenceUrl) ? null : o.omniReferenceUrl,
+    screenshotUrls: (o.screenshotUrls ?? []).filter((u) => !drop.has(u)),
+  };
 }
 
 /** A refused-images failure: a retryable message; true when handled. */
@@ -249,13 +261,8 @@ export function handleRefusedImages(core: Core, error: unknown, text: string, o:
   if (urls === null) return false;
   const refused = new Set(urls);
   const game = core.store.getState().game;
-  const screenshots = (o.screenshotUrls ?? []).filter((u) => !refused.has(u) && !(u.startsWith('data:') && !u.startsWith('data:image/')));
-  const retry: SendOptions = {
-    ...o,
-    styleReferenceUrls: (o.styleReferenceUrls ?? []).filter((u) => !refused.has(u)),
-    omniReferenceUrl: o.omniReferenceUrl && refused.has(o.omniReferenceUrl) ? null : o.omniReferenceUrl,
-    screenshotUrls: screenshots,
-  };
+  const retry = withoutImages(o, refused);
+  retry.screenshotUrls = retry.screenshotUrls!.filter((u) => !(u.startsWith('data:') && !u.startsWith('data:image/')));
   const all = [...(o.styleReferenceUrls ?? []), ...(o.omniReferenceUrl ? [o.omniReferenceUrl] : []), ...(o.screenshotUrls ?? [])];
   if (all.every((u) => refused.has(u)) || urls.some((u) => u.startsWith('data:'))) retry.__noAutoScreenshot = true;
   core.book.retryRecord = game ? { gameId: game.id, message: text, options: retry as Record<string, unknown> } : null;
@@ -275,7 +282,7 @@ export function handleRefusedImages(core: Core, error: unknown, text: string, o:
 
 function continueFailed(core: Core, error: unknown, text: string, o: SendOptions): SendResult {
   patch(core.store, { isRouting: false });
-  handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data);
+  handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data, 'lastContinue');
   const sessionAtSend = core.store.getState().sessionId;
   if (isTimeout(error)) {
     core.ports.log.warn('[continue] dispatch ACK timed out — deferring to studio-poll for the real state');
