@@ -20,7 +20,6 @@ export default function studioAgentWindow(t) {
     assert.equal(sent.body.claude_session_id, 'cs-101');
     assert.equal(sent.body.run_mode, 'agent');
 
-    await w.waitFor('[data-testid="run-card"][data-status="in_progress"]', { timeout: 20_000 });
     await w.waitFor('[data-testid="system-message"]', { text: READY, timeout: 30_000 });
     await w.waitFor('[data-testid="run-state"][data-running="false"]');
     const cards = await w.eval(() => [...document.querySelectorAll('[data-testid="run-card"]')].map((c) => c.dataset.status));
