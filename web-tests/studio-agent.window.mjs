@@ -15,7 +15,11 @@ export default function studioAgentWindow(t) {
     await w.click('button[type="submit"]');
     await w.waitFor('[data-testid="user-message"]', { text: 'Add a boss fight' });
 
-    const [sent] = w.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    const continues = () => w.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    // The prompt shows before its request lands: wait for the request itself.
+    for (let i = 0; i < 200 && continues().length === 0; i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    const [sent] = continues();
+    assert.ok(sent, 'the continue request reached the fixture');
     assert.equal(sent.body.prompt, 'Add a boss fight');
     assert.equal(sent.body.claude_session_id, 'cs-101');
     assert.equal(sent.body.run_mode, 'agent');
