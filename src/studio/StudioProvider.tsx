@@ -8,6 +8,8 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { useAuth } from '../auth/AuthProvider';
 import { notifyBuildFinished } from '../lib/desktop/desktopShell';
+import { funnelId, funnelStep, productEvent, startFunnel } from '../lib/telemetry';
+import { isCoarsePointer } from '../pages/create/createApi';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { useTranslation } from 'react-i18next';
 import { localStore, sessionStore } from '../lib/storage/safeStorage';
@@ -253,7 +255,7 @@ export function StudioProvider(props: StudioProviderProps) {
   const params = useParams();
   const gameId = parseGameId(props.gameId ?? params.gameId);
   const { user, api, sessionEndedFor } = useAuth();
-  const { t: translate, ready } = useTranslation('studio', { useSuspense: false });
+  const { t: translate, ready, i18n } = useTranslation('studio', { useSuspense: false });
   const t: AgentT = (key, vars) => {
     const base = key.replace(/_(one|other)$/, '');
     if (!ready) return englishAgentT(key, vars);
@@ -263,8 +265,8 @@ export function StudioProvider(props: StudioProviderProps) {
   const navigate = useLocaleNavigate();
   const location = useLocation();
 
-  const live = useRef({ t, navigate, user });
-  live.current = { t, navigate, user };
+  const live = useRef({ t, navigate, user, language: i18n.language });
+  live.current = { t, navigate, user, language: i18n.language };
 
   const [core, setCore] = useState<StudioCore | null>(null);
   const [pendingCreation, setPendingCreation] = useState<PendingCreation | null>(null);
@@ -302,6 +304,12 @@ export function StudioProvider(props: StudioProviderProps) {
       onVisible: visibility,
       askBeforeEveryBuild: props.askBeforeEveryBuild ?? false,
       defaultEngineOrigin: DEFAULT_ENGINE_ORIGIN,
+      track: productEvent,
+      captureScreenshot: () => genRefs.captureScreenshotRef.current?.() ?? null,
+      language: () => live.current.language,
+      random: Math.random,
+      funnel: { start: () => startFunnel(), step: (name, extra) => funnelStep(name, extra), id: funnelId },
+      touchDevice: isCoarsePointer,
     };
     const created = createStudioCore(ports, gameId, {
       templateActivityLog: props.templateActivityLog,

@@ -1,6 +1,7 @@
 // Merging a run's activity rows and its helper agents' records. Rows are keyed by
 // their stable id; a newer revision (or operation) replaces an older one, and an
 // unchanged merge gives back the list it was handed.
+import { LayeredIndex } from './layeredIndex';
 import type { ActivityEntry, SubagentRecord } from './types';
 
 export function activityKey(row: ActivityEntry): string {
@@ -31,12 +32,13 @@ const timeOf = (row: ActivityEntry): number => {
 
 const hasSeq = (r: ActivityEntry) => typeof r.seq === 'number' && r.seq > 0;
 
-/** One pass: a delta appended in order (the usual case) needs no sort. */
-function alreadyOrdered(rows: readonly ActivityEntry[]): boolean {
+/** One pass from `from`: a delta appended in order (the usual case) needs no sort. */
+function alreadyOrdered(rows: readonly ActivityEntry[], from = 0): boolean {
   let lastSeq = -Infinity;
   let lastTime = -Infinity;
   let inRest = false;
-  for (const row of rows) {
+  for (let i = from; i < rows.length; i++) {
+    const row = rows[i];
     if (hasSeq(row)) {
       if (inRest || (row.seq as number) < lastSeq) return false;
       lastSeq = row.seq as number;
@@ -54,9 +56,10 @@ function alreadyOrdered(rows: readonly ActivityEntry[]): boolean {
  * Rows with a positive `seq` in ascending order, then the others by parsed time (a
  * textual comparison misorders stamps with and without fractional seconds); rows whose
  * time cannot be read keep their place relative to each other, after the timed ones.
+ * `from` is where the first changed row sits in a list known to be ordered before it.
  */
-function ordered(rows: ActivityEntry[]): ActivityEntry[] {
-  if (alreadyOrdered(rows)) return rows;
+function ordered(rows: ActivityEntry[], from = 0): ActivityEntry[] {
+  if (alreadyOrdered(rows, from)) return rows;
   const withSeq = rows.filter((r) => typeof r.seq === 'number' && r.seq > 0);
   const rest = rows.filter((r) => !(typeof r.seq === 'number' && r.seq > 0));
   withSeq.sort((a, b) => (a.seq as number) - (b.seq as number));
@@ -70,13 +73,16 @@ function ordered(rows: ActivityEntry[]): ActivityEntry[] {
 }
 
 /** Key index of a held list; lists are never changed in place, so it stays true. */
-const indexes = new WeakMap<readonly ActivityEntry[], Map<string, number>>();
+const indexes = new WeakMap<readonly ActivityEntry[], LayeredIndex<string, number>>();
+/** Lists this module returned: ordered, so a merge checks the order only from its first change. */
+const orderedLists = new WeakSet<readonly ActivityEntry[]>();
 
-function indexOf(rows: readonly ActivityEntry[]): Map<string, number> {
+function indexOf(rows: readonly ActivityEntry[]): LayeredIndex<string, number> {
   let index = indexes.get(rows);
   if (!index) {
-    index = new Map();
-    rows.forEach((row, i) => index!.set(activityKey(row), i));
+    const keys = new Map<string, number>();
+    for (let i = 0; i < rows.length; i++) keys.set(activityKey(rows[i]), i);
+    index = LayeredIndex.of(keys);
     indexes.set(rows, index);
   }
   return index;
@@ -84,30 +90,32 @@ function indexOf(rows: readonly ActivityEntry[]): Map<string, number> {
 
 export function mergeActivity(held: ActivityEntry[], incoming: readonly ActivityEntry[] | undefined): ActivityEntry[] {
   if (!incoming || incoming.length === 0) return held;
-  let index = indexOf(held);
-  let copied = false;
+  const index = indexOf(held);
+  const added = new Map<string, number>();
   let rows: ActivityEntry[] | null = null;
+  let firstChange = held.length;
   for (const row of incoming) {
     if (typeof row !== 'object' || row === null) continue;
     const key = activityKey(row);
-    const at = index.get(key);
+    const at = index.get(key) ?? added.get(key);
     const current = rows ?? held;
     if (at === undefined) {
-      rows ??= [...held];
-      if (!copied) {
-        index = new Map(index);
-        copied = true;
-      }
-      index.set(key, rows.length);
+      rows ??= held.slice();
+      added.set(key, rows.length);
       rows.push(row);
     } else if (replaces(row, current[at])) {
-      rows ??= [...held];
+      rows ??= held.slice();
       rows[at] = row;
+      if (at < firstChange) firstChange = at;
     }
   }
+  // A replaced or added row is a different object: the list has changed.
   if (!rows) return held;
-  const sorted = ordered(rows);
-  if (sorted.length === held.length && sorted.every((r, i) => r === held[i])) return held;
+  const from = orderedLists.has(held) || held.length === 0 ? Math.max(0, firstChange - 1) : 0;
+  const sorted = ordered(rows, from);
+  orderedLists.add(sorted);
+  // Kept rows keep their places unless the list was sorted again.
+  if (sorted === rows) indexes.set(sorted, index.with(added));
   return sorted;
 }
 

@@ -22,4 +22,11 @@ describe('merges into 5,000 held rows (anchor: <= 5 ms each)', () => {
   bench('messages: 50 new server messages', () => {
     mergeServerMessages(heldMessages, newMessages);
   });
+  // As the poll does it: each answer merges into the list the previous answer gave.
+  bench('activity: two deltas in a row (the second into the first one\'s result)', () => {
+    mergeActivity(mergeActivity(held, [row(6000)]), delta);
+  });
+  bench('messages: two answers in a row (the second into the first one\'s result)', () => {
+    mergeServerMessages(mergeServerMessages(heldMessages, [message(6000)]), newMessages);
+  });
 });

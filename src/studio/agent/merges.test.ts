@@ -52,6 +52,15 @@ describe('message merge', () => {
     expect(mergeServerMessages(held, [server(1), server(2)])).toBe(held);
   });
 
+  it('a merge into a merge result knows what the first added and still confirms local messages', () => {
+    const local: ChatMessage = { role: 'user', content: 'hello', timestamp: 't', message_type: 'text' };
+    const first = mergeServerMessages([...held, local], [server(3)]);
+    expect(mergeServerMessages(first, [server(3), server(1)])).toBe(first);
+    const second = mergeServerMessages(first, [{ ...server(4), role: 'user', content: 'hello' }, server(5)]);
+    expect(second.map((m) => [m.id, m.content])).toEqual([[1, server(1).content], [2, server(2).content], [4, 'hello'], [3, server(3).content], [5, server(5).content]]);
+    expect(mergeServerMessages(second, [server(4), server(5)])).toBe(second);
+  });
+
   it('appends new messages and keeps the old objects', () => {
     const out = mergeServerMessages(held, [server(3)]);
     expect(out.map((m) => m.id)).toEqual([1, 2, 3]);
@@ -129,6 +138,22 @@ describe('activity merge', () => {
     const early = row({ entry_id: 'y', timestamp: '2026-05-01T10:00:00.500Z', message: 'early' });
     const out = mergeActivity([], [late, b, early, a]);
     expect(out.map((r) => r.message)).toEqual(['one', 'two', 'early', 'late']);
+  });
+
+  it('merges into a merge result see its added rows and order late changes (the index and order carried over)', () => {
+    const seqRow = (i: number, over: Partial<ActivityEntry> = {}) => row({ entry_id: `r${i}`, seq: i, message: `m${i}`, ...over });
+    const first = mergeActivity([], [1, 2, 3].map((i) => seqRow(i)));
+    const second = mergeActivity(first, [seqRow(4), seqRow(5), { ...seqRow(4), rev: 1, message: 'm4!' }]);
+    expect(second.map((r) => r.message)).toEqual(['m1', 'm2', 'm3', 'm4!', 'm5']);
+    const third = mergeActivity(second, [{ ...seqRow(5), rev: 1, message: 'm5!' }, seqRow(6)]);
+    expect(third.map((r) => r.message)).toEqual(['m1', 'm2', 'm3', 'm4!', 'm5!', 'm6']);
+    expect(mergeActivity(third, [seqRow(2)])).toBe(third);
+    // A revised row whose seq moves it back is put in its place.
+    const moved = mergeActivity(third, [{ ...seqRow(5), rev: 2, seq: 0.5, message: 'first' }]);
+    expect(moved.map((r) => r.message)).toEqual(['first', 'm1', 'm2', 'm3', 'm4!', 'm6']);
+    // A held list that did not come from a merge is checked whole.
+    const unordered = [seqRow(3), seqRow(1)];
+    expect(mergeActivity(unordered, [seqRow(9)]).map((r) => r.seq)).toEqual([1, 3, 9]);
   });
 
   it('keys rows without an entry id by tool use id or their text', () => {

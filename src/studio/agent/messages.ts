@@ -1,6 +1,7 @@
 // Server message records become chat messages, and poll answers merge into the held
 // list. Every merge gives back the list it was handed when nothing changed, so an
 // unchanged poll answer renders nothing.
+import { LayeredIndex } from './layeredIndex';
 import type { ChatMessage, Metadata, ServerMessage } from './types';
 
 const isPlainObject = (v: unknown): v is Record<string, unknown> =>
@@ -76,40 +77,68 @@ function confirms(local: ChatMessage, server: ChatMessage): 'keep' | 'take' | nu
 }
 
 /** Merges server messages into the list: confirms local ones, appends the rest. */
+interface MessageIndex {
+  /** Server ids present. */
+  ids: LayeredIndex<unknown, true>;
+  /** Positions of messages added here and not yet confirmed. */
+  unconfirmed: number[];
+}
+
+/** Per held list; lists are never changed in place, so it stays true. */
+const messageIndexes = new WeakMap<readonly ChatMessage[], MessageIndex>();
+
+function messageIndexOf(list: readonly ChatMessage[]): MessageIndex {
+  let index = messageIndexes.get(list);
+  if (!index) {
+    const ids = new Map<unknown, true>();
+    const unconfirmed: number[] = [];
+    for (let i = 0; i < list.length; i++) {
+      const id = list[i].id;
+      if (id === undefined) unconfirmed.push(i);
+      else ids.set(id, true);
+    }
+    index = { ids: LayeredIndex.of(ids), unconfirmed };
+    messageIndexes.set(list, index);
+  }
+  return index;
+}
+
 export function mergeServerMessages(held: ChatMessage[], incoming: readonly ServerMessage[] | undefined): ChatMessage[] {
   if (!incoming || incoming.length === 0) return held;
   let list: ChatMessage[] | null = null;
-  const ids = new Set(held.map((m) => m.id).filter((id) => id !== undefined));
-  const unconfirmed: number[] = [];
-  held.forEach((m, i) => m.id === undefined && unconfirmed.push(i));
+  const index = messageIndexOf(held);
+  const added = new Map<unknown, true>();
+  const unconfirmed = index.unconfirmed.slice();
   for (const raw of incoming) {
-    if (ids.has(raw.id)) continue;
+    if (index.ids.get(raw.id) || added.has(raw.id)) continue;
     const server = toChatMessage(raw);
     const current = list ?? held;
-    let index = -1;
+    let at = -1;
     let how: 'keep' | 'take' | null = null;
     // Only messages added here and not yet confirmed can match.
     for (const i of unconfirmed) {
       how = confirms(current[i], server);
       if (how) {
-        index = i;
+        at = i;
         break;
       }
     }
-    list ??= [...held];
-    if (index >= 0) {
-      unconfirmed.splice(unconfirmed.indexOf(index), 1);
-      const local = list[index];
-      list[index] =
+    list ??= held.slice();
+    if (at >= 0) {
+      unconfirmed.splice(unconfirmed.indexOf(at), 1);
+      const local = list[at];
+      list[at] =
         how === 'keep'
           ? { ...local, id: server.id, session_id: local.session_id ?? server.session_id }
           : { ...local, ...server };
     } else {
       list.push(server);
     }
-    ids.add(raw.id);
+    added.set(raw.id, true);
   }
-  return list ?? held;
+  if (!list) return held;
+  messageIndexes.set(list, { ids: index.ids.with(added), unconfirmed });
+  return list;
 }
 
 /** The newest generation card of a session, searching from the end. */

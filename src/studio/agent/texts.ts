@@ -6,6 +6,7 @@ export const AGENT_TEXTS = {
   'agent.workingOnYourGame': 'Working on your game...',
   'agent.startingBuild': 'Starting your build...',
   'agent.preparingBuild': 'Preparing your build...',
+  'agent.buildingYourGame': 'Building your game...',
   'agent.preparing': 'Preparing...',
   'agent.applyingChanges': 'Applying changes...',
   'agent.readingGame': 'Reading your game...',

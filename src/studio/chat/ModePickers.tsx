@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../../auth/AuthProvider';
 import { localStore } from '../../lib/storage/safeStorage';
+import { productEvent } from '../../lib/telemetry';
 import { studioApi } from '../core/studioApi';
 import {
   debouncedSaver, modeInEffect, offeredModes, pickMode, RUN_MODES, savedModeValue, startingMode, tierInEffect, tierPicker, tierStorageKey,
@@ -61,7 +62,10 @@ export function useModes(a: ModeArgs): ModeState {
   const picker = tierPicker(u, a.engineKind);
   const storageKey = tierStorageKey(a.gameId);
   const [remembered, setRemembered] = useState(() => localStore.get(storageKey));
-  const tier = picker.picker === 'catalog' ? tierInEffect(picker, a.defaultTierId, a.initialTier, remembered) : null;
+  // A pick holds until the game is saved with it: the held record still names the old tier.
+  const [picked, setPicked] = useState<{ gameId: number; key: string } | null>(null);
+  const pickedHere = picked?.gameId === a.gameId ? picked.key : null;
+  const tier = picker.picker === 'catalog' ? tierInEffect(picker, pickedHere ?? a.defaultTierId, a.initialTier, remembered) : null;
   useEffect(() => tierSaver.setSaved(a.defaultTierId ?? ''), [a.defaultTierId, tierSaver]);
 
   return {
@@ -78,9 +82,14 @@ export function useModes(a: ModeArgs): ModeState {
     tiers: picker.picker === 'catalog' ? picker.tiers : null,
     tier,
     pickTier: (key) => {
+      if (key === tier) return;
       localStore.set(storageKey, key);
       setRemembered(key);
+      setPicked({ gameId: a.gameId, key });
       tierSaver.change(key);
+      productEvent('Model Tier Selected', {
+        tier: key, previous_tier: tier, picker: picker.picker, picker_arm: picker.arm, surface: 'studio', engine_kind: picker.engineKind, game_id: a.gameId,
+      });
     },
   };
 }

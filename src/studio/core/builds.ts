@@ -95,7 +95,7 @@ export async function rewindToMessage(
   if (!core.api || !state.game || state.isGenerating || state.isCancelling) return false;
   try {
     const answer = (await core.api.revert(sessionId)) as RevertAnswer;
-    core.ports.log.info('[analytics] Chat Rewind', {
+    core.ports.track?.('Chat Rewind', {
       game_id: state.game.id,
       reverted_to_version: answer.reverted_to_version,
       with_edit: Boolean(followUpPrompt?.trim()),

@@ -31,6 +31,18 @@ export interface StudioPorts {
   onVisible(listener: () => void): () => void;
   askBeforeEveryBuild: boolean;
   defaultEngineOrigin: string;
+  /** Product-analytics events (those with a first-party schema reach our collector). */
+  track?(name: string, props: Record<string, unknown>): void;
+  /** The preview's capture, when it registered one: a data address of the shown frame. */
+  captureScreenshot?(): Promise<string | null> | null;
+  /** The interface language sent with a new plan. */
+  language?(): string;
+  /** A random number in [0, 1) (template playback's pacing). */
+  random?(): number;
+  /** The creation funnel's timing steps (console only). */
+  funnel?: { start(): string; step(name: string, extra?: Record<string, unknown>): void; id(): string | null };
+  /** Whether the main pointer is coarse (a touch device). */
+  touchDevice?(): boolean;
 }
 
 export interface RunBook {
@@ -46,6 +58,8 @@ export interface RunBook {
   continueInFlight: boolean;
   lastContinue: { prompt: string; message: string; options: Record<string, unknown> } | null;
   lastNewGame: { message: string; options: Record<string, unknown> } | null;
+  /** An "auto" prompt's text and options, kept for a hand-off to a plan. */
+  lastAuto: { message: string; options: Record<string, unknown> } | null;
   retryRecord: { gameId: number; message: string; options: Record<string, unknown> } | null;
   previewToken: number;
   firstPoll: boolean;
@@ -78,6 +92,7 @@ export function newBook(): RunBook {
     continueInFlight: false,
     lastContinue: null,
     lastNewGame: null,
+    lastAuto: null,
     retryRecord: null,
     previewToken: 0,
     firstPoll: true,

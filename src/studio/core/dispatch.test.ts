@@ -10,12 +10,16 @@ import { createStudioCore } from './studioCore';
 const failure = (status: number, data: unknown) =>
   new AxiosError('failed', 'ERR_BAD_RESPONSE', undefined, undefined, { status, data, statusText: '', headers: new AxiosHeaders(), config: { headers: new AxiosHeaders() } });
 
-function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Record<string, unknown> = { id: 7, status: 'ready' }) {
+function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Record<string, unknown> = { id: 7, status: 'ready' }, extra: Partial<StudioPorts> = {}) {
   const bodies: Record<string, unknown>[] = [];
+  const paths: string[] = [];
   const emitted: [string, Record<string, unknown>][] = [];
+  const navigated: string[] = [];
+  const toasts: string[] = [];
   const api = {
     get: vi.fn(async () => game),
-    post: vi.fn(async (_path: string, body: Record<string, unknown>) => {
+    post: vi.fn(async (path: string, body: Record<string, unknown>) => {
+      paths.push(path);
       bodies.push(body);
       const next = answers.shift();
       const result = next ? next(body) : {};
@@ -29,9 +33,9 @@ function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Reco
     api,
     t: englishAgentT,
     user: () => null,
-    navigate: () => undefined,
+    navigate: (path) => void navigated.push(path),
     notifyBuildFinished: () => undefined,
-    toast: () => undefined,
+    toast: (_kind, text) => void toasts.push(text),
     emit: (n, d) => void emitted.push([n, d]),
     local: store,
     session: store,
@@ -41,10 +45,11 @@ function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Reco
     onVisible: () => () => undefined,
     askBeforeEveryBuild: false,
     defaultEngineOrigin: 'https://play.korvel.example',
+    ...extra,
   };
   const studio = createStudioCore(ports, 7, { isPlayHostOrigin: () => false, development: false });
   studio.store.setState({ game: { id: 7, name: 'Seven' }, claudeSessionId: 'cs-7', planMode: false });
-  return { ...studio, bodies, emitted };
+  return { ...studio, bodies, paths, emitted, navigated, toasts, kv };
 }
 
 const messages = (r: ReturnType<typeof rig>) => r.store.getState().messages.map((m) => [m.role, m.message_type, m.content]);
@@ -142,6 +147,108 @@ describe('a message posted straight to the running agent', () => {
     // Nothing is queued or written into the conversation: the chat column keeps the text.
     expect(r.store.getState().messages).toEqual([]);
     expect(r.store.getState().steeringNotes).toEqual([]);
+    r.stop();
+  });
+});
+
+describe('what a continue carries', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const SHOT = 'data:image/jpeg;base64,AAAA';
+  const playing = (r: ReturnType<typeof rig>) => r.store.setState({ build: { ...r.store.getState().build, playable: true } });
+
+  it.each([
+    { name: 'a playable preview attaches its picture', playable: true, capture: SHOT, want: [SHOT] },
+    { name: 'no picture while nothing playable is shown', playable: false, capture: SHOT, want: [] },
+    { name: 'a capture that is not an image attaches nothing', playable: true, capture: 'data:text/html,<b>', want: [] },
+    { name: 'a failed capture attaches nothing', playable: true, capture: new Error('tainted'), want: [] },
+    { name: 'an attached screenshot is kept as it is', playable: true, capture: SHOT, given: ['https://cdn.example/s.png'], want: ['https://cdn.example/s.png'] },
+    { name: 'a retry that must not capture does not', playable: true, capture: SHOT, noAuto: true, want: [] },
+  ])('$name', async ({ playable, capture, given, noAuto, want }) => {
+    const captureScreenshot = vi.fn(async () => {
+      if (capture instanceof Error) throw capture;
+      return capture;
+    });
+    const r = rig([() => ({ session_id: 'run-s' })], undefined, { captureScreenshot });
+    if (playable) playing(r);
+    await sendMessage(r.core, 'fix the door', { screenshotUrls: given, __noAutoScreenshot: noAuto });
+    expect(r.bodies[0].screenshot_urls).toEqual(want);
+    r.stop();
+  });
+
+  it('the body names every field and no source; a fresh game insight is sent once', async () => {
+    const r = rig([() => ({ session_id: 'a' }), () => ({ session_id: 'b' })]);
+    r.kv.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - 60_000 }));
+    await sendMessage(r.core, 'one', { runMode: 'agent', tier: 'balanced', referenceGameIds: [4], consoleLogs: 'log' });
+    expect(Object.keys(r.bodies[0]).sort()).toEqual([
+      'asset_ids', 'auto_rebuild', 'claude_session_id', 'console_logs', 'insight_id', 'omni_reference_url', 'plan_first', 'prompt',
+      'qa_level', 'reference_game_ids', 'run_mode', 'screenshot_urls', 'stream', 'style_reference_urls', 'tier',
+    ]);
+    expect(r.bodies[0]).toMatchObject({ insight_id: 'ins-3', tier: 'balanced', reference_game_ids: [4], console_logs: 'log' });
+    r.store.setState({ isGenerating: false });
+    await sendMessage(r.core, 'two');
+    expect(r.bodies[1]).not.toHaveProperty('insight_id');
+    r.stop();
+  });
+
+  it('images the server left out are announced and dropped from the dispatch record', async () => {
+    const r = rig([() => ({ session_id: 'a', ignored_image_urls: ['https://img.example/b.png'] })]);
+    await sendMessage(r.core, 'two refs', { styleReferenceUrls: ['https://img.example/a.png', 'https://img.example/b.png'] });
+    expect(r.toasts).toEqual(["We left out an image that can't be used: b.png. Attach the image file instead of a link."]);
+    expect(r.core.book.lastContinue?.options.styleReferenceUrls).toEqual(['https://img.example/a.png']);
+    r.stop();
+  });
+
+  it.each([
+    { name: 'older than two hours', age: 2 * 3600_000 + 1 },
+    { name: 'more than a minute ahead', age: -61_000 },
+  ])('a game insight $name is not sent', async ({ age }) => {
+    const r = rig([() => ({ session_id: 'a' })]);
+    r.kv.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - age }));
+    await sendMessage(r.core, 'one');
+    expect(r.bodies[0]).not.toHaveProperty('insight_id');
+    r.stop();
+  });
+});
+
+describe('an auto prompt the router hands to planning', () => {
+  it('makes a plan of the kept prompt and opens it', async () => {
+    const r = rig([() => ({ route: 'plan_chat' }), () => ({ id: 42 })], undefined, { language: () => 'ja' });
+    await sendMessage(r.core, 'a big idea', { runMode: 'auto', styleReferenceUrls: ['https://img.example/a.png'] });
+    await vi.waitFor(() => expect(r.navigated).toEqual(['/plan/42']));
+    expect(r.paths[1]).toBe('/plans/');
+    expect(r.bodies[1]).toEqual({ source: 'dashboard', prompt: 'a big idea', style_reference_urls: ['https://img.example/a.png'], omni_reference_url: null, asset_ids: [], language: 'ja' });
+    expect(r.store.getState()).toMatchObject({ isGenerating: false, isRouting: false });
+    r.stop();
+  });
+
+  it.each([
+    { name: 'a refusal with words shows them', answer: () => failure(400, { detail: 'Plans are full.' }), want: 'Plans are full.' },
+    { name: 'an answer without an id shows the plan fallback', answer: () => ({}), want: "We couldn't start your plan. Please try again." },
+  ])('$name', async ({ answer, want }) => {
+    const r = rig([() => ({ route: 'plan_chat' }), answer]);
+    await sendMessage(r.core, 'a big idea', { runMode: 'auto' });
+    await vi.waitFor(() => expect(r.toasts).toEqual([want]));
+    expect(r.navigated).toEqual([]);
+    r.stop();
+  });
+});
+
+describe('a new game', () => {
+  it('starts a funnel, sends its id and the touch mark, and records the post and its failure', async () => {
+    const steps: [string, unknown][] = [];
+    let id: string | null = null;
+    const funnel = { start: () => (id = 'fnl-1'), step: (name: string, extra?: unknown) => void steps.push([name, extra]), id: () => id };
+    const r = rig([() => failure(502, { error: 'bad_gateway' })], undefined, { funnel, touchDevice: () => true });
+    r.store.setState({ game: null });
+    await sendMessage(r.core, 'a moon game', { source: 'initial-prompt' });
+    expect(r.paths[0]).toBe('/games/generate/');
+    expect(r.bodies[0]).toMatchObject({ prompt: 'a moon game', funnel_id: 'fnl-1', touch_device: true, platform_tier: 'web', source: 'initial-prompt', stream: true });
+    expect(steps).toEqual([
+      ['generate_post_start', undefined],
+      ['generate_post_error', { code: 'ERR_BAD_RESPONSE', httpStatus: 502 }],
+    ]);
     r.stop();
   });
 });

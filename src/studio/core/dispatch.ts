@@ -7,7 +7,7 @@ import type { ChatMessage } from '../agent/types';
 import { nowIso, systemMessage, type Core } from './context';
 import { becomeCurrent } from './lifecycle';
 import { patch, updateMessages } from './state';
-import { generateGame } from './studioApi';
+import { createPlanFrom, generateGame } from './studioApi';
 import { handleSteerAnswer, steerMessage } from './steer';
 
 export interface SendOptions {
@@ -78,6 +78,7 @@ export async function sendMessage(core: Core, text: string, options: SendOptions
   patch(core.store, auto ? { isRouting: true } : { isGenerating: true });
   const planFirst = auto || MEDIA.has(o.runMode ?? '') ? false : (o.planFirst ?? state.planMode);
   patch(core.store, { startedRunMode: o.runMode ?? (planFirst ? 'plan' : 'agent') });
+  core.book.lastAuto = auto ? { message: text, options: { ...o } } : null;
   return state.game ? dispatchContinue(core, text, o, planFirst) : dispatchNew(core, text, o, planFirst);
 }
 
@@ -87,9 +88,48 @@ function promptForMode(text: string, o: SendOptions): string {
   return o.engine_prompt ?? text;
 }
 
+const INSIGHT_KEY = 'korvel_pending_insight:';
+const INSIGHT_MAX_AGE_MS = 2 * 60 * 60 * 1000;
+const INSIGHT_MAX_AHEAD_MS = 60_000;
+
+/** The id of a game-insight card stored less than two hours ago; taken once. */
+function takeInsight(core: Core): string | number | null {
+  const key = `${INSIGHT_KEY}${core.gameId}`;
+  const raw = core.ports.local.get(key);
+  if (!raw) return null;
+  let entry: { id?: unknown; at?: unknown };
+  try {
+    entry = JSON.parse(raw) as { id?: unknown; at?: unknown };
+  } catch {
+    return null;
+  }
+  const at = typeof entry?.at === 'number' ? entry.at : Date.parse(String(entry?.at));
+  const age = core.ports.now() - at;
+  const id = entry?.id;
+  if (!Number.isFinite(age) || age > INSIGHT_MAX_AGE_MS || age < -INSIGHT_MAX_AHEAD_MS) return null;
+  if (typeof id !== 'string' && typeof id !== 'number') return null;
+  core.ports.local.remove(key);
+  return id;
+}
+
+/** A picture of the playing preview, when none is attached and the preview can give one. */
+async function autoScreenshot(core: Core, o: SendOptions): Promise<string | null> {
+  if (o.screenshotUrls?.length || o.__noAutoScreenshot || !core.store.getState().build.playable) return null;
+  try {
+    const shot = await core.ports.captureScreenshot?.();
+    return typeof shot === 'string' && shot.startsWith('data:image/') ? shot : null;
+  } catch {
+    return null;
+  }
+}
+
 async function dispatchContinue(core: Core, text: string, o: SendOptions, planFirst: boolean): Promise<SendResult> {
   const api = core.api!;
   const prompt = promptForMode(text, o);
+  core.book.continueInFlight = true;
+  patch(core.store, { isSendingContinue: true });
+  const shot = await autoScreenshot(core, o);
+  if (shot) o = { ...o, screenshotUrls: [shot] };
   const body: Record<string, unknown> = {
     prompt,
     style_reference_urls: o.styleReferenceUrls ?? [],
@@ -109,14 +149,14 @@ async function dispatchContinue(core: Core, text: string, o: SendOptions, planFi
   if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
   if (o.resumeQueuedPromptId) body.resume_queued_prompt_id = o.resumeQueuedPromptId;
   if (o.referenceGameIds?.length) body.reference_game_ids = o.referenceGameIds;
+  const insight = takeInsight(core);
+  if (insight !== null) body.insight_id = insight;
   core.book.lastContinue = { prompt, message: text, options: { ...o } };
-  core.book.continueInFlight = true;
-  patch(core.store, { isSendingContinue: true });
   try {
     const call = () => api.continue(body);
     const answer = o.resumeQueuedPromptId ? await call() : await withBusyRetry(call);
     if (core.disposed()) return 'dispatched';
-    handleIgnored(core, answer);
+    handleIgnored(core, answer, 'lastContinue');
     handleRunAnswer(core, answer, o, false);
     return 'dispatched';
   } catch (error) {
@@ -143,18 +183,26 @@ async function dispatchNew(core: Core, text: string, o: SendOptions, planFirst: 
     concept_id: o.conceptId ?? null,
     stream: true,
   };
+  const funnel = core.ports.funnel;
+  if (funnel && !funnel.id()) funnel.start();
+  const funnelId = funnel?.id();
+  if (funnelId) body.funnel_id = funnelId;
+  if (core.ports.touchDevice?.()) body.touch_device = true;
   if (o.runMode === 'auto' && o.uiSource) body.ui_source = o.uiSource;
   core.book.lastNewGame = { message: text, options: { ...o } };
   patch(core.store, { isSendingNew: true });
+  funnel?.step('generate_post_start');
   try {
     const answer = await withBusyRetry(() => generateGame(core.ports.api, body));
     if (core.disposed()) return 'dispatched';
-    handleIgnored(core, answer);
+    handleIgnored(core, answer, 'lastNewGame');
     handleRunAnswer(core, answer, o, true);
     return 'dispatched';
   } catch (error) {
     patch(core.store, { isRouting: false });
-    handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data);
+    handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data, 'lastNewGame');
+    const failed = error as { code?: string; response?: { status?: number } };
+    funnel?.step('generate_post_error', { code: failed?.code ?? null, httpStatus: failed?.response?.status ?? null });
     if (isTimeout(error)) {
       core.ports.log.warn('[generate] dispatch ACK timed out — deferring to studio-poll for the real state');
       return 'failed';
@@ -189,10 +237,22 @@ function addError(core: Core, worded: { text: string; code?: string; ref?: strin
   ]);
 }
 
-function handleIgnored(core: Core, body: unknown) {
+function handleIgnored(core: Core, body: unknown, record: 'lastContinue' | 'lastNewGame') {
   const ignored = ignoredImages(body);
   if (!ignored) return;
   core.ports.toast('warning', ignored.warning ?? core.ports.t('agent.imageIgnored', { item: imageItem(ignored.urls, core.ports.t) }));
+  const kept = core.book[record];
+  if (kept && ignored.urls.length) kept.options = withoutImages(kept.options as SendOptions, new Set(ignored.urls)) as Record<string, unknown>;
+}
+
+/** Options with the given image addresses taken out. */
+function withoutImages(o: SendOptions, drop: ReadonlySet<string>): SendOptions {
+  return {
+    ...o,
+    styleReferenceUrls: (o.styleReferenceUrls ?? []).filter((u) => !drop.has(u)),
+    omniReferenceUrl: o.omniReferenceUrl && drop.has(o.omniReferenceUrl) ? null : o.omniReferenceUrl,
+    screenshotUrls: (o.screenshotUrls ?? []).filter((u) => !drop.has(u)),
+  };
 }
 
 /** A refused-images failure: a retryable message; true when handled. */
@@ -201,13 +261,8 @@ export function handleRefusedImages(core: Core, error: unknown, text: string, o:
   if (urls === null) return false;
   const refused = new Set(urls);
   const game = core.store.getState().game;
-  const screenshots = (o.screenshotUrls ?? []).filter((u) => !refused.has(u) && !(u.startsWith('data:') && !u.startsWith('data:image/')));
-  const retry: SendOptions = {
-    ...o,
-    styleReferenceUrls: (o.styleReferenceUrls ?? []).filter((u) => !refused.has(u)),
-    omniReferenceUrl: o.omniReferenceUrl && refused.has(o.omniReferenceUrl) ? null : o.omniReferenceUrl,
-    screenshotUrls: screenshots,
-  };
+  const retry = withoutImages(o, refused);
+  retry.screenshotUrls = retry.screenshotUrls!.filter((u) => !(u.startsWith('data:') && !u.startsWith('data:image/')));
   const all = [...(o.styleReferenceUrls ?? []), ...(o.omniReferenceUrl ? [o.omniReferenceUrl] : []), ...(o.screenshotUrls ?? [])];
   if (all.every((u) => refused.has(u)) || urls.some((u) => u.startsWith('data:'))) retry.__noAutoScreenshot = true;
   core.book.retryRecord = game ? { gameId: game.id, message: text, options: retry as Record<string, unknown> } : null;
@@ -227,7 +282,7 @@ export function handleRefusedImages(core: Core, error: unknown, text: string, o:
 
 function continueFailed(core: Core, error: unknown, text: string, o: SendOptions): SendResult {
   patch(core.store, { isRouting: false });
-  handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data);
+  handleIgnored(core, (error as { response?: { data?: unknown } })?.response?.data, 'lastContinue');
   const sessionAtSend = core.store.getState().sessionId;
   if (isTimeout(error)) {
     core.ports.log.warn('[continue] dispatch ACK timed out — deferring to studio-poll for the real state');
@@ -315,7 +370,7 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
   if (route === 'plan_chat') {
     updateMessages(core.store, (m) => m.filter((x) => x.session_id !== 'seed'));
     patch(core.store, { isRouting: false, isGenerating: false });
-    core.ports.toast('error', core.ports.t('agent.planCreateFailed'));
+    void handToPlan(core);
     return;
   }
   const sessionId = typeof answer.session_id === 'string' ? answer.session_id : null;
@@ -342,6 +397,30 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
     ...m,
     { role: 'assistant', content, timestamp: nowIso(core), message_type: 'generation', session_id: sessionId, metadata: { status: 'in_progress', summary, steps: [], activity_log: [], session_id: sessionId, ...flags } },
   ]);
+}
+
+/** The router chose planning: the kept "auto" prompt becomes a plan, opened on its own page. */
+async function handToPlan(core: Core): Promise<void> {
+  const kept = core.book.lastAuto;
+  core.book.lastAuto = null;
+  const o = (kept?.options ?? {}) as SendOptions;
+  const body: Record<string, unknown> = {
+    source: 'dashboard',
+    prompt: kept?.message ?? '',
+    style_reference_urls: o.styleReferenceUrls ?? [],
+    omni_reference_url: o.omniReferenceUrl ?? null,
+    asset_ids: o.assetIds ?? [],
+    language: core.ports.language?.() ?? 'en',
+  };
+  const fallback = core.ports.t('agent.planCreateFailed');
+  try {
+    const plan = await createPlanFrom(core.ports.api, body);
+    const id = Number(plan?.id);
+    if (!Number.isSafeInteger(id) || id <= 0) throw new Error('plan answered without an id');
+    if (!core.disposed()) core.ports.navigate(`/plan/${id}`);
+  } catch (error) {
+    if (!core.disposed()) core.ports.toast('error', requestFailure(error, core.ports.t, fallback).text);
+  }
 }
 
 /** The prompt the studio writes when the user approves a plan. */

@@ -68,7 +68,7 @@ export function confirmPlatformTier(core: Core, pending: PendingCreation, tier: 
       ],
       isGenerating: true,
     });
-    core.ports.log.info('[funnel] studio_initial_autosend');
+    core.ports.funnel?.step('studio_initial_autosend');
   }
   void sendMessage(core, pending.message, { ...pending.options, platformTier: tier, __optimisticAlreadySeeded: initial });
 }

@@ -55,4 +55,9 @@ export function generateGame(api: ApiClient, body: Record<string, unknown>) {
   return api.post<Record<string, unknown>>(apiPath`/games/generate/`, body, { timeout: DISPATCH_TIMEOUT, quiet503: true });
 }
 
+/** A plan made from an "auto" prompt that the router handed to planning. */
+export function createPlanFrom(api: ApiClient, body: Record<string, unknown>) {
+  return api.post<{ id?: number }>('/plans/', body);
+}
+
 export type StudioApi = ReturnType<typeof studioApi>;

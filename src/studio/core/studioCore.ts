@@ -15,6 +15,8 @@ import * as lifecycle from './lifecycle';
 import { createStudioStore, FIRST_ITEM_INDEX, patch, updateMessages } from './state';
 import * as steer from './steer';
 import { setRunMode, studioApi } from './studioApi';
+import { watchAppearanceRebuild } from './appearanceRebuild';
+import { playTemplate } from './templatePlayback';
 
 const HEARTBEAT_MS = 30_000;
 const REPORT_SETTLE_MS = 500;
@@ -68,6 +70,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
   }
 
   // ---- game load -------------------------------------------------------------------
+  let templatePlayed = false;
   async function loadGame(): Promise<void> {
     if (!core.api || store.getState().game || store.getState().gameLoadError) return;
     let game: GameRecord;
@@ -91,8 +94,9 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       planMode: user?.experiments?.orchestration === true ? false : game.plan_first !== false,
     };
     if (game.download_url && !start.templateActivityLog) changes.build = showBuild(store.getState().build, game.download_url);
+    const template = start.templateActivityLog && !templatePlayed ? start.templateActivityLog : null;
     const held = store.getState().messages;
-    if (held.length === 0) {
+    if (held.length === 0 && !template) {
       if (game.chat_messages && game.chat_messages.length > 0) {
         changes.messages = game.chat_messages.map(toChatMessage);
         changes.hasMoreOlderMessages = game.chat_messages_has_more === true;
@@ -108,6 +112,10 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       changes.sessionId = game.engine_session_id ?? null;
     }
     patch(store, changes);
+    if (template) {
+      templatePlayed = true;
+      playTemplate(core, game, template);
+    }
     heartbeat();
     core.book.messagesSince = newestServerStamp(store.getState().messages);
     ensureGameType(game);
@@ -200,7 +208,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     }
     if (core.book.firstPoll) {
       core.book.firstPoll = false;
-      ports.log.info('[funnel] first_poll_resp');
+      ports.funnel?.step('first_poll_resp');
     }
     const after = store.getState();
     return pollDelay({ runActive: gen?.active === true || after.isGenerating, queueLength: after.queue.length, notes: after.steeringNotes, hidden: ports.hidden(), failed: false });
@@ -209,12 +217,16 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
   let stopPoll: (() => void) | null = null;
   let stopHeartbeat: (() => void) | null = null;
   let stopFrame: (() => void) | null = null;
+  let stopAppearance: (() => void) | null = null;
 
   function startPolling() {
     if (!core.api || stopPoll || !ports.user()) return;
     const api = core.api;
     const loop = startPollLoop<PollAnswer>({
-      fetch: (signal) => api.poll(pollParams(), signal),
+      fetch: (signal) => {
+        if (core.book.firstPoll) ports.funnel?.step('first_poll_req');
+        return api.poll(pollParams(), signal);
+      },
       onAnswer: applyPoll,
       onError: (error) => {
         ports.log.error('[studio-poll] error', error);
@@ -362,12 +374,14 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       startPolling();
       startHeartbeat();
       listenToFrame(frame);
+      stopAppearance = watchAppearanceRebuild(core);
     },
     stop() {
       disposed = true;
       stopPoll?.();
       stopHeartbeat?.();
       stopFrame?.();
+      stopAppearance?.();
       unsubscribeHash();
       for (const id of timers) clearTimeout(id);
       timers.clear();
