@@ -194,24 +194,20 @@ export default function workspace(t) {
     }
   });
 
-  t.test('a model previews on the 3D stage; ten mounts and tear-downs leave no geometry and no growing texture count', async (h) => {
+  t.test('a model previews on the 3D stage; ten mounts and tear-downs leave no geometry and no texture', async (h) => {
     const rig = await openGame(h);
     const { page } = rig;
     try {
       await openInTree(page, 'README.md');
-      let firstLeft = null;
       for (let i = 0; i < 10; i++) {
         if (i === 0) await openInTree(page, 'assets/tri.glb');
         else await page.locator('[data-tab="assets/tri.glb"]').click();
         await page.locator('[data-testid="model-preview"]:not([data-loading])').waitFor();
         await page.locator('[data-tab="README.md"]').click();
         await page.locator('[data-testid="model-preview"]').waitFor({ state: 'detached' });
-        // What the renderer still counted just before it was released with its context:
-        // no geometry, and a texture count that never grows from one mount to the next.
+        // What the renderer still counted just before it was released with its context.
         const left = await page.evaluate(() => window.__KORVEL_STAGE_LEFT__);
-        assert.equal(left.geometries, 0, `round ${i + 1}`);
-        firstLeft ??= left.textures;
-        assert.ok(left.textures <= 1 && left.textures === firstLeft, `round ${i + 1}: ${left.textures} textures left`);
+        assert.deepEqual(left, { geometries: 0, textures: 0 }, `round ${i + 1}`);
       }
     } finally {
       await rig.close();
