@@ -268,4 +268,49 @@ export default function workspace(t) {
       await rig.close();
     }
   });
+
+  t.test('in an ordinary browser the workspace keeps files in step over its own socket', async (h) => {
+    // No desktop bridge: the page talks to the sync stand-in itself. Files above 64 bytes
+    // come by reference and are downloaded from the stand-in's origin.
+    const rig = await openSyncedGame(h, {
+      game: GAME,
+      files: FILES,
+      harness: '_workspace',
+      ready: '[data-testid="sync-pill"][data-kind="ok"]',
+      desktop: false,
+      inlineLimit: 64,
+    });
+    const { page } = rig;
+    try {
+      assert.equal(await page.evaluate(() => '__KORVEL_INTERNALS__' in window), false);
+      await openInTree(page, 'scripts/player.gd');
+      await page.locator('.monaco-editor .view-line').first().waitFor();
+      await page.evaluate(() => {
+        const editor = window.__KORVEL_EDITOR__;
+        editor.focus();
+        editor.setPosition({ lineNumber: 4, column: 6 });
+      });
+      await page.keyboard.type('\nprint("web")');
+      await page.keyboard.press('Control+s');
+      await page.getByText('Saved', { exact: true }).waitFor();
+      const expected = FILES['scripts/player.gd'].replace('\tpass\n', '\tpass\n\tprint("web")\n');
+      const puts = await framesOf(rig.cloud, 'put_file');
+      assert.deepEqual(puts.map((f) => [f.path, f.content, f.expected_hash]), [['scripts/player.gd', expected, sha256(FILES['scripts/player.gd'])]]);
+      assert.equal((await rig.cloud.files())['scripts/player.gd'].content_hash, sha256(expected));
+
+      // The agent's change reaches the tree and a clean open file.
+      await openInTree(page, 'README.md');
+      await rig.cloud.agentPatch('README.md', '# Moon Miner II\n');
+      await rig.cloud.agentPatch('scripts/enemy.gd', 'extends Node\n');
+      await page.locator('[data-file="scripts/enemy.gd"]').waitFor();
+      await until('the patched buffer', () => page.evaluate(() => window.__KORVEL_EDITOR__.getModel().getValue() === '# Moon Miner II\n'));
+
+      await openInTree(page, 'assets/icon.png');
+      const image = page.locator('[data-testid="image-preview"] img');
+      await until('the downloaded picture', () => image.evaluate((img) => img.complete && img.naturalWidth === 4).catch(() => false));
+      assert.deepEqual(await rig.cloud.connections(), { accepted: 1, live: 1 });
+    } finally {
+      await rig.close();
+    }
+  });
 }
