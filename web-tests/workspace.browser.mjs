@@ -160,6 +160,22 @@ export default function workspace(t) {
       console.log(`[bench] code tab first open ${firstOpen} ms (editor loaded on demand); next file ${Date.now() - started} ms (anchor)`);
       assert.equal((await editorOptions(page)).insertSpaces, true);
 
+      // Tabs: a 3 px wobble is a click; a drag past 5 px onto the first tab reorders.
+      const tabOrder = () => page.locator('[data-tab]').evaluateAll((tabs) => tabs.map((t) => t.dataset.tab));
+      assert.deepEqual(await tabOrder(), ['scripts/player.gd', 'src/main.ts']);
+      const [first, second] = [await page.locator('[data-tab="scripts/player.gd"]').boundingBox(), await page.locator('[data-tab="src/main.ts"]').boundingBox()];
+      await page.mouse.move(second.x + 10, second.y + 8);
+      await page.mouse.down();
+      await page.mouse.move(second.x + 13, second.y + 8);
+      await page.mouse.up();
+      assert.deepEqual(await tabOrder(), ['scripts/player.gd', 'src/main.ts']);
+      await page.mouse.move(second.x + 10, second.y + 8);
+      await page.mouse.down();
+      await page.mouse.move(second.x + 2, second.y + 8, { steps: 2 });
+      await page.mouse.move(first.x + 10, first.y + 8, { steps: 4 });
+      await page.mouse.up();
+      await until('the reordered tabs', async () => (await tabOrder())[0] === 'src/main.ts');
+
       await page.locator('[data-tab="scripts/player.gd"]').click();
       await until('the gd model', async () => (await editorOptions(page)).path === '/scripts/player.gd');
       await page.evaluate(() => {
