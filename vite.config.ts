@@ -85,8 +85,35 @@ function preloadAppRoot(rootModule: RegExp): Plugin {
   };
 }
 
+// The code editor writes HTML strings with inline style attributes, which the page
+// policy refuses. Its HTML writes go through helpers that apply those styles through
+// the CSSOM instead; a write the rewrite does not recognise fails the build, so a new
+// editor version cannot bring the violations back unnoticed.
+const EDITOR_HTML_HELPERS = fileURLToPath(new URL('./src/studio/workspace/editor/styleAttributes.ts', import.meta.url));
+const EDITOR_HTML_WRITES: Array<[RegExp, string]> = [
+  [/([\w$.]+)\.innerHTML = ([^;\n]+);/g, '__korvelHtml.setHtml($1, $2);'],
+  [/([\w$.]+)\.insertAdjacentHTML\(/g, '__korvelHtml.insertHtml($1, '],
+  [/([\w$.]+)\.setAttribute\('style', /g, '__korvelHtml.setStyle($1, '],
+];
+const EDITOR_HTML_LEFT = /\.innerHTML = |\.insertAdjacentHTML\(|\.setAttribute\('style'/;
+
+function editorStyleAttributes(): Plugin {
+  return {
+    name: 'korvel-editor-style-attributes',
+    apply: 'build',
+    transform(code, id) {
+      if (!/[\\/]node_modules[\\/]monaco-editor[\\/]esm[\\/]vs[\\/]editor[\\/].*\.js$/.test(id)) return null;
+      if (!EDITOR_HTML_LEFT.test(code)) return null;
+      let out = code;
+      for (const [pattern, replacement] of EDITOR_HTML_WRITES) out = out.replace(pattern, replacement);
+      if (EDITOR_HTML_LEFT.test(out)) throw new Error(`an HTML write of the code editor was not rewritten: ${id}`);
+      return { code: `import * as __korvelHtml from ${JSON.stringify(EDITOR_HTML_HELPERS)};\n${out}`, map: null };
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
+  plugins: [react(), editorStyleAttributes(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
   resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',

@@ -160,6 +160,22 @@ export default function workspace(t) {
       console.log(`[bench] code tab first open ${firstOpen} ms (editor loaded on demand); next file ${Date.now() - started} ms (anchor)`);
       assert.equal((await editorOptions(page)).insertSpaces, true);
 
+      // Tabs: a 3 px wobble is a click; a drag past 5 px onto the first tab reorders.
+      const tabOrder = () => page.locator('[data-tab]').evaluateAll((tabs) => tabs.map((t) => t.dataset.tab));
+      assert.deepEqual(await tabOrder(), ['scripts/player.gd', 'src/main.ts']);
+      const [first, second] = [await page.locator('[data-tab="scripts/player.gd"]').boundingBox(), await page.locator('[data-tab="src/main.ts"]').boundingBox()];
+      await page.mouse.move(second.x + 10, second.y + 8);
+      await page.mouse.down();
+      await page.mouse.move(second.x + 13, second.y + 8);
+      await page.mouse.up();
+      assert.deepEqual(await tabOrder(), ['scripts/player.gd', 'src/main.ts']);
+      await page.mouse.move(second.x + 10, second.y + 8);
+      await page.mouse.down();
+      await page.mouse.move(second.x + 2, second.y + 8, { steps: 2 });
+      await page.mouse.move(first.x + 10, first.y + 8, { steps: 4 });
+      await page.mouse.up();
+      await until('the reordered tabs', async () => (await tabOrder())[0] === 'src/main.ts');
+
       await page.locator('[data-tab="scripts/player.gd"]').click();
       await until('the gd model', async () => (await editorOptions(page)).path === '/scripts/player.gd');
       await page.evaluate(() => {
@@ -194,24 +210,20 @@ export default function workspace(t) {
     }
   });
 
-  t.test('a model previews on the 3D stage; ten mounts and tear-downs leave no geometry and no growing texture count', async (h) => {
+  t.test('a model previews on the 3D stage; ten mounts and tear-downs leave no geometry and no texture', async (h) => {
     const rig = await openGame(h);
     const { page } = rig;
     try {
       await openInTree(page, 'README.md');
-      let firstLeft = null;
       for (let i = 0; i < 10; i++) {
         if (i === 0) await openInTree(page, 'assets/tri.glb');
         else await page.locator('[data-tab="assets/tri.glb"]').click();
         await page.locator('[data-testid="model-preview"]:not([data-loading])').waitFor();
         await page.locator('[data-tab="README.md"]').click();
         await page.locator('[data-testid="model-preview"]').waitFor({ state: 'detached' });
-        // What the renderer still counted just before it was released with its context:
-        // no geometry, and a texture count that never grows from one mount to the next.
+        // What the renderer still counted just before it was released with its context.
         const left = await page.evaluate(() => window.__KORVEL_STAGE_LEFT__);
-        assert.equal(left.geometries, 0, `round ${i + 1}`);
-        firstLeft ??= left.textures;
-        assert.ok(left.textures <= 1 && left.textures === firstLeft, `round ${i + 1}: ${left.textures} textures left`);
+        assert.deepEqual(left, { geometries: 0, textures: 0 }, `round ${i + 1}`);
       }
     } finally {
       await rig.close();
@@ -268,6 +280,51 @@ export default function workspace(t) {
       await openInTree(page, 'assets/beep.wav');
       await page.locator('[data-testid="audio-preview"]').waitFor();
       assert.equal(await page.locator('[data-testid="audio-preview"] audio').getAttribute('src').then((s) => s.startsWith('blob:')), true);
+    } finally {
+      await rig.close();
+    }
+  });
+
+  t.test('in an ordinary browser the workspace keeps files in step over its own socket', async (h) => {
+    // No desktop bridge: the page talks to the sync stand-in itself. (Downloads by
+    // reference are covered against a loopback stand-in in the client's Vitest suite: the
+    // native stand-in's data plane answers no cross-origin reads.)
+    const rig = await openSyncedGame(h, {
+      game: GAME,
+      files: FILES,
+      harness: '_workspace',
+      ready: '[data-testid="sync-pill"][data-kind="ok"]',
+      desktop: false,
+    });
+    const { page } = rig;
+    try {
+      assert.equal(await page.evaluate(() => '__KORVEL_INTERNALS__' in window), false);
+      await openInTree(page, 'scripts/player.gd');
+      await page.locator('.monaco-editor .view-line').first().waitFor();
+      await page.evaluate(() => {
+        const editor = window.__KORVEL_EDITOR__;
+        editor.focus();
+        editor.setPosition({ lineNumber: 4, column: 6 });
+      });
+      await page.keyboard.type('\nprint("web")');
+      await page.keyboard.press('Control+s');
+      await page.getByText('Saved', { exact: true }).waitFor();
+      const expected = FILES['scripts/player.gd'].replace('\tpass\n', '\tpass\n\tprint("web")\n');
+      const puts = await framesOf(rig.cloud, 'put_file');
+      assert.deepEqual(puts.map((f) => [f.path, f.content, f.expected_hash]), [['scripts/player.gd', expected, sha256(FILES['scripts/player.gd'])]]);
+      assert.equal((await rig.cloud.files())['scripts/player.gd'].content_hash, sha256(expected));
+
+      // The agent's change reaches the tree and a clean open file.
+      await openInTree(page, 'README.md');
+      await rig.cloud.agentPatch('README.md', '# Moon Miner II\n');
+      await rig.cloud.agentPatch('scripts/enemy.gd', 'extends Node\n');
+      await page.locator('[data-file="scripts/enemy.gd"]').waitFor();
+      await until('the patched buffer', () => page.evaluate(() => window.__KORVEL_EDITOR__.getModel().getValue() === '# Moon Miner II\n'));
+
+      await openInTree(page, 'assets/icon.png');
+      const image = page.locator('[data-testid="image-preview"] img');
+      await until('the picture', () => image.evaluate((img) => img.complete && img.naturalWidth === 4).catch(() => false));
+      assert.deepEqual(await rig.cloud.connections(), { accepted: 1, live: 1 });
     } finally {
       await rig.close();
     }

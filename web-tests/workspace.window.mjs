@@ -36,12 +36,10 @@ export default function workspaceWindow(t) {
       const saved = await cloud.files();
       assert.equal(saved['scripts/player.gd'].content_hash, sha256(onDisk));
 
-      // A worker refused by the policy would show here as a worker-src violation (the web
-      // view keeps no resource timings for the app's own scheme to look at instead).
-      const violations = await w.eval(() => window.__violations);
-      // The editor's own inline style attributes are still refused by the page policy (its
-      // style nonce turns 'unsafe-inline' off for attributes); anything else is a failure.
-      assert.deepEqual(violations.filter((v) => !v.startsWith('style-src-attr ')), []);
+      // Any refusal by the served policy fails: a worker would show as worker-src, an
+      // inline style attribute of the editor as style-src-attr (the web view keeps no
+      // resource timings for the app's own scheme to look at instead).
+      assert.deepEqual(await w.eval(() => window.__violations), []);
       await w.screenshot('workspace-window-editor');
     } finally {
       await cloud.close();

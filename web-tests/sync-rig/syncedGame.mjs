@@ -10,28 +10,29 @@ import { installBridgeShim } from './shim.mjs';
 
 /**
  * `harness` is the page's route ('_sync', '_workspace'), `ready` the selector that shows the
- * page set up; `prepare` gets the cloud before the page opens.
+ * page set up; `prepare` gets the cloud before the page opens. With `desktop` false the
+ * page is an ordinary browser's: no core, no bridge, no games folder.
  */
-export async function openSyncedGame(h, { game, files, harness, ready, inlineLimit = 0, contextOptions, prepare = async () => {} }) {
+export async function openSyncedGame(h, { game, files, harness, ready, inlineLimit = 0, contextOptions, desktop = true, prepare = async () => {} }) {
   const cloud = await startCloud({ root: ROOT, files, name: game.name, inlineLimit });
-  const core = await startHeadlessBridge({ root: ROOT });
+  const core = desktop ? await startHeadlessBridge({ root: ROOT }) : null;
   h.fixture.model.syncUrls.set(String(game.id), cloud.wsUrl);
   const rig = {
     cloud,
     core,
-    mirror: path.join(core.home, 'Documents', 'Korvel Games', game.name),
+    mirror: core ? path.join(core.home, 'Documents', 'Korvel Games', game.name) : null,
     async close() {
-      await core.close().catch(() => {});
+      await core?.close().catch(() => {});
       await cloud.close().catch(() => {});
     },
   };
   try {
     await prepare(cloud);
     const { page, context } = await h.open(null, { contextOptions });
-    await context.addInitScript(installBridgeShim, core.url);
+    if (core) await context.addInitScript(installBridgeShim, core.url);
     await context.addInitScript((key) => localStorage.setItem('auth_token', key), SEED_KEY);
     await page.goto(`${h.site.origin}/${harness}/${game.id}?name=${encodeURIComponent(game.name)}`);
-    await page.getByText('Use ~/Documents/Korvel Games (recommended)').click();
+    if (core) await page.getByText('Use ~/Documents/Korvel Games (recommended)').click();
     await page.locator(ready).waitFor({ timeout: 30_000 });
     rig.page = page;
     return rig;

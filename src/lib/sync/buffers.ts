@@ -6,6 +6,7 @@ import type { SyncController } from './controller';
 import { entryFrom } from './controller';
 import { contentHash } from './hash';
 import { mirrorOneFile, RequestCallError, requestFile, writeFetched } from './mirrorPass';
+import { SyncNotConnectedError } from './browser/session';
 import { nextRequestId, type Answer } from './requests';
 import { EDITOR_MAX_BYTES, FILE_OP_WAIT_MS, SAVE_WAIT_MS, type FileBuffer, type PendingConflict } from './types';
 
@@ -72,7 +73,33 @@ const track = (c: SyncController, name: string, props: Record<string, unknown>) 
 
 const reading = new WeakMap<SyncController, Map<string, Promise<FileBuffer>>>();
 
+/** The browser's socket when it is open: outside the desktop it carries the file operations. */
+const browserSocket = (c: SyncController) => (!c.deps.isDesktop && c.browser?.isOpen ? c.browser : null);
+const canSend = (c: SyncController) => c.deps.isDesktop || browserSocket(c) !== null;
+
+/** A file read over the browser's socket; null when the socket closed before it was sent. */
+async function readOverSocket(c: SyncController, path: string): Promise<FileBuffer | null> {
+  const socket = browserSocket(c);
+  if (!socket) return null;
+  const requestId = nextRequestId();
+  const answer = c.tables.awaitRead(requestId, path, FILE_OP_WAIT_MS);
+  try {
+    socket.send({ type: 'get_file', request_id: requestId, path });
+  } catch (error) {
+    c.tables.failRead(requestId, error as Error);
+    await answer.catch(() => {});
+    if (error instanceof SyncNotConnectedError) return null;
+    throw error;
+  }
+  const { content, encoding, contentHash: hash, size, isBinary } = await answer;
+  return { path, content, encoding, contentHash: hash, size, isBinary, baseHash: hash, dirty: false };
+}
+
 async function readBuffer(c: SyncController, path: string): Promise<FileBuffer> {
+  if (!c.deps.isDesktop) {
+    const read = await readOverSocket(c, path);
+    if (read) return read;
+  }
   if (c.deps.isDesktop) {
     const generation = c.lanes.generation(path);
     try {
@@ -142,12 +169,17 @@ function saveErrorText(answer: Answer): string {
 
 /** Writes `content` to `path` through the mirror; resolves with the session's answer. */
 async function pushEdit(c: SyncController, path: string, content: string, encoding: string, expectedHash: string | null, waitMs: number): Promise<Answer> {
-  const bridge = await c.native();
   const requestId = nextRequestId();
   const answer = c.tables.awaitAnswer(requestId, waitMs);
   try {
     await c.lanes.run(path, async () => {
       c.lanes.bump(path);
+      if (!c.deps.isDesktop) {
+        if (!c.browser) throw new SyncNotConnectedError();
+        c.browser.send({ type: 'put_file', request_id: requestId, path, content, encoding, expected_hash: expectedHash });
+        return;
+      }
+      const bridge = await c.native();
       await bridge.invoke('push_local_edit', { gameId: c.gameArg, requestId, path, content, encoding, expectedHash });
     });
   } catch (error) {
@@ -162,7 +194,7 @@ export async function saveBuffer(c: SyncController, path: string): Promise<boole
   const buffer = c.store.get().buffers[path];
   if (!buffer || !buffer.dirty) return true;
   const sent = buffer.content;
-  if (!c.deps.isDesktop) return saveThroughApi(c, buffer);
+  if (!canSend(c)) return saveThroughApi(c, buffer);
   c.savingHashes.set(path, contentHash(sent, buffer.encoding));
   let answer: Answer;
   try {
@@ -273,14 +305,19 @@ export async function applyServerDelete(c: SyncController, path: string): Promis
 
 export async function deleteFile(c: SyncController, path: string): Promise<boolean> {
   requireGame(c);
-  if (!c.deps.isDesktop) fail('Sync is not connected — cannot delete files');
-  const bridge = await c.native();
+  if (!canSend(c)) fail('Sync is not connected — cannot delete files');
   const requestId = nextRequestId();
   const answer = c.tables.awaitAnswer(requestId, FILE_OP_WAIT_MS);
   const baseHash = c.store.get().buffers[path]?.baseHash || null;
   try {
     await c.lanes.run(path, async () => {
       c.lanes.bump(path);
+      if (!c.deps.isDesktop) {
+        if (!c.browser) throw new SyncNotConnectedError();
+        c.browser.send({ type: 'delete_file', request_id: requestId, path, expected_hash: baseHash });
+        return;
+      }
+      const bridge = await c.native();
       await bridge.invoke('delete_local_file', { gameId: c.gameArg, requestId, path, expectedHash: baseHash });
     });
   } catch (error) {
@@ -304,7 +341,7 @@ export async function renameFile(c: SyncController, from: string, to: string): P
   if (buffer.content === '' && buffer.isBinary && buffer.size > 0) {
     fail(`Cannot rename: ${from} is a binary file (${(buffer.size / MIB).toFixed(1)} MB) that exceeds the inline transfer cap.`);
   }
-  if (!c.deps.isDesktop) fail('Sync is not connected — cannot rename');
+  if (!canSend(c)) fail('Sync is not connected — cannot rename');
   const outcome = await pushEdit(c, to, buffer.content, buffer.encoding, null, FILE_OP_WAIT_MS);
   if (outcome.kind === 'timeout') fail('rename: put timed out');
   if (outcome.kind === 'conflict') fail(`Cannot rename: ${to} was created by someone else`);
@@ -332,7 +369,12 @@ export async function renameFile(c: SyncController, from: string, to: string): P
 export async function createFile(c: SyncController, path: string, content = ''): Promise<boolean> {
   requireGame(c);
   if (c.store.get().buffers[path] || c.manifestEntry(path)) fail(`Cannot create: ${path} already exists`);
-  if (!c.deps.isDesktop) fail('Sync is not connected — cannot create files');
+  if (!canSend(c)) {
+    // A browser without its socket writes the new file through the API server.
+    const answer = await c.deps.saveFileOnApi(c.gameId as number, path, { content, encoding: 'utf-8', expected_hash: null });
+    if ('server_hash' in answer) fail(`Cannot create: ${path} was created by someone else`);
+    return true;
+  }
   const outcome = await pushEdit(c, path, content, 'utf-8', null, FILE_OP_WAIT_MS);
   if (outcome.kind === 'timeout') fail('create_file timed out');
   if (outcome.kind === 'conflict') fail(`Cannot create: ${path} was created by someone else`);
@@ -344,6 +386,21 @@ export async function createFolder(c: SyncController, path: string): Promise<boo
   requireGame(c);
   const folder = path.replace(/\/+$/, '');
   if (c.manifest.some((e) => e.path === folder || e.path.startsWith(`${folder}/`))) fail(`Cannot create folder: ${path} already exists`);
-  await c.deps.createFolderOnApi(c.gameId as number, folder);
+  const socket = browserSocket(c);
+  if (!socket) {
+    await c.deps.createFolderOnApi(c.gameId as number, folder);
+    return true;
+  }
+  const requestId = nextRequestId();
+  const answer = c.tables.awaitAnswer(requestId, FILE_OP_WAIT_MS);
+  try {
+    socket.send({ type: 'mkdir', request_id: requestId, path: folder });
+  } catch (error) {
+    c.tables.dropWaiters(requestId);
+    throw error;
+  }
+  const outcome = await answer;
+  if (outcome.kind === 'timeout') fail('mkdir timed out');
+  if (outcome.kind === 'error') fail(outcome.error.message || outcome.error.code);
   return true;
 }

@@ -3,6 +3,7 @@
 // state. File operations live in buffers.ts, the mirror pass in mirrorPass.ts.
 import { isProtectedPath } from '../syncRules';
 import { applyServerDelete, applyServerPatch } from './buffers';
+import { BrowserSyncSession } from './browser/session';
 import { KeptCopyBatcher } from './keptCopies';
 import { LocalEditForwarder, type LocalChangePayload, type LocalDeletePayload } from './localEdits';
 import { runMirrorPass } from './mirrorPass';
@@ -87,6 +88,8 @@ export class SyncController {
   private snapshotStartedAt: number | null = null;
   private treePublishQueued = false;
   private run: Run | null = null;
+  /** The browser's own socket client (outside the desktop application only). */
+  browser: BrowserSyncSession | null = null;
   private bridgePromise: Promise<SyncBridge> | null = null;
   private lastAuthExpired = -Infinity;
   private pendingStop: Promise<unknown> = Promise.resolve();
@@ -122,14 +125,14 @@ export class SyncController {
       this.store.update({ status: 'idle', localMirrorReady: !deps.isDesktop });
       return;
     }
-    if (!deps.isDesktop) {
-      // The browser client of the sync protocol is a separate piece; without it the
-      // provider only offers reads and saves through the API server.
-      this.store.update({ status: 'idle', localMirrorReady: true });
-      return;
-    }
     const run: Run = { cancelled: false, unlisten: [], refreshTimer: null };
     this.run = run;
+    if (!deps.isDesktop) {
+      this.store.update({ localMirrorReady: true });
+      this.browser = this.browserSession(run, this.gameId);
+      this.browser.start();
+      return;
+    }
     this.store.update({ localMirrorReady: false });
     try {
       const bridge = await this.native();
@@ -158,6 +161,31 @@ export class SyncController {
     }
   }
 
+  private browserSession(run: Run, gameId: number): BrowserSyncSession {
+    const { deps, store, tables } = this;
+    return new BrowserSyncSession(
+      {
+        gameId,
+        fetchToken: deps.fetchToken,
+        deliver: (name, payload) => {
+          this.route(run, name, payload);
+          // Nothing is mirrored in a browser: the list is all there is to wait for.
+          if (name === 'sync://snapshot_complete') store.update({ localMirrorReady: true });
+        },
+        setStatus: (status, lastError) => store.update(lastError ? { status, lastError } : { status }),
+        track: (event, props) => deps.track(event, { game_id: gameId, ...props }),
+        takeRead: (requestId) => {
+          const read = tables.reads.get(requestId);
+          if (!read) return null;
+          tables.reads.delete(requestId);
+          return read;
+        },
+        log: deps.log,
+      },
+      deps.browserEnvironment,
+    );
+  }
+
   /** Set by the provider: offers "Retry sync" after a failed start. */
   onStartFailed: (() => void) | null = null;
 
@@ -166,6 +194,8 @@ export class SyncController {
     if (!run) return;
     this.run = null;
     run.cancelled = true;
+    this.browser?.stop();
+    this.browser = null;
     if (run.refreshTimer) clearTimeout(run.refreshTimer);
     for (const unlisten of run.unlisten) unlisten();
     run.unlisten = [];
@@ -221,7 +251,9 @@ export class SyncController {
     if (run.cancelled) return;
     try {
       let payload = (raw ?? {}) as Payload;
-      if (ENVELOPED.has(name)) {
+      if (this.browser) {
+        // The browser's socket belongs to this game alone: its messages come bare.
+      } else if (ENVELOPED.has(name)) {
         if (String(payload.game_id) !== this.gameArg) return;
         payload = (payload.payload ?? {}) as Payload;
       } else if (name === 'sync://local_change' || name === 'sync://local_delete') {

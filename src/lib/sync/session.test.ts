@@ -89,13 +89,14 @@ describe('session start and end', () => {
     expect(offered).toBe(1);
   });
 
-  it('is idle without enabled, and ready at once in a browser', async () => {
+  it('is idle without enabled, and ready at once in a browser, where it opens its own socket', async () => {
     const { c } = started();
     await c.start({ enabled: false, engineKind: 'web' });
     expect(c.store.get()).toMatchObject({ status: 'idle', localMirrorReady: false });
-    const browser = started(7, { isDesktop: false });
+    const browser = started(7, { isDesktop: false, fetchToken: () => new Promise(() => {}) });
     await browser.c.start({ enabled: true, engineKind: 'web' });
-    expect(browser.c.store.get()).toMatchObject({ status: 'idle', localMirrorReady: true });
+    expect(browser.c.store.get()).toMatchObject({ status: 'connecting', localMirrorReady: true });
+    browser.c.stop();
   });
 });
 

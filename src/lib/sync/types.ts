@@ -1,4 +1,5 @@
 // Shapes shared by the sync provider, the mirror pass and the file buffers.
+import type { SessionEnvironment } from './browser/session';
 import type { NativeEvent, Unlisten } from '../desktop/nativeBridge';
 
 export type SyncStatus = 'idle' | 'connecting' | 'connected' | 'snapshotting' | 'disconnected' | 'degraded' | 'error';
@@ -95,6 +96,8 @@ export interface SyncDeps {
   log: Pick<Console, 'debug' | 'info' | 'warn' | 'error'>;
   /** Runs a callback before the next paint; a timer stands in where there is no frame clock. */
   nextFrame: (fn: () => void) => void;
+  /** Stand-ins for the browser client's socket, fetch, chance and page (tests). */
+  browserEnvironment?: Partial<SessionEnvironment>;
 }
 
 export const SAVE_WAIT_MS = 20_000;

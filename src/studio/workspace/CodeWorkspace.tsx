@@ -12,6 +12,7 @@ import { productEvent } from '../../lib/telemetry';
 import { revealInFinder } from '../../lib/workspace/workspaceDeps';
 import { ContextMenu } from './ContextMenu';
 import { ConflictDialog, DeleteDialog, RenameDialog } from './dialogs';
+import { loadMonacoPane } from './editor/loadEditor';
 import type { MonacoPaneProps } from './editor/MonacoPane';
 import { Loading } from './Loading';
 import { useEditorSettings } from './editor/settings';
@@ -28,7 +29,7 @@ import { buildTree, INITIALLY_OPEN, moveTarget } from './tree';
 import type { NewRow, OpenMenu, WorkspaceConversation } from './types';
 import { messageOf, useWorkspaceState } from './useWorkspaceState';
 
-const MonacoPane = lazy(() => import('./editor/MonacoPane'));
+const MonacoPane = lazy(loadMonacoPane);
 
 export const REBUILD_MESSAGE = 'I made a few manual code edits — please rebuild the game so I can see them.';
 const DROP_ERROR_MS = 4_500;

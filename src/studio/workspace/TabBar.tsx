@@ -1,10 +1,8 @@
 // The bar of open files: click to activate, drag to reorder, right click for the menu.
-import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '../../components/kit';
 import { FileIcon } from './fileIcons';
-
-const TAB_TYPE = 'application/x-korvel-tab';
+import { useTabDrag } from './useTabDrag';
 
 export interface TabBarProps {
   open: readonly string[];
@@ -18,7 +16,7 @@ export interface TabBarProps {
 
 export function TabBar({ open, active, dirty, onActivate, onClose, onMenu, onReorder }: TabBarProps) {
   const { t } = useTranslation('studio');
-  const [over, setOver] = useState<string | null>(null);
+  const { dragging, over, onPointerDown, swallowClick } = useTabDrag(onReorder);
   if (open.length === 0) {
     return <div className="flex-1 truncate px-3 py-2 text-xs text-fg-tertiary">{t('codeWorkspace.tabs.none', 'No file open. Pick one from the tree on the left.')}</div>;
   }
@@ -33,31 +31,23 @@ export function TabBar({ open, active, dirty, onActivate, onClose, onMenu, onReo
             role="tab"
             aria-selected={isActive}
             title={path}
-            draggable
-            onDragStart={(e) => e.dataTransfer.setData(TAB_TYPE, path)}
-            onDragOver={(e) => {
-              if (!e.dataTransfer.types.includes(TAB_TYPE)) return;
-              e.preventDefault();
-              setOver(path);
+            onPointerDown={(e) => onPointerDown(path, e)}
+            onClick={() => {
+              if (!swallowClick()) onActivate(path);
             }}
-            onDragLeave={() => setOver((o) => (o === path ? null : o))}
-            onDrop={(e) => {
-              const from = e.dataTransfer.getData(TAB_TYPE);
-              setOver(null);
-              if (from) onReorder(from, path);
-            }}
-            onClick={() => onActivate(path)}
             onAuxClick={(e) => e.button === 1 && onClose(path)}
             onContextMenu={(e) => {
               e.preventDefault();
               onMenu(path, e.clientX, e.clientY);
             }}
             className={cn(
-              'group flex shrink-0 cursor-pointer items-center gap-1.5 border-r border-border px-3 py-1.5 text-xs',
+              'group flex shrink-0 cursor-pointer select-none items-center gap-1.5 border-r border-border px-3 py-1.5 text-xs',
               isActive ? 'bg-background text-fg' : 'text-fg-secondary hover:bg-pill',
-              over === path && 'ring-1 ring-inset ring-accent',
+              dragging === path && 'opacity-60',
+              dragging && over === path && dragging !== path && 'ring-1 ring-inset ring-accent',
             )}
             data-tab={path}
+            data-dragging={dragging === path || undefined}
           >
             <FileIcon path={path} />
             <span className="max-w-[180px] truncate">{name}</span>

@@ -32,29 +32,35 @@ function sortFolder(folder: FolderNode): void {
   for (const child of folder.children) if (child.kind === 'folder') sortFolder(child);
 }
 
+/** The path without empty parts ("scripts//a.gd" and "/a.gd" have some). */
+function cleanPath(path: string): string {
+  if (!path.startsWith('/') && !path.endsWith('/') && !path.includes('//')) return path;
+  return path.split('/').filter(Boolean).join('/');
+}
+
 /** The root folder (empty path) holding every visible entry. */
 export function buildTree(entries: ReadonlyArray<{ path: string; size: number }>): FolderNode {
   const root: FolderNode = { kind: 'folder', name: '', path: '', children: [] };
   const folders = new Map<string, FolderNode>([['', root]]);
+  // Most files share their folder with the file before them: one look-up finds it.
+  const folderAt = (path: string): FolderNode => {
+    const known = folders.get(path);
+    if (known) return known;
+    const at = path.lastIndexOf('/');
+    const folder: FolderNode = { kind: 'folder', name: path.slice(at + 1), path, children: [] };
+    folders.set(path, folder);
+    (at < 0 ? root : folderAt(path.slice(0, at))).children.push(folder);
+    return folder;
+  };
   for (const entry of entries) {
     if (isSyncReadonly(entry.path)) continue;
-    const parts = entry.path.split('/').filter(Boolean);
-    if (parts.length === 0) continue;
-    let parent = root;
-    let path = '';
-    for (let i = 0; i < parts.length - 1; i++) {
-      path = path ? `${path}/${parts[i]}` : parts[i];
-      let folder = folders.get(path);
-      if (!folder) {
-        folder = { kind: 'folder', name: parts[i], path, children: [] };
-        folders.set(path, folder);
-        parent.children.push(folder);
-      }
-      parent = folder;
-    }
-    const name = parts[parts.length - 1];
+    const path = cleanPath(entry.path);
+    if (!path) continue;
+    const at = path.lastIndexOf('/');
+    const parent = at < 0 ? root : folderAt(path.slice(0, at));
+    const name = path.slice(at + 1);
     if (hiddenBaseNames.has(name)) continue;
-    parent.children.push({ kind: 'file', name, path: path ? `${path}/${name}` : name, size: entry.size });
+    parent.children.push({ kind: 'file', name, path, size: entry.size });
   }
   sortFolder(root);
   return root;

@@ -2,6 +2,8 @@
 // and the cursor. File changes go through the sync provider only.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { SyncContextValue } from '../../lib/sync/SyncProvider';
+import { preloadEditorFor } from './editor/loadEditor';
+import { previewKind } from './preview/kinds';
 import { closeTabs, moveTab, openTab, touchRecent, type CloseAction, type TabsState } from './tabs';
 
 export const NOTICE_MS = 4_000;
@@ -47,6 +49,7 @@ export function useWorkspaceState(sync: SyncContextValue, gameId: number, deps: 
   const { openFile, saveBuffer } = sync;
   const open = useCallback(
     (path: string) => {
+      preloadEditorFor(previewKind(path) === 'unknown');
       setTabs((s) => openTab(s, path));
       setRecent((r) => touchRecent(r, path));
       openFile(path).catch((error: unknown) =>

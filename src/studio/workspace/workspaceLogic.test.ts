@@ -22,6 +22,19 @@ describe('tree built from the file list', () => {
     expect(shape(buildTree(paths.map((path) => ({ path, size: 1 }))).children)).toEqual(expected);
   });
 
+  // The quick order must give exactly the collator's order, whatever the names hold.
+  it.each([
+    ['digit runs by value, leading zeros', ['f10.gd', 'f9.gd', 'f010.gd', 'f1.gd', 'f0.gd', 'f2a.gd', 'f2.gd']],
+    ['punctuation against digits and letters', ['a_b.gd', 'a-b.gd', 'a.b.gd', 'a1.gd', 'ab.gd', 'a b.gd', 'a~.gd', 'a(1).gd']],
+    ['case and length', ['B.gd', 'a.gd', 'A.gd', 'b', 'ba', 'Ba.gd', 'a']],
+    ['letters outside ASCII', ['é.gd', 'e.gd', 'f.gd', 'ж.gd', '日本.gd', 'z.gd', 'É1.gd']],
+  ])('names sort as the collator sorts them: %s', (_name, names) => {
+    const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+    const sorted = buildTree(names.map((path) => ({ path, size: 1 }))).children.map((n) => n.name);
+    for (let i = 1; i < sorted.length; i++) expect(collator.compare(sorted[i - 1], sorted[i]), `${sorted[i - 1]} before ${sorted[i]}`).toBeLessThanOrEqual(0);
+    expect([...sorted].sort()).toEqual([...names].sort());
+  });
+
   it.each([
     ['scripts/player.gd', 'actors', 'actors/player.gd'],
     ['scripts/player.gd', '', 'player.gd'],

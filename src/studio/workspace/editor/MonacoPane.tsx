@@ -4,9 +4,10 @@ import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Loading } from '../Loading';
 import { useSync } from '../../../lib/sync/SyncProvider';
+import { loadEditorHost } from './loadEditor';
 import type { EditorSettings } from './settings';
 
-const EditorHost = lazy(() => import('./EditorHost'));
+const EditorHost = lazy(loadEditorHost);
 const BinaryPreview = lazy(() => import('../preview/BinaryPreview'));
 
 export interface MonacoPaneProps {

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import { describe, expect, it } from 'vitest';
 import { clampZoom, clock, contentTypeOf, formatLabel, previewKind } from './kinds';
+import { frameModel, lightPositions } from './modelScene';
 import { disposeObject, fitModel } from './stage';
 
 describe('preview kinds', () => {
@@ -104,5 +105,40 @@ describe('third-person movement', async () => {
     expect(turnToward(3, -3, 1)).toBeCloseTo(-3 + 2 * Math.PI);
     expect(turnToward(0, 1, 0.0625)).toBeCloseTo(0.5);
     expect(turnToward(0, -1, 0.0625)).toBeCloseTo(-0.5);
+  });
+});
+
+describe('model scene framing', () => {
+  const box = (min: [number, number, number], max: [number, number, number]) => new THREE.Box3(new THREE.Vector3(...min), new THREE.Vector3(...max));
+
+  it.each([
+    ['a unit cube facing +z', box([-1, -1, -1], [1, 1, 1]), '+z' as const],
+    ['an off-centre model facing -z', box([4, 0, 4], [6, 2, 10]), '-z' as const],
+    ['a flat model', box([0, 0, 0], [2, 0, 2]), '+z' as const],
+  ])('%s: the camera looks at the centre from the front-right, far enough to see it whole', (_name, b, front) => {
+    const f = frameModel(b, front);
+    const centre = b.getCenter(new THREE.Vector3());
+    const r = b.getSize(new THREE.Vector3()).length() / 2;
+    expect(f.target.toArray()).toEqual(centre.toArray());
+    const offset = f.position.clone().sub(centre);
+    expect(offset.length()).toBeCloseTo((1.05 * r) / Math.sin(THREE.MathUtils.degToRad(35) / 2), 6);
+    expect(offset.x).toBeGreaterThan(0);
+    expect(offset.y).toBeGreaterThan(0);
+    expect(Math.sign(offset.z)).toBe(front === '-z' ? -1 : 1);
+    expect([f.near, f.far]).toEqual([r / 100, r * 100]);
+  });
+
+  it('an empty model still gets a usable near and far plane', () => {
+    const f = frameModel(box([0, 0, 0], [0, 0, 0]), '+z');
+    expect([f.near, f.far]).toEqual([0.00001, 0.1]);
+    expect(f.position.length()).toBeGreaterThan(0);
+  });
+
+  it.each([
+    ['+z' as const, [3, 5, 4], [-4, 3, -5]],
+    ['-z' as const, [3, 5, -4], [-4, 3, 5]],
+  ])('lights for a model facing %s', (front, key, rim) => {
+    const l = lightPositions(front);
+    expect([l.key.toArray(), l.rim.toArray()]).toEqual([key, rim]);
   });
 });

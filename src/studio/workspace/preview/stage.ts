@@ -35,7 +35,7 @@ export const STAGE_DEFAULTS: Required<StageOptions> = {
 };
 
 let loader: GLTFLoader | null = null;
-function gltfLoader(): GLTFLoader {
+export function gltfLoader(): GLTFLoader {
   if (loader) return loader;
   // Without a decoder path the loader uses the decoder files the bundler copied from
   // three's own package next to this module, so they are served by the app itself.
@@ -83,15 +83,18 @@ export function fitModel(model: THREE.Object3D, target: number, mode: 'largest' 
   model.position.set(-centre.x, -box.min.y * scale, -centre.z);
 }
 
+const materialsOf = (o: THREE.Object3D): THREE.Material[] => {
+  const { material } = o as THREE.Mesh;
+  return Array.isArray(material) ? material : material ? [material] : [];
+};
+
 /** Frees a model's geometries, materials and textures. */
 export function disposeObject(root: THREE.Object3D): void {
   root.traverse((o) => {
     // Lights that cast shadows hold a shadow map.
     if ((o as THREE.Light).isLight) (o as THREE.Light).dispose();
-    const mesh = o as THREE.Mesh;
-    mesh.geometry?.dispose();
-    const materials = Array.isArray(mesh.material) ? mesh.material : mesh.material ? [mesh.material] : [];
-    for (const material of materials) {
+    (o as THREE.Mesh).geometry?.dispose();
+    for (const material of materialsOf(o)) {
       for (const value of Object.values(material)) {
         if (value instanceof THREE.Texture) {
           const image = value.image as { close?: () => void } | undefined;
@@ -102,6 +105,24 @@ export function disposeObject(root: THREE.Object3D): void {
       material.dispose();
     }
   });
+}
+
+/**
+ * Frees a scene that a renderer drew. Besides the scene's own objects this frees the
+ * textures the renderer handed its materials, such as the lookup table that the library
+ * shares among physically based materials and that a renderer otherwise keeps until it
+ * is released itself.
+ */
+export function disposeDrawn(renderer: THREE.WebGLRenderer, root: THREE.Object3D): void {
+  const handed = new Set<THREE.Texture>();
+  root.traverse((o) => {
+    for (const material of materialsOf(o)) {
+      const { uniforms } = renderer.properties.get(material) as { uniforms?: Record<string, { value: unknown }> };
+      for (const { value } of Object.values(uniforms ?? {})) if (value instanceof THREE.Texture) handed.add(value);
+    }
+  });
+  disposeObject(root);
+  for (const texture of handed) texture.dispose();
 }
 
 export interface Stage {
@@ -184,8 +205,8 @@ export function createStage(canvas: HTMLCanvasElement, given: StageOptions = {})
     render: () => (composer ? composer.render() : renderer.render(scene, camera)),
     resize,
     dispose: () => {
-      disposeObject(scene);
-      disposeObject(placeholder);
+      disposeDrawn(renderer, scene);
+      disposeDrawn(renderer, placeholder);
       scene.clear();
       // The effect passes own render targets and a full-screen quad of their own.
       for (const pass of composer?.passes ?? []) pass.dispose();
