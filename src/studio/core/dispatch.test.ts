@@ -1,10 +1,10 @@
 import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../../lib/api/client';
-import { englishAgentT } from '../agent/texts';
 import type { StudioPorts } from './context';
 import { sendMessage } from './dispatch';
 import { steerDirect } from './steer';
+import { testStudioPorts } from './testPorts';
 import { createStudioCore } from './studioCore';
 
 const failure = (status: number, data: unknown) =>
@@ -27,26 +27,12 @@ function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Reco
       return result;
     }),
   } as unknown as ApiClient;
-  const kv = new Map<string, string>();
-  const store = { get: (k: string) => kv.get(k) ?? null, set: (k: string, v: string) => void kv.set(k, v), remove: (k: string) => void kv.delete(k) };
-  const ports: StudioPorts = {
-    api,
-    t: englishAgentT,
-    user: () => null,
+  const { ports, kv } = testStudioPorts(api, {
     navigate: (path) => void navigated.push(path),
-    notifyBuildFinished: () => undefined,
     toast: (_kind, text) => void toasts.push(text),
     emit: (n, d) => void emitted.push([n, d]),
-    local: store,
-    session: store,
-    log: { info() {}, warn() {}, error() {} },
-    now: () => Date.now(),
-    hidden: () => false,
-    onVisible: () => () => undefined,
-    askBeforeEveryBuild: false,
-    defaultEngineOrigin: 'https://play.korvel.example',
     ...extra,
-  };
+  });
   const studio = createStudioCore(ports, 7, { isPlayHostOrigin: () => false, development: false });
   studio.store.setState({ game: { id: 7, name: 'Seven' }, claudeSessionId: 'cs-7', planMode: false });
   return { ...studio, bodies, paths, emitted, navigated, toasts, kv };

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../../lib/api/client';
-import { englishAgentT } from '../agent/texts';
 import type { GenerationStatus } from '../agent/types';
-import type { StudioPorts } from './context';
 import { applyStatus, cancelGeneration } from './lifecycle';
+import { testStudioPorts } from './testPorts';
 import { createStudioCore } from './studioCore';
 
 function rig(post: (path: string) => Promise<unknown> = async () => ({})) {
@@ -17,25 +16,10 @@ function rig(post: (path: string) => Promise<unknown> = async () => ({})) {
       return post(path);
     }),
   } as unknown as ApiClient;
-  const store = new Map<string, string>();
-  const kv = { get: (k: string) => store.get(k) ?? null, set: (k: string, v: string) => void store.set(k, v), remove: (k: string) => void store.delete(k) };
-  const ports: StudioPorts = {
-    api,
-    t: englishAgentT,
-    user: () => null,
-    navigate: () => undefined,
+  const { ports } = testStudioPorts(api, {
     notifyBuildFinished: (a) => void notified.push(a),
-    toast: () => undefined,
     emit: (name, detail) => void emitted.push([name, detail]),
-    local: kv,
-    session: kv,
-    log: { info() {}, warn() {}, error() {} },
-    now: () => Date.now(),
-    hidden: () => false,
-    onVisible: () => () => undefined,
-    askBeforeEveryBuild: false,
-    defaultEngineOrigin: 'https://play.korvel.example',
-  };
+  });
   const studio = createStudioCore(ports, 7, { isPlayHostOrigin: () => false, development: false });
   const { core, store: s } = studio;
   s.setState({ game: { id: 7, name: 'Seven' }, sessionId: 'run-1', isGenerating: true, messages: [

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../../lib/api/client';
-import { englishAgentT } from '../agent/texts';
 import type { GameRecord } from '../agent/types';
-import type { StudioPorts } from './context';
+import { testStudioPorts } from './testPorts';
 import { createStudioCore } from './studioCore';
 import { playbackTimes } from './templatePlayback';
 
@@ -18,26 +17,7 @@ function rig(games: (GameRecord | Error)[], template?: unknown[]) {
     }),
     post: vi.fn(async (path: string, body: Record<string, unknown>) => void posts.push([path, body])),
   } as unknown as ApiClient;
-  const kv = new Map<string, string>();
-  const store = { get: (k: string) => kv.get(k) ?? null, set: (k: string, v: string) => void kv.set(k, v), remove: (k: string) => void kv.delete(k) };
-  const ports: StudioPorts = {
-    api,
-    t: englishAgentT,
-    user: () => null,
-    navigate: () => undefined,
-    notifyBuildFinished: () => undefined,
-    toast: () => undefined,
-    emit: () => undefined,
-    local: store,
-    session: store,
-    log: { info() {}, warn() {}, error() {} },
-    now: () => Date.now(),
-    hidden: () => false,
-    onVisible: () => () => undefined,
-    askBeforeEveryBuild: false,
-    defaultEngineOrigin: 'https://play.korvel.example',
-    random: () => 0.5,
-  };
+  const { ports } = testStudioPorts(api, { random: () => 0.5 });
   const studio = createStudioCore(ports, 7, { templateActivityLog: template, isPlayHostOrigin: () => false, development: false });
   studio.start(() => null);
   return { ...studio, posts, gameFetches: () => gets };

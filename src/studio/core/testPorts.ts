@@ -1,0 +1,29 @@
+// What a studio core needs around it in unit tests: an in-memory key-value store and
+// ports that do nothing unless a test passes its own.
+import type { ApiClient } from '../../lib/api/client';
+import { englishAgentT } from '../agent/texts';
+import type { StudioPorts } from './context';
+
+export function testStudioPorts(api: ApiClient, over: Partial<StudioPorts> = {}) {
+  const kv = new Map<string, string>();
+  const store = { get: (k: string) => kv.get(k) ?? null, set: (k: string, v: string) => void kv.set(k, v), remove: (k: string) => void kv.delete(k) };
+  const ports: StudioPorts = {
+    api,
+    t: englishAgentT,
+    user: () => null,
+    navigate: () => undefined,
+    notifyBuildFinished: () => undefined,
+    toast: () => undefined,
+    emit: () => undefined,
+    local: store,
+    session: store,
+    log: { info() {}, warn() {}, error() {} },
+    now: () => Date.now(),
+    hidden: () => false,
+    onVisible: () => () => undefined,
+    askBeforeEveryBuild: false,
+    defaultEngineOrigin: 'https://play.korvel.example',
+    ...over,
+  };
+  return { ports, kv };
+}
