@@ -5,6 +5,7 @@ import type { Plan, ReviewLayout } from './types';
 import { usePlanChatTexts } from './planChatTexts';
 import { artUrl, imageOf, LAYOUT_ART, planLogline, planTags, planTitle } from './rules';
 import type { BuildHold } from './buildHold';
+import { PlanBuildAction } from './PlanBuildAction';
 
 function Art({ plan, kind, gaveUp }: { plan: Plan; kind: string; gaveUp: boolean }) {
   const t = usePlanChatTexts();
@@ -67,21 +68,7 @@ export function PlanReview({ plan, layout, artGaveUp, building, hold, onBuild }:
         ))}
       </ul>
       {layout === 'flow' ? <p className="text-sm text-neutral-500">{t('review.draftNote')}</p> : null}
-      {hold ? (
-        <div role="alert" data-testid="plan-blocked" className="text-sm text-red-600">
-          <p>{hold.message || t('errors.blocked')}</p>
-          <p>{t('errors.blockedHint')}</p>
-        </div>
-      ) : null}
-      <button
-        type="button"
-        data-testid="plan-build"
-        disabled={building || !!hold}
-        onClick={onBuild}
-        className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
-      >
-        {label}
-      </button>
+      <PlanBuildAction hold={hold} holdHint="errors.blockedHint" building={building} label={label} onBuild={onBuild} />
     </section>
   );
 }

@@ -3,6 +3,7 @@
 import { studioHandoff } from '../pages/create/studioHandoff';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import type { BuildHold } from './buildHold';
+import { PlanBuildAction } from './PlanBuildAction';
 import { usePlanChatTexts } from './planChatTexts';
 import { artUrl, imageOf, planLogline, planTitle } from './rules';
 import type { Plan } from './types';
@@ -47,21 +48,13 @@ export function StudioOnlyPlan({ plan, building, hold, onBuild }: Props) {
         </>
       ) : (
         <>
-          {hold ? (
-            <div role="alert" data-testid="plan-blocked" className="text-sm text-red-600">
-              <p>{hold.message || t('errors.blocked')}</p>
-              <p>{t('studioOnly.heldHint')}</p>
-            </div>
-          ) : null}
-          <button
-            type="button"
-            data-testid="plan-build"
-            disabled={building || !!hold}
-            onClick={onBuild}
-            className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
-          >
-            {building ? t('review.building') : t('studioOnly.build')}
-          </button>
+          <PlanBuildAction
+            hold={hold}
+            holdHint="studioOnly.heldHint"
+            building={building}
+            label={building ? t('review.building') : t('studioOnly.build')}
+            onBuild={onBuild}
+          />
           <p className="text-sm text-neutral-500">{t('studioOnly.buildNote')}</p>
         </>
       )}
