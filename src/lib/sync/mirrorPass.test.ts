@@ -149,6 +149,24 @@ describe('mirror pass', () => {
     c.dispose();
   });
 
+  it.each([
+    ['a save of it still waits for its answer', (c: SyncController) => void c.savingHashes.set('a.ts', sha('mine'))],
+    ['it was written while the pass asked about it', (c: SyncController) => void c.lanes.bump('a.ts')],
+  ])('a file changed here is not uploaded by the pass when %s', async (_, meanwhile) => {
+    const { native, c } = await session({ 'a.ts': 'A' }, { 'a.ts': 'mine' });
+    native.synced.set('a.ts', sha('A'));
+    native.handlers.mirror_file_action = () => {
+      meanwhile(c);
+      return undefined;
+    };
+    native.snapshot();
+    await flush(10);
+    expect(native.callsOf('push_local_edit')).toHaveLength(0);
+    expect(native.callsOf('request_file')).toHaveLength(0);
+    expect(native.disk.get('a.ts')).toBe('mine');
+    c.dispose();
+  });
+
   it('counts an existing .import file as in line whatever its content', async () => {
     const { native, c } = await session({ 'icon.png.import': 'cloud' }, { 'icon.png.import': 'local' });
     native.snapshot();

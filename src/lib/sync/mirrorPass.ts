@@ -101,6 +101,11 @@ export function writeFetched(c: SyncController, path: string, result: FileReadRe
   });
 }
 
+/** A save still waiting for its answer, or any write to the path since `generation`. */
+function newerWriter(c: SyncController, path: string, generation: number): boolean {
+  return c.savingHashes.has(path) || c.lanes.generation(path) !== generation;
+}
+
 /** A refused save stays the user's to settle: the pass never uploads it behind their back. */
 function hasRefusedSave(c: SyncController, path: string): boolean {
   return c.store.get().pendingConflicts.some((p) => p.path === path && p.localContent !== undefined);
@@ -142,7 +147,11 @@ export async function mirrorOneFile(
       });
       if (action.action === 'in_sync') return { wrote: false };
       if (action.action === 'upload' && !hasRefusedSave(c, path)) {
-        const took = await c.lanes.run(path, () => uploadLocalFile(c, path, cloudHash, action.local_size));
+        // The decision was asked outside the lane: a save or edit that came since owns
+        // the path, and uploading the same content again would only race its answer.
+        const took = await c.lanes.run(path, () =>
+          newerWriter(c, path, generation) ? Promise.resolve(true) : uploadLocalFile(c, path, cloudHash, action.local_size),
+        );
         if (took) return { wrote: false };
       }
     } catch (error) {
