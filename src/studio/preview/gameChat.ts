@@ -1,4 +1,6 @@
 // Whether the studio offers the game's player chat beside the preview.
+import { StorageKey } from '../../lib/storage/storageKeys';
+
 export interface GameChatFields {
   public_id?: unknown;
   chat_enabled?: unknown;
@@ -11,4 +13,4 @@ export function gameChatOffered(gameChatFeature: boolean, game: GameChatFields |
   return typeof game.public_id === 'string' && game.public_id !== '' && game.chat_enabled !== false && !game.organization;
 }
 
-export const GAME_CHAT_DRAWER = { defaultWidth: 360, minWidth: 300, maxWidth: 560, storageKey: 'korvel_studio_game_chat_width' } as const;
+export const GAME_CHAT_DRAWER = { defaultWidth: 360, minWidth: 300, maxWidth: 560, storageKey: StorageKey.studioGameChatWidth } as const;
