@@ -27,7 +27,7 @@ function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Reco
       return result;
     }),
   } as unknown as ApiClient;
-  const { ports, kv } = testStudioPorts(api, {
+  const { ports, session } = testStudioPorts(api, {
     navigate: (path) => void navigated.push(path),
     toast: (_kind, text) => void toasts.push(text),
     emit: (n, d) => void emitted.push([n, d]),
@@ -35,7 +35,7 @@ function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Reco
   });
   const studio = createStudioCore(ports, 7, { isPlayHostOrigin: () => false, development: false });
   studio.store.setState({ game: { id: 7, name: 'Seven' }, claudeSessionId: 'cs-7', planMode: false });
-  return { ...studio, bodies, paths, emitted, navigated, toasts, kv };
+  return { ...studio, bodies, paths, emitted, navigated, toasts, session };
 }
 
 const messages = (r: ReturnType<typeof rig>) => r.store.getState().messages.map((m) => [m.role, m.message_type, m.content]);
@@ -165,7 +165,7 @@ describe('what a continue carries', () => {
 
   it('the body names every field and no source; a fresh game insight is sent once', async () => {
     const r = rig([() => ({ session_id: 'a' }), () => ({ session_id: 'b' })]);
-    r.kv.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - 60_000 }));
+    r.session.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - 60_000 }));
     await sendMessage(r.core, 'one', { runMode: 'agent', tier: 'balanced', referenceGameIds: [4], consoleLogs: 'log' });
     expect(Object.keys(r.bodies[0]).sort()).toEqual([
       'asset_ids', 'auto_rebuild', 'claude_session_id', 'console_logs', 'insight_id', 'omni_reference_url', 'plan_first', 'prompt',
@@ -191,7 +191,7 @@ describe('what a continue carries', () => {
     { name: 'more than a minute ahead', age: -61_000 },
   ])('a game insight $name is not sent', async ({ age }) => {
     const r = rig([() => ({ session_id: 'a' })]);
-    r.kv.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - age }));
+    r.session.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - age }));
     await sendMessage(r.core, 'one');
     expect(r.bodies[0]).not.toHaveProperty('insight_id');
     r.stop();

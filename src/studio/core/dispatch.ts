@@ -1,5 +1,6 @@
 // Sending prompts: continue the game, start a new one, or hand the prompt to the queue
 // or the running agent; then turn the answer into a run, a direct answer or an error.
+import { StorageKeyFor } from '../../lib/storage';
 import { withBusyRetry } from '../../lib/api/busyRetry';
 import { ignoredImages, imageItem, refusedImages, requestFailure, safetyRefusal, sendFailure } from '../agent/failures';
 import { canvasLine, lastIndexWhere, MEDIA_KIT_PREAMBLE, mergeServerMessages } from '../agent/messages';
@@ -88,14 +89,15 @@ function promptForMode(text: string, o: SendOptions): string {
   return o.engine_prompt ?? text;
 }
 
-const INSIGHT_KEY = 'korvel_pending_insight:';
 const INSIGHT_MAX_AGE_MS = 2 * 60 * 60 * 1000;
 const INSIGHT_MAX_AHEAD_MS = 60_000;
 
 /** The id of a game-insight card stored less than two hours ago; taken once. */
 function takeInsight(core: Core): string | number | null {
-  const key = `${INSIGHT_KEY}${core.gameId}`;
-  const raw = core.ports.local.get(key);
+  // The studio's route keeps it in session storage when the address carries one.
+  if (core.gameId === null) return null;
+  const key = StorageKeyFor.pendingInsight(core.gameId);
+  const raw = core.ports.session.get(key);
   if (!raw) return null;
   let entry: { id?: unknown; at?: unknown };
   try {
@@ -108,7 +110,7 @@ function takeInsight(core: Core): string | number | null {
   const id = entry?.id;
   if (!Number.isFinite(age) || age > INSIGHT_MAX_AGE_MS || age < -INSIGHT_MAX_AHEAD_MS) return null;
   if (typeof id !== 'string' && typeof id !== 'number') return null;
-  core.ports.local.remove(key);
+  core.ports.session.remove(key);
   return id;
 }
 

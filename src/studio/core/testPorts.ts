@@ -1,12 +1,18 @@
-// What a studio core needs around it in unit tests: an in-memory key-value store and
-// ports that do nothing unless a test passes its own.
+// What a studio core needs around it in unit tests: in-memory local and session stores
+// (apart, so a read from the wrong one shows) and ports that do nothing unless a test
+// passes its own.
 import type { ApiClient } from '../../lib/api/client';
 import { englishAgentT } from '../agent/texts';
 import type { StudioPorts } from './context';
 
 export function testStudioPorts(api: ApiClient, over: Partial<StudioPorts> = {}) {
-  const kv = new Map<string, string>();
-  const store = { get: (k: string) => kv.get(k) ?? null, set: (k: string, v: string) => void kv.set(k, v), remove: (k: string) => void kv.delete(k) };
+  const memory = (kv: Map<string, string>) => ({
+    get: (k: string) => kv.get(k) ?? null,
+    set: (k: string, v: string) => void kv.set(k, v),
+    remove: (k: string) => void kv.delete(k),
+  });
+  const local = new Map<string, string>();
+  const session = new Map<string, string>();
   const ports: StudioPorts = {
     api,
     t: englishAgentT,
@@ -15,8 +21,8 @@ export function testStudioPorts(api: ApiClient, over: Partial<StudioPorts> = {})
     notifyBuildFinished: () => undefined,
     toast: () => undefined,
     emit: () => undefined,
-    local: store,
-    session: store,
+    local: memory(local),
+    session: memory(session),
     log: { info() {}, warn() {}, error() {} },
     now: () => Date.now(),
     hidden: () => false,
@@ -25,5 +31,5 @@ export function testStudioPorts(api: ApiClient, over: Partial<StudioPorts> = {})
     defaultEngineOrigin: 'https://play.korvel.example',
     ...over,
   };
-  return { ports, kv };
+  return { ports, local, session };
 }
