@@ -1,4 +1,5 @@
 // Small rules of plans: their page, their progress, their review layout and art.
+import { allowedUserLink } from '../components/kit/safeUrl';
 import { PLAN_SECTIONS, REVIEW_LAYOUTS, type Plan, type PlanImage, type ReviewLayout } from './types';
 
 export function planPath(plan: Pick<Plan, 'id' | 'status'>): string {
@@ -25,10 +26,9 @@ export function imageOf(plan: Pick<Plan, 'images'>, kind: string): PlanImage | n
   return plan.images?.find((i) => i.kind === kind) ?? null;
 }
 
-/** A finished picture's address when it may be shown: https or this site's own. */
+/** A finished picture's address when it may be shown: https or this site's own path. */
 export function artUrl(image: PlanImage | null | undefined): string | null {
-  const url = image?.status === 'done' ? image.url : null;
-  return url && (/^https:\/\//.test(url) || url.startsWith('/')) ? url : null;
+  return image?.status === 'done' ? allowedUserLink(image.url) : null;
 }
 
 /** Art is still being painted: the plan is worth polling. */

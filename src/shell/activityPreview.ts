@@ -1,5 +1,6 @@
 // The activity preview beside the rail: when it opens and closes under the pointer,
 // where it sits, and the rows it shows.
+import { allowedUserLink } from '../components/kit/safeUrl';
 import { ACTIVITY_FEED_KEY } from './socket/applyEvents';
 
 export const PREVIEW_OPEN_MS = 380;
@@ -31,8 +32,7 @@ export function readFeedPage(body: unknown): FeedPage {
 
 /** Server addresses are followed only when in-app or https. */
 function safeRowUrl(value: unknown): string | null {
-  if (typeof value !== 'string') return null;
-  return (value.startsWith('/') && !value.startsWith('//')) || /^https:\/\//i.test(value) ? value : null;
+  return typeof value === 'string' ? allowedUserLink(value) : null;
 }
 
 /** The first rows of the feed; items without an id or a title are left out. */
