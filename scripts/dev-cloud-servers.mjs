@@ -11,9 +11,9 @@ import { demoGameFiles, seedDemo } from '../web-tests/fixture-server/demo.mjs';
 import { createModel } from '../web-tests/fixture-server/model.mjs';
 import { startFixtureServer } from '../web-tests/fixture-server/server.mjs';
 import { setPlayOrigin } from '../web-tests/fixture-server/studioModel.mjs';
+import { APP_ORIGIN } from '../web-tests/window/launch.mjs';
 import { startPlayHost } from './dev-play-host.mjs';
 
-export const APP_ORIGIN = 'korvel-app://korvel.internal'; // the program's pages
 
 function writeDemoFolder() {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'korvel-demo-game-'));

@@ -2,6 +2,8 @@
 // the manage pane never reload the running game; a new build reloads it; the in-game
 // prompt sends over the game; the phone layout.
 import assert from 'node:assert/strict';
+import http from 'node:http';
+import { WebSocketServer } from 'ws';
 import { SIGNED_IN, waitFor } from './harness/waits.mjs';
 
 const signedIn = SIGNED_IN;
@@ -9,6 +11,44 @@ const signedIn = SIGNED_IN;
 /** Loads of the studio's build pages in the game server, in order. */
 const buildLoads = (h) => h.games.received.filter((r) => r.loaded && /^\/(moon-miner|game-101)\//.test(r.page));
 const query = (load) => Object.fromEntries(new URLSearchParams(load.search));
+
+/**
+ * One loopback port standing in for the game's engine and its sync server: the engine
+ * serves `files` under /play/<engine name>/, the socket answers a subscribe with their list.
+ */
+async function engineStandIn(engineName, files) {
+  const prefix = `/play/${encodeURIComponent(engineName)}/`;
+  const server = http.createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.startsWith(decodeURIComponent(prefix)) ? files[path.slice(decodeURIComponent(prefix).length)] : undefined;
+    if (file === undefined) return res.writeHead(404).end();
+    res.writeHead(200, { 'access-control-allow-origin': '*', 'content-type': 'text/plain; charset=utf-8' }).end(file);
+  });
+  const sockets = new WebSocketServer({ server });
+  sockets.on('connection', (ws) =>
+    ws.on('message', (data) => {
+      if (JSON.parse(String(data)).type !== 'subscribe') return;
+      ws.send(JSON.stringify({ type: 'snapshot_start' }));
+      for (const [path, content] of Object.entries(files)) {
+        ws.send(JSON.stringify({ type: 'snapshot_entry', path, size: content.length, content_hash: `h-${path}`, mtime: 1 }));
+      }
+      ws.send(JSON.stringify({ type: 'snapshot_complete' }));
+    }),
+  );
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    origin,
+    wsUrl: `ws://127.0.0.1:${server.address().port}/api/sync/ws`,
+    close: () =>
+      new Promise((resolve) => {
+        for (const ws of sockets.clients) ws.terminate();
+        sockets.close();
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
+  };
+}
 
 export default function studioPage(t) {
   t.test('chat, preview and code; tabs and the manage pane leave the game running', async (h) => {
@@ -55,6 +95,137 @@ export default function studioPage(t) {
     await page.getByRole('radio', { name: 'Build' }).click();
     await waitFor(async () => !(await page.evaluate(() => location.search)).includes('manage'), 'the pane closed again');
     await h.screenshot(page, 'studio-page-desktop');
+  });
+
+  t.test('the store place previews the site\'s store page and reloads it on Refresh', async (h) => {
+    const { page } = await h.open('/studio/101?manage=store', signedIn);
+    const pane = page.getByTestId('manage-pane');
+    const storeUrl = `${h.site.origin}/game/moon-miner`;
+    assert.equal(await pane.getByRole('link', { name: 'Open store page' }).getAttribute('href'), storeUrl);
+    // A pane narrower than the side-by-side width offers the preview in a sheet.
+    await pane.getByRole('button', { name: 'Preview' }).click();
+    const preview = page.getByRole('dialog', { name: 'Store page preview' }).getByTestId('store-preview');
+    const frame = preview.locator('iframe[title="Store page preview"]');
+    assert.equal(await frame.getAttribute('src'), storeUrl);
+    await preview.locator('[aria-busy="true"]').waitFor({ state: 'detached' });
+    const store = await frame.elementHandle().then((el) => el.contentFrame());
+    await store.locator('#root').waitFor({ state: 'attached' });
+    assert.equal(new URL(store.url()).pathname, '/game/moon-miner');
+    // Refresh loads a new frame: the skeleton shows again until it has loaded.
+    await store.evaluate(() => (window.__seenBefore = true));
+    await preview.getByRole('button', { name: 'Refresh' }).click();
+    await preview.locator('[aria-busy="true"]').waitFor({ state: 'detached' });
+    const again = await frame.elementHandle().then((el) => el.contentFrame());
+    assert.equal(await again.evaluate(() => window.__seenBefore === true), false);
+    assert.equal(buildLoads(h).length, 1, 'the store preview never reloads the game');
+  });
+
+  t.test('game chat: the drawer opens over the game, keeps its width, and closes on leaving the game tab', async (h) => {
+    h.fixture.model.playFeatures = { player_shell: true, game_chat: true };
+    h.fixture.model.games.find((g) => g.id === 101).public_id = 'moon-miner-7f3a';
+    const { page } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build');
+    const toggle = page.getByTestId('game-preview').getByRole('button', { name: 'Game chat' });
+    await toggle.click();
+    const drawer = page.locator('aside[aria-label="Game chat"][data-side-drawer="open"]');
+    await drawer.waitFor();
+    assert.equal(await page.getByTestId('game-preview').getByRole('button', { name: 'Hide game chat' }).getAttribute('aria-pressed'), 'true');
+    assert.equal(Math.round((await drawer.boundingBox()).width), 360);
+    // It lies over the frame: the preview header and the page's header stay usable.
+    const header = await page.getByTestId('preview-header').boundingBox();
+    assert.ok((await drawer.boundingBox()).y >= header.y + header.height - 1, 'the drawer starts below the preview header');
+    // Dragging the edge 120 px to the left widens it; the game ignores the pointer meanwhile.
+    const edge = await drawer.getByRole('separator').boundingBox();
+    const x = edge.x + edge.width / 2;
+    const y = edge.y + edge.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x - 60, y);
+    assert.equal(await page.getByTestId('preview-frame').evaluate((f) => getComputedStyle(f).pointerEvents), 'none');
+    await page.mouse.move(x - 120, y);
+    await page.mouse.up();
+    assert.equal(Math.round((await drawer.boundingBox()).width), 480);
+    assert.equal(await page.evaluate(() => localStorage.getItem('korvel_studio_game_chat_width')), '480');
+    // Leaving the game tab closes it; coming back it opens at the width it had.
+    await page.getByRole('radio', { name: 'Manage' }).click();
+    await page.waitForURL(/manage=overview/);
+    await page.locator('aside[aria-label="Game chat"][data-side-drawer="open"]').waitFor({ state: 'detached' });
+    await page.getByRole('radio', { name: 'Build' }).click();
+    await toggle.click();
+    await drawer.waitFor();
+    assert.equal(Math.round((await drawer.boundingBox()).width), 480);
+    await h.screenshot(page, 'studio-game-chat-drawer');
+    await page.getByTestId('game-preview').getByRole('button', { name: 'Hide game chat' }).click();
+    await drawer.waitFor({ state: 'detached' });
+    assert.equal(buildLoads(h).length, 1, 'the drawer never reloads the game');
+  });
+
+  t.test('the media kit shows the game\'s promotion files by section from its engine', async (h) => {
+    const engine = await engineStandIn('Moon Miner', {
+      'assets/media/trailers/teaser.mp4': '',
+      'assets/trailers/first-look.webm': '',
+      'assets/media/brand/logo.png': '',
+      'assets/media/copy/pitch.md': 'Dig deep. Dodge meteors.',
+      'assets/media/copy/posts.txt': 'Post one',
+      'assets/media/press/kit.zip': '',
+      'src/main.js': 'console.log("mine");',
+    });
+    try {
+      h.fixture.model.syncUrls.set('101', engine.wsUrl);
+      h.fixture.model.games.find((g) => g.id === 101).engine_play_url = engine.origin;
+      const { page } = await h.open('/studio/101/media', signedIn);
+      const kit = page.getByTestId('media-kit');
+      // Clips, brand and copy count; the press folder is kept aside, scripts are not media.
+      await kit.getByRole('heading', { name: 'Media Kit 5' }).waitFor();
+      assert.equal(await page.locator('[data-screen="studio.media_kit"]').count(), 1);
+      assert.deepEqual(await kit.getByRole('tab').allInnerTexts(), ['Clips · 2', 'Brand · 1', 'Discord', 'Story & posts · 2']);
+      // The first clip plays from the game's own engine origin.
+      assert.equal(await kit.locator('video[autoplay]').getAttribute('src'), `${engine.origin}/play/Moon%20Miner/assets/media/trailers/teaser.mp4`);
+      await kit.getByRole('tab', { name: 'Story & posts · 2' }).click();
+      assert.equal(await kit.getByTestId('media-text').innerText(), 'Dig deep. Dodge meteors.');
+      await kit.getByRole('button', { name: 'posts.txt' }).click();
+      await kit.getByTestId('media-text').getByText('Post one').waitFor();
+      await kit.getByRole('tab', { name: 'Discord' }).click();
+      assert.equal(await kit.getByTestId('media-empty').innerText(), 'No Discord materials yet. Ask for a banner, icon, or welcome copy.');
+      await h.screenshot(page, 'studio-media-kit');
+    } finally {
+      await engine.close();
+    }
+  });
+
+  t.test('services: cards show what the game has, an address is given in place, an AI service goes to the agent', async (h) => {
+    const { model } = h.fixture;
+    model.services.rosters.set('101', {
+      available: true,
+      boards: [{ id: 'depth' }],
+      standings: [{ id: 'depth', entries: [{ user: { username: 'ada' }, score: 1200 }, { name: 'Bo', score: 900 }] }],
+      achievements: [],
+      multiplayer: { enabled: true, players_in_rooms: 3, rooms_open: 1, max_players: 4 },
+    });
+    const game = model.games.find((g) => g.id === 101);
+    game.files.push({ path: 'src/save.js', content: 'export const save = (level) => korvel.db.set("progress", level);\n', size: 64, content_hash: 'h-save' });
+    const { page } = await h.open('/studio/101?manage=services', signedIn);
+    const tab = page.getByTestId('services-tab');
+    await tab.waitFor();
+    const card = (id) => tab.locator(`article[data-service="${id}"]`);
+    const states = () => tab.locator('article[data-service]').evaluateAll((els) => Object.fromEntries(els.map((e) => [e.dataset.service, e.dataset.state])));
+    assert.deepEqual(await states(), { multiplayer: 'on', leaderboards: 'on', achievements: 'available', 'cloud-saving': 'on', 'vanity-address': 'available' });
+    await card('multiplayer').getByText('3 playing now').waitFor();
+    await card('leaderboards').getByText('2 scores').waitFor();
+    await card('cloud-saving').getByText('On for every player').waitFor();
+    await tab.getByRole('heading', { name: /^Play together\s*2 of 3 on$/ }).waitFor();
+
+    await card('vanity-address').getByRole('button', { name: 'Give it an address' }).click();
+    await card('vanity-address').getByText('moon-miner.play.korvel.example').waitFor();
+    assert.equal(await card('vanity-address').getAttribute('data-state'), 'on');
+
+    await card('achievements').getByRole('button', { name: 'Add to game' }).click();
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).length === 1, 'the service request');
+    const [sent] = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    assert.match(sent.body.prompt, /^I’d like to add achievements to my game\.\n\n/);
+    // Until the run that builds it ends.
+    await tab.locator('article[data-service="achievements"][data-state="building"]').getByText('Building it into your game…').waitFor();
+    await h.screenshot(page, 'studio-services');
   });
 
   t.test('a finished run shows its build at once; Reload game reloads the same build', async (h) => {

@@ -1,6 +1,8 @@
 // Start of the application, before the first render: DOM patches for page
 // translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
 import { appSession } from '../auth/appSession';
+import { api, apiPath, seg } from '../lib/api';
+import { prefetchStudioGame, studioGameOfPath } from '../studio/core/gamePrefetch';
 import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
@@ -63,7 +65,8 @@ export async function clearHostWorkers(nav: Navigator = navigator, store: CacheS
 }
 
 async function bootPreload(): Promise<void> {
-  const record = findRouteRecord(window.location.pathname, routeRecords(localStore.get(StorageKey.authToken) !== null));
+  const signedIn = localStore.get(StorageKey.authToken) !== null;
+  const record = findRouteRecord(window.location.pathname, routeRecords(signedIn));
   const namespaces = ['auth', ...(record?.namespaces ?? [])];
   // The user check, the page module and the language files load side by side. The
   // kit gallery of test bundles has no session.
@@ -73,6 +76,8 @@ async function bootPreload(): Promise<void> {
   // check waits for it (at most the bridge's own short wait).
   const bridged = readVanityBoot() ? startVanityAuthBridge() : Promise.resolve();
   if (!kitPage) void bridged.then(() => appSession().start());
+  const studioGame = signedIn && !readVanityBoot() ? studioGameOfPath(splitLanguagePath(window.location.pathname).rest) : null;
+  if (studioGame !== null) prefetchStudioGame(studioGame, () => api.get(apiPath`/games/${seg.id(studioGame)}/`));
   const chunks = preloadChunks(record?.chunks ?? []);
   const work = (async () => {
     const i18n = await startI18n({ namespaces });

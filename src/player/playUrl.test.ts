@@ -5,7 +5,7 @@ import { createAudioStore, effectiveVolume, readAudio } from './audio';
 import { canonicalRewrite } from './canonical';
 import { localeChosen } from './GameFrame';
 import { vanitySiteOrigin } from './PlayerShell';
-import { buildAllowList, PLAYER_ALLOW, playUrlOf, safeFrameSource, shellSource, withPageQuery } from './playUrl';
+import { buildAllowList, engineOriginOf, PLAYER_ALLOW, playUrlOf, safeFrameSource, shellSource, withPageQuery } from './playUrl';
 
 const ENGINES = { v1: 'https://engine.example', v2: 'https://engine2.example' };
 const PAGE = 'https://korvel.example/play/p1?level=3';
@@ -22,6 +22,17 @@ describe('play URL of a game', () => {
     ['own engine URL', { engine_game_name: 'orbit', engine_play_url: 'https://e3.example' }, 'https://e3.example/play/orbit/'],
   ])('%s', (_n, game, want) => {
     expect(playUrlOf(game, ENGINES)).toBe(want);
+  });
+
+  // The media kit and the live artwork build their file addresses on this origin too.
+  it.each([
+    ['no record', null, 'https://engine.example'],
+    ['first engine', { engine_version: 'v1' }, 'https://engine.example'],
+    ['second engine', { engine_version: 'v2' }, 'https://engine2.example'],
+    ['own origin wins, trailing slash dropped', { engine_version: 'v2', engine_play_url: 'https://e3.example/' }, 'https://e3.example'],
+    ['blank own origin falls back', { engine_version: 'v2', engine_play_url: '  ' }, 'https://engine2.example'],
+  ])('engine origin: %s', (_n, game, want) => {
+    expect(engineOriginOf(game, ENGINES)).toBe(want);
   });
 
   it('the allow list adds the motion sensors once', () => {

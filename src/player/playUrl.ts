@@ -32,15 +32,28 @@ const withIndex = (url: string) => {
   return t.endsWith('/') ? `${t}index.html` : t;
 };
 
+export interface EngineOrigins {
+  v1: string;
+  v2: string;
+}
+
+const ENGINES: EngineOrigins = { v1: ENGINE_ORIGIN, v2: ENGINE_V2_ORIGIN };
+
+/** The origin that serves a game's engine files: its own, else its engine version's. */
+export function engineOriginOf(game: { engine_play_url?: unknown; engine_version?: unknown } | null | undefined, engines: EngineOrigins = ENGINES): string {
+  const own = typeof game?.engine_play_url === 'string' ? game.engine_play_url.trim() : '';
+  const origin = own || (game?.engine_version === 'v2' ? engines.v2 : engines.v1);
+  return origin.replace(/\/+$/, '');
+}
+
 /** The frame source of a game by its record, or null (a desktop game, or not built yet). */
-export function playUrlOf(game: PlayableGame, engines = { v1: ENGINE_ORIGIN, v2: ENGINE_V2_ORIGIN }): string | null {
+export function playUrlOf(game: PlayableGame, engines: EngineOrigins = ENGINES): string | null {
   if (game.platform_tier === 'desktop') return null;
   if (typeof game.download_url === 'string' && game.download_url.trim() !== '') return withIndex(game.download_url);
   if (typeof game.live_play_url === 'string' && game.live_play_url.trim() !== '') return withIndex(game.live_play_url);
   if (game.download_url !== undefined && game.download_url !== null) return null;
   if (!game.engine_game_name) return null;
-  const origin = game.engine_play_url || (game.engine_version === 'v2' ? engines.v2 : engines.v1);
-  return `${origin.replace(/\/+$/, '')}/play/${encodeURIComponent(game.engine_game_name)}/`;
+  return `${engineOriginOf(game, engines)}/play/${encodeURIComponent(game.engine_game_name)}/`;
 }
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);

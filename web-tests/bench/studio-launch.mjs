@@ -22,7 +22,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDevCloud } from '../../scripts/dev-cloud-servers.mjs';
 import { DEMO_GAME_ID, DEMO_LOGIN } from '../fixture-server/demo.mjs';
-import { isolatedHome, launchWindow } from '../window/launch.mjs';
+import { poll } from '../window/harness.mjs';
+import { isolatedHome, launchWindow, sleep } from '../window/launch.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
@@ -31,7 +32,6 @@ const BARE = path.join(BUILD, 'bin', 'korvel-bare-window');
 const LAUNCHES = Math.max(1, Number(process.argv[2]) || 3);
 const IDLE_MS = 3000;
 const BENCH_KEY = 'benchkey00000000000000000000000000000001';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Resolves in the page once the demo build has loaded in the preview, with the epoch time.
 const PREVIEW_LOADED = `return new Promise((resolve) => {
@@ -43,21 +43,6 @@ const PREVIEW_LOADED = `return new Promise((resolve) => {
   const check = () => (loaded() ? resolve(performance.timeOrigin + performance.now()) : requestAnimationFrame(check));
   check();
 });`;
-
-/** Calls `get` until it answers; errors (a navigation in flight, a page not there yet) are retried. */
-async function retry(get, what, timeoutMs = 90_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const value = await get();
-      if (value) return value;
-    } catch (err) {
-      if (Date.now() > end) throw new Error(`${what}: ${err.message}`);
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 /** Every process below `root` (and root), with RSS and PSS in kB. */
 function processTree(root) {
@@ -92,7 +77,7 @@ const mb = (kb) => (kb / 1024).toFixed(1);
 async function setUpHome(home) {
   const w = await launchWindow({ command: PROGRAM, env: home.env });
   try {
-    await retry(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), 'the entry page');
+    await poll(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), { timeout: 90_000, what: 'the entry page', interval: 50 });
     await w.session.execute('localStorage.setItem("auth_token", arguments[0]); return true;', [BENCH_KEY]);
   } finally {
     await w.close();
@@ -103,7 +88,7 @@ async function programLaunch(home) {
   const spawned = Date.now();
   const w = await launchWindow({ command: PROGRAM, args: [`korvel://studio/${DEMO_GAME_ID}`], env: home.env });
   try {
-    const loadedAt = await retry(() => w.session.execute(PREVIEW_LOADED), 'the demo build in the preview');
+    const loadedAt = await poll(() => w.session.execute(PREVIEW_LOADED), { timeout: 90_000, what: 'the demo build in the preview', interval: 50 });
     await sleep(IDLE_MS);
     return { ms: loadedAt - spawned, procs: processTree(w.program.child.pid) };
   } finally {

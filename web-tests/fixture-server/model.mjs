@@ -5,6 +5,7 @@ import { createStudioState } from './studioModel.mjs';
 import { createPlanState } from './planModel.mjs';
 import { createUploadState } from './routes/uploads.mjs';
 import { createArtState } from './routes/art.mjs';
+import { createServicesState } from './routes/services.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -111,6 +112,8 @@ export function createModel() {
     studio: null,
     /** Uploaded assets and reference images (routes/uploads.mjs). */
     uploads: null,
+    /** Rosters and own web addresses of games (routes/services.mjs). */
+    services: null,
     /** Public game records by id and public id; tests add the games they play. */
     publicGames: [],
     playFeatures: { player_shell: true, game_chat: false },
@@ -143,6 +146,7 @@ export function createModel() {
       model.studio = createStudioState();
       model.uploads = createUploadState();
       model.art = createArtState();
+      model.services = createServicesState();
       model.timelineContract = null;
       model.turnFeedback = new Map();
       model.syncTokensIssued = 0;

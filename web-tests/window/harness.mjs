@@ -8,12 +8,13 @@ import { startFixtureServer } from '../fixture-server/server.mjs';
 import { SEED_KEY } from '../fixture-server/model.mjs';
 import { setPlayOrigin } from '../fixture-server/studioModel.mjs';
 import { startGuardProxy } from './guardProxy.mjs';
-import { isolatedHome, launchWindow } from './launch.mjs';
+import { APP_ORIGIN, isolatedHome, launchWindow, sleep } from './launch.mjs';
+
+export { APP_ORIGIN };
 import { ELEMENT_KEY } from './webdriver.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
-export const APP_ORIGIN = 'korvel-app://korvel.internal';
 const BUILD_DIR = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
 export const LOOPBACK_PROGRAM = path.join(BUILD_DIR, 'bin', 'korvel-loopback');
 
@@ -50,7 +51,7 @@ export async function startLoopbackFixture({ waitMs = 180_000 } = {}) {
       }
       if (!told) console.error(`window tests: ${api} is in use; waiting for it to be free`);
       told = true;
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      await sleep(500);
     }
   }
 }
@@ -66,7 +67,7 @@ const FIND_SHOWN = `function findShown(selector, text) {
 }`;
 
 /** Calls `get` until it gives something truthy; errors in between (a navigation in flight) are retried. */
-async function poll(get, { timeout = 20_000, what }) {
+export async function poll(get, { timeout = 20_000, what, interval = 100 }) {
   const end = Date.now() + timeout;
   let lastError = null;
   for (;;) {
@@ -79,7 +80,7 @@ async function poll(get, { timeout = 20_000, what }) {
     if (Date.now() > end) {
       throw new Error(`timed out after ${timeout} ms waiting for ${what}${lastError ? ` (last error: ${lastError.message})` : ''}`);
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await sleep(interval);
   }
 }
 

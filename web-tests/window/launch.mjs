@@ -11,6 +11,8 @@ import path from 'node:path';
 import { driverReady, WebDriverSession } from './webdriver.mjs';
 
 export const WEBDRIVER = process.env.KORVEL_WEBDRIVER ?? 'WebKitWebDriver';
+/** The origin of the program's own pages. */
+export const APP_ORIGIN = 'korvel-app://korvel.internal';
 
 const PROXY_VARS = ['http_proxy', 'https_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'all_proxy', 'ALL_PROXY'];
 
@@ -52,7 +54,7 @@ function canConnect(port) {
   });
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Process groups still running; ended with this process however it ends.
 const liveGroups = new Set();

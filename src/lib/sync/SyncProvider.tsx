@@ -16,6 +16,8 @@ export interface SyncContextValue extends Omit<SyncState, 'status'> {
   isDesktop: boolean;
   status: SyncState['status'];
   phase: SyncPhase;
+  /** Whether any open buffer holds unsaved edits (the page guards read it). */
+  anyDirty: boolean;
   retryMirror: () => void;
   ensureMirrorConverged: () => Promise<boolean>;
   openFile: (path: string) => Promise<FileBuffer>;
@@ -158,6 +160,7 @@ export function SyncProvider({ gameId, enabled, engineKind, children, deps: give
       isDesktop: deps.isDesktop,
       status: state.status,
       phase: phaseOf(state),
+      anyDirty,
       agentState: state.agentState,
       fileTree: state.fileTree,
       buffers: state.buffers,
@@ -169,7 +172,7 @@ export function SyncProvider({ gameId, enabled, engineKind, children, deps: give
       ...operations,
       reconnect,
     }),
-    [enabled, deps, state, operations, reconnect],
+    [enabled, deps, state, anyDirty, operations, reconnect],
   );
 
   return <SyncContext.Provider value={value}>{children}</SyncContext.Provider>;

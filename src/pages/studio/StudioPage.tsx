@@ -1,7 +1,7 @@
 // The studio at /studio/:gameId (and its /media and /canvas views): one studio context
 // per game, the loading and load-error states, the desktop folder link that lets file
 // sync run, and the layout with its chat and code slots.
-import { useRef } from 'react';
+import { lazy, Suspense, useRef, type ReactNode } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
 import { LoadErrorView } from '../../studio/layout/LoadErrorView';
 import { StudioLayoutProvider } from '../../studio/layout/layoutState';
@@ -10,15 +10,20 @@ import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
-import { AssetGallery } from '../../studio/assets/AssetGallery';
-import { MediaKitView } from '../../studio/assets/MediaKitView';
 import { useStudioLayout } from '../../studio/layout/layoutState';
 import { useStudioManage } from '../../studio/layout/useStudioManage';
-import { CanvasView } from '../../studio/canvas/CanvasView';
-import { ServicesTab } from '../../studio/services/ServicesTab';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
-import { StudioCodeWorkspace } from './StudioCodeWorkspace';
+
+// The first view is the chat and the game; the tools load when they are first shown, so
+// the preview frame starts without waiting for their code.
+const AssetGallery = lazy(() => import('../../studio/assets/AssetGallery').then((m) => ({ default: m.AssetGallery })));
+const MediaKitView = lazy(() => import('../../studio/assets/MediaKitView').then((m) => ({ default: m.MediaKitView })));
+const CanvasView = lazy(() => import('../../studio/canvas/CanvasView').then((m) => ({ default: m.CanvasView })));
+const ServicesTab = lazy(() => import('../../studio/services/ServicesTab').then((m) => ({ default: m.ServicesTab })));
+const StudioCodeWorkspace = lazy(() => import('./StudioCodeWorkspace').then((m) => ({ default: m.StudioCodeWorkspace })));
+
+const Later = ({ children }: { children: ReactNode }) => <Suspense fallback={null}>{children}</Suspense>;
 
 /** Router-state fields of a studio visit beyond the new-game hand-off; checked before use. */
 interface StudioRouterState {
@@ -62,12 +67,14 @@ function StudioBody({ routeId }: { routeId: number | null }) {
       <GameSync>
         <StudioLayout
           phone={phone}
-          tools={{ services: <ServicesTab />, assets: <StudioAssets phone={phone} /> }}
-          canvas={<CanvasView />}
-          media={<MediaKitView />}
+          tools={{ services: <Later><ServicesTab /></Later>, assets: <Later><StudioAssets phone={phone} /></Later> }}
+          canvas={<Later><CanvasView /></Later>}
+          media={<Later><MediaKitView /></Later>}
           chat={<StudioChatColumn />} code={
             <StudioMirrorGate>
-              <StudioCodeWorkspace />
+              <Later>
+                <StudioCodeWorkspace />
+              </Later>
             </StudioMirrorGate>
           } />
       </GameSync>

@@ -5,15 +5,18 @@ import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ReactNode } 
 import { Modal } from '../../components/kit/overlay/Modal';
 import { StorageKey } from '../../lib/storage';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
+import type { ArtItem } from '../canvas/canvasRules';
 import { useLiveArtwork } from '../canvas/useLiveArtwork';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { useResizableWidth } from '../layout/useResizableWidth';
-import { assetForFile, assetTree, cardLook, cardPicture, deletePrompt, fileSizeText, GALLERY_ORDER, galleryGroup, regeneratePrompt, viewerFor, type GalleryAsset, type TreeNode } from './gallery';
+import { assetForFile, assetReady, assetTree, cardLook, cardPicture, deletePrompt, fileSizeText, GALLERY_ORDER, galleryGroup, regeneratePrompt, viewerFor, type GalleryAsset, type TreeNode } from './gallery';
 
 const ImagePreview = lazy(() => import('../workspace/preview/ImagePreview'));
 const AudioPreview = lazy(() => import('../workspace/preview/AudioPreview'));
 const ModelOrbitViewer = lazy(() => import('../workspace/preview/ModelOrbitViewer'));
 const ThirdPersonViewer = lazy(() => import('../workspace/preview/ThirdPersonViewer'));
+
+const NO_ASSETS: ArtItem[] = [];
 
 const GROUP_LABEL: Record<string, [string, string]> = {
   '3d_models': ['assets.group.models', '3D Models'],
@@ -26,7 +29,7 @@ const GROUP_LABEL: Record<string, [string, string]> = {
 function Card({ asset, onOpen, tx }: { asset: GalleryAsset; onOpen: () => void; tx: StudioText }) {
   const look = cardLook(asset);
   const picture = cardPicture(asset);
-  const ready = asset.status === 'ready';
+  const ready = assetReady(asset);
   return (
     <button type="button" className="flex flex-col gap-1 rounded border border-neutral-200 p-1 text-left text-xs disabled:opacity-60" disabled={!ready} onClick={onOpen} data-testid="asset-card" data-id={asset.id}>
       <span className="relative flex aspect-square items-center justify-center overflow-hidden bg-neutral-100">
@@ -67,8 +70,7 @@ function Tree({ nodes, depth, selectedUrl, onPick, tx }: { nodes: TreeNode[]; de
 
 function Viewer({ asset, template, tx }: { asset: GalleryAsset; template: string | null; tx: StudioText }) {
   const kind = viewerFor(asset, template);
-  const preview = { id: asset.id, type: asset.type, name: asset.name, url: asset.url, has_animations: asset.has_animations, animation_names: asset.animation_names, status: asset.status };
-  const view = kind === 'audio' ? <AudioPreview asset={preview} /> : kind === 'image' ? <ImagePreview asset={preview} /> : kind === 'third-person' ? <ThirdPersonViewer asset={preview} /> : <ModelOrbitViewer asset={preview} />;
+  const view = kind === 'audio' ? <AudioPreview asset={asset} /> : kind === 'image' ? <ImagePreview asset={asset} /> : kind === 'third-person' ? <ThirdPersonViewer asset={asset} /> : <ModelOrbitViewer asset={asset} />;
   return <Suspense fallback={<p className="p-4 text-sm">{tx('assets.loadingViewer', 'Loading viewer...')}</p>}>{view}</Suspense>;
 }
 
@@ -158,11 +160,8 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
   const live = useLiveArtwork();
   const derived = !!(currentGame as { template_derived_from?: unknown } | null)?.template_derived_from;
   const hide = embedded && derived && isGenerating;
-  const assets = useMemo<GalleryAsset[]>(
-    () => (hide ? [] : live.items.map((i) => ({ id: i.path, type: i.type, name: i.name, url: i.url, thumbnail_url: i.thumbnail, status: 'ready', has_animations: i.hasAnimations, animation_names: i.animationNames, generation_prompt: i.generationPrompt }))),
-    [live.items, hide],
-  );
-  const tree = useMemo(() => (hide ? [] : assetTree(live.items.map((i) => ({ path: i.path, url: i.url, size_bytes: live.sizes.get(i.path) })))), [live.items, live.sizes, hide]);
+  const assets = hide ? NO_ASSETS : live.items;
+  const tree = useMemo(() => assetTree(assets), [assets]);
   const [selected, setSelected] = useState<GalleryAsset | null>(null);
   const [view, setView] = useState<'grid' | 'files'>('grid');
   const [editing, setEditing] = useState(false);
@@ -173,7 +172,7 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
   // The first ready character opens once per mounting.
   useEffect(() => {
     if (opened.current) return;
-    const character = assets.find((a) => a.type === 'character' && a.status === 'ready');
+    const character = assets.find((a) => a.type === 'character' && assetReady(a));
     if (character) {
       opened.current = true;
       setSelected(character);

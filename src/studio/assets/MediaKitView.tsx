@@ -2,7 +2,7 @@
 // section, with a large player for the chosen item and a strip of thumbnails.
 import { useEffect, useMemo, useState } from 'react';
 import { useOptionalSync } from '../../lib/sync/SyncProvider';
-import { DEFAULT_ENGINE_ORIGIN } from '../agent/builds';
+import { engineOriginOf } from '../../player/playUrl';
 import { useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { MEDIA_SECTIONS, type MediaSection } from './gallery';
@@ -52,7 +52,7 @@ export function MediaKitView() {
   const { isGenerating } = useStudioGeneration();
   const sync = useOptionalSync();
   const engineName = (currentGame?.engine_game_name as string | null | undefined) ?? '';
-  const origin = (currentGame?.engine_play_url as string | null | undefined) || DEFAULT_ENGINE_ORIGIN;
+  const origin = engineOriginOf(currentGame);
   const items = useMemo(() => (engineName ? mediaItems(sync?.fileTree ?? [], (p) => engineFileUrl(origin, engineName, p)) : []), [sync?.fileTree, origin, engineName]);
   const by = mediaBySection(items);
   const total = MEDIA_SECTIONS.reduce((n, s) => n + by[s].length, 0);

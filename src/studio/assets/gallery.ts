@@ -1,17 +1,15 @@
 // The asset gallery's rules: groups, audio subtypes, card looks, the file tree, the
 // agent prompts of regenerate and delete, and the media kit's kinds and sections.
-export interface GalleryAsset {
-  id: string;
-  type: string;
-  name: string;
-  url: string;
+import { formatBytes } from '../../pages/uploads/uploadsFormat';
+import { extensionWord, previewKind, type PreviewAsset } from '../workspace/preview/kinds';
+
+/** An asset as the gallery and the file previews show it; without a status it is ready. */
+export interface GalleryAsset extends PreviewAsset {
   thumbnail_url?: string | null;
-  preview_url?: string | null;
-  status: string;
-  has_animations?: boolean;
-  animation_names?: string[];
   generation_prompt?: string | null;
 }
+
+export const assetReady = (a: GalleryAsset): boolean => (a.status ?? 'ready') === 'ready';
 
 export interface TreeNode {
   name: string;
@@ -26,16 +24,15 @@ export type GalleryGroup = '3d_models' | 'textures' | 'images' | 'ui' | 'audio';
 export const GALLERY_ORDER: readonly GalleryGroup[] = ['3d_models', 'textures', 'images', 'ui', 'audio'];
 export type AudioSubtype = 'voice' | 'music' | 'ui' | 'ambient' | 'sfx';
 
-const extOf = (url: string) => (/\.([a-z0-9]+)$/i.exec(url.split(/[?#]/)[0])?.[1] ?? '').toLowerCase();
+const withoutQuery = (url: string) => url.split(/[?#]/)[0];
 const isUiImage = (a: GalleryAsset) => a.type === 'image' && /\/(assets\/)?ui\//i.test(a.url);
 
 export function galleryGroup(asset: GalleryAsset): GalleryGroup {
   if (asset.type === 'audio') return 'audio';
   if (asset.type === 'texture') return 'textures';
   if (asset.type === 'image') return isUiImage(asset) ? 'ui' : 'images';
-  const ext = extOf(asset.url);
-  if (['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif'].includes(ext)) return 'images';
-  return '3d_models';
+  const path = withoutQuery(asset.url);
+  return previewKind(path) === 'image' || extensionWord(path) === 'avif' ? 'images' : '3d_models';
 }
 
 export function audioSubtype(path: string): AudioSubtype | null {
@@ -107,19 +104,16 @@ export function assetTree(files: { path: string; url: string; size_bytes?: numbe
   return sort(root.children!);
 }
 
-export function fileSizeText(bytes: number | undefined): string | null {
-  if (!bytes || bytes <= 0) return null;
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${Math.round(bytes / 1024)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-}
+export const fileSizeText = (bytes: number | undefined): string | null => (bytes && bytes > 0 ? formatBytes(bytes) : null);
+
+// Tree files without a listed asset open by their preview kind; .webm files here are sounds.
+const FILE_ASSET_TYPE: Partial<Record<string, string>> = { audio: 'audio', image: 'texture', model: 'prop' };
 
 /** The asset a chosen tree file opens: the listed one with its URL, else one made from its extension, else none. */
 export function assetForFile(node: TreeNode, assets: GalleryAsset[]): GalleryAsset | null {
   const listed = assets.find((a) => a.url === node.url);
   if (listed) return listed;
-  const ext = extOf(node.name);
-  const type = ['mp3', 'wav', 'ogg', 'm4a', 'webm'].includes(ext) ? 'audio' : ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'].includes(ext) ? 'texture' : ['glb', 'gltf'].includes(ext) ? 'prop' : null;
+  const type = extensionWord(node.name) === 'webm' ? 'audio' : FILE_ASSET_TYPE[previewKind(node.name)];
   if (!type || !node.url) return null;
   return { id: node.path, type, name: node.name.replace(/\.[^.]+$/, ''), url: node.url, status: 'ready' };
 }
@@ -154,9 +148,10 @@ export const MEDIA_SECTIONS: readonly MediaSection[] = ['trailer', 'brand', 'dis
 
 export function mediaKind(path: string, given?: string | null): MediaKind {
   if (given === 'video' || given === 'image' || given === 'text' || given === 'other') return given;
-  const ext = extOf(path);
+  const file = withoutQuery(path);
+  const ext = extensionWord(file);
   if (['mp4', 'webm', 'mov', 'm4v'].includes(ext)) return 'video';
-  if (['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'].includes(ext)) return 'image';
+  if (previewKind(file) === 'image') return 'image';
   if (['md', 'txt', 'json'].includes(ext)) return 'text';
   return 'other';
 }

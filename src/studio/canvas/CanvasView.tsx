@@ -21,7 +21,7 @@ const GROUP_LABEL: Record<string, [string, string]> = {
 function Tile({ item, selected, review, onToggle, tx }: { item: ArtItem; selected: boolean; review: boolean; onToggle?: () => void; tx: StudioText }) {
   const cls = artClass(item);
   const reason = lockedReason(item);
-  const picture = cls === 'audio' || cls === 'model' ? null : item.thumbnail ?? item.url;
+  const picture = cls === 'audio' || cls === 'model' ? null : item.thumbnail_url ?? item.url;
   return (
     <button
       type="button"

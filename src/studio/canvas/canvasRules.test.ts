@@ -13,7 +13,7 @@ import {
   type ArtItem,
 } from './canvasRules';
 
-const item = (path: string, type: ArtItem['type'] = 'image'): ArtItem => ({ id: path, path, type, name: path, url: '', thumbnail: null, hasAnimations: false, animationNames: [], generationPrompt: null });
+const item = (path: string, type: ArtItem['type'] = 'image'): ArtItem => ({ id: path, path, type, name: path, url: '', thumbnail_url: null, has_animations: false, animation_names: [], generation_prompt: null });
 
 describe('canvas art classes', () => {
   it.each([

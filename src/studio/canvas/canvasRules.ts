@@ -1,5 +1,7 @@
 // Canvas: the game's live artwork as items, their art classes and groups, what may be
 // edited, display titles, the related-art offer after an approval, and error wording.
+import type { GalleryAsset } from '../assets/gallery';
+
 export interface LiveFile {
   path: string;
   filename?: string;
@@ -21,16 +23,15 @@ export interface LiveArtwork {
 
 export type ArtType = 'character' | 'prop' | 'environment' | 'weapon' | 'texture' | 'image' | 'audio';
 
-export interface ArtItem {
-  id: string;
+/** A live artwork file, shaped so that the gallery and the file previews take it as it is. */
+export interface ArtItem extends GalleryAsset {
   path: string;
   type: ArtType;
-  name: string;
-  url: string;
-  thumbnail: string | null;
-  hasAnimations: boolean;
-  animationNames: string[];
-  generationPrompt: string | null;
+  thumbnail_url: string | null;
+  has_animations: boolean;
+  animation_names: string[];
+  generation_prompt: string | null;
+  size_bytes?: number;
 }
 
 export type ArtClass = 'storefront' | 'audio' | 'texture' | 'background' | 'pixel_sprite' | 'sprite' | 'ui' | 'model' | 'other';
@@ -110,10 +111,11 @@ export function artItems(live: LiveArtwork, engineOrigin: string): ArtItem[] {
         type,
         name: stem(name).replace(/_/g, ' '),
         url: f.url ? artUrl(f.url, engineOrigin, f.created_at, f.size_bytes) : '',
-        thumbnail: f.thumbnail_url ? artUrl(f.thumbnail_url, engineOrigin, f.created_at, f.size_bytes) : null,
-        hasAnimations: f.has_animations === true,
-        animationNames: Array.isArray(f.animation_names) ? f.animation_names : [],
-        generationPrompt: f.generation_prompt ?? null,
+        thumbnail_url: f.thumbnail_url ? artUrl(f.thumbnail_url, engineOrigin, f.created_at, f.size_bytes) : null,
+        has_animations: f.has_animations === true,
+        animation_names: Array.isArray(f.animation_names) ? f.animation_names : [],
+        generation_prompt: f.generation_prompt ?? null,
+        size_bytes: f.size_bytes,
       };
     });
 }

@@ -3,14 +3,14 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api, apiPath, seg } from '../../lib/api';
-import { DEFAULT_ENGINE_ORIGIN } from '../agent/builds';
+import { engineOriginOf } from '../../player/playUrl';
 import { useStudioGame } from '../StudioProvider';
 import { artItems, type LiveArtwork } from './canvasRules';
 
 export function useLiveArtwork() {
   const { currentGame } = useStudioGame();
   const engineName = (currentGame?.engine_game_name as string | null | undefined) ?? null;
-  const engineOrigin = (currentGame?.engine_play_url as string | null | undefined) || DEFAULT_ENGINE_ORIGIN;
+  const engineOrigin = engineOriginOf(currentGame);
   const live = useQuery({
     queryKey: ['canvas-assets-live', engineName],
     queryFn: () => api.get<LiveArtwork>(apiPath`/games/live-assets/${seg.name(engineName)}/`),
@@ -20,9 +20,5 @@ export function useLiveArtwork() {
     refetchOnWindowFocus: false,
   });
   const items = useMemo(() => artItems(live.data ?? {}, engineOrigin), [live.data, engineOrigin]);
-  const sizes = useMemo(() => {
-    const all = [...(live.data?.models ?? []), ...(live.data?.images ?? []), ...(live.data?.audio ?? [])];
-    return new Map(all.map((f) => [f.path, f.size_bytes ?? 0]));
-  }, [live.data]);
-  return { items, sizes, loading: live.isLoading, failed: live.isError, refetch: live.refetch };
+  return { items, loading: live.isLoading, failed: live.isError, refetch: live.refetch };
 }

@@ -9,6 +9,7 @@ import { mergeQueue, mergeSteering, nextActivityCursor, pollDelay, sameCollabora
 import { createQueueOps, type QueueOptions } from '../agent/queue';
 import type { GameRecord, PollAnswer } from '../agent/types';
 import * as builds from './builds';
+import { takePrefetchedGame } from './gamePrefetch';
 import { newBook, type Core, type StudioPorts } from './context';
 import * as dispatch from './dispatch';
 import * as lifecycle from './lifecycle';
@@ -75,7 +76,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     if (!core.api || store.getState().game || store.getState().gameLoadError) return;
     let game: GameRecord;
     try {
-      game = await core.api.game();
+      game = await (takePrefetchedGame<GameRecord>(gameId!) ?? core.api.game());
     } catch (error) {
       if (disposed) return;
       const status = (error as { response?: { status?: number } })?.response?.status;

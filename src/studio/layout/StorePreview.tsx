@@ -1,9 +1,10 @@
 // The store place's preview of the game's store page: the site page at the store path
 // in a 390 × 760 frame scaled to the column, refreshed on settings changes and on
-// request; without a store path, the way to make one.
+// request; without a store path, the way to make one. The site is the page's own origin
+// in a browser and the configured site inside the desktop program.
 import { useEffect, useRef, useState } from 'react';
 import { Sheet } from '../../components/kit/overlay/Sheet';
-import { SITE_ORIGIN } from '../../lib/config/buildSettings';
+import { siteOrigin } from '../../lib/desktop/flag';
 import { useStudioText } from './texts';
 
 export const STORE_FRAME = { width: 390, height: 760 } as const;
@@ -35,7 +36,7 @@ function StoreFrame({ storePath, version }: { storePath: string; version: string
         <iframe
           key={`${storePath}:${version}:${refresh}`}
           title={tx('manage.store.previewTitle', 'Store page preview')}
-          src={new URL(storePath, SITE_ORIGIN).toString()}
+          src={new URL(storePath, siteOrigin()).toString()}
           sandbox="allow-scripts allow-same-origin"
           width={STORE_FRAME.width}
           height={STORE_FRAME.height}
@@ -64,7 +65,7 @@ export function StorePreview({ storePath, version, wide, onChooseWho }: { storeP
   return (
     <div className="flex flex-col gap-2">
       {storePath ? (
-        <a href={new URL(storePath, SITE_ORIGIN).toString()} target="_blank" rel="noopener noreferrer" className="text-sm underline">
+        <a href={new URL(storePath, siteOrigin()).toString()} target="_blank" rel="noopener noreferrer" className="text-sm underline">
           {tx('manage.store.open', 'Open store page')}
         </a>
       ) : null}

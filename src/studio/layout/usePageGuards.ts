@@ -24,7 +24,6 @@ export function useStudioPageGuards(): void {
   const sync = useOptionalSync();
   const chat = useStudioChat();
   const { isGenerating } = useStudioGeneration();
-  const unsavedCode = Object.values(sync?.buffers ?? {}).some((b) => b.dirty);
-  useReloadGuard(unsavedCode);
+  useReloadGuard(sync?.anyDirty ?? false);
   useReloadGuard(runStateBusy({ isGenerating, isRouting: chat.isRouting, isSendingNew: chat.isSendingNew, isSendingContinue: chat.isSendingContinue }));
 }

@@ -10,7 +10,7 @@ import { offerText } from '../agent/builds';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useStudioLayout } from '../layout/layoutState';
 import { useAgentText, useStudioText } from '../layout/texts';
-import { GAME_CHAT_DRAWER, gameChatOffered, type GameChatFields } from './gameChat';
+import { GAME_CHAT_DRAWER, gameChatOffered, PREVIEW_HEADER_PX, type GameChatFields } from './gameChat';
 import { frameVolume, previewSilenced } from './frameAddress';
 import { GamePreview, type GamePreviewHandle } from './GamePreview';
 import { StudioPreviewPrompt, usePromptBarSetting } from './prompt/StudioPreviewPrompt';
@@ -99,6 +99,8 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
       open={chatShown}
       onClose={() => setChatOpen(false)}
       mode="non-blocking"
+      container="inline"
+      offsetTop={PREVIEW_HEADER_PX}
       title={tx('preview.gameChat', 'Game chat')}
       defaultWidth={GAME_CHAT_DRAWER.defaultWidth}
       minWidth={GAME_CHAT_DRAWER.minWidth}

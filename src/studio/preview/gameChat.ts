@@ -13,4 +13,7 @@ export function gameChatOffered(gameChatFeature: boolean, game: GameChatFields |
   return typeof game.public_id === 'string' && game.public_id !== '' && game.chat_enabled !== false && !game.organization;
 }
 
+/** The drawer lies over the frame only, below the preview header (its height). */
+export const PREVIEW_HEADER_PX = 40;
+
 export const GAME_CHAT_DRAWER = { defaultWidth: 360, minWidth: 300, maxWidth: 560, storageKey: StorageKey.studioGameChatWidth } as const;
