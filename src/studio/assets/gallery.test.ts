@@ -44,9 +44,10 @@ describe('the asset file tree', () => {
   it.each([
     [0, null],
     [512, '512 B'],
-    [2048, '2.0 KB'],
+    [2048, '2 KB'],
     [500 * 1024, '500 KB'],
     [3 * 1024 * 1024 + 100, '3.0 MB'],
+    [15 * 1024 * 1024, '15.0 MB'],
   ])('%d bytes read %s', (n, text) => expect(fileSizeText(n)).toBe(text));
 
   it('a chosen file opens the listed asset, one made from its extension, or nothing', () => {

@@ -1,6 +1,5 @@
 // The asset gallery's rules: groups, audio subtypes, card looks, the file tree, the
 // agent prompts of regenerate and delete, and the media kit's kinds and sections.
-import { formatBytes } from '../../pages/uploads/uploadsFormat';
 import { extensionWord, previewKind, type PreviewAsset } from '../workspace/preview/kinds';
 
 /** An asset as the gallery and the file previews show it; without a status it is ready. */
@@ -104,7 +103,13 @@ export function assetTree(files: { path: string; url: string; size_bytes?: numbe
   return sort(root.children!);
 }
 
-export const fileSizeText = (bytes: number | undefined): string | null => (bytes && bytes > 0 ? formatBytes(bytes) : null);
+/** The files view's size: whole kibibytes below 1 MiB, one decimal above (the uploads page rounds differently). */
+export function fileSizeText(bytes: number | undefined): string | null {
+  if (!bytes || bytes <= 0) return null;
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1024 * 1024) return `${Math.round(bytes / 1024)} KB`;
+  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+}
 
 // Tree files without a listed asset open by their preview kind; .webm files here are sounds.
 const FILE_ASSET_TYPE: Partial<Record<string, string>> = { audio: 'audio', image: 'texture', model: 'prop' };
