@@ -8,7 +8,7 @@ import { uploadReferenceImage } from '../pages/create/createApi';
 import { keyIntent } from '../studio/chat/promptRules';
 import { useSendKey } from '../studio/chat/usePromptText';
 import { usePlanChatTexts } from './planChatTexts';
-import { useReplyText, type ReplyText } from './replyText';
+import { useReplyActive, useReplyText, type ReplyText } from './replyText';
 import { doneSections } from './rules';
 import { PLAN_SECTIONS, type Plan, type PlanMessage } from './types';
 import type { usePlanChat } from './usePlanChat';
@@ -173,12 +173,13 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
   const scroller = useRef<HTMLDivElement>(null);
   const chatting = plan.status === 'chatting';
   const lastAssistant = [...plan.messages].reverse().find((m) => m.role === 'assistant');
-  const showChips = !chat.pending && !chat.streaming && !plan.game_id && chatting;
+  const streaming = useReplyActive(chat.reply);
+  const showChips = !chat.pending && !streaming && !plan.game_id && chatting;
 
   useEffect(() => {
     const el = scroller.current;
     el?.scrollTo?.({ top: el.scrollHeight, behavior: 'smooth' });
-  }, [plan.messages.length, chat.pending, chat.streaming]);
+  }, [plan.messages.length, chat.pending, streaming]);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
@@ -190,7 +191,7 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
           <Bubble key={m.id} message={m} />
         ))}
         {chat.pending ? <Bubble message={chat.pending} /> : null}
-        {chat.streaming ? <StreamingReply reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null}
+        {streaming ? <StreamingReply reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null}
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">
             {lastAssistant.chips.map((chip) => (

@@ -57,7 +57,6 @@ export function usePlanChat(planId: number | null) {
   const agentT = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
   const [pending, setPending] = useState<PlanMessage | null>(null);
   const [reply] = useState(() => new ReplyText());
-  const [streaming, setStreaming] = useState(false);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<PlanChatError | null>(null);
   const sendingRef = useRef(false);
@@ -103,7 +102,6 @@ export function usePlanChat(planId: number | null) {
       setError(null);
       setPending({ id: -Date.now(), role: 'user', content, chips: [] });
       reply.start();
-      setStreaming(true);
       const controller = new AbortController();
       abort.current = controller;
       let gotPlan = false;
@@ -119,7 +117,6 @@ export function usePlanChat(planId: number | null) {
                 client.setQueryData(planKey(planId), p);
                 setPending(null);
                 reply.clear();
-                setStreaming(false);
               },
               warnImages: (body) => warnLeftOutImages(body, agentT),
               setError: (err) => {
@@ -146,7 +143,6 @@ export function usePlanChat(planId: number | null) {
         if (!gotPlan) await client.invalidateQueries({ queryKey: planKey(planId) });
         setPending(null);
         reply.clear();
-        setStreaming(false);
         sendingRef.current = false;
         setSending(false);
         abort.current = null;
@@ -162,8 +158,7 @@ export function usePlanChat(planId: number | null) {
     loadError: query.error,
     refetch: query.refetch,
     pending,
-    /** A reply is streaming; its text is in `reply`. */
-    streaming,
+    /** The reply while it streams (`useReplyActive` tells whether one does). */
     reply,
     sending,
     error,
