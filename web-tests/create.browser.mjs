@@ -191,9 +191,13 @@ export default function createSuite(t) {
     const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
     if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 }));
     await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    // The finished message must take over the streamed element, not draw the reply anew.
+    await page.getByTestId('plan-streaming').evaluate((el) => el.setAttribute('data-streamed', ''));
     if (cdp) await cdp.send('Profiler.start');
     const streamStart = await page.evaluate(() => performance.now());
-    await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
+    // The finished message replaces the stream; waiting on its selector, not its text,
+    // keeps the wait's own polling from walking every text node inside the measured time.
+    await page.locator('[data-testid="plan-assistant-message"]').waitFor({ timeout: 60_000 });
     const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
     if (cdp) {
       const { profile } = await cdp.send('Profiler.stop');
@@ -216,7 +220,23 @@ export default function createSuite(t) {
         self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
       });
       console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => [k, Math.round(v)])));
+      // Each long task of the stream with the functions that spent its time (own time, top 4).
+      let t2 = streamStart;
+      const perTask = result.tasks.filter((task) => task.start + task.duration >= streamStart && task.duration > 50).map((task) => ({ task, self: new Map() }));
+      profile.samples.forEach((id, i) => {
+        t2 += (dt[i] ?? 0) / 1000;
+        const hit = perTask.find(({ task }) => t2 >= task.start && t2 <= task.start + task.duration);
+        if (!hit) return;
+        const f = byId.get(id).callFrame;
+        const key = `${f.functionName || '(anon)'}@${f.url.split('/').pop()}:${f.columnNumber}`;
+        hit.self.set(key, (hit.self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+      });
+      for (const { task, self: own } of perTask) {
+        console.log('[profile task]', Math.round(task.start - streamStart), Math.round(task.duration), JSON.stringify([...own].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([k, v]) => [k, Math.round(v)])));
+      }
     }
+    assert.match(await page.getByTestId('plan-assistant-message').textContent(), /word1999\./);
+    assert.equal(await page.locator('[data-testid="plan-assistant-message"][data-streamed]').count(), 1);
     const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
     const worst = during.length ? Math.max(...during) : 0;
     console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));

@@ -17,32 +17,30 @@ type Chat = ReturnType<typeof usePlanChat>;
 
 export const READY_FILL_MS = 5000;
 
-function Bubble({ message }: { message: PlanMessage }) {
-  if (message.role === 'user') {
-    return (
-      <p data-testid="plan-user-message" className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900">
-        {message.content}
-      </p>
-    );
-  }
+function UserBubble({ message }: { message: PlanMessage }) {
   return (
-    <div data-testid="plan-assistant-message">
-      <Markdown text={message.content} />
-    </div>
+    <p data-testid="plan-user-message" className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900">
+      {message.content}
+    </p>
   );
 }
 
-/** Keeps the chat's bottom in view as the reply grows, without restarting a smooth scroll every frame. */
-function StreamingReply({ reply, scroller, thinking }: { reply: ReplyText; scroller: RefObject<HTMLDivElement | null>; thinking: string }) {
-  const text = useReplyText(reply);
+/**
+ * An assistant turn: the reply while it streams (`reply`), then the plan's message. One
+ * component for both, so the message keeps the streamed reply's drawn blocks. Keeps the
+ * chat's bottom in view as the reply grows, without restarting a smooth scroll every frame.
+ */
+function AssistantTurn({ message, reply, scroller, thinking }: { message?: PlanMessage; reply?: ReplyText; scroller?: RefObject<HTMLDivElement | null>; thinking?: string }) {
+  const streamed = useReplyText(reply ?? null);
+  const text = message ? message.content : streamed;
   useLayoutEffect(() => {
-    const el = scroller.current;
-    if (el && text) el.scrollTop = el.scrollHeight;
-  }, [text, scroller]);
+    const el = scroller?.current;
+    if (el && streamed) el.scrollTop = el.scrollHeight;
+  }, [streamed, scroller]);
   if (text === null) return null;
-  if (!text) return <p className="text-neutral-500">{thinking}</p>;
+  if (!text && !message) return <p className="text-neutral-500">{thinking}</p>;
   return (
-    <div data-testid="plan-streaming">
+    <div data-testid={message ? 'plan-assistant-message' : 'plan-streaming'}>
       <Markdown text={text} />
     </div>
   );
@@ -174,6 +172,8 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
   const chatting = plan.status === 'chatting';
   const lastAssistant = [...plan.messages].reverse().find((m) => m.role === 'assistant');
   const streaming = useReplyActive(chat.reply);
+  // Once the plan holds the streamed message, it is drawn there under the stream's key.
+  const handedOver = plan.messages.some((m) => chat.messageKey(m) === chat.streamKey);
   const showChips = !chat.pending && !streaming && !plan.game_id && chatting;
 
   useEffect(() => {
@@ -183,15 +183,16 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
-      <div ref={scroller} className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto" data-testid="plan-chat">
+      <div ref={scroller} className="plan-chat-log flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto" data-testid="plan-chat">
         <p className="text-lg font-semibold">{user?.username ? t('greeting.named', { name: user.username }) : t('greeting.plain')}</p>
         <p className="font-medium">{t('intro.lead')}</p>
         <p className="text-neutral-500">{t('intro.body')}</p>
-        {plan.messages.map((m) => (
-          <Bubble key={m.id} message={m} />
-        ))}
-        {chat.pending ? <Bubble message={chat.pending} /> : null}
-        {streaming ? <StreamingReply reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null}
+        {/* One keyed list, so the streamed turn can move into its place among the messages. */}
+        {[
+          ...plan.messages.map((m) => (m.role === 'user' ? <UserBubble key={chat.messageKey(m)} message={m} /> : <AssistantTurn key={chat.messageKey(m)} message={m} />)),
+          chat.pending && !handedOver ? <UserBubble key="pending" message={chat.pending} /> : null,
+          streaming && !handedOver ? <AssistantTurn key={chat.streamKey} reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null,
+        ]}
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">
             {lastAssistant.chips.map((chip) => (

@@ -69,8 +69,12 @@ export class ReplyText {
   }
 }
 
-export function useReplyText(reply: ReplyText): string | null {
-  return useSyncExternalStore(reply.subscribe, reply.get, reply.get);
+const still = () => () => {};
+const none = () => null;
+
+/** The streaming text of `reply`; null, and no subscription, without one. */
+export function useReplyText(reply: ReplyText | null): string | null {
+  return useSyncExternalStore(reply?.subscribe ?? still, reply?.get ?? none, reply?.get ?? none);
 }
 
 /** Re-renders its caller only when a reply starts or ends. */
