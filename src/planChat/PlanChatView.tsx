@@ -12,6 +12,7 @@ import { useReplyActive, useReplyText, type ReplyText } from './replyText';
 import { doneSections } from './rules';
 import { PLAN_SECTIONS, type Plan, type PlanMessage } from './types';
 import type { usePlanChat } from './usePlanChat';
+import { Button, Textarea } from '../components/kit';
 
 type Chat = ReturnType<typeof usePlanChat>;
 
@@ -90,9 +91,9 @@ function ReadyCard({ onOpen }: { onOpen: () => void }) {
           <p className="mt-1 text-sm">{t('ready.preparing')}</p>
         </div>
       ) : (
-        <button type="button" className="rounded-md bg-neutral-900 px-4 py-2 text-white dark:bg-white dark:text-neutral-900" onClick={() => setFilling(true)}>
+        <Button variant="primary" onClick={() => setFilling(true)}>
           {t('ready.view')}
-        </button>
+        </Button>
       )}
     </section>
   );
@@ -135,13 +136,13 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
         void send();
       }}
     >
-      <textarea
+      <Textarea
         ref={area}
         data-testid="plan-composer"
         value={text}
         rows={2}
         placeholder={ownAnswer ? t('composer.placeholderOwn') : t('composer.placeholder')}
-        className="w-full resize-none rounded-lg border border-neutral-300 bg-white p-2 dark:border-neutral-700 dark:bg-neutral-900"
+        className="resize-none"
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
           const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, false);
@@ -156,9 +157,9 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
           {t('composer.attach')}
           <input type="file" accept="image/png,image/jpeg,image/webp" className="sr-only" onChange={(e) => void attach(e.target.files?.[0])} />
         </label>
-        <button type="submit" disabled={chat.sending || !text.trim()} className="ml-auto rounded-md bg-neutral-900 px-3 py-1 text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900">
+        <Button type="submit" variant="primary" size="sm" className="ml-auto" disabled={chat.sending || !text.trim()}>
           {t('composer.send')}
-        </button>
+        </Button>
       </div>
     </form>
   );
@@ -196,13 +197,13 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">
             {lastAssistant.chips.map((chip) => (
-              <button key={chip} type="button" data-testid="plan-chip" className="rounded-full border px-3 py-1 text-sm" onClick={() => void chat.send(chip)}>
+              <Button key={chip} variant="outline" size="sm" data-testid="plan-chip" onClick={() => void chat.send(chip)}>
                 {chip}
-              </button>
+              </Button>
             ))}
-            <button type="button" className="rounded-full border px-3 py-1 text-sm" onClick={() => setOwnAnswer(true)}>
+            <Button variant="ghost" size="sm" onClick={() => setOwnAnswer(true)}>
               {t('writeOwn')}
-            </button>
+            </Button>
           </div>
         ) : null}
       </div>
