@@ -134,13 +134,16 @@ export default function createSuite(t) {
     assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
     assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
 
-    // Without games, open plans sit above the composer; one is renamed, one deleted.
-    const card = (text) => page.getByTestId('open-plan').filter({ hasText: text }).locator('..');
-    await card('Harbor lights').getByRole('button', { name: 'Rename' }).click();
+    // Without games, open plans sit above the composer; their menus rename one and delete the other.
+    const menu = async (title, item) => {
+      await page.getByRole('button', { name: `More actions for ${title}` }).click();
+      await page.getByRole('menuitem', { name: item }).click();
+    };
+    await menu('Harbor lights', 'Rename');
     await page.getByTestId('plan-rename-input').fill('Harbor at dusk');
     await page.getByRole('button', { name: 'Save' }).click();
     await page.getByTestId('open-plan').filter({ hasText: 'Harbor at dusk' }).waitFor();
-    await card('Sky rails').getByRole('button', { name: 'Delete plan' }).click();
+    await menu('Sky rails', 'Delete plan');
     await page.getByRole('alertdialog').getByRole('button', { name: 'Delete plan' }).click();
     await page.getByTestId('open-plan').filter({ hasText: 'Sky rails' }).waitFor({ state: 'detached' });
     assert.deepEqual(h.fixture.model.plans.plans.filter((p) => p.owner_id === mei.id).map((p) => p.title), ['Harbor at dusk']);
