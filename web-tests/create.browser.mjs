@@ -10,47 +10,122 @@ const signedIn = (h, path) => h.open(path, SIGNED_IN);
 
 const waitUntil = (test, timeout = 20_000) => waitFor(test, 'the condition', timeout);
 
-async function signUp(h, page) {
-  await submitRegistration(page);
-  await waitPath(page, '/check-email');
-  const [key] = [...h.fixture.model.verifications.keys()];
-  await page.goto(`${h.site.origin}/verify-email/${key}`);
+/**
+ * The page time of a road through the app, read by the page itself: each step runs from
+ * the input that starts it (a click, or the address opened) to the moment its screen
+ * shows (first seen by a mutation observer), so the robot's typing and its own delays
+ * between steps are not counted. `watch` lists the screens' selectors.
+ */
+async function roadClock(page, watch) {
+  const install = (selectors) => {
+    const road = { clicks: [], seen: {} };
+    window.__road = road;
+    addEventListener('click', () => road.clicks.push(Date.now()), true);
+    const look = () => {
+      for (const sel of selectors) if (!(sel in road.seen) && document.querySelector(sel)) road.seen[sel] = Date.now();
+    };
+    new MutationObserver(look).observe(document, { subtree: true, childList: true, attributes: true });
+  };
+  // This document and every one loaded after it.
+  await page.addInitScript(install, watch);
+  await page.evaluate(install, watch);
+  let loads = 0;
+  page.on('load', () => loads++);
+  const steps = [];
+  return {
+    /** The step that ends when `selector` shows; `since` (a clock time) when no click started it. */
+    async step(name, selector, since) {
+      await page.locator(selector).first().waitFor({ timeout: 20_000 });
+      const { clicks, seen } = await page.evaluate(() => window.__road);
+      const shown = seen[selector];
+      const input = since ?? Math.max(...clicks.filter((c) => c <= shown));
+      steps.push([name, shown - input]);
+    },
+    /** The step that ends when the page has the answer of `path` (resource timing). */
+    async answered(name, path) {
+      const { clicks, end } = await page.evaluate((p) => {
+        const entry = performance.getEntriesByType('resource').find((r) => new URL(r.name).pathname === p);
+        return { clicks: window.__road.clicks, end: entry ? performance.timeOrigin + entry.responseEnd : null };
+      }, path);
+      assert.ok(end, `the page has the answer of ${path}`);
+      steps.push([name, Math.round(end - Math.max(...clicks.filter((c) => c <= end)))]);
+    },
+    get steps() {
+      return steps;
+    },
+    get loads() {
+      return loads;
+    },
+  };
 }
 
-async function answer(page, step, option) {
-  await page.locator(`[data-page="OnboardingPage"][data-step="${step}"]`).waitFor();
-  await page.locator(`[data-option="${option}"]`).click();
+const ONBOARDING_ROAD = ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'frustration', 'goal', 'username'].map((s) => `[data-page="OnboardingPage"][data-step="${s}"]`);
+const CHECK_EMAIL = '[data-page="CheckEmailPage"]';
+const SPOTLIGHT = '[role="dialog"] #spotlight-title';
+const COMPOSER = '[data-testid="new-game-prompt"]';
+const ROAD_SCREENS = [CHECK_EMAIL, ...ONBOARDING_ROAD, SPOTLIGHT, COMPOSER];
+const onboardingStep = (id) => `[data-page="OnboardingPage"][data-step="${id}"]`;
+
+async function signUp(h, page, clock) {
+  await submitRegistration(page);
+  if (clock) await clock.step('sign-up sent → "check your email"', CHECK_EMAIL);
+  await waitPath(page, '/check-email');
+  const [key] = [...h.fixture.model.verifications.keys()];
+  // The address of the mail's link, opened as a user opens it: a page load of its own.
+  const opened = Date.now();
+  await page.goto(`${h.site.origin}/verify-email/${key}`);
+  if (clock) await clock.step('mail link opened (page load) → first question', onboardingStep('usage_intent'), opened);
+  if (process.env.KORVEL_ROAD_WATERFALL) {
+    const entries = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const list = performance.getEntriesByType('resource').map((r) => [Math.round(r.startTime), Math.round(r.responseEnd), r.name.replace(/^https?:\/\/[^/]+/, '')]);
+      const paints = performance.getEntriesByType('paint').map((p) => [p.name, Math.round(p.startTime)]);
+      return { nav: [Math.round(nav.responseEnd), Math.round(nav.domContentLoadedEventEnd), Math.round(nav.loadEventEnd)], paints, list, shown: Math.round(window.__road.seen['[data-page="OnboardingPage"][data-step="usage_intent"]'] - performance.timeOrigin) };
+    });
+    console.log('[waterfall]', JSON.stringify(entries));
+  }
 }
+
+async function answer(page, step, option, clock, next) {
+  await page.locator(onboardingStep(step)).waitFor();
+  await page.locator(`[data-option="${option}"]`).click();
+  if (clock && next) await clock.step(`${step} answered → ${next}`, onboardingStep(next));
+}
+
+/** Designed pauses on the road: onboarding after each choice, the verified notice before onboarding. */
+const STEP_PAUSE_MS = 380;
+const VERIFIED_PAUSE_MS = 1500;
 
 export default function createSuite(t) {
   t.test('a new user signs up, answers onboarding and hands a first prompt to the studio exactly once', async (h) => {
     const { page } = await h.open('/register');
-    const started = Date.now();
-    await signUp(h, page);
+    const clock = await roadClock(page, ROAD_SCREENS);
+    const loadsBefore = clock.loads;
+    await signUp(h, page, clock);
     await waitPath(page, '/onboarding');
-    await answer(page, 'usage_intent', 'personal');
-    await answer(page, 'acquisition_source', 'friend');
-    await answer(page, 'make_or_sell', 'just_make');
-    await answer(page, 'persona', 'game_developer');
+    await answer(page, 'usage_intent', 'personal', clock, 'acquisition_source');
+    await answer(page, 'acquisition_source', 'friend', clock, 'make_or_sell');
+    await answer(page, 'make_or_sell', 'just_make', clock, 'persona');
+    await answer(page, 'persona', 'game_developer', clock, 'frustration');
     // The experienced persona asks what slows them down; going back to beginner drops it.
     // (A detour no new user takes: left out of the page time.)
-    await page.locator('[data-step="frustration"]').waitFor();
-    const detour = Date.now();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 7);
     await page.getByRole('button', { name: 'Back' }).click();
     await answer(page, 'persona', 'beginner');
     await page.locator('[data-step="goal"]').waitFor();
     assert.equal(await page.getByTestId('onboarding-segment').count(), 6);
-    const detourMs = Date.now() - detour;
     await page.locator('[data-option="make_a_game"]').click();
+    await clock.step('goal answered → spotlight', SPOTLIGHT);
     await page.getByRole('dialog').getByRole('button', { name: 'Continue' }).click();
-    await page.locator('[data-step="username"]').waitFor();
+    await clock.step('spotlight continued → username', onboardingStep('username'));
     await page.getByTestId('onboarding-terms').check();
     const mei = h.fixture.model.users.find((u) => u.username === 'mei');
     const [, drop] = ['Harbor lights', 'Sky rails'].map((prompt) => h.fixture.model.plans.create(mei.id, { prompt, source: 'dashboard' }));
     await page.getByTestId('onboarding-finish').click();
 
     await waitPath(page, '/create');
+    await clock.step('finished → create home', COMPOSER);
+    const fullLoads = clock.loads - loadsBefore;
     await page.getByText('Welcome to Korvel!').waitFor();
     const user = h.fixture.model.users.find((u) => u.username === 'mei');
     const record = h.fixture.model.onboarding.get(user.id);
@@ -58,15 +133,17 @@ export default function createSuite(t) {
     assert.equal(record.completions[0].username, undefined, 'keeping the proposed username sends none');
     assert.deepEqual(record.completions[0].answers, { usage_intent: 'personal', acquisition_source: 'friend', make_or_sell: 'just_make', persona: 'beginner', goal: 'make_a_game' });
     assert.match(user.profile_picture, /^avatar_1[0-5][0-9]\.webp$/);
-    const toCreate = Date.now() - started - detourMs;
 
-    // Without games, open plans sit above the composer; one is renamed, one deleted.
-    const card = (text) => page.getByTestId('open-plan').filter({ hasText: text }).locator('..');
-    await card('Harbor lights').getByRole('button', { name: 'Rename' }).click();
+    // Without games, open plans sit above the composer; their menus rename one and delete the other.
+    const menu = async (title, item) => {
+      await page.getByRole('button', { name: `More actions for ${title}` }).click();
+      await page.getByRole('menuitem', { name: item }).click();
+    };
+    await menu('Harbor lights', 'Rename');
     await page.getByTestId('plan-rename-input').fill('Harbor at dusk');
     await page.getByRole('button', { name: 'Save' }).click();
     await page.getByTestId('open-plan').filter({ hasText: 'Harbor at dusk' }).waitFor();
-    await card('Sky rails').getByRole('button', { name: 'Delete plan' }).click();
+    await menu('Sky rails', 'Delete plan');
     await page.getByRole('alertdialog').getByRole('button', { name: 'Delete plan' }).click();
     await page.getByTestId('open-plan').filter({ hasText: 'Sky rails' }).waitFor({ state: 'detached' });
     assert.deepEqual(h.fixture.model.plans.plans.filter((p) => p.owner_id === mei.id).map((p) => p.title), ['Harbor at dusk']);
@@ -74,11 +151,10 @@ export default function createSuite(t) {
 
     const prompt = page.getByTestId('new-game-prompt');
     await prompt.fill('A cozy farming game on a floating island');
-    const typed = Date.now();
     await page.getByTestId('new-game-submit').click();
     await waitPath(page, /^\/studio\/\d+$/);
     await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
-    const accepted = Date.now() - typed;
+    await clock.answered('prompt sent → accepted', '/api/games/generate/');
     const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
     assert.equal(generate.body.prompt, 'A cozy farming game on a floating island');
     assert.equal(generate.status, 200);
@@ -106,8 +182,12 @@ export default function createSuite(t) {
     assert.equal(withImage.body.prompt, 'Lantern canal: sail a lantern-lit canal town at night');
     assert.equal(withImage.body.style_reference_urls.length, 1);
     assert.match(withImage.body.style_reference_urls[0], /^https:\/\//);
+    // The verified notice, and the five answers of the road that wait before moving on.
+    const pauses = VERIFIED_PAUSE_MS + 5 * STEP_PAUSE_MS;
+    const pageTime = clock.steps.reduce((sum, [, ms]) => sum + ms, 0);
+    console.log(`[bench] sign-up to first prompt, by step (ms of page time): ${JSON.stringify(clock.steps)}`);
     console.log(
-      `[bench] sign-up to first prompt accepted: ${toCreate + accepted} ms (sign-up through onboarding to the create home ${toCreate} ms, counting the robot's form fills and onboarding's own 380 ms step pauses; prompt accepted ${accepted} ms after submit); anchor: goal 2000 ms of page time`,
+      `[bench] sign-up to first prompt accepted: page time ${pageTime} ms, of which designed pauses ${pauses} ms (the verified notice ${VERIFIED_PAUSE_MS}, 5 onboarding answers × ${STEP_PAUSE_MS}), so ${pageTime - pauses} ms without them; ${fullLoads} full page load(s) after the sign-up page (the mail link's); load average ${os.loadavg()[0].toFixed(1)}; anchor: goal 2000 ms of page time`,
     );
   });
 
@@ -191,9 +271,13 @@ export default function createSuite(t) {
     const cdp = process.env.KORVEL_PROFILE_STREAM ? await page.context().newCDPSession(page) : null;
     if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 }));
     await page.getByTestId('plan-streaming').waitFor({ timeout: 20_000 });
+    // The finished message must take over the streamed element, not draw the reply anew.
+    await page.getByTestId('plan-streaming').evaluate((el) => el.setAttribute('data-streamed', ''));
     if (cdp) await cdp.send('Profiler.start');
     const streamStart = await page.evaluate(() => performance.now());
-    await page.getByTestId('plan-assistant-message').getByText('word1999').waitFor({ timeout: 60_000 });
+    // The finished message replaces the stream; waiting on its selector, not its text,
+    // keeps the wait's own polling from walking every text node inside the measured time.
+    await page.locator('[data-testid="plan-assistant-message"]').waitFor({ timeout: 60_000 });
     const result = await page.evaluate((start) => ({ tasks: window.__longTasks, elapsed: performance.now() - start }), streamStart);
     if (cdp) {
       const { profile } = await cdp.send('Profiler.stop');
@@ -216,7 +300,23 @@ export default function createSuite(t) {
         self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
       });
       console.log('[profile]', JSON.stringify([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => [k, Math.round(v)])));
+      // Each long task of the stream with the functions that spent its time (own time, top 4).
+      let t2 = streamStart;
+      const perTask = result.tasks.filter((task) => task.start + task.duration >= streamStart && task.duration > 50).map((task) => ({ task, self: new Map() }));
+      profile.samples.forEach((id, i) => {
+        t2 += (dt[i] ?? 0) / 1000;
+        const hit = perTask.find(({ task }) => t2 >= task.start && t2 <= task.start + task.duration);
+        if (!hit) return;
+        const f = byId.get(id).callFrame;
+        const key = `${f.functionName || '(anon)'}@${f.url.split('/').pop()}:${f.columnNumber}`;
+        hit.self.set(key, (hit.self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+      });
+      for (const { task, self: own } of perTask) {
+        console.log('[profile task]', Math.round(task.start - streamStart), Math.round(task.duration), JSON.stringify([...own].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([k, v]) => [k, Math.round(v)])));
+      }
     }
+    assert.match(await page.getByTestId('plan-assistant-message').textContent(), /word1999\./);
+    assert.equal(await page.locator('[data-testid="plan-assistant-message"][data-streamed]').count(), 1);
     const during = result.tasks.filter((task) => task.start + task.duration >= streamStart).map((task) => task.duration);
     const worst = during.length ? Math.max(...during) : 0;
     console.log("[bench] long tasks (start after stream, duration):", JSON.stringify(result.tasks.map((task) => [Math.round(task.start - streamStart), Math.round(task.duration)])));

@@ -19,6 +19,10 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
   const shellIfKey = signedInKey ? [SHELL] : [];
   const records = [
     ...r(['/login', '/register'], [], ['LoginPage', 'RegisterPage']),
+    ...r(['/verify-email/:key'], [], ['VerifyEmailPage']),
+    ...r(['/check-email'], [], ['CheckEmailPage']),
+    ...r(['/onboarding'], ['onboarding'], ['OnboardingPage']),
+    ...r(['/onboarding/first-game'], ['onboarding', 'workshop', 'planChat', 'studio'], ['GuidedCreationPage']),
     ...r(['/help'], ['marketing'], [...shellIfKey, 'HelpPage']),
     ...r(['/game/:slug'], ['game', 'revamp', 'releases', 'comments'], [...shellIfKey, 'GameStorePage']),
     ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['PlayPage']),

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { markdownBlocks, renderSafeMarkdown } from './Markdown';
+import { markdownBlocks, renderSafeMarkdown, splitMarkdownBlocks } from './Markdown';
 
 describe('safe markdown', () => {
   test.each([
@@ -32,4 +32,24 @@ describe('markdown blocks', () => {
     ['```\ncode\n\nstill code\n```\n\nafter', ['```\ncode\n\nstill code\n```', 'after']],
     ['', []],
   ])('%j', (text, blocks) => expect(markdownBlocks(text)).toEqual(blocks));
+
+  // A streamed text grows by any number of characters at a time: resuming from the split
+  // of every shorter prefix gives the fresh split, with the finished blocks kept as they were.
+  test.each([
+    'one\n\ntwo **bold**\nmore\n\n\nthree',
+    '# Title\n\n```js\nconst a = 1;\n\nconst b = 2;\n```\n\nafter the fence\n\n~~~\nx\n~~~',
+    'para\n   ```\nindented fence\n\n   ```\ntail\n\n',
+  ])('resuming a growing text: %j', (text) => {
+    for (let cut = 0; cut <= text.length; cut++) {
+      const before = splitMarkdownBlocks(text.slice(0, cut));
+      const after = splitMarkdownBlocks(text, before);
+      expect(after.blocks).toEqual(markdownBlocks(text));
+      before.blocks.slice(0, -1).forEach((block, i) => expect(after.blocks[i]).toBe(block));
+    }
+  });
+
+  test('a text that does not extend the last one is split afresh', () => {
+    const before = splitMarkdownBlocks('one\n\ntwo');
+    expect(splitMarkdownBlocks('uno\n\ndos', before).blocks).toEqual(['uno', 'dos']);
+  });
 });

@@ -4,7 +4,7 @@
 // be set as HTML.
 import { micromark } from 'micromark';
 import { gfm, gfmHtml } from 'micromark-extension-gfm';
-import { memo, useMemo } from 'react';
+import { memo, useMemo, useRef } from 'react';
 import { cn } from './kit/cn';
 import { allowedUserLink } from './kit/safeUrl';
 
@@ -40,25 +40,55 @@ export function renderSafeMarkdown(text: string, { images = true }: { images?: b
   return template.innerHTML;
 }
 
+/** Blocks of a text, and where its last block starts so a longer text can resume there. */
+export interface BlockSplit {
+  text: string;
+  blocks: string[];
+  /** Offset of the last block's first line, and whether a code fence was open before it. */
+  tailStart: number;
+  tailFenced: boolean;
+}
+
+const FENCE = /^\s{0,3}(```|~~~)/;
+
 /**
  * Splits a text into blocks at blank lines outside code fences. Long replies are drawn
- * block by block so a growing reply parses only its last block again.
+ * block by block so a growing reply parses only its last block again. Given the split
+ * of a text this one extends, only the last block on is split again and the blocks
+ * before it are the same strings, so their drawn blocks are left alone.
  */
-export function markdownBlocks(text: string): string[] {
-  const blocks: string[] = [];
+export function splitMarkdownBlocks(text: string, previous?: BlockSplit): BlockSplit {
+  const resume = !!previous && previous.blocks.length > 0 && text.startsWith(previous.text);
+  const blocks = resume ? previous.blocks.slice(0, -1) : [];
+  let pos = resume ? previous.tailStart : 0;
+  let fenced = resume ? previous.tailFenced : false;
+  let tailStart = pos;
+  let tailFenced = fenced;
   let current: string[] = [];
-  let fenced = false;
-  for (const line of text.split('\n')) {
-    if (/^\s{0,3}(```|~~~)/.test(line)) fenced = !fenced;
+  for (;;) {
+    const end = text.indexOf('\n', pos);
+    const line = text.slice(pos, end === -1 ? text.length : end);
+    const fencedBefore = fenced;
+    if (FENCE.test(line)) fenced = !fenced;
     if (!fenced && line.trim() === '' && current.length) {
       blocks.push(current.join('\n'));
       current = [];
     } else if (fenced || line.trim() !== '') {
+      if (!current.length) {
+        tailStart = pos;
+        tailFenced = fencedBefore;
+      }
       current.push(line);
     }
+    if (end === -1) break;
+    pos = end + 1;
   }
   if (current.length) blocks.push(current.join('\n'));
-  return blocks;
+  return { text, blocks, tailStart, tailFenced };
+}
+
+export function markdownBlocks(text: string): string[] {
+  return splitMarkdownBlocks(text).blocks;
 }
 
 const CACHE_LIMIT = 500;
@@ -80,12 +110,16 @@ function cachedBlock(block: string, images: boolean, settled: boolean): string {
 
 const Block = memo(function Block({ text, images, settled }: { text: string; images: boolean; settled: boolean }) {
   const html = useMemo(() => cachedBlock(text, images, settled), [text, images, settled]);
-  return <div dangerouslySetInnerHTML={{ __html: html }} />;
+  return <div data-settled={settled || undefined} dangerouslySetInnerHTML={{ __html: html }} />;
 });
 
 /** `images={false}` shows a picture's alt text instead of fetching it. */
 export const Markdown = memo(function Markdown({ text, className, images = true }: { text: string; className?: string; images?: boolean }) {
-  const blocks = useMemo(() => markdownBlocks(text), [text]);
+  const split = useRef<BlockSplit | undefined>(undefined);
+  const blocks = useMemo(() => {
+    split.current = splitMarkdownBlocks(text, split.current);
+    return split.current.blocks;
+  }, [text]);
   return (
     <div className={cn('korvel-markdown space-y-2 break-words', className)}>
       {blocks.map((block, i) => (

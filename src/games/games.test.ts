@@ -6,6 +6,8 @@ import { applyGameEvent, patchRow, type GameEvent } from './patch';
 import { continueBuilding, firstPlayerSteps, libraryRedirect, localizeRunError, localizeRunErrors, normaliseFilter, parseRouteId, rowAction } from './rules';
 import type { GameListPage, GameRow, HomeSummary } from './types';
 import { listPollInterval } from './useGames';
+import { failureCodeWording } from '../studio/agent/failures';
+import { englishAgentT, type AgentT } from '../studio/agent/texts';
 
 const row = (id: number, over: Partial<GameRow> = {}): GameRow => ({
   id,
@@ -195,13 +197,16 @@ describe('selections', () => {
 });
 
 describe('failed rows in the reader\'s language', () => {
-  const wording = (code: string) => ({ at_capacity: 'Wir sind ausgelastet.', internal: 'chatMessages.generationGeneric', stalled: 'Raw stall' })[code] ?? null;
+  // The studio's own lookup, with one text translated as a loaded language would have it.
+  const germanT: AgentT = (key, vars) => (key === 'agent.generationAtCapacity' ? 'Wir sind ausgelastet.' : englishAgentT(key, vars));
+  const wording = (code: string) => failureCodeWording(code, germanT);
   const failed = (detail: GameRow['run_detail']) => row(1, { run_state: 'failed', run_detail: detail });
+  const stalled = englishAgentT('agent.generationStalled');
   test.each<[string, GameRow, string | undefined]>([
     ['a known code takes the wording', failed({ error_code: 'at_capacity', error: 'At capacity' }), 'Wir sind ausgelastet.'],
-    ['wording still a key keeps the raw error', failed({ error_code: 'internal', error: 'Boom' }), 'Boom'],
-    ['wording equal to the raw error keeps it', failed({ error_code: 'stalled', error: 'Raw stall' }), 'Raw stall'],
+    ['wording equal to the raw error keeps the row', failed({ error_code: 'stalled', error: stalled }), stalled],
     ['an unknown code keeps the raw error', failed({ error_code: 'mystery', error: 'Odd' }), 'Odd'],
+    ['a prototype name is not a code', failed({ error_code: 'constructor', error: 'Proto' }), 'Proto'],
     ['no code keeps the raw error', failed({ error: 'Plain' }), 'Plain'],
     ['a row that is not failed is left alone', row(1, { run_state: 'building', run_detail: { error_code: 'at_capacity', error: 'x' } }), 'x'],
   ])('%s', (_name, input, expected) => {
@@ -211,7 +216,7 @@ describe('failed rows in the reader\'s language', () => {
   });
 
   test('a list keeps its identity unless a row changed', () => {
-    const rows = [row(1), failed({ error_code: 'internal', error: 'Boom' })];
+    const rows = [row(1), failed({ error_code: 'mystery', error: 'Boom' })];
     expect(localizeRunErrors(rows, wording)).toBe(rows);
     const changed = localizeRunErrors([...rows, failed({ error_code: 'at_capacity' })], wording);
     expect(changed[0]).toBe(rows[0]);

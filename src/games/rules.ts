@@ -132,14 +132,14 @@ export type RunErrorWording = (code: string) => string | null;
 
 /**
  * A failed row with the studio's wording of its error code in place of the raw error.
- * Wording that is still a key, or says nothing new, keeps the raw text; an unchanged
+ * An unknown code, or wording that says nothing new, keeps the raw text; an unchanged
  * row is the same object.
  */
 export function localizeRunError<T extends Pick<GameRow, 'run_state' | 'run_detail'>>(row: T, wording: RunErrorWording): T {
   const detail = row.run_detail;
   if (row.run_state !== 'failed' || !detail || typeof detail.error_code !== 'string') return row;
   const text = wording(detail.error_code);
-  if (!text || text.startsWith('chatMessages.') || text === detail.error) return row;
+  if (!text || text === detail.error) return row;
   return { ...row, run_detail: { ...detail, error: text } };
 }
 

@@ -7,7 +7,7 @@ import { statusOf } from '../lib/api/errors';
 import { onSignedInEvent, useSignedInStore } from '../shell/socket/signedInEvents';
 import type { SocketStatus } from '../shell/socket/userSocket';
 import { useTexts } from '../lib/i18n/useTexts';
-import { FAILURE_TEXT_KEYS, type FailureCode } from '../studio/agent/failures';
+import { failureCodeWording } from '../studio/agent/failures';
 import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
 import { archiveGame, fetchCounts, fetchHome, fetchLatestComments, fetchListPage, fetchOverview, publishGame } from './gamesApi';
 import { gameKeys, LIST_FRESH_MS, POLL_MS } from './keys';
@@ -29,7 +29,7 @@ function useListPolling() {
 /** The studio's wording of run-failure codes; a new function when the language or the loaded texts change. */
 function useRunErrorWording(): RunErrorWording {
   const t = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
-  return useCallback((code: string) => (code in FAILURE_TEXT_KEYS ? t(FAILURE_TEXT_KEYS[code as FailureCode]) : null), [t]);
+  return useCallback((code: string) => failureCodeWording(code, t), [t]);
 }
 
 export function useHome() {

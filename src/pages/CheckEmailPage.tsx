@@ -5,7 +5,9 @@ export default function CheckEmailPage() {
   const t = useAuthTexts();
   return (
     <AuthPageFrame title={t('title.checkEmail')}>
-      <h1 className="mb-2 text-2xl font-semibold">{t('checkEmail.title')}</h1>
+      <h1 data-page="CheckEmailPage" className="mb-2 text-2xl font-semibold">
+        {t('checkEmail.title')}
+      </h1>
       <p className="mb-4">{t('checkEmail.text')}</p>
       <p className="text-sm text-neutral-500">
         {t('checkEmail.notReceived')}{' '}

@@ -8,6 +8,7 @@ import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
+import { prefetchRoute } from '../app/routePrefetch';
 import { AuthPageFrame, LocalLink } from './common';
 import { signupCompleted, signupEmailVerified } from '../lib/telemetry/signupSteps';
 
@@ -50,6 +51,8 @@ export default function VerifyEmailPage() {
         sessionStore.remove(StorageKey.pendingSignup);
         setState({ kind: 'done' });
         const next = nextAfterVerification();
+        // The next page loads while the notice shows.
+        prefetchRoute(next);
         setTimeout(() => navigate(next, { replace: true }), 1500);
       })
       .catch((error) => {

@@ -1,6 +1,7 @@
 // The plan's build button, with the reason beside it while the server holds the build.
 import type { BuildHold } from './buildHold';
 import { usePlanChatTexts, type PlanChatTextKey } from './planChatTexts';
+import { Button } from '../components/kit';
 
 interface Props {
   hold: BuildHold | null;
@@ -21,15 +22,9 @@ export function PlanBuildAction({ hold, holdHint, building, label, onBuild }: Pr
           <p>{t(holdHint)}</p>
         </div>
       ) : null}
-      <button
-        type="button"
-        data-testid="plan-build"
-        disabled={building || !!hold}
-        onClick={onBuild}
-        className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
-      >
+      <Button variant="primary" data-testid="plan-build" disabled={building || !!hold} onClick={onBuild}>
         {label}
-      </button>
+      </Button>
     </>
   );
 }

@@ -6,6 +6,7 @@ import { Modal } from '../components/kit/overlay/Modal';
 import { deletePlan, renamePlan } from './plansApi';
 import { usePlanChatTexts } from './planChatTexts';
 import type { Plan } from './types';
+import { Button, Input } from '../components/kit';
 
 export const PLAN_TITLE_MAX = 80;
 
@@ -19,8 +20,6 @@ function useRefreshPlans() {
   const client = useQueryClient();
   return (id: number) => Promise.all([client.invalidateQueries({ queryKey: ['plans'] }), client.invalidateQueries({ queryKey: ['plan', id] })]);
 }
-
-const button = 'rounded-md px-3 py-1.5 text-sm font-medium disabled:opacity-50';
 
 export function RenamePlanDialog({ plan, onClose }: { plan: Plan; onClose: () => void }) {
   const t = usePlanChatTexts();
@@ -48,22 +47,19 @@ export function RenamePlanDialog({ plan, onClose }: { plan: Plan; onClose: () =>
           void save();
         }}
       >
-        <input
+        <Input
           data-testid="plan-rename-input"
           value={name}
           maxLength={PLAN_TITLE_MAX}
           placeholder={t('planCard.namePlaceholder')}
           aria-label={t('planCard.namePlaceholder')}
           onChange={(e) => setName(e.target.value)}
-          className="rounded-md border border-neutral-300 bg-transparent px-2 py-1.5 dark:border-neutral-700"
         />
         <div className="flex justify-end gap-2">
-          <button type="button" className={button} onClick={onClose}>
-            {t('planCard.cancel')}
-          </button>
-          <button type="submit" disabled={!allowed} className={`${button} bg-neutral-900 text-white dark:bg-white dark:text-neutral-900`}>
+          <Button onClick={onClose}>{t('planCard.cancel')}</Button>
+          <Button type="submit" variant="primary" disabled={!allowed}>
             {saving ? t('planCard.saving') : t('planCard.save')}
-          </button>
+          </Button>
         </div>
       </form>
     </Modal>
@@ -95,12 +91,10 @@ export function DeletePlanDialog({ plan, onClose }: { plan: Plan; onClose: () =>
         </p>
       ) : null}
       <div className="flex justify-end gap-2">
-        <button type="button" className={button} onClick={onClose}>
-          {t('planCard.cancel')}
-        </button>
-        <button type="button" disabled={deleting} className={`${button} bg-red-600 text-white`} onClick={() => void remove()}>
+        <Button onClick={onClose}>{t('planCard.cancel')}</Button>
+        <Button variant="danger" disabled={deleting} onClick={() => void remove()}>
           {deleting ? t('planCard.deleting') : t('planCard.delete')}
-        </button>
+        </Button>
       </div>
     </Modal>
   );

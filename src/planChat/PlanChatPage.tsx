@@ -18,6 +18,7 @@ import { planTitle, reviewLayout } from './rules';
 import { StudioOnlyPlan } from './StudioOnlyPlan';
 import { usePlanBuild } from './usePlanBuild';
 import { usePlanChat } from './usePlanChat';
+import { Button } from '../components/kit';
 
 function Header({ step, onBack }: { step: 1 | 2; onBack: () => void }) {
   const t = usePlanChatTexts();
@@ -25,9 +26,9 @@ function Header({ step, onBack }: { step: 1 | 2; onBack: () => void }) {
   const steps = [t('steps.set'), t('steps.review'), t('steps.build')];
   return (
     <header className="flex items-center gap-3">
-      <button type="button" className="underline" onClick={onBack}>
+      <Button variant="ghost" size="sm" onClick={onBack}>
         {t('back')}
-      </button>
+      </Button>
       <ol className="flex flex-1 justify-center gap-3 text-sm">
         {steps.map((label, i) => (
           <li key={label} aria-current={i + 1 === step ? 'step' : undefined} className={i + 1 === step ? 'font-semibold' : 'text-neutral-500'}>
@@ -35,9 +36,9 @@ function Header({ step, onBack }: { step: 1 | 2; onBack: () => void }) {
           </li>
         ))}
       </ol>
-      <button type="button" className="underline" onClick={() => navigate('/create')}>
+      <Button variant="ghost" size="sm" onClick={() => navigate('/create')}>
         {t('skip')}
-      </button>
+      </Button>
     </header>
   );
 }
@@ -125,9 +126,9 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
       <main className="mx-auto flex max-w-xl flex-col items-center gap-3 p-6 text-center" data-page="PlanChatPage">
         <PageTitle title={t('page.title')} />
         <p role="alert">{loadErrorText(chat.loadError, t)}</p>
-        <button type="button" className="underline" onClick={() => navigate('/create')}>
+        <Button variant="ghost" onClick={() => navigate('/create')}>
           {t('skip')}
-        </button>
+        </Button>
       </main>
     );
   }

@@ -8,41 +8,40 @@ import { uploadReferenceImage } from '../pages/create/createApi';
 import { keyIntent } from '../studio/chat/promptRules';
 import { useSendKey } from '../studio/chat/usePromptText';
 import { usePlanChatTexts } from './planChatTexts';
-import { useReplyText, type ReplyText } from './replyText';
+import { useReplyActive, useReplyText, type ReplyText } from './replyText';
 import { doneSections } from './rules';
 import { PLAN_SECTIONS, type Plan, type PlanMessage } from './types';
 import type { usePlanChat } from './usePlanChat';
+import { Button, Textarea } from '../components/kit';
 
 type Chat = ReturnType<typeof usePlanChat>;
 
 export const READY_FILL_MS = 5000;
 
-function Bubble({ message }: { message: PlanMessage }) {
-  if (message.role === 'user') {
-    return (
-      <p data-testid="plan-user-message" className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900">
-        {message.content}
-      </p>
-    );
-  }
+function UserBubble({ message }: { message: PlanMessage }) {
   return (
-    <div data-testid="plan-assistant-message">
-      <Markdown text={message.content} />
-    </div>
+    <p data-testid="plan-user-message" className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900">
+      {message.content}
+    </p>
   );
 }
 
-/** Keeps the chat's bottom in view as the reply grows, without restarting a smooth scroll every frame. */
-function StreamingReply({ reply, scroller, thinking }: { reply: ReplyText; scroller: RefObject<HTMLDivElement | null>; thinking: string }) {
-  const text = useReplyText(reply);
+/**
+ * An assistant turn: the reply while it streams (`reply`), then the plan's message. One
+ * component for both, so the message keeps the streamed reply's drawn blocks. Keeps the
+ * chat's bottom in view as the reply grows, without restarting a smooth scroll every frame.
+ */
+function AssistantTurn({ message, reply, scroller, thinking }: { message?: PlanMessage; reply?: ReplyText; scroller?: RefObject<HTMLDivElement | null>; thinking?: string }) {
+  const streamed = useReplyText(reply ?? null);
+  const text = message ? message.content : streamed;
   useLayoutEffect(() => {
-    const el = scroller.current;
-    if (el && text) el.scrollTop = el.scrollHeight;
-  }, [text, scroller]);
+    const el = scroller?.current;
+    if (el && streamed) el.scrollTop = el.scrollHeight;
+  }, [streamed, scroller]);
   if (text === null) return null;
-  if (!text) return <p className="text-neutral-500">{thinking}</p>;
+  if (!text && !message) return <p className="text-neutral-500">{thinking}</p>;
   return (
-    <div data-testid="plan-streaming">
+    <div data-testid={message ? 'plan-assistant-message' : 'plan-streaming'}>
       <Markdown text={text} />
     </div>
   );
@@ -92,9 +91,9 @@ function ReadyCard({ onOpen }: { onOpen: () => void }) {
           <p className="mt-1 text-sm">{t('ready.preparing')}</p>
         </div>
       ) : (
-        <button type="button" className="rounded-md bg-neutral-900 px-4 py-2 text-white dark:bg-white dark:text-neutral-900" onClick={() => setFilling(true)}>
+        <Button variant="primary" onClick={() => setFilling(true)}>
           {t('ready.view')}
-        </button>
+        </Button>
       )}
     </section>
   );
@@ -137,13 +136,13 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
         void send();
       }}
     >
-      <textarea
+      <Textarea
         ref={area}
         data-testid="plan-composer"
         value={text}
         rows={2}
         placeholder={ownAnswer ? t('composer.placeholderOwn') : t('composer.placeholder')}
-        className="w-full resize-none rounded-lg border border-neutral-300 bg-white p-2 dark:border-neutral-700 dark:bg-neutral-900"
+        className="resize-none"
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
           const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, false);
@@ -158,9 +157,9 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
           {t('composer.attach')}
           <input type="file" accept="image/png,image/jpeg,image/webp" className="sr-only" onChange={(e) => void attach(e.target.files?.[0])} />
         </label>
-        <button type="submit" disabled={chat.sending || !text.trim()} className="ml-auto rounded-md bg-neutral-900 px-3 py-1 text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900">
+        <Button type="submit" variant="primary" size="sm" className="ml-auto" disabled={chat.sending || !text.trim()}>
           {t('composer.send')}
-        </button>
+        </Button>
       </div>
     </form>
   );
@@ -173,34 +172,38 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
   const scroller = useRef<HTMLDivElement>(null);
   const chatting = plan.status === 'chatting';
   const lastAssistant = [...plan.messages].reverse().find((m) => m.role === 'assistant');
-  const showChips = !chat.pending && !chat.streaming && !plan.game_id && chatting;
+  const streaming = useReplyActive(chat.reply);
+  // Once the plan holds the streamed message, it is drawn there under the stream's key.
+  const handedOver = plan.messages.some((m) => chat.messageKey(m) === chat.streamKey);
+  const showChips = !chat.pending && !streaming && !plan.game_id && chatting;
 
   useEffect(() => {
     const el = scroller.current;
     el?.scrollTo?.({ top: el.scrollHeight, behavior: 'smooth' });
-  }, [plan.messages.length, chat.pending, chat.streaming]);
+  }, [plan.messages.length, chat.pending, streaming]);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
-      <div ref={scroller} className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto" data-testid="plan-chat">
+      <div ref={scroller} className="plan-chat-log flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto" data-testid="plan-chat">
         <p className="text-lg font-semibold">{user?.username ? t('greeting.named', { name: user.username }) : t('greeting.plain')}</p>
         <p className="font-medium">{t('intro.lead')}</p>
         <p className="text-neutral-500">{t('intro.body')}</p>
-        {plan.messages.map((m) => (
-          <Bubble key={m.id} message={m} />
-        ))}
-        {chat.pending ? <Bubble message={chat.pending} /> : null}
-        {chat.streaming ? <StreamingReply reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null}
+        {/* One keyed list, so the streamed turn can move into its place among the messages. */}
+        {[
+          ...plan.messages.map((m) => (m.role === 'user' ? <UserBubble key={chat.messageKey(m)} message={m} /> : <AssistantTurn key={chat.messageKey(m)} message={m} />)),
+          chat.pending && !handedOver ? <UserBubble key="pending" message={chat.pending} /> : null,
+          streaming && !handedOver ? <AssistantTurn key={chat.streamKey} reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null,
+        ]}
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">
             {lastAssistant.chips.map((chip) => (
-              <button key={chip} type="button" data-testid="plan-chip" className="rounded-full border px-3 py-1 text-sm" onClick={() => void chat.send(chip)}>
+              <Button key={chip} variant="outline" size="sm" data-testid="plan-chip" onClick={() => void chat.send(chip)}>
                 {chip}
-              </button>
+              </Button>
             ))}
-            <button type="button" className="rounded-full border px-3 py-1 text-sm" onClick={() => setOwnAnswer(true)}>
+            <Button variant="ghost" size="sm" onClick={() => setOwnAnswer(true)}>
               {t('writeOwn')}
-            </button>
+            </Button>
           </div>
         ) : null}
       </div>

@@ -6,6 +6,7 @@ import { prefersReducedMotion } from '../components/kit/overlay/presence';
 import { usePlanChatTexts } from './planChatTexts';
 import { dealArt, MOMENT_AUTO_MS, MOMENT_SETTLE_MS, momentTimes, type MomentOptions } from './readyMoment';
 import type { Plan } from './types';
+import { Button } from '../components/kit';
 
 type Phase = 'offer' | 'cover' | 'reveal';
 
@@ -118,9 +119,9 @@ export function ReadyMoment({ plan, title, options, onOpenReview, onClose }: Pro
         options.auto ? (
           <AutoBar label={t('moment.auto')} />
         ) : (
-          <button ref={button} type="button" className="rounded-md bg-white px-4 py-2 font-medium text-neutral-900" onClick={start}>
+          <Button ref={button} variant="overArt" size="lg" onClick={start}>
             {t('moment.view')}
-          </button>
+          </Button>
         )
       ) : null}
     </div>

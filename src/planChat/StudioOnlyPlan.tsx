@@ -7,6 +7,7 @@ import { PlanBuildAction } from './PlanBuildAction';
 import { usePlanChatTexts } from './planChatTexts';
 import { artUrl, imageOf, planLogline, planTitle } from './rules';
 import type { Plan } from './types';
+import { Button } from '../components/kit';
 
 interface Props {
   plan: Plan;
@@ -41,9 +42,9 @@ export function StudioOnlyPlan({ plan, building, hold, onBuild }: Props) {
       {logline ? <p>{logline}</p> : null}
       {chatting ? (
         <>
-          <button type="button" className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white dark:bg-white dark:text-neutral-900" onClick={keepPlanning}>
+          <Button variant="primary" onClick={keepPlanning}>
             {t('studioOnly.continue')}
-          </button>
+          </Button>
           <p className="text-sm text-neutral-500">{t('studioOnly.continueNote')}</p>
         </>
       ) : (

@@ -6,7 +6,7 @@ import { planSignatureKey, readHold, writeHold } from './buildHold';
 import { doneSections, planPath, planTags, reviewLayout } from './rules';
 import { createFrameSplitter, parseFrame, readEventStream, type StreamEvent } from './sse';
 import type { Plan } from './types';
-import { applyStreamEvent } from './usePlanChat';
+import { applyStreamEvent, newReply } from './usePlanChat';
 
 const plan = (over: Partial<Plan> = {}): Plan => ({ id: 7, status: 'chatting', messages: [], title: 'Orchard', ...over });
 
@@ -57,6 +57,16 @@ describe('stream frames', () => {
     expect(h.warnImages).toHaveBeenCalledWith({ ignored_image_urls: ['u'] });
     expect(h.setError).toHaveBeenCalledWith({ status: 500, code: 'error', message: 'm', ref: null });
   });
+});
+
+describe('the message a stream added', () => {
+  const msg = (id: number, role: 'user' | 'assistant') => ({ id, role, content: `m${id}`, chips: [] });
+  test.each<[string, Plan | undefined, Plan, number | null]>([
+    ['the new last assistant message', plan({ messages: [msg(1, 'assistant')] }), plan({ messages: [msg(1, 'assistant'), msg(2, 'user'), msg(3, 'assistant')] }), 3],
+    ['none when the answer was already there', plan({ messages: [msg(1, 'assistant')] }), plan({ messages: [msg(1, 'assistant'), msg(2, 'user')] }), null],
+    ['the first answer of a plan not yet loaded', undefined, plan({ messages: [msg(2, 'user'), msg(3, 'assistant')] }), 3],
+    ['none in a plan without answers', plan(), plan({ messages: [msg(2, 'user')] }), null],
+  ])('%s', (_name, before, after, expected) => expect(newReply(before, after)).toBe(expected));
 });
 
 describe('build hold', () => {

@@ -35,6 +35,19 @@ describe('ReplyText', () => {
     expect(seen).toEqual(['', 'A moonlit orchard', 'A moonlit orchard.']);
   });
 
+  it('is active from start to clear, through the empty text before the first words', () => {
+    const { clock, tick } = manualClock();
+    const reply = new ReplyText(clock);
+    const active: boolean[] = [];
+    reply.subscribe(() => active.push(reply.active()));
+    expect(reply.active()).toBe(false);
+    reply.start();
+    reply.append('words');
+    tick();
+    reply.clear();
+    expect(active).toEqual([true, true, false]);
+  });
+
   it.each([
     ['clear drops words still waiting for a frame', (r: ReplyText) => r.clear(), null],
     ['start of a new reply drops the old one\'s waiting words', (r: ReplyText) => r.start(), ''],

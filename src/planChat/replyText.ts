@@ -24,6 +24,9 @@ export class ReplyText {
   /** null while no reply is streaming; '' before its first words. */
   readonly get = (): string | null => this.text;
 
+  /** Whether a reply is streaming; changes only at its start and end, not per frame. */
+  readonly active = (): boolean => this.text !== null;
+
   readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
@@ -66,6 +69,15 @@ export class ReplyText {
   }
 }
 
-export function useReplyText(reply: ReplyText): string | null {
-  return useSyncExternalStore(reply.subscribe, reply.get, reply.get);
+const still = () => () => {};
+const none = () => null;
+
+/** The streaming text of `reply`; null, and no subscription, without one. */
+export function useReplyText(reply: ReplyText | null): string | null {
+  return useSyncExternalStore(reply?.subscribe ?? still, reply?.get ?? none, reply?.get ?? none);
+}
+
+/** Re-renders its caller only when a reply starts or ends. */
+export function useReplyActive(reply: ReplyText): boolean {
+  return useSyncExternalStore(reply.subscribe, reply.active, reply.active);
 }

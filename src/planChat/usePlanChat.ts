@@ -52,12 +52,30 @@ export function applyStreamEvent(
   }
 }
 
+const replyKey = (turn: number) => `reply-${turn}`;
+
+/** The assistant message a stream added to the plan, or null when it added none. */
+export function newReply(before: Plan | undefined, after: Plan): number | null {
+  const known = new Set(before?.messages.map((m) => m.id));
+  const last = [...after.messages].reverse().find((m) => m.role === 'assistant');
+  return last && !known.has(last.id) ? last.id : null;
+}
+
 export function usePlanChat(planId: number | null) {
   const client = useQueryClient();
   const agentT = useTexts<AgentTextKey>('studio', AGENT_TEXTS, { suspense: false });
   const [pending, setPending] = useState<PlanMessage | null>(null);
   const [reply] = useState(() => new ReplyText());
-  const [streaming, setStreaming] = useState(false);
+  // Each reply is drawn under one key from its first words to its place in the plan,
+  // so the finished message takes over the streamed text's blocks instead of drawing
+  // them all again.
+  const turn = useRef(0);
+  const [replyTurn, setReplyTurn] = useState(0);
+  const [replyKeys, setReplyKeys] = useState<ReadonlyMap<number, string>>(() => new Map());
+  // The message a finished stream hands its drawing to: the reply and the optimistic
+  // message stay until the plan shown holds it, so no render goes without either.
+  const [handover, setHandover] = useState<number | null>(null);
+  const handingOver = useRef(false);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<PlanChatError | null>(null);
   const sendingRef = useRef(false);
@@ -93,6 +111,15 @@ export function usePlanChat(planId: number | null) {
     [reply],
   );
 
+  const shown = query.data;
+  useEffect(() => {
+    if (handover === null || !shown?.messages.some((m) => m.id === handover)) return;
+    handingOver.current = false;
+    setHandover(null);
+    setPending(null);
+    reply.clear();
+  }, [handover, shown, reply]);
+
   const send = useCallback(
     async (raw: string, styleReferenceUrl?: string): Promise<boolean> => {
       const content = raw.trim();
@@ -103,7 +130,8 @@ export function usePlanChat(planId: number | null) {
       setError(null);
       setPending({ id: -Date.now(), role: 'user', content, chips: [] });
       reply.start();
-      setStreaming(true);
+      const thisTurn = ++turn.current;
+      setReplyTurn(thisTurn);
       const controller = new AbortController();
       abort.current = controller;
       let gotPlan = false;
@@ -116,10 +144,17 @@ export function usePlanChat(planId: number | null) {
             const whole = applyStreamEvent(e, {
               appendText: (t) => reply.append(t),
               setPlan: (p) => {
+                const before = client.getQueryData<Plan>(planKey(planId));
+                const answer = newReply(before, p);
                 client.setQueryData(planKey(planId), p);
-                setPending(null);
-                reply.clear();
-                setStreaming(false);
+                if (answer !== null) {
+                  setReplyKeys((keys) => new Map(keys).set(answer, replyKey(thisTurn)));
+                  handingOver.current = true;
+                  setHandover(answer);
+                } else {
+                  setPending(null);
+                  reply.clear();
+                }
               },
               warnImages: (body) => warnLeftOutImages(body, agentT),
               setError: (err) => {
@@ -144,9 +179,10 @@ export function usePlanChat(planId: number | null) {
         });
       } finally {
         if (!gotPlan) await client.invalidateQueries({ queryKey: planKey(planId) });
-        setPending(null);
-        reply.clear();
-        setStreaming(false);
+        if (!handingOver.current) {
+          setPending(null);
+          reply.clear();
+        }
         sendingRef.current = false;
         setSending(false);
         abort.current = null;
@@ -162,9 +198,11 @@ export function usePlanChat(planId: number | null) {
     loadError: query.error,
     refetch: query.refetch,
     pending,
-    /** A reply is streaming; its text is in `reply`. */
-    streaming,
+    /** The reply while it streams (`useReplyActive` tells whether one does). */
     reply,
+    /** The list key of the streaming reply, and of a plan message that was streamed here. */
+    streamKey: replyKey(replyTurn),
+    messageKey: (m: PlanMessage): string => replyKeys.get(m.id) ?? String(m.id),
     sending,
     error,
     artGaveUp,

@@ -28,7 +28,10 @@ export async function runSuite(harness, dir, file) {
       failed++;
       err.push(`FAIL ${file} › loading the suite\n${error?.stack ?? error}`);
     }
+    // KORVEL_TEST_NAME runs only the tests whose name holds it (one benchmark, one flow).
+    const only = process.env.KORVEL_TEST_NAME;
     for (const { name, fn } of tests) {
+      if (only && !name.includes(only)) continue;
       const began = performance.now();
       const error = await runTest(harness, name, fn);
       const took = `${((performance.now() - began) / 1000).toFixed(1)} s`;

@@ -47,6 +47,7 @@ export const ArrowRightIcon = make('M5 12h14M13 6l6 6-6 6', 'ArrowRightIcon');
 export const ArrowUpRightIcon = make('M7 17L17 7M8 7h9v9', 'ArrowUpRightIcon');
 export const CheckIcon = make('M5 12.5l4.5 4.5L19 7.5', 'CheckIcon');
 export const CopyIcon = make('M9 9h10v10H9zM5 15V5h10', 'CopyIcon');
+export const MoreIcon = make('M5 12h.01M12 12h.01M19 12h.01', 'MoreIcon');
 export const RetryIcon = make('M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7', 'RetryIcon');
 export const CloseIcon = make('M6 6l12 12M18 6L6 18', 'CloseIcon');
 export const AlertIcon = make('M12 8v5M12 16.5v.5M10.3 3.9L2.4 18a2 2 0 0 0 1.7 3h15.8a2 2 0 0 0 1.7-3L13.7 3.9a2 2 0 0 0-3.4 0z', 'AlertIcon');

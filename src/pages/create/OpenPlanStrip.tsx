@@ -3,6 +3,9 @@ import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Link } from 'react-router-dom';
 import { useLanguagePrefix } from '../../app/guards';
+import { IconButton, Menu, type MenuItemSpec } from '../../components/kit';
+import { MoreIcon } from '../../components/kit/icons';
+import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { DeletePlanDialog, RenamePlanDialog } from '../../planChat/PlanCardDialogs';
 import { usePlanChatTexts } from '../../planChat/planChatTexts';
 import { fetchOpenPlans } from '../../planChat/plansApi';
@@ -12,20 +15,25 @@ import { useWorkshopTexts } from './createTexts';
 
 export const OPEN_PLANS_KEY = (limit: number) => ['plans', 'open', limit] as const;
 
+/** The plan card's menu: open the plan, build a ready one, rename, delete. */
 function PlanActions({ plan }: { plan: Plan }) {
   const t = usePlanChatTexts();
+  const navigate = useLocaleNavigate();
   const [open, setOpen] = useState<'rename' | 'delete' | null>(null);
+  const ready = plan.status === 'ready';
+  const items: MenuItemSpec[] = [
+    { key: 'open', label: ready ? t('planCard.review') : t('planCard.continue'), onSelect: () => navigate(planPath(plan)) },
+    ...(ready ? [{ key: 'build', label: t('planCard.build'), onSelect: () => navigate(`${planPath(plan)}?start=1`) }] : []),
+    { key: 'rename', label: t('planCard.rename'), onSelect: () => setOpen('rename') },
+    { key: 'delete', label: t('planCard.delete'), tone: 'danger', onSelect: () => setOpen('delete') },
+  ];
+  const name = plan.title || plan.prompt_preview || t('planCard.untitled');
   return (
-    <span className="flex flex-col gap-1 text-xs">
-      <button type="button" className="underline" onClick={() => setOpen('rename')}>
-        {t('planCard.rename')}
-      </button>
-      <button type="button" className="text-red-600 underline" onClick={() => setOpen('delete')}>
-        {t('planCard.delete')}
-      </button>
+    <>
+      <Menu label={t('planCard.menu', { name })} items={items} trigger={<IconButton icon={MoreIcon} label={t('planCard.menu', { name })} size="sm" />} />
       {open === 'rename' ? <RenamePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
       {open === 'delete' ? <DeletePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
-    </span>
+    </>
   );
 }
 

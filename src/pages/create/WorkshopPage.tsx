@@ -3,6 +3,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { LocalRedirect } from '../../app/guards';
+import { prefetchRoute } from '../../app/routePrefetch';
 import { continueBuilding, libraryRedirect } from '../../games/rules';
 import { useGameCounts, useGameList, useLiveGameUpdates } from '../../games/useGames';
 import { localStore, sessionStore, StorageKey } from '../../lib/storage';
@@ -60,6 +61,12 @@ function Workshop() {
   const [seed, setSeed] = useState<ComposerSeed | null>(null);
   const story = useStoryIndex();
   useFocusOnNew(composer);
+  // Every road from here ends in the studio (or the plan chat): their modules load now,
+  // not after the prompt is sent.
+  useEffect(() => {
+    prefetchRoute('/studio');
+    prefetchRoute('/plan/0');
+  }, []);
   const hasGames = counts.data ? counts.data.all > 0 : undefined;
   const firstPage = list.data?.pages[0];
   const recent = firstPage && firstPage.kind !== 'plans' ? continueBuilding(firstPage.results) : [];

@@ -4,6 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { LocalRedirect } from '../../app/guards';
+import { prefetchRoute } from '../../app/routePrefetch';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { useAuth } from '../../auth/AuthProvider';
 import { bodyOf } from '../../lib/api/errors';
@@ -62,6 +63,23 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
     }, ADVANCE_DELAY_MS);
   };
 
+  const target = (pendingPrompt: string | null) =>
+    finishTarget({
+      planChatByDefault: availability.byDefault,
+      planChatRailVariant: railVariant,
+      guidedFlowVariant: guidedVariant,
+      pendingPrompt,
+      pendingStyleImage: sessionStore.get(StorageKey.pendingStyleImage),
+      pendingRunMode: sessionStore.get(StorageKey.pendingRunMode),
+      welcomeMessage: t('welcome'),
+    });
+  // On the last step the page it leads to loads while the user picks a name.
+  const onLastStep = step?.kind === 'username';
+  const nextPage = onLastStep ? target(sessionStore.get(StorageKey.pendingPrompt)).to : null;
+  useEffect(() => {
+    if (nextPage) prefetchRoute(nextPage);
+  }, [nextPage]);
+
   const finish = async (username: string) => {
     if (!user || saving) return;
     setSaving(true);
@@ -73,16 +91,8 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
       const pendingPrompt = sessionStore.get(StorageKey.pendingPrompt);
       sessionStore.remove(StorageKey.pendingPrompt);
       if (availability.byDefault) exposure('plan_chat_rail', 'onboarding', user.id);
-      const target = finishTarget({
-        planChatByDefault: availability.byDefault,
-        planChatRailVariant: railVariant,
-        guidedFlowVariant: guidedVariant,
-        pendingPrompt,
-        pendingStyleImage: sessionStore.get(StorageKey.pendingStyleImage),
-        pendingRunMode: sessionStore.get(StorageKey.pendingRunMode),
-        welcomeMessage: t('welcome'),
-      });
-      navigate(target.to, { replace: true, state: target.state });
+      const to = target(pendingPrompt);
+      navigate(to.to, { replace: true, state: to.state });
     } catch (error) {
       toast.error(firstUsernameError(error) ?? t('errors.finish'));
       setSaving(false);

@@ -37,9 +37,19 @@ const MESSAGE_RULES: [RegExp, FailureCode][] = [
   [/conversation history/i, 'session_reset'],
 ];
 
+/** Own keys only: a server code such as "constructor" must not match the object's prototype. */
+export function isFailureCode(code: unknown): code is FailureCode {
+  return typeof code === 'string' && Object.hasOwn(FAILURE_TEXT_KEYS, code);
+}
+
+/** The wording of a failure code in the reader's texts, or null for a code this side does not know. */
+export function failureCodeWording(code: string, t: AgentT): string | null {
+  return isFailureCode(code) ? t(FAILURE_TEXT_KEYS[code]) : null;
+}
+
 export function failureCode(report: Pick<GenerationStatus, 'error_code' | 'error_message'>): FailureCode {
   const code = report.error_code;
-  if (typeof code === 'string' && code in FAILURE_TEXT_KEYS) return code as FailureCode;
+  if (isFailureCode(code)) return code;
   const message = typeof report.error_message === 'string' ? report.error_message : '';
   for (const [pattern, result] of MESSAGE_RULES) if (pattern.test(message)) return result;
   return 'internal';

@@ -94,6 +94,9 @@ describe('failure text', () => {
     [{ error_code: 'declined' }, 'declined'],
     [{ error_code: 'internal' }, 'internal'],
     [{ error_code: 'bogus', error_message: 'Worker RESTARTED' }, 'interrupted'],
+    // Names on the object's prototype are not codes.
+    [{ error_code: 'constructor' }, 'internal'],
+    [{ error_code: 'toString', error_message: 'Hit the rate limit' }, 'at_capacity'],
     [{ error_message: 'the run stopped early' }, 'interrupted'],
     [{ error_message: 'Hit the rate limit' }, 'at_capacity'],
     [{ error_message: 'HTTP 429' }, 'at_capacity'],
