@@ -7,7 +7,7 @@ export default function CheckEmailPage() {
     <AuthPageFrame title={t('title.checkEmail')}>
       <h1 className="mb-2 text-2xl font-semibold">{t('checkEmail.title')}</h1>
       <p className="mb-4">{t('checkEmail.text')}</p>
-      <p className="text-sm text-neutral-500">
+      <p className="text-sm text-fg-secondary">
         {t('checkEmail.notReceived')}{' '}
         <LocalLink to="/register" className="underline">
           {t('checkEmail.tryAgain')}
