@@ -163,6 +163,12 @@ export default function shell(t) {
       { id: 70, kind: 'new_follower', category: 'players', title: 'grace followed you', url: '/u/grace', is_read: true, updated_at: at, count: 1 },
     ]);
     h.fixture.model.unread.set(1, { total: 1, ai: 1, players: 0, chats: 0 });
+    const lastAt = (minutes) => ({ author: { username: 'maya' }, text: 'hi', created_at: new Date(Date.now() - minutes * 60_000).toISOString() });
+    h.fixture.model.chatRooms.set(1, [
+      { room_id: 'r-quiet', unread: 0, enabled: true, online: 0, game: { id: 103, name: 'Quiet Game' }, last_message: lastAt(1) },
+      { room_id: 'r-old', unread: 1, enabled: true, online: 0, game: { id: 102, name: 'Star Runner' }, last_message: lastAt(30) },
+      { room_id: 'r-new', unread: 5, enabled: true, online: 2, game: { id: 101, name: 'Moon Miner' }, last_message: lastAt(2) },
+    ]);
     const { page } = await h.open(null, { init: signedIn(), contextOptions: { viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' } });
     await page.goto(`${h.site.origin}/home`);
     const entry = page.locator('[data-nav-item="activity"]');
@@ -172,6 +178,12 @@ export default function shell(t) {
     await entry.focus();
     await page.keyboard.press('ArrowRight');
     await panel.getByText('Your Moon Miner build is ready').waitFor();
+    // The unread rooms row comes first: the newest unread room is the one it opens.
+    const roomsRow = panel.locator('[data-unread-rooms]');
+    await page.waitForFunction(() => document.activeElement?.hasAttribute('data-unread-rooms'), null, { timeout: 5000 });
+    assert.equal(await roomsRow.getByText('2 rooms have new messages', { exact: true }).count(), 1);
+    assert.equal(await roomsRow.getAttribute('href'), '/activity?room=r-new');
+    await page.keyboard.press('Tab');
     await expectFocus(page, 'Your Moon Miner build is ready');
     await page.keyboard.press('ArrowLeft');
     await panel.waitFor({ state: 'detached' });

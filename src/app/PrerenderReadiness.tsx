@@ -6,9 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { createReadiness, currentMountedRoute, markRouteMounted, READINESS_TICK_MS, readTiming } from './prerenderReadiness';
 
-type PrerenderWindow = Window & { __IS_PRERENDER__?: boolean; __PRERENDER_TIMING__?: unknown; __PRERENDER_READY__?: boolean };
-
-export const isPrerender = () => (window as PrerenderWindow).__IS_PRERENDER__ === true;
+type PrerenderWindow = Window & { __PRERENDER_TIMING__?: unknown; __PRERENDER_READY__?: boolean };
 
 type UsedNamespaces = { reportNamespaces?: { getUsedNamespaces(): string[] } };
 

@@ -1,7 +1,7 @@
 // The updater's corner panel in the desktop program: silent for background checks
 // until an update is ready; a check the user asked for shows every phase.
 import { useEffect } from 'react';
-import { AlertIcon, Button, CheckIcon, CloseIcon, RetryIcon } from '../components/kit';
+import { AlertIcon, Button, CheckIcon, CloseIcon, IconButton, RetryIcon } from '../components/kit';
 import { DURATION, EASE_ENTER } from '../components/kit/motion';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { useShellTexts, type ShellTextKey } from '../lib/desktop/shellTexts';
@@ -38,7 +38,7 @@ function DownloadIcon({ className }: { className?: string }) {
 }
 
 function StatusIcon({ s }: { s: UpdaterState }) {
-  if (s.status === 'error') return <span className="rounded-full bg-red-500/15 p-1.5 text-red-500"><AlertIcon width={18} height={18} /></span>;
+  if (s.status === 'error') return <span className="rounded-full bg-[color-mix(in_srgb,var(--color-failed)_15%,transparent)] p-1.5 text-failed"><AlertIcon width={18} height={18} /></span>;
   if (s.status === 'up-to-date') return <span className="rounded-full bg-emerald-500/15 p-1.5 text-emerald-500"><CheckIcon width={18} height={18} /></span>;
   if (s.status === 'ready') return <span className="p-1.5"><RetryIcon width={18} height={18} /></span>;
   const busy = s.status === 'checking' || s.status === 'available' || s.status === 'downloading';
@@ -48,12 +48,12 @@ function StatusIcon({ s }: { s: UpdaterState }) {
 export function ProgressBar({ progress, label }: { progress: UpdaterState['progress']; label: (done: number, total: number, pct: number) => string }) {
   const total = progress?.total ?? 0;
   if (!progress || total <= 0) {
-    return <div className="h-1.5 w-full overflow-hidden rounded-full bg-black/10 dark:bg-white/10"><div data-testid="update-progress-unknown" className="h-full w-2/3 animate-pulse rounded-full bg-current" /></div>;
+    return <div className="h-1.5 w-full overflow-hidden rounded-full bg-pill"><div data-testid="update-progress-unknown" className="h-full w-2/3 animate-pulse rounded-full bg-current" /></div>;
   }
   const pct = Math.min(100, (progress.downloaded / total) * 100);
   return (
     <div>
-      <div className="h-1.5 w-full overflow-hidden rounded-full bg-black/10 dark:bg-white/10">
+      <div className="h-1.5 w-full overflow-hidden rounded-full bg-pill">
         <div className="h-full rounded-full bg-current transition-[width] duration-300" style={{ width: `${pct}%` }} />
       </div>
       <p className="mt-1 text-xs opacity-70">{label(mb(progress.downloaded), mb(total), Math.round(pct))}</p>
@@ -98,7 +98,7 @@ export function UpdateNotification() {
               </div>
             )}
             {!u.restarting && u.status === 'up-to-date' && <p className="mt-1 text-sm">{t('updater.upToDateBody')}</p>}
-            {!u.restarting && u.status === 'error' && <p className="mt-1 text-sm text-red-500">{u.error}</p>}
+            {!u.restarting && u.status === 'error' && <p className="mt-1 text-sm text-failed">{u.error}</p>}
             {(u.status === 'ready' || u.restarting) && (
               <>
                 {u.status === 'ready' && <p className="mt-1 text-sm">{t('updater.readyRestartBody', { version })}</p>}
@@ -116,9 +116,7 @@ export function UpdateNotification() {
             )}
           </div>
           {closable && (
-            <button type="button" aria-label={t('updater.close')} className="opacity-60 hover:opacity-100" onClick={u.dismiss}>
-              <CloseIcon width={16} height={16} />
-            </button>
+            <IconButton label={t('updater.close')} icon={CloseIcon} size="xs" onClick={u.dismiss} />
           )}
         </div>
       )}

@@ -16,6 +16,7 @@ import { runDeferred } from './deferred';
 import { forceReload, forcedReloadAllowed } from './chunkReload';
 import { liftInitialLoader } from './initialLoader';
 import { preloadChunks } from './pages';
+import { markPrerender } from './prerenderReadiness';
 import { findRouteRecord, routeRecords } from './routeRecords';
 
 export const BOOT_PRELOAD_LIMIT_MS = 6000;
@@ -107,7 +108,7 @@ export async function boot(): Promise<void> {
   });
   dropCacheBuster();
   installHeadReconciliation();
-  if (prerender) (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ = true;
+  if (prerender) markPrerender();
   if (IN_APP_HOST) void clearHostWorkers();
   else if (!prerender) startTelemetry();
   if (!prerender) {

@@ -3,6 +3,14 @@
 // At the ready limit the page is captured anyway and the mark names what was unmet
 // ("paint": everything held but the root showed nothing to mark).
 
+type PrerenderFlag = { __IS_PRERENDER__?: boolean };
+
+/** Set at boot when the page is loaded by the prerenderer. */
+export const markPrerender = () => {
+  (window as PrerenderFlag).__IS_PRERENDER__ = true;
+};
+export const isPrerender = () => (window as PrerenderFlag).__IS_PRERENDER__ === true;
+
 export const READINESS_TICK_MS = 25;
 /** A page that ran no query waits at least this long, so late-starting queries get a chance. */
 export const STATIC_MIN_MS = 800;

@@ -5,7 +5,7 @@ import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { Field, Input } from '../components/kit';
+import { Button, Field, Input, Pill } from '../components/kit';
 import { LocalLink } from '../pages/common';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
@@ -43,7 +43,6 @@ export function signupProblem(username: string, password: string, confirm: strin
 /** The pending prompt as the sign-up box shows it. */
 export const promptPreview = (prompt: string) => (prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt);
 
-const primaryClass = 'w-full rounded-md bg-neutral-900 px-3 py-2 font-medium text-white disabled:opacity-60 dark:bg-white dark:text-neutral-900';
 
 function useLastMethod(): string | null {
   const [method, setMethod] = useState(() => localStore.get(StorageKey.lastAuthMethod));
@@ -180,7 +179,11 @@ export function AuthPanel(props: AuthPanelProps) {
   };
 
   const badge = (method: string) =>
-    lastMethod === method ? <span className="ml-2 rounded bg-emerald-600 px-1.5 text-xs text-white">{t('panel.lastUsed')}</span> : null;
+    lastMethod === method ? (
+      <Pill tone="live" size="sm" className="ml-2">
+        {t('panel.lastUsed')}
+      </Pill>
+    ) : null;
 
   const shownError = [error, props.oauthError].filter(Boolean).join(' ');
   const prompt = props.pendingPrompt && signup ? props.pendingPrompt : null;
@@ -189,16 +192,16 @@ export function AuthPanel(props: AuthPanelProps) {
     <div className="mx-auto flex w-full max-w-sm flex-col gap-4" data-sem-screen="auth.panel">
       <div>
         <h1 className="text-2xl font-semibold">{t(signup ? 'panel.signup.heading' : 'panel.signin.heading')}</h1>
-        <p className="text-neutral-500">{t(signup ? 'panel.signup.subheading' : 'panel.signin.subheading')}</p>
+        <p className="text-fg-secondary">{t(signup ? 'panel.signup.subheading' : 'panel.signin.subheading')}</p>
       </div>
       {props.notice ? <p role="status">{props.notice}</p> : null}
       {prompt ? (
-        <div className="rounded-md border p-2 text-sm">
+        <div className="rounded-md border border-border p-2 text-sm">
           {t('panel.gameIdea')} “{promptPreview(prompt)}”
         </div>
       ) : null}
       {shownError ? (
-        <div ref={errorRef} role="alert" className="rounded-md border border-red-500 p-2 text-sm text-red-600">
+        <div ref={errorRef} role="alert" className="rounded-md border border-failed p-2 text-sm text-failed">
           {shownError}
         </div>
       ) : null}
@@ -206,15 +209,15 @@ export function AuthPanel(props: AuthPanelProps) {
         <motion.div key={step} initial={reduceMotion ? false : { opacity: 0, y: 6 }} animate={{ opacity: 1, y: 0 }} transition={{ duration: STEP_SECONDS }}>
           {step === 'choose' ? (
             <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
-              <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('google')} data-sem="auth.provider.google">
+              <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => void startProvider('google')} sem="auth.provider.google">
                 {t('panel.google')}
                 {badge('google')}
-              </button>
-              <button type="button" className={primaryClass} disabled={busy !== null} onClick={() => void startProvider('discord')} data-sem="auth.provider.discord">
+              </Button>
+              <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => void startProvider('discord')} sem="auth.provider.discord">
                 {t('panel.discord')}
                 {badge('discord')}
-              </button>
-              <div className="text-center text-sm text-neutral-500">{t('panel.or')}</div>
+              </Button>
+              <div className="text-center text-sm text-fg-secondary">{t('panel.or')}</div>
               <Field
                 label={
                   <>
@@ -233,9 +236,9 @@ export function AuthPanel(props: AuthPanelProps) {
                   onChange={(e) => setFirst(e.target.value)}
                 />
               </Field>
-              <button type="submit" className={primaryClass} data-sem="auth.email.continue">
+              <Button type="submit" variant="primary" fullWidth sem="auth.email.continue">
                 {t('panel.continue')}
-              </button>
+              </Button>
             </form>
           ) : (
             <form className="flex flex-col gap-3" onSubmit={submit}>
@@ -267,19 +270,19 @@ export function AuthPanel(props: AuthPanelProps) {
                   </LocalLink>
                 </>
               )}
-              <button type="submit" className={primaryClass} disabled={busy !== null} aria-busy={busy === 'form'}>
+              <Button type="submit" variant="primary" fullWidth disabled={busy !== null} loading={busy === 'form'}>
                 {t(signup ? 'panel.createAccount' : 'panel.signIn')}
-              </button>
-              <button type="button" className="text-sm underline" onClick={() => setStep('choose')}>
+              </Button>
+              <Button variant="ghost" size="sm" onClick={() => setStep('choose')}>
                 {t('panel.backToOptions')}
-              </button>
+              </Button>
             </form>
           )}
         </motion.div>
       </StepHeight>
       <p className="text-sm">
         {t(signup ? 'panel.haveAccount' : 'panel.noAccount')}{' '}
-        <button type="button" className="underline" onClick={props.onSwitchMode}>
+        <button type="button" className="font-medium text-fg underline" onClick={props.onSwitchMode}>
           {t(signup ? 'panel.logInHere' : 'panel.signUpHere')}
         </button>
       </p>

@@ -9,7 +9,7 @@ export default function CheckEmailPage() {
         {t('checkEmail.title')}
       </h1>
       <p className="mb-4">{t('checkEmail.text')}</p>
-      <p className="text-sm text-neutral-500">
+      <p className="text-sm text-fg-secondary">
         {t('checkEmail.notReceived')}{' '}
         <LocalLink to="/register" className="underline">
           {t('checkEmail.tryAgain')}

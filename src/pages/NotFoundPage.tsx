@@ -8,7 +8,7 @@ export default function NotFoundPage() {
       <PageTitle title={t('notFound.title')} robots="noindex, follow" />
       <p className="text-6xl font-bold">{t('notFound.code')}</p>
       <h1 className="text-2xl font-semibold">{t('notFound.heading')}</h1>
-      <p className="text-neutral-500">{t('notFound.text')}</p>
+      <p className="text-fg-secondary">{t('notFound.text')}</p>
       <LocalLink to="/" className="underline">
         {t('notFound.goHome')}
       </LocalLink>

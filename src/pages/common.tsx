@@ -25,7 +25,7 @@ export function PageTitle({ title, robots }: { title: string; robots?: string })
 export function FullPageSpinner({ label = 'Loading' }: { label?: string }) {
   return (
     <div className="flex min-h-screen items-center justify-center" role="status" aria-label={label} aria-busy="true">
-      <div className="h-8 w-8 animate-spin rounded-full border-2 border-neutral-400 border-t-transparent" />
+      <div className="h-8 w-8 animate-spin rounded-full border-2 border-fg-tertiary border-t-transparent" />
     </div>
   );
 }

@@ -5,9 +5,10 @@ import { createPortal } from 'react-dom';
 import { AnyLink, Button, SkeletonText, cn } from '../components/kit';
 import { usePortalTarget } from '../components/kit/overlay/overlayStack';
 import { api } from '../lib/api';
-import { previewItems, previewPlacement, PREVIEW_FEED_KEY, PREVIEW_WIDTH, readFeedPage, type FeedPage } from './activityPreview';
+import { previewItems, previewPlacement, PREVIEW_FEED_KEY, PREVIEW_WIDTH, readFeedPage, unreadRoomsRow, type FeedPage, type UnreadRoomsRow } from './activityPreview';
+import { GameThumb } from './GameThumb';
 import { useShellTexts } from './shellTexts';
-import { ACTIVITY_FEED_KEY, setUnread } from './socket/applyEvents';
+import { ACTIVITY_FEED_KEY, CHAT_ROOMS_KEY, setUnread } from './socket/applyEvents';
 import { parseUnread } from './socket/unread';
 
 export function usePreviewFeed(enabled: boolean) {
@@ -18,6 +19,29 @@ export function usePreviewFeed(enabled: boolean) {
     staleTime: 30_000,
     refetchOnWindowFocus: true,
   });
+}
+
+function useChatRooms() {
+  return useQuery({
+    queryKey: CHAT_ROOMS_KEY,
+    queryFn: () => api.get<unknown>('/chat/rooms/mine/'),
+    staleTime: 20_000,
+    refetchOnWindowFocus: true,
+  });
+}
+
+function UnreadRoomsLink({ row, onOpen }: { row: UnreadRoomsRow; onOpen: () => void }) {
+  const t = useShellTexts();
+  return (
+    <AnyLink to={row.to} data-unread-rooms="" onClick={onOpen} className="flex items-center gap-3 border-b border-border px-4 py-2 text-sm font-medium hover:bg-pill focus-visible:bg-pill">
+      <span className="flex shrink-0 -space-x-2">
+        {row.pictures.map((p, i) => (
+          <GameThumb key={i} game={p} className="ring-2 ring-surface" />
+        ))}
+      </span>
+      <span className="flex-1">{t('activityPreview.unreadRooms', { count: row.count })}</span>
+    </AnyLink>
+  );
 }
 
 /** Marks one item read in every cached feed, then takes the server's new counts. */
@@ -53,16 +77,23 @@ export function ActivityPreviewPanel(props: ActivityPreviewPanelProps) {
   const target = usePortalTarget();
   const [place, setPlace] = useState<{ top: number; left: number; maxHeight: number } | null>(null);
   const items = previewItems(feed.data);
+  const rooms = useChatRooms();
+  const roomsRow = unreadRoomsRow(rooms.data, props.prefix);
 
   useLayoutEffect(() => {
     const a = props.anchor.current?.getBoundingClientRect();
     if (!a || !panel.current) return;
     setPlace(previewPlacement(a, panel.current.scrollHeight, { width: window.innerWidth, height: window.innerHeight }));
-  }, [props.anchor, feed.status, items.length]);
+  }, [props.anchor, feed.status, items.length, roomsRow !== null]);
 
+  // Opened by keyboard: the first link takes focus once both reads have answered, so it does not jump later.
+  const focused = useRef(false);
+  const settled = !feed.isPending && !rooms.isPending;
   useLayoutEffect(() => {
-    if (props.focusFirst) panel.current?.querySelector<HTMLElement>('a[href]')?.focus();
-  }, [props.focusFirst, feed.status]);
+    if (!props.focusFirst || !settled || focused.current) return;
+    focused.current = true;
+    panel.current?.querySelector<HTMLElement>('a[href]')?.focus();
+  }, [props.focusFirst, settled]);
 
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key === 'Escape' || e.key === 'ArrowLeft') {
@@ -91,6 +122,7 @@ export function ActivityPreviewPanel(props: ActivityPreviewPanelProps) {
         ) : null}
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto">
+        {roomsRow ? <UnreadRoomsLink row={roomsRow} onOpen={() => props.onClose(false)} /> : null}
         {feed.isPending ? (
           <ul aria-hidden="true" className="flex flex-col gap-3 p-4">
             {Array.from({ length: 4 }, (_, i) => <li key={i}><SkeletonText lines={2} /></li>)}

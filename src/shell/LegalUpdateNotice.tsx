@@ -1,12 +1,11 @@
 // A floating card telling of the policy update, until dismissed or out of date.
 import { useEffect, useState } from 'react';
+import { isPrerender } from '../app/prerenderReadiness';
 import { AnyLink } from '../components/kit/AnyLink';
 import { Button } from '../components/kit/Button';
 import { localStore, StorageKey } from '../lib/storage';
 import { legalUpdateDue, legalUpdatePlacement, PRIVACY_URL, TERMS_URL, type NoticeRail, type NoticeTabBar } from './legalUpdate';
 import { useShellTexts } from './shellTexts';
-
-const isPrerender = () => (window as { __IS_PRERENDER__?: boolean }).__IS_PRERENDER__ === true;
 
 export function LegalUpdateNotice({ tabBar, rail, wide }: { tabBar: NoticeTabBar; rail: NoticeRail; wide: boolean }) {
   const t = useShellTexts();

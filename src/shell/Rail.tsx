@@ -11,7 +11,8 @@ import { NAV_ICONS } from './navIcons';
 import type { EffectiveRail } from './railStore';
 import { useRailStore } from './railStore';
 import { useRailGames, withCurrentGame, type RailGame } from './shellQueries';
-import { monogramHue, monogramLetter, NAV_ITEMS, type NavKey } from './shellPaths';
+import { GameThumb } from './GameThumb';
+import { NAV_ITEMS, type NavKey } from './shellPaths';
 import { useNavTexts, useShellTexts } from './shellTexts';
 import { UnreadBadge } from './UnreadBadge';
 import { YouMenu } from './YouMenu';
@@ -21,15 +22,6 @@ const STATUS_DOT: Record<Exclude<RailGame['status'], null>, { cls: string; key: 
   needs_you: { cls: 'bg-red-500', key: 'status.needsYou' },
   live: { cls: 'bg-emerald-500', key: 'status.live' },
 };
-
-function GameImage({ game }: { game: RailGame }) {
-  if (game.image) return <img src={game.image} alt="" className="h-6 w-6 shrink-0 rounded-md object-cover" />;
-  return (
-    <span aria-hidden="true" className="flex h-6 w-6 shrink-0 items-center justify-center rounded-md text-xs font-semibold text-white" style={{ background: `hsl(${monogramHue(game.id)} 45% 40%)` }}>
-      {monogramLetter(game.name)}
-    </span>
-  );
-}
 
 function RecentGames({ collapsed, currentId, prefix }: { collapsed: boolean; currentId: string | null; prefix: string }) {
   const t = useShellTexts();
@@ -61,7 +53,7 @@ function RecentGames({ collapsed, currentId, prefix }: { collapsed: boolean; cur
                 title={collapsed ? name : undefined}
                 className={cn('flex h-8 items-center gap-2 rounded-lg px-2 text-sm hover:bg-pill', g.id === currentId && 'bg-pill')}
               >
-                <GameImage game={g} />
+                <GameThumb game={g} />
                 {collapsed ? null : <span className="min-w-0 flex-1 truncate">{name}</span>}
                 {dot ? <span role="img" aria-label={t(dot.key)} className={cn('h-2 w-2 shrink-0 rounded-full', dot.cls)} /> : null}
               </AnyLink>

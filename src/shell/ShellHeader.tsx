@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useLanguagePrefix } from '../app/guards';
 import { openSearchSpotlight } from '../app/SearchSpotlight';
-import { AnyLink, Avatar, KorvelWordmark, PlusIcon, SearchIcon, cn } from '../components/kit';
+import { AnyLink, Avatar, Button, IconButton, KorvelWordmark, PlusIcon, SearchIcon, cn } from '../components/kit';
 import { useAuth } from '../auth/AuthProvider';
 import { prefersReducedMotion } from '../components/kit/overlay/presence';
 import type { DeviceClass } from './shellPaths';
@@ -101,9 +101,7 @@ export function ShellHeader({ device, path, title, overlay, storefrontListing }:
       </div>
       {showSearch ? (
         phone ? (
-          <button type="button" aria-label={t('search')} onClick={() => openSearchSpotlight()} className="flex h-9 w-9 items-center justify-center rounded-full hover:bg-pill">
-            <SearchIcon width={20} height={20} />
-          </button>
+          <IconButton label={t('search')} icon={SearchIcon} size="sm" onClick={() => openSearchSpotlight()} />
         ) : (
           <button
             type="button"
@@ -117,10 +115,9 @@ export function ShellHeader({ device, path, title, overlay, storefrontListing }:
         )
       ) : null}
       {showNewGame ? (
-        <AnyLink to={`${prefix}/create?new=1`} className="flex h-9 items-center gap-1.5 rounded-full bg-fg px-4 text-sm font-medium text-background hover:opacity-90">
-          <PlusIcon width={16} height={16} />
+        <Button href={`${prefix}/create?new=1`} variant="primary" size="sm" leadingIcon={PlusIcon}>
           {t('newGame')}
-        </AnyLink>
+        </Button>
       ) : null}
       {phone ? (
         <YouMenu

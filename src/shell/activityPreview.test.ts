@@ -1,4 +1,4 @@
-import { createHoverIntent, previewItems, previewPlacement, readFeedPage } from './activityPreview';
+import { createHoverIntent, previewItems, previewPlacement, readFeedPage, unreadRoomsRow } from './activityPreview';
 
 describe('activity preview', () => {
   test.each([
@@ -40,6 +40,49 @@ describe('activity preview', () => {
     ]);
     expect(previewItems(readFeedPage([item(4)]))).toHaveLength(1);
     expect(previewItems(readFeedPage(null))).toEqual([]);
+  });
+
+  const room = (room_id: unknown, unread: number, at: string | null, game: Record<string, unknown> = {}) => ({
+    room_id,
+    unread,
+    enabled: true,
+    game: { id: 500, name: `Game ${String(room_id)}`, ...game },
+    last_message: at ? { author: { username: 'maya' }, text: 'hi', created_at: at } : null,
+  });
+
+  test.each([
+    ['no rooms', [], null],
+    ['no unread room', [room('a', 0, '2026-12-01T10:00:00Z')], null],
+    ['a page of rooms is read as well', { results: [room('a', 2, null)] }, { count: 1, ids: ['a'], to: '/activity?room=a' }],
+    [
+      'unread first, newest message next, then the server order; three pictures, the first room opened',
+      [
+        room('old', 1, '2026-12-01T08:00:00Z'),
+        room('read', 0, '2026-12-01T12:00:00Z'),
+        room('new', 4, '2026-12-01T11:00:00Z'),
+        room('silent-a', 1, null),
+        room('silent-b', 2, 'not a date'),
+      ],
+      { count: 4, ids: ['new', 'old', 'silent-a'], to: '/activity?room=new' },
+    ],
+    ['numeric ids; rooms without an id are left out', [{ unread: 3 }, room(null, 3, null), room(42, 1, null)], { count: 1, ids: ['42'], to: '/activity?room=42' }],
+    ['an id that is not a plain word stays one query value', [room('a&b=c #x', 1, null)], { count: 1, ids: ['a&b=c #x'], to: '/activity?room=a%26b%3Dc+%23x' }],
+  ])('unread rooms row: %s', (_name, body, expected) => {
+    const row = unreadRoomsRow(body);
+    expect(row && { count: row.count, ids: row.pictures.map((p) => p.name.replace('Game ', '')), to: row.to }).toEqual(expected);
+  });
+
+  test('unread rooms row: pictures only from https or our origin, the language prefix kept', () => {
+    const row = unreadRoomsRow(
+      [room('a', 1, null, { poster_url: 'https://cdn.example/a.webp' }), room('b', 1, null, { poster_url: 'javascript:alert(1)' }), room('c', 1, null, { id: 7, poster_url: '/media/c.webp' })],
+      '/ja',
+    );
+    expect(row?.pictures).toEqual([
+      { id: '500', name: 'Game a', image: 'https://cdn.example/a.webp' },
+      { id: '500', name: 'Game b', image: null },
+      { id: '7', name: 'Game c', image: '/media/c.webp' },
+    ]);
+    expect(row?.to).toBe('/ja/activity?room=a');
   });
 
   test('hover: opens after 380 ms of rest, closes 240 ms after leaving, the panel keeps it open', () => {

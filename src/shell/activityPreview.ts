@@ -1,6 +1,7 @@
 // The activity preview beside the rail: when it opens and closes under the pointer,
 // where it sits, and the rows it shows.
 import { allowedUserLink } from '../components/kit/safeUrl';
+import { usableImage } from './shellQueries';
 import { ACTIVITY_FEED_KEY } from './socket/applyEvents';
 
 export const PREVIEW_OPEN_MS = 380;
@@ -9,6 +10,7 @@ export const PREVIEW_MARGIN = 12;
 export const PREVIEW_MAX_HEIGHT = 600;
 export const PREVIEW_WIDTH = 360;
 export const PREVIEW_ROWS = 6;
+export const PREVIEW_ROOM_PICTURES = 3;
 export const PREVIEW_FEED_KEY = [...ACTIVITY_FEED_KEY, 'all'] as const;
 
 export interface PreviewItem {
@@ -81,5 +83,60 @@ export function createHoverIntent(setOpen: (open: boolean) => void, openMs = PRE
       timer = setTimeout(() => setOpen(false), closeMs);
     },
     cancel: clear,
+  };
+}
+
+export interface RoomPicture {
+  id: string;
+  name: string;
+  image: string | null;
+}
+
+/** The row that leads to the chat rooms with unread messages; it opens the first of them. */
+export interface UnreadRoomsRow {
+  count: number;
+  pictures: RoomPicture[];
+  to: string;
+}
+
+interface Room {
+  id: string;
+  unread: number;
+  lastAt: number;
+  picture: RoomPicture;
+}
+
+function readRoom(raw: unknown): Room | null {
+  const r = raw as Record<string, unknown> | null;
+  const id = r?.room_id;
+  if (!r || !((typeof id === 'string' && id) || typeof id === 'number')) return null;
+  const game = (r.game ?? {}) as Record<string, unknown>;
+  const last = r.last_message as { created_at?: unknown } | null | undefined;
+  const lastAt = typeof last?.created_at === 'string' ? Date.parse(last.created_at) : NaN;
+  return {
+    id: String(id),
+    unread: typeof r.unread === 'number' && r.unread > 0 ? r.unread : 0,
+    lastAt: Number.isNaN(lastAt) ? -Infinity : lastAt,
+    picture: { id: String(game.id ?? id), name: typeof game.name === 'string' ? game.name : '', image: usableImage(game.poster_url ?? game.image) },
+  };
+}
+
+/** Rooms with unread messages first, then the newest last message, then the server's order. */
+function sortRooms(rooms: Room[]): Room[] {
+  return rooms
+    .map((room, index) => ({ room, index }))
+    .sort((a, b) => Number(b.room.unread > 0) - Number(a.room.unread > 0) || b.room.lastAt - a.room.lastAt || a.index - b.index)
+    .map(({ room }) => room);
+}
+
+/** The server answers a list (or a page of one); rooms without an id are left out. */
+export function unreadRoomsRow(body: unknown, prefix = ''): UnreadRoomsRow | null {
+  const list = Array.isArray(body) ? body : Array.isArray((body as { results?: unknown } | null)?.results) ? (body as { results: unknown[] }).results : [];
+  const unread = sortRooms(list.map(readRoom).filter((r): r is Room => r !== null)).filter((r) => r.unread > 0);
+  if (unread.length === 0) return null;
+  return {
+    count: unread.length,
+    pictures: unread.slice(0, PREVIEW_ROOM_PICTURES).map((r) => r.picture),
+    to: `${prefix}/activity?${new URLSearchParams({ room: unread[0].id })}`,
   };
 }

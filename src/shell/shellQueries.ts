@@ -62,7 +62,8 @@ export interface RailGame {
 
 type Raw = Record<string, unknown>;
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
-const usable = (v: unknown) => (typeof v === 'string' && /^(https:\/\/|\/)/i.test(v) ? v : null);
+/** Server pictures are shown only from https or our own origin. */
+export const usableImage = (v: unknown) => (typeof v === 'string' && /^(https:\/\/|\/)/i.test(v) ? v : null);
 
 export function railStatus(g: Raw, fallbackList: boolean): RailGameStatus {
   const run = text(g.run_state ?? g.status);
@@ -78,7 +79,7 @@ export function railStatus(g: Raw, fallbackList: boolean): RailGameStatus {
 
 export function toRailGame(g: Raw, fallbackList: boolean): RailGame {
   const posters = Array.isArray(g.posters) ? g.posters : [];
-  const image = [g.icon, g.engine_app_icon, ...posters, g.cover].map(usable).find(Boolean) ?? null;
+  const image = [g.icon, g.engine_app_icon, ...posters, g.cover].map(usableImage).find(Boolean) ?? null;
   return {
     id: String(g.id),
     name: text(g.name ?? g.title),

@@ -47,6 +47,8 @@ export const SHELL_TEXTS = {
   'activityPreview.title': 'Activity',
   'activityPreview.new': '{{count}} new',
   'activityPreview.seeAll': 'See all',
+  // Plural: the locale files hold its _one/_other forms.
+  'activityPreview.unreadRooms': '{{count}} rooms have new messages',
   'activityPreview.failed': "We couldn't load your activity.",
   'activityPreview.retry': 'Retry',
   'activityPreview.empty': "You're all caught up.",

@@ -103,6 +103,8 @@ export function createModel() {
     unread: new Map(),
     /** User id -> activity items, newest first. */
     activity: new Map(),
+    /** User id -> the chat rooms of the user's games, as GET /chat/rooms/mine/ lists them. */
+    chatRooms: new Map(),
     siteBanner: { visible: false, text: '', color: 'foreground' },
     errorReports: [],
     registrationSignsIn: false,
@@ -137,6 +139,7 @@ export function createModel() {
       model.socketSilent = false;
       model.unread = new Map();
       model.activity = new Map();
+      model.chatRooms = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
       model.errorReports = [];
       model.registrationSignsIn = false;

@@ -1,6 +1,6 @@
 // "Continue building": runs in progress and games edited this week.
-import { Link } from 'react-router-dom';
 import { useLanguagePrefix } from '../../app/guards';
+import { Button, SkeletonBlock } from '../../components/kit';
 import { rowAction } from '../../games/rules';
 import type { GameRow } from '../../games/types';
 import { useWorkshopTexts } from './createTexts';
@@ -12,23 +12,16 @@ export function ContinueBuilding({ games, loading, planIds }: { games: GameRow[]
   return (
     <section className="flex flex-col gap-2" data-testid="continue-building">
       <h2 className="font-semibold">{t('continue.title')}</h2>
-      <p className="text-sm text-neutral-500">{t('continue.subtitle')}</p>
+      <p className="text-sm text-fg-secondary">{t('continue.subtitle')}</p>
       <ul className="flex flex-col gap-2">
         {loading
-          ? Array.from({ length: 3 }, (_, i) => <li key={i} className="h-12 animate-pulse rounded-lg bg-neutral-200 dark:bg-neutral-800" />)
+          ? Array.from({ length: 3 }, (_, i) => <li key={i}><SkeletonBlock height="3rem" /></li>)
           : games.map((g) => {
               const action = rowAction(g, planIds?.get(g.id) ?? null);
               return (
-                <li key={g.id} className="flex items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800" data-run-state={g.run_state}>
+                <li key={g.id} className="flex items-center gap-3 rounded-lg border border-border p-2" data-run-state={g.run_state}>
                   <span className="min-w-0 flex-1 truncate">{g.name || t('continue.untitled')}</span>
-                  <Link
-                    to={prefix + action.href}
-                    className={
-                      action.urgent
-                        ? 'rounded-md bg-neutral-900 px-3 py-1 text-sm text-white dark:bg-white dark:text-neutral-900'
-                        : 'rounded-md border border-neutral-300 px-3 py-1 text-sm dark:border-neutral-700'
-                    }
-                  >
+                  <Button href={prefix + action.href} variant={action.urgent ? 'primary' : 'outline'} size="sm">
                     {action.label === 'approvePlan' ? (
                       <>
                         <span className="hidden sm:inline">{t('row.approvePlan')}</span>
@@ -37,7 +30,7 @@ export function ContinueBuilding({ games, loading, planIds }: { games: GameRow[]
                     ) : (
                       t(`row.${action.label}`)
                     )}
-                  </Link>
+                  </Button>
                 </li>
               );
             })}

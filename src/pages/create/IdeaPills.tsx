@@ -1,6 +1,7 @@
 // "Need an idea?": four concepts and four example ideas that fill the composer.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
+import { Button, SkeletonBlock } from '../../components/kit';
 import { fetchConcepts } from './createApi';
 import { useWorkshopTexts } from './createTexts';
 import { buildPills, type ExampleIdea, type IdeaPill } from './ideas';
@@ -30,20 +31,21 @@ export function IdeaPills({ onPick, examples, lookStyle, leaveOut }: Props) {
         <h2 id="idea-pills-heading" className="text-sm font-semibold">
           {t('ideas.heading')}
         </h2>
-        <button type="button" className="text-sm underline" onClick={() => setSeed((s) => s + 1)}>
+        <Button variant="ghost" size="sm" onClick={() => setSeed((s) => s + 1)}>
           {t('ideas.more')}
-        </button>
+        </Button>
       </div>
       <div className="flex flex-wrap gap-2" data-testid="idea-pills">
         {concepts.isLoading
-          ? Array.from({ length: 8 }, (_, i) => <span key={i} className="h-8 w-28 animate-pulse rounded-full bg-neutral-200 dark:bg-neutral-800" />)
+          ? Array.from({ length: 8 }, (_, i) => <SkeletonBlock key={i} width="7rem" height="2rem" radius="full" />)
           : pills.map((pill) => (
-              <button
+              <Button
                 key={pill.id}
-                type="button"
+                variant="outline"
+                size="sm"
                 data-testid="idea-pill"
                 aria-pressed={pressed === pill.id}
-                className="flex items-center gap-2 rounded-full border border-neutral-300 px-3 py-1 text-sm aria-pressed:bg-neutral-900 aria-pressed:text-white dark:border-neutral-700"
+                className="aria-pressed:border-fg aria-pressed:bg-fg aria-pressed:text-background"
                 onClick={() => {
                   setPressed(pill.id);
                   onPick(pill);
@@ -51,7 +53,7 @@ export function IdeaPills({ onPick, examples, lookStyle, leaveOut }: Props) {
               >
                 {pill.image && /^https:\/\//.test(pill.image) ? <img src={pill.image} alt="" className="h-5 w-5 rounded-full object-cover" /> : null}
                 {pill.label}
-              </button>
+              </Button>
             ))}
       </div>
     </section>

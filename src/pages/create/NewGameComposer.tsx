@@ -5,6 +5,7 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { Markdown } from '../../components/Markdown';
+import { Button, Select, Textarea } from '../../components/kit';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
 import { uploadReferenceImage } from './createApi';
 import { useWorkshopTexts } from './createTexts';
@@ -130,7 +131,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
         <label htmlFor="new-game-prompt" className="sr-only">
           {t('composer.label')}
         </label>
-        <textarea
+        <Textarea
           id="new-game-prompt"
           ref={area}
           data-testid="new-game-prompt"
@@ -138,7 +139,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           disabled={busy}
           rows={3}
           placeholder={t('composer.placeholder')}
-          className="w-full resize-none rounded-lg border border-neutral-300 bg-white p-3 text-base dark:border-neutral-700 dark:bg-neutral-900"
+          className="resize-none p-3 text-base"
           onChange={(e) => setText(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
@@ -150,19 +151,19 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
         <div className="flex flex-wrap items-center gap-2">
           <label className="flex items-center gap-1 text-sm">
             <span>{t('composer.mode')}</span>
-            <select
+            <Select
               data-testid="run-mode"
               value={mode}
               disabled={busy}
-              onChange={(e) => setMode(e.target.value as ComposerMode)}
-              className="rounded border border-neutral-300 bg-transparent px-2 py-1 dark:border-neutral-700"
-            >
-              <option value="agent">{t('composer.mode.agent')}</option>
-              <option value="plan">{t('composer.mode.plan')}</option>
-              <option value="auto">{t('composer.mode.auto')}</option>
-            </select>
+              onValueChange={(value) => setMode(value as ComposerMode)}
+              options={[
+                { value: 'agent', label: t('composer.mode.agent') },
+                { value: 'plan', label: t('composer.mode.plan') },
+                { value: 'auto', label: t('composer.mode.auto') },
+              ]}
+            />
           </label>
-          <label className="cursor-pointer text-sm underline">
+          <label className="cursor-pointer text-sm text-fg underline">
             {uploading ? t('composer.uploading') : t('composer.attach')}
             <input
               type="file"
@@ -178,49 +179,44 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           {pageImageUrl ? (
             <span className="flex items-center gap-1" data-testid="composer-page-image">
               <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />
-              <button type="button" className="text-xs underline" onClick={() => setPageImage(null)}>
+              <Button variant="ghost" size="xs" onClick={() => setPageImage(null)}>
                 {t('composer.removeImage')}
-              </button>
+              </Button>
             </span>
           ) : null}
           {styleRefs.map((url) => (
-            <button key={url} type="button" className="text-xs underline" onClick={() => setStyleRefs((r) => r.filter((x) => x !== url))}>
+            <Button key={url} variant="ghost" size="xs" onClick={() => setStyleRefs((r) => r.filter((x) => x !== url))}>
               {t('composer.removeImage')}
-            </button>
+            </Button>
           ))}
-          <button
-            type="submit"
-            data-testid="new-game-submit"
-            disabled={busy || uploading || !text.trim()}
-            className="ml-auto rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900"
-          >
+          <Button type="submit" variant="primary" data-testid="new-game-submit" disabled={busy || uploading || !text.trim()} className="ml-auto">
             {t('composer.submit')}
-          </button>
+          </Button>
         </div>
       </form>
       {status === 'thinking' ? (
-        <p role="status" className="text-sm text-neutral-500">
+        <p role="status" className="text-sm text-fg-secondary">
           🧭 {t('composer.working')}
         </p>
       ) : null}
       {blocked !== null ? (
-        <p role="alert" data-testid="prompt-blocked" className="text-sm text-red-600">
+        <p role="alert" data-testid="prompt-blocked" className="text-sm text-failed">
           {blocked || t('composer.blocked')}
         </p>
       ) : null}
       {guide ? (
-        <section data-testid="guide-card" className="rounded-lg border border-neutral-200 p-3 dark:border-neutral-800">
+        <section data-testid="guide-card" className="rounded-lg border border-border p-3">
           <h2 className="mb-1 font-semibold">{t('guide.title')}</h2>
           <Markdown text={guide.answer} />
           <div className="mt-2 flex gap-2">
             {guide.suggestion ? (
-              <button type="button" className="rounded-md bg-neutral-900 px-3 py-1 text-white dark:bg-white dark:text-neutral-900" onClick={() => void send(guide.suggestion ?? '', 'proposal')}>
+              <Button variant="primary" size="sm" onClick={() => void send(guide.suggestion ?? '', 'proposal')}>
                 {t('guide.build', { label: guide.label ?? '' })}
-              </button>
+              </Button>
             ) : null}
-            <button type="button" className="underline" onClick={dismissGuide}>
+            <Button variant="ghost" size="sm" onClick={dismissGuide}>
               {t('guide.dismiss')}
-            </button>
+            </Button>
           </div>
         </section>
       ) : null}

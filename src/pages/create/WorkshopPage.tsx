@@ -76,12 +76,12 @@ function Workshop() {
       <PageTitle title={t('meta.title')} />
       <section className="flex flex-col items-center gap-4 text-center">
         <h1 className="text-3xl font-semibold">{t('hero.title')}</h1>
-        <p className="text-neutral-500">{t('hero.subtitle')}</p>
+        <p className="text-fg-secondary">{t('hero.subtitle')}</p>
         <NewGameComposer ref={composer} seed={seed} readHandoff hasGames={hasGames} menuPlacement="up" />
         <IdeaPills surface="create" onPick={(pill) => setSeed({ text: pill.prompt, key: `${pill.id}:${Date.now()}`, styleImageSrc: pill.styleImageSrc })} />
       </section>
       <ContinueBuilding games={recent} loading={list.isLoading} planIds={links.data} />
-      <aside className="rounded-lg bg-neutral-100 p-4 text-sm dark:bg-neutral-900" aria-label={t('story.label')}>
+      <aside className="rounded-lg bg-pill p-4 text-sm" aria-label={t('story.label')}>
         {t(`story.${story}` as 'story.0')}
       </aside>
     </main>

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { LocalRedirect } from '../../app/guards';
 import { prefetchRoute } from '../../app/routePrefetch';
+import { Button } from '../../components/kit';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { useAuth } from '../../auth/AuthProvider';
 import { bodyOf } from '../../lib/api/errors';
@@ -104,13 +105,13 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
       <PageTitle title={t('meta.title')} />
       <div role="progressbar" aria-label={t('progress')} aria-valuemin={1} aria-valuemax={steps.length} aria-valuenow={index + 1} className="flex gap-1">
         {steps.map((s, i) => (
-          <span key={s.id} data-testid="onboarding-segment" className={i <= index ? 'h-1 flex-1 rounded bg-neutral-900 dark:bg-white' : 'h-1 flex-1 rounded bg-neutral-200 dark:bg-neutral-800'} />
+          <span key={s.id} data-testid="onboarding-segment" className={i <= index ? 'h-1 flex-1 rounded bg-fg' : 'h-1 flex-1 rounded bg-pill'} />
         ))}
       </div>
       {index > 0 ? (
-        <button type="button" className="self-start underline" onClick={() => !locked && setCurrent((c) => neighbour(variant, answers, c, -1) ?? c)}>
+        <Button variant="ghost" size="sm" className="self-start" onClick={() => !locked && setCurrent((c) => neighbour(variant, answers, c, -1) ?? c)}>
           {t('back')}
-        </button>
+        </Button>
       ) : null}
       {step?.kind === 'question' ? (
         <QuestionStep step={step} chosen={answers[step.id]} locked={locked} onChoose={(option) => choose(step.id, option)} />

@@ -1,6 +1,8 @@
 // One question of onboarding: its two-line heading, its options and its hint; and the
 // spotlight shown after some goals.
 import { useEffect } from 'react';
+import { Button } from '../../components/kit';
+import { Modal } from '../../components/kit/overlay/Modal';
 import { useOnboardingTexts, type OnboardingTextKey } from './onboardingTexts';
 import type { OnboardingStep } from './steps';
 
@@ -29,16 +31,16 @@ export function QuestionStep({ step, chosen, locked, onChoose }: { step: Onboard
             onClick={() => onChoose(o.id)}
             className={
               step.layout === 'chips'
-                ? 'rounded-full border border-neutral-300 px-3 py-1 aria-pressed:bg-neutral-900 aria-pressed:text-white dark:border-neutral-700'
-                : 'flex flex-col items-start gap-1 rounded-xl border border-neutral-300 p-4 text-left aria-pressed:border-neutral-900 dark:border-neutral-700'
+                ? 'rounded-full border border-border px-3 py-1 text-fg transition-colors hover:border-border-hover aria-pressed:border-fg aria-pressed:bg-fg aria-pressed:text-background'
+                : 'flex flex-col items-start gap-1 rounded-xl border border-border p-4 text-left text-fg transition-colors hover:border-border-hover aria-pressed:border-fg'
             }
           >
             <span className="font-medium">{t(optionTitle(step.id, o.id))}</span>
-            {o.hasDescription ? <span className="text-sm text-neutral-500">{t(`q.${step.id}.${o.id}.desc` as OnboardingTextKey)}</span> : null}
+            {o.hasDescription ? <span className="text-sm text-fg-secondary">{t(`q.${step.id}.${o.id}.desc` as OnboardingTextKey)}</span> : null}
           </button>
         ))}
       </div>
-      <p className="text-sm text-neutral-500">{t(k('hint'))}</p>
+      <p className="text-sm text-fg-secondary">{t(k('hint'))}</p>
     </section>
   );
 }
@@ -57,17 +59,18 @@ export function Spotlight({ name, onContinue }: { name: string; onContinue: () =
     return () => window.removeEventListener('keydown', onKey);
   }, [onContinue]);
   return (
-    <div role="dialog" aria-modal="true" aria-labelledby="spotlight-title" className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-6">
-      <div className="flex max-w-md flex-col gap-3 rounded-2xl bg-white p-6 dark:bg-neutral-900">
+    // Only its own button moves on: Escape and the backdrop do nothing, as before.
+    <Modal open onClose={onContinue} locked hideClose labelledBy="spotlight-title">
+      <div className="flex flex-col gap-3">
         <div aria-hidden className="h-32 rounded-xl bg-gradient-to-br from-indigo-400 to-pink-400" />
         <h2 id="spotlight-title" className="text-xl font-semibold">
           {t(`spotlight.${name}.title` as OnboardingTextKey)}
         </h2>
         <p>{t(`spotlight.${name}.body` as OnboardingTextKey)}</p>
-        <button type="button" className="rounded-md bg-neutral-900 px-4 py-2 text-white dark:bg-white dark:text-neutral-900" onClick={onContinue}>
+        <Button variant="primary" onClick={onContinue}>
           {t('spotlight.continue')}
-        </button>
+        </Button>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,5 +1,6 @@
 // The last onboarding step: claim a username and accept the terms.
 import { useEffect, useState } from 'react';
+import { Button, Input } from '../../components/kit';
 import { canFinish, cleanUsername } from './steps';
 import { usernameAvailable } from './onboardingApi';
 import { useOnboardingTexts } from './onboardingTexts';
@@ -46,26 +47,27 @@ export function UsernameStep({ current, saving, onFinish }: { current: string; s
       <div className="flex items-center gap-2">
         <span aria-hidden>@</span>
         {editing ? (
-          <input
-            aria-label={t('username.label')}
-            data-testid="onboarding-username"
-            value={value}
-            disabled={saving}
-            autoFocus
-            className="flex-1 rounded border border-neutral-300 px-2 py-1 dark:border-neutral-700 dark:bg-neutral-900"
-            onChange={(e) => setValue(cleanUsername(e.target.value))}
-          />
+          <div className="flex-1">
+            <Input
+              aria-label={t('username.label')}
+              data-testid="onboarding-username"
+              value={value}
+              disabled={saving}
+              autoFocus
+              onChange={(e) => setValue(cleanUsername(e.target.value))}
+            />
+          </div>
         ) : (
           <span className="flex-1 font-medium" data-testid="onboarding-username-value">
             {value}
           </span>
         )}
-        <button type="button" className="underline" onClick={() => setEditing((x) => !x)}>
+        <Button variant="ghost" size="sm" onClick={() => setEditing((x) => !x)}>
           {editing ? t('username.done') : t('username.edit')}
-        </button>
+        </Button>
       </div>
       {available === false ? (
-        <p role="alert" className="text-sm text-red-600">
+        <p role="alert" className="text-sm text-failed">
           {t('username.taken')}
         </p>
       ) : null}
@@ -83,10 +85,10 @@ export function UsernameStep({ current, saving, onFinish }: { current: string; s
           {t('username.termsAfter')}
         </span>
       </label>
-      <button type="submit" data-testid="onboarding-finish" disabled={!ready} className="rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900">
+      <Button type="submit" variant="primary" data-testid="onboarding-finish" disabled={!ready}>
         {t('username.continue')}
-      </button>
-      <p className="text-xs text-neutral-500">{t('username.hint')}</p>
+      </Button>
+      <p className="text-xs text-fg-secondary">{t('username.hint')}</p>
     </form>
   );
 }

@@ -5,7 +5,7 @@ import type { UnreadCounts } from './unread';
 
 export const UNREAD_KEY = ['activity', 'unread'] as const;
 export const ACTIVITY_FEED_KEY = ['activity', 'feed'] as const;
-export const CHAT_ROOMS_KEY = ['chat-rooms'] as const;
+export const CHAT_ROOMS_KEY = ['activity', 'rooms'] as const;
 export const GAMES_KEY = ['games'] as const;
 export const LIBRARY_KEY = ['library'] as const;
 export const GAME_REFRESH_DELAY_MS = 2000;

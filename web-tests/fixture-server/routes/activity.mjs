@@ -1,5 +1,5 @@
-// /activity and the shell's other reads: the feed and its read marks, unread counts, the user-socket ticket, the
-// rail's recent games and the site banner.
+// /activity and the shell's other reads: the feed and its read marks, unread counts, the chat rooms of the user's
+// games, the user-socket ticket, the rail's recent games and the site banner.
 import { randomBytes } from 'node:crypto';
 import { myGamesPage } from './myGames.mjs';
 
@@ -21,6 +21,8 @@ export default function registerActivity({ add, model }) {
     model.unread.set(id, { ...model.unreadOf(id), total: unread });
     return model.unreadOf(id);
   });
+
+  add('GET', '/api/chat/rooms/mine/', (ctx) => model.chatRooms.get(ctx.requireUser().id) ?? []);
 
   add('POST', '/api/activity/ticket/', (ctx) => {
     const user = ctx.requireUser();
