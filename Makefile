@@ -48,12 +48,14 @@ format-check:
 	if [ -n "$$out" ]; then echo "$$out" | grep -o '^native/[^:]*' | sort -u; \
 	  echo "format-check: the files above differ from .clang-format (make format rewrites them)"; exit 1; fi
 
-# .clang-tidy's checks over the given native sources (default: all of native/src),
-# with the compile commands of the release tree.
+# .clang-tidy's checks over the given native sources (default: all of native/src). The
+# compile commands come from a configure-only tree without precompiled headers: clang
+# cannot read GCC's.
+TIDY_DIR   ?= $(BUILD_DIR)/tidy
 TIDY_FILES ?= $(shell git ls-files 'native/src/*.cpp')
 tidy:
-	@cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
-	@clang-tidy -p $(BUILD_DIR) --quiet $(TIDY_FILES)
+	@cmake -S native -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	@clang-tidy -p $(TIDY_DIR) --quiet $(TIDY_FILES)
 
 clean:
 	rm -rf $(BUILD_DIR) dist
