@@ -46,9 +46,12 @@ if [ -f package.json ]; then
   npm run --silent test:unit || status=1
   # The browser suites (Chromium, servers on free loopback ports) and the window suites
   # (the real program, korvel-loopback, on its own fixed ports under the X display) share
-  # nothing, so they run side by side; each one's output is shown whole when it ends.
+  # nothing, so they run side by side; the window suites' output is shown whole when
+  # they end. KORVEL_SERIAL_SUITES=1 runs them one after the other instead.
+  window=0
+  [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ] && window=1
   window_pid=""
-  if [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ]; then
+  if [ "$window" = 1 ] && [ "${KORVEL_SERIAL_SUITES:-0}" != 1 ]; then
     npm run --silent test:window >test-artifacts/window-tests.log 2>&1 & window_pid=$!
     pids+=("$window_pid")
   fi
@@ -60,6 +63,9 @@ if [ -f package.json ]; then
     echo "== window tests"
     cat test-artifacts/window-tests.log
     [ "$window_status" = 0 ] || status=1
+  elif [ "$window" = 1 ]; then
+    echo "== window tests"
+    npm run --silent test:window || status=1
   fi
 fi
 exit $status
