@@ -44,8 +44,8 @@ format:
 	@clang-format -i --style=file $(NATIVE_SOURCES)
 
 format-check:
-	@out=$$(clang-format --dry-run -Werror --style=file $(NATIVE_SOURCES) 2>&1); \
-	if [ -n "$$out" ]; then echo "$$out" | grep -o '^native/[^:]*' | sort -u; \
+	@out=$$(clang-format --dry-run -Werror --ferror-limit=0 --style=file $(NATIVE_SOURCES) 2>&1); \
+	if [ -n "$$out" ]; then printf "%s\n" "$$out" | grep -o '^native/[^:]*' | sort -u; \
 	  echo "format-check: the files above differ from .clang-format (make format rewrites them)"; exit 1; fi
 
 # .clang-tidy's checks over the given native sources (default: all of native/src). The
