@@ -7,7 +7,7 @@ ASAN_DIR   ?= build/asan
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps web native asan run test test-native test-web bench clean
+.PHONY: all deps web native asan run test test-native test-web bench format format-check tidy clean
 
 all: native
 
@@ -35,6 +35,27 @@ test: native asan
 
 bench: native
 	@scripts/run-benchmarks.sh
+
+# The native sources against .clang-format: `format` rewrites them, `format-check`
+# lists the files that differ and fails if any does.
+NATIVE_SOURCES = $(shell git ls-files 'native/*.cpp' 'native/*.hpp')
+
+format:
+	@clang-format -i --style=file $(NATIVE_SOURCES)
+
+format-check:
+	@out=$$(clang-format --dry-run -Werror --ferror-limit=0 --style=file $(NATIVE_SOURCES) 2>&1); \
+	if [ -n "$$out" ]; then printf "%s\n" "$$out" | grep -o '^native/[^:]*' | sort -u; \
+	  echo "format-check: the files above differ from .clang-format (make format rewrites them)"; exit 1; fi
+
+# .clang-tidy's checks over the given native sources (default: all of native/src). The
+# compile commands come from a configure-only tree without precompiled headers: clang
+# cannot read GCC's.
+TIDY_DIR   ?= $(BUILD_DIR)/tidy
+TIDY_FILES ?= $(shell git ls-files 'native/src/*.cpp')
+tidy:
+	@cmake -S native -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	@clang-tidy -p $(TIDY_DIR) --quiet $(TIDY_FILES)
 
 clean:
 	rm -rf $(BUILD_DIR) dist

@@ -42,10 +42,28 @@ KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
 if [ -f package.json ]; then
   echo "== locale texts"
   npm run --silent check:locales || status=1
-  echo "== web tests"
-  npm run --silent test || status=1
-  # The real program's window (korvel-loopback) driven through WebKitWebDriver.
-  if [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ]; then
+  echo "== web unit tests"
+  npm run --silent test:unit || status=1
+  # The browser suites (Chromium, servers on free loopback ports) and the window suites
+  # (the real program, korvel-loopback, on its own fixed ports under the X display) share
+  # nothing, so they run side by side; the window suites' output is shown whole when
+  # they end. KORVEL_SERIAL_SUITES=1 runs them one after the other instead.
+  window=0
+  [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ] && window=1
+  window_pid=""
+  if [ "$window" = 1 ] && [ "${KORVEL_SERIAL_SUITES:-0}" != 1 ]; then
+    npm run --silent test:window >test-artifacts/window-tests.log 2>&1 & window_pid=$!
+    pids+=("$window_pid")
+  fi
+  echo "== browser tests"
+  npm run --silent test:browser || status=1
+  if [ -n "$window_pid" ]; then
+    window_status=0
+    wait "$window_pid" || window_status=$?
+    echo "== window tests"
+    cat test-artifacts/window-tests.log
+    [ "$window_status" = 0 ] || status=1
+  elif [ "$window" = 1 ]; then
     echo "== window tests"
     npm run --silent test:window || status=1
   fi

@@ -46,13 +46,8 @@ korvel_embed(korvel_core korvel_app_context ${_gen}/app_context.json)
 korvel_embed(korvel_core korvel_window_icon ${_gen}/window_icon.rgba)
 
 # ---- asset table -----------------------------------------------------------------------
-add_executable(korvel-embed-assets
-  ${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/main/asset_table.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/main/content_type.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/base64.cpp)
-target_include_directories(korvel-embed-assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(korvel-embed-assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto Threads::Threads)
+add_executable(korvel-embed-assets ${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets.cpp)
+target_link_libraries(korvel-embed-assets PRIVATE korvel_asset_codec)
 set_target_properties(korvel-embed-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 file(GLOB_RECURSE _korvel_dist_files CONFIGURE_DEPENDS ${KORVEL_WEB_DIST}/*)

@@ -1,5 +1,7 @@
 #include "loopback/loopback_assets.hpp"
 
+#include "core/embedded.hpp"
+
 #include <stdexcept>
 
 extern "C" const unsigned char korvel_loopback_asset_table[];
@@ -9,9 +11,7 @@ namespace korvel::loopback {
 
 const main::AssetTable& loopback_assets() {
   static const main::AssetTable table = [] {
-    std::string_view blob(reinterpret_cast<const char*>(korvel_loopback_asset_table),
-                          size_t(korvel_loopback_asset_table_end - korvel_loopback_asset_table));
-    auto parsed = main::AssetTable::parse(blob);
+    auto parsed = main::AssetTable::parse(embedded_bytes(korvel_loopback_asset_table, korvel_loopback_asset_table_end));
     if (!parsed) throw std::runtime_error("the embedded loopback asset table is malformed");
     return std::move(*parsed);
   }();

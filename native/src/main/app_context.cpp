@@ -1,5 +1,6 @@
 #include "main/app_context.hpp"
 
+#include "core/embedded.hpp"
 #include "main/asset_server.hpp"
 #include "main/startup.hpp"
 
@@ -16,10 +17,6 @@ extern "C" const unsigned char korvel_window_icon_end[];
 namespace korvel::main {
 namespace bj = boost::json;
 namespace {
-
-std::string_view embedded(const unsigned char* begin, const unsigned char* end) {
-  return {reinterpret_cast<const char*>(begin), size_t(end - begin)};
-}
 
 uint64_t number(std::string_view s) {
   uint64_t v = 0;
@@ -151,7 +148,7 @@ bool AppContext::allows(std::string_view command_key, std::string_view window, b
 }
 
 AppContext inner() {
-  auto doc = bj::parse(embedded(korvel_app_context, korvel_app_context_end)).as_object();
+  auto doc = bj::parse(embedded_bytes(korvel_app_context, korvel_app_context_end)).as_object();
   AppContext ctx;
   ctx.config = config_from(doc.at("config").as_object());
   const auto& pkg = doc.at("config").at("package").as_object();
@@ -173,7 +170,7 @@ AppContext inner() {
   for (const auto& m : doc.at("permissionManifests").as_array()) ctx.permission_manifests.emplace_back(m.as_string());
   ctx.update_target = str(doc.at("updater").as_object(), "target");
   ctx.update_arch = str(doc.at("updater").as_object(), "arch");
-  ctx.default_window_icon = embedded(korvel_window_icon, korvel_window_icon_end);
+  ctx.default_window_icon = embedded_bytes(korvel_window_icon, korvel_window_icon_end);
   if (ctx.default_window_icon.size() != 32 * 32 * 4) throw std::runtime_error("default window icon is not 32x32 RGBA");
   ctx.assets = &embedded_assets();
   return ctx;

@@ -1,5 +1,6 @@
 #include "main/asset_server.hpp"
 
+#include "core/embedded.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
 #include "main/app_context.hpp"
@@ -145,9 +146,7 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view policy, std:
 
 const AssetTable& embedded_assets() {
   static const AssetTable table = [] {
-    std::string_view blob(reinterpret_cast<const char*>(korvel_asset_table),
-                          size_t(korvel_asset_table_end - korvel_asset_table));
-    auto parsed = AssetTable::parse(blob);
+    auto parsed = AssetTable::parse(embedded_bytes(korvel_asset_table, korvel_asset_table_end));
     if (!parsed) throw std::runtime_error("the embedded asset table is malformed");
     return std::move(*parsed);
   }();

@@ -1,5 +1,6 @@
 #include "mirror/rules.hpp"
 
+#include "core/embedded.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
 
@@ -35,13 +36,11 @@ std::string_view to_string(RuleSet set) {
 }
 
 std::string_view godot_rules_document() {
-  return {reinterpret_cast<const char*>(korvel_sync_rules_godot),
-          static_cast<size_t>(korvel_sync_rules_godot_end - korvel_sync_rules_godot)};
+  return embedded_bytes(korvel_sync_rules_godot, korvel_sync_rules_godot_end);
 }
 
 std::string_view web_rules_document() {
-  return {reinterpret_cast<const char*>(korvel_sync_rules_web),
-          static_cast<size_t>(korvel_sync_rules_web_end - korvel_sync_rules_web)};
+  return embedded_bytes(korvel_sync_rules_web, korvel_sync_rules_web_end);
 }
 
 // ---- reading a document ---------------------------------------------------------------

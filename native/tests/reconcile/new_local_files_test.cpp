@@ -4,8 +4,8 @@
 #include "core/json.hpp"
 #include "core/runtime.hpp"
 #include "core/sha256.hpp"
-#include "reconcile/log_capture.hpp"
 #include "store/store.hpp"
+#include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -117,17 +117,17 @@ TEST_F(NewLocalFiles, AtMostTwoThousandWithOneWarning) {
     std::snprintf(name, sizeof name, "game/f%04d.gd", i);
     t.write(name, "");
   }
-  {
-    test::LogCapture log("korvel::reconcile");
-    EXPECT_EQ(call().size(), 2000u);
-    EXPECT_EQ(log.count("more than"), 0u);
-  }
+  auto& log = korvel::testing::LogCapture::install({"korvel::reconcile"});
+  log.clear();
+  EXPECT_EQ(call().size(), 2000u);
+  EXPECT_EQ(log.matching("more than").size(), 0u);
   t.write("game/f2000.gd", "");
-  test::LogCapture log("korvel::reconcile");
+  log.clear();
   auto files = call();
   ASSERT_EQ(files.size(), 2000u);
   EXPECT_EQ(files.back().path, "f1999.gd");
-  EXPECT_EQ(log.count("warning [mirror] more than 2000 new local files in game=7; the rest wait for the next open"),
+  EXPECT_EQ(log.matching("warning [mirror] more than 2000 new local files in game=7; the rest wait for the next open")
+                .size(),
             1u)
       << log.text();
 }

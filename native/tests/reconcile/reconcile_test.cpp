@@ -3,7 +3,7 @@
 #include "core/error.hpp"
 #include "core/sha256.hpp"
 #include "mirror/paths.hpp"
-#include "reconcile/log_capture.hpp"
+#include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
 
 #include <sys/stat.h>
@@ -84,7 +84,8 @@ TEST_F(KeepCopy, NamesAndCountersInOneSecond) {
 TEST_F(KeepCopy, CopiesPermissionBitsAndLogs) {
   t.write("game/run.py", "#!/usr/bin/env python3\n");
   ::chmod(t.path("game/run.py").c_str(), 0754);
-  test::LogCapture log("korvel::reconcile");
+  auto& log = korvel::testing::LogCapture::install({"korvel::reconcile"});
+  log.clear();
   auto copy = keep_local_copy(root, at("run.py"), "run.py", kWhen);
   struct stat st{};
   ASSERT_EQ(::stat(t.path("game/" + copy).c_str(), &st), 0);

@@ -89,6 +89,13 @@ std::vector<std::string> LogCapture::matching(std::string_view needle) const {
   return out;
 }
 
+std::string LogCapture::text() const {
+  std::lock_guard l(mutex_);
+  std::string out;
+  for (const auto& line : lines_) out.append(line).push_back('\n');
+  return out;
+}
+
 void LogCapture::clear() {
   std::lock_guard l(mutex_);
   lines_.clear();

@@ -41,6 +41,8 @@ public:
   std::vector<std::string> lines() const;
   // Lines containing `needle`.
   std::vector<std::string> matching(std::string_view needle) const;
+  // All lines, one per line of text (for failure messages and substring checks).
+  std::string text() const;
   void clear();
   void add(std::string line);
 

@@ -18,14 +18,15 @@ TempDir::TempDir(std::string_view prefix) {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  // Tests may leave read-only folders behind; make them writable so removal succeeds.
+  // Tests may leave read-only folders behind, the folder itself among them; make them
+  // writable, the folder first so its content can be listed, so removal succeeds.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code ignore;
     if (it->is_directory(ignore) && !it->is_symlink(ignore))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignore);
   }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // A temporary folder tree for tests, removed with everything in it at scope end.
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,27 +15,11 @@
 namespace korvel::test {
 namespace fs = std::filesystem;
 
+// The same folder as TempDir (which makes and removes it), seen as filesystem paths.
 class TempTree {
 public:
-  TempTree() {
-    std::string tmpl = (fs::temp_directory_path() / "korvel-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = tmpl;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const fs::path& root() const { return root_; }
-  fs::path path(std::string_view rel) const { return root_ / fs::path(std::string(rel)); }
+  const fs::path& root() const { return dir_.path(); }
+  fs::path path(std::string_view rel) const { return root() / fs::path(std::string(rel)); }
 
   // Writes `content` to root/rel, making the parent folders.
   fs::path write(std::string_view rel, std::string_view content) const {
@@ -66,7 +51,7 @@ public:
   }
 
 private:
-  fs::path root_;
+  TempDir dir_;
 };
 
 } // namespace korvel::test
