@@ -286,15 +286,15 @@ export default function workspace(t) {
   });
 
   t.test('in an ordinary browser the workspace keeps files in step over its own socket', async (h) => {
-    // No desktop bridge: the page talks to the sync stand-in itself. (Downloads by
-    // reference are covered against a loopback stand-in in the client's Vitest suite: the
-    // native stand-in's data plane answers no cross-origin reads.)
+    // No desktop bridge: the page talks to the sync stand-in itself. Files over 64 bytes
+    // (the picture among them) come by reference from the stand-in's own origin.
     const rig = await openSyncedGame(h, {
       game: GAME,
       files: FILES,
       harness: '_workspace',
       ready: '[data-testid="sync-pill"][data-kind="ok"]',
       desktop: false,
+      inlineLimit: 64,
     });
     const { page } = rig;
     try {
@@ -325,6 +325,21 @@ export default function workspace(t) {
       const image = page.locator('[data-testid="image-preview"] img');
       await until('the picture', () => image.evaluate((img) => img.complete && img.naturalWidth === 4).catch(() => false));
       assert.deepEqual(await rig.cloud.connections(), { accepted: 1, live: 1 });
+
+      // A new folder is made over the socket; the cloud's placeholder brings it into the tree.
+      await page.getByRole('button', { name: 'New folder', exact: true }).click();
+      await page.getByRole('textbox', { name: 'New folder' }).fill('levels');
+      await page.keyboard.press('Enter');
+      await page.locator('[data-folder="levels"]').waitFor();
+      assert.deepEqual((await framesOf(rig.cloud, 'mkdir')).map((f) => f.path), ['levels']);
+
+      // The server orders a resync: one new socket subscribes again and the list stays whole.
+      await rig.cloud.resync();
+      await until('a second subscribe', async () => (await framesOf(rig.cloud, 'subscribe')).length === 2);
+      await page.locator('[data-testid="sync-pill"][data-kind="ok"]').waitFor();
+      await page.locator('[data-folder="levels"]').waitFor();
+      await until('one live socket', async () => (await rig.cloud.connections()).live === 1);
+      assert.deepEqual(await rig.cloud.connections(), { accepted: 2, live: 1 });
     } finally {
       await rig.close();
     }

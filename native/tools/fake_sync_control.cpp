@@ -97,6 +97,8 @@ std::optional<HttpResponse> change(FakeSyncServer& server, Upgrades& upgrades, c
     server.stall_downloads(path);
   } else if (what == "release") {
     server.release_stalled_downloads();
+  } else if (what == "resync") {
+    server.push(R"({"type":"resync"})");
   } else if (what == "refuse") {
     const bj::value* status = args.if_contains("status");
     const bj::value* times = args.if_contains("times");

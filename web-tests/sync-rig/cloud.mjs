@@ -53,6 +53,8 @@ export async function startCloud({ root, files, name = 'Cloud Game', inlineLimit
     /** Downloads of `wire` by reference send half their body, then go silent. */
     stallDownloads: (wire) => order('stall', { path: wire }),
     releaseStalls: () => order('release'),
+    /** Every live connection is told to start again from a new snapshot. */
+    resync: () => order('resync'),
     /** The next `times` socket upgrades are refused with `status`; their tokens stay refused. */
     refuseUpgrades: (status, times = 1) => order('refuse', { status, times }),
     async close() {

@@ -51,6 +51,7 @@ asio::awaitable<void> stall(FakeSyncServer::State& state, beast::tcp_stream& str
                             const std::string& content) {
   http::response<http::empty_body> head{http::status::ok, version};
   head.set(http::field::content_type, "application/octet-stream");
+  head.set(http::field::access_control_allow_origin, "*");
   head.content_length(content.size());
   http::response_serializer<http::empty_body> serializer(head);
   co_await http::async_write_header(stream, serializer, asio::as_tuple(use_awaitable));
@@ -94,8 +95,13 @@ asio::awaitable<std::optional<HttpResponse>> serve_cloud_http(std::shared_ptr<Fa
     if (auto it = state->cloud.find(wire); it != state->cloud.end()) content = it->second.content;
     stalled = state->stalled_downloads.contains(wire);
   }
-  if (!content) co_return HttpResponse{404, {{"content-type", "text/plain"}}, "no such file"};
-  if (!stalled) co_return HttpResponse{200, {{"content-type", "application/octet-stream"}}, std::move(*content)};
+  // Pages in an ordinary browser read downloads from another origin (no credentials:
+  // the token is in the address).
+  if (!content)
+    co_return HttpResponse{404, {{"content-type", "text/plain"}, {"access-control-allow-origin", "*"}}, "no such file"};
+  if (!stalled)
+    co_return HttpResponse{
+        200, {{"content-type", "application/octet-stream"}, {"access-control-allow-origin", "*"}}, std::move(*content)};
   co_await stall(*state, stream, request.version(), *content);
   co_return HttpResponse{0, {}, {}};
 }

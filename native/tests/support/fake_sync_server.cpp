@@ -155,6 +155,23 @@ private:
     if (type == "subscribe") co_await send_snapshot();
     else if (type == "put_file" || type == "delete_file") co_await send_text(change(m, type == "put_file"));
     else if (type == "get_file") co_await answer_file(str(m, "request_id"), str(m, "path"));
+    else if (type == "mkdir") co_await make_folder(str(m, "request_id"), str(m, "path"));
+  }
+
+  // The cloud keeps an empty folder as a hidden placeholder file, which every client
+  // (the asking one too) learns of by a patch after the ack.
+  asio::awaitable<void> make_folder(const std::string& request_id, const std::string& path) {
+    std::string answer = folder_answer(request_id, path);
+    co_await send_text(std::move(answer));
+    if (path.empty() || path.back() == '/') co_return;
+    server().push_patch(path + "/.gdkeep", "", false, "user");
+  }
+
+  static std::string folder_answer(const std::string& request_id, const std::string& path) {
+    if (path.empty() || path.back() == '/')
+      return json::to_text(bj::object{{"type", "error"}, {"request_id", request_id}, {"code", "bad_request"},
+                                      {"message", "mkdir needs a folder path"}});
+    return json::to_text(bj::object{{"type", "ack"}, {"request_id", request_id}, {"path", path}});
   }
 
   // The answer holds the content of the moment of asking, even when it leaves later.

@@ -1,13 +1,12 @@
 // The pictures of the chat: thumbnails that open one full-window viewer per run, which
 // browses with the arrow keys, shows a picture's title and source, and opens a model's
 // file in 3D when it is small enough.
-import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import { reportError } from '../../lib/errorReporting';
-import type { ModelOrbitViewerProps } from '../workspace/preview/ModelOrbitViewer';
-import { PanelBoundary } from './RowBoundary';
+import type { ModelFront } from '../workspace/preview/modelScene';
 import { modelView, stepIndex, type Picture } from './pictures';
 
 export type ThumbSize = 'small' | 'medium' | 'strip';
@@ -45,33 +44,31 @@ export function ThumbRow({ pictures, onOpen }: { pictures: readonly Picture[]; o
 
 const quietFailure = (error: unknown) => /webgl|module|chunk/i.test(error instanceof Error ? error.message : String(error));
 
-function ModelScene({ url, onReady, onFail }: { url: string; onReady(): void; onFail(): void }) {
-  const [Scene, setScene] = useState<ComponentType<ModelOrbitViewerProps> | null>(null);
+/** The model on its own canvas; the 3D code loads only when a model is opened. */
+function ModelScene({ url, front, onReady, onFail }: { url: string; front: ModelFront; onReady(): void; onFail(): void }) {
+  const canvas = useRef<HTMLCanvasElement | null>(null);
   useEffect(() => {
+    let teardown: (() => void) | null = null;
     let live = true;
-    import('../workspace/preview/ModelOrbitViewer').then(
-      (m) => live && setScene(() => m.default),
-      (error: unknown) => {
-        if (quietFailure(error)) console.warn('[chat-images] 3D view unavailable', error);
-        else reportError(error, { tags: { component: 'chat_images_3d' } });
-        if (live) onFail();
-      },
-    );
+    const fail = (error: unknown) => {
+      if (quietFailure(error)) console.warn('[chat-images] 3D view unavailable', error);
+      else reportError(error, { tags: { component: 'chat_images_3d' } });
+      if (live) onFail();
+    };
+    import('../workspace/preview/modelScene').then((m) => {
+      if (!live || !canvas.current) return;
+      try {
+        teardown = m.mountModelScene(canvas.current, { url, front, onReady: () => live && onReady(), onError: fail });
+      } catch (error) {
+        fail(error);
+      }
+    }, fail);
     return () => {
       live = false;
+      teardown?.();
     };
-  }, [onFail]);
-  if (!Scene) return null;
-  return (
-    <PanelBoundary fallback={() => <FailedScene onFail={onFail} />}>
-      <Scene asset={{ id: url, type: 'model', name: '', url }} onReady={onReady} onError={onFail} />
-    </PanelBoundary>
-  );
-}
-
-function FailedScene({ onFail }: { onFail(): void }) {
-  useEffect(() => onFail(), [onFail]);
-  return null;
+  }, [url, front, onReady, onFail]);
+  return <canvas ref={canvas} className="h-full w-full" />;
 }
 
 type SceneState = 'still' | 'loading' | 'ready' | 'failed';
@@ -90,7 +87,7 @@ function ModelPanel({ picture }: { picture: Picture }) {
         {state !== 'ready' && <Still picture={picture} className="absolute inset-0 h-full w-full object-contain" />}
         {showScene && view.kind === 'openable' && (
           <div className={`absolute inset-0 ${state === 'ready' ? '' : 'opacity-0'}`} data-testid="model-scene">
-            <ModelScene url={view.url} onReady={onReady} onFail={onFail} />
+            <ModelScene url={view.url} front={view.front} onReady={onReady} onFail={onFail} />
           </div>
         )}
       </div>

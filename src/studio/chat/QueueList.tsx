@@ -1,8 +1,9 @@
 // Prompts waiting for the running engine build: a collapsible list above the prompt bar
 // with pause, clear, edit and remove, reordered by dragging a handle or with the arrow
 // keys on it.
-import { useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { usePointerReorder } from '../../components/kit/usePointerReorder';
 import { StorageKeyFor } from '../../lib/storage/storageKeys';
 import { localStore } from '../../lib/storage/safeStorage';
 import type { QueueItem } from '../agent/types';
@@ -26,17 +27,11 @@ function useOpenChip(gameId: number): [boolean, (open: boolean) => void] {
   return [open, (next) => (localStore.set(key, next ? '1' : '0'), setOpen(next))];
 }
 
-interface Drag {
-  index: number;
-  startY: number;
-  moved: boolean;
-  over: number;
-}
+type Box = { top: number; height: number };
 
 export function QueueList(p: QueueListProps) {
   const { t } = useTranslation('studio');
   const [open, setOpen] = useOpenChip(p.gameId);
-  const [drag, setDrag] = useState<Drag | null>(null);
   const rows = useRef<(HTMLLIElement | null)[]>([]);
   const ids = p.items.map((i) => i.id);
 
@@ -44,20 +39,13 @@ export function QueueList(p: QueueListProps) {
     const next = moveId(ids, from, to);
     if (next.some((id, i) => id !== ids[i])) p.onReorder(next);
   };
-  const onPointerDown = (e: PointerEvent<HTMLButtonElement>, index: number) => {
-    e.currentTarget.setPointerCapture?.(e.pointerId);
-    setDrag({ index, startY: e.clientY, moved: false, over: index });
-  };
-  const onPointerMove = (e: PointerEvent<HTMLButtonElement>) => {
-    if (!drag) return;
-    const moved = drag.moved || Math.abs(e.clientY - drag.startY) >= DRAG_THRESHOLD_PX;
-    const boxes = rows.current.slice(0, p.items.length).map((r) => r?.getBoundingClientRect() ?? { top: 0, height: 0 });
-    setDrag({ ...drag, moved, over: moved ? dropIndex(e.clientY, boxes, drag.index) : drag.index });
-  };
-  const onPointerUp = () => {
-    if (drag?.moved) reorder(drag.index, drag.over);
-    setDrag(null);
-  };
+  const drag = usePointerReorder<number, Box[]>({
+    threshold: DRAG_THRESHOLD_PX,
+    // The rows stay put while one is dragged, so their boxes are read once per drag.
+    measure: () => rows.current.slice(0, p.items.length).map((r) => r?.getBoundingClientRect() ?? { top: 0, height: 0 }),
+    target: (e, boxes, from) => dropIndex(e.clientY, boxes, from),
+    onDrop: reorder,
+  });
   const onHandleKey = (e: KeyboardEvent<HTMLButtonElement>, index: number) => {
     const step = e.key === 'ArrowUp' ? -1 : e.key === 'ArrowDown' ? 1 : 0;
     if (!step) return;
@@ -80,24 +68,20 @@ export function QueueList(p: QueueListProps) {
           {p.items.map((item, index) => {
             const sending = isSending(item);
             const count = attachmentCount(item);
-            const shifted = drag?.moved && drag.index === index;
             return (
               <li
                 key={item.id}
                 ref={(el) => { rows.current[index] = el; }}
                 data-testid="queue-item"
                 data-editing={p.editingId === item.id}
-                className={`flex items-center gap-2 rounded-md px-1 py-1 ${p.editingId === item.id ? 'bg-pill' : ''} ${shifted ? 'opacity-60' : ''} ${drag?.moved && drag.over === index && drag.index !== index ? 'ring-1 ring-border' : ''}`}
+                className={`flex items-center gap-2 rounded-md px-1 py-1 ${p.editingId === item.id ? 'bg-pill' : ''} ${drag.dragging === index ? 'opacity-60' : ''} ${drag.dragging !== null && drag.over === index && drag.dragging !== index ? 'ring-1 ring-border' : ''}`}
               >
                 <button
                   type="button"
                   aria-label={t('chat.queueDrag')}
                   title={t('chat.queueDrag')}
                   disabled={sending}
-                  onPointerDown={(e) => onPointerDown(e, index)}
-                  onPointerMove={onPointerMove}
-                  onPointerUp={onPointerUp}
-                  onPointerCancel={() => setDrag(null)}
+                  onPointerDown={(e) => drag.onPointerDown(index, e)}
                   onKeyDown={(e) => onHandleKey(e, index)}
                   className="cursor-grab touch-none px-1 text-muted disabled:cursor-default"
                 >

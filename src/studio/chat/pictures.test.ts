@@ -41,8 +41,9 @@ describe('pictures of a run', () => {
   });
 
   it.each([
-    [{ model_bytes: 1000, model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'openable', url: 'https://engine.korvel.example/m.glb' }],
-    [{ model_bytes: 26_214_400, model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'openable', url: 'https://engine.korvel.example/m.glb' }],
+    [{ model_bytes: 1000, model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'openable', url: 'https://engine.korvel.example/m.glb', front: '+z' }],
+    [{ model_bytes: 26_214_400, model_url: 'https://engine.korvel.example/m.glb', front: '-z' }, { kind: 'openable', url: 'https://engine.korvel.example/m.glb', front: '-z' }],
+    [{ model_bytes: 10, model_url: 'https://engine.korvel.example/m.glb', front: 'back' }, { kind: 'openable', url: 'https://engine.korvel.example/m.glb', front: '+z' }],
     [{ model_bytes: 26_214_401, model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'too-big', mib: 25 }],
     [{ model_bytes: 40 * 1_048_576 + 600_000, model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'too-big', mib: 41 }],
     [{ model_url: 'https://engine.korvel.example/m.glb' }, { kind: 'none' }],

@@ -2,6 +2,7 @@
 // which addresses may be shown, their ids and titles, and the run-wide list the feed's
 // one viewer browses.
 import { ENGINE_ORIGIN, LOOPBACK_GAMES_ALLOWED, PLAY_CONTENT_DOMAIN } from '../../lib/config/buildSettings';
+import type { ModelFront } from '../workspace/preview/modelScene';
 import type { Attachment, FeedEntry } from './feed';
 
 export type PictureKind = 'screenshot' | 'image' | 'model';
@@ -14,6 +15,8 @@ export interface Picture {
   /** A model's file, when it has one. */
   modelUrl: string | null;
   modelBytes: number | null;
+  /** The way a model faces; its 3D view mirrors the lights and camera for -z. */
+  front: ModelFront;
   title: string;
   source: string;
   width: number | null;
@@ -94,6 +97,7 @@ export function runPictures(entries: readonly FeedEntry[], hosts: PictureHosts, 
         src: still,
         modelUrl: modelFile,
         modelBytes: typeof a.model_bytes === 'number' ? a.model_bytes : null,
+        front: a.front === '-z' ? '-z' : '+z',
         title: kind === 'screenshot' && blankLabel(a.label) ? screenshotTitle(shots) : a.label?.trim() || '',
         source,
         width: a.width ?? null,
@@ -113,13 +117,13 @@ export function blockPictures(entries: readonly FeedEntry[], run: readonly Pictu
   return run.filter((p) => ids.has(p.id));
 }
 
-export type ModelView = { kind: 'none' } | { kind: 'too-big'; mib: number } | { kind: 'openable'; url: string };
+export type ModelView = { kind: 'none' } | { kind: 'too-big'; mib: number } | { kind: 'openable'; url: string; front: ModelFront };
 
 /** Whether a model picture can be opened in 3D. */
 export function modelView(p: Picture): ModelView {
   if (p.kind !== 'model' || !p.modelUrl || p.modelBytes === null) return { kind: 'none' };
   if (p.modelBytes > MAX_MODEL_BYTES) return { kind: 'too-big', mib: Math.round(p.modelBytes / 1_048_576) };
-  return { kind: 'openable', url: p.modelUrl };
+  return { kind: 'openable', url: p.modelUrl, front: p.front };
 }
 
 /** The next picture with wrap-around; a single picture stays. */

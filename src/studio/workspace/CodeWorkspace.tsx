@@ -12,7 +12,7 @@ import { productEvent } from '../../lib/telemetry';
 import { revealInFinder } from '../../lib/workspace/workspaceDeps';
 import { ContextMenu } from './ContextMenu';
 import { ConflictDialog, DeleteDialog, RenameDialog } from './dialogs';
-import { loadMonacoPane } from './editor/loadEditor';
+import { loadMonacoPane, preloadEditorWhenIdle } from './editor/loadEditor';
 import type { MonacoPaneProps } from './editor/MonacoPane';
 import { Loading } from './Loading';
 import { useEditorSettings } from './editor/settings';
@@ -65,6 +65,7 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
   const [treeWidth, setTreeWidth] = useState(() => clampWidth(Number(localStore.get(StorageKey.codeFileTreeWidth)) || TREE_WIDTH.initial));
   const dropTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(dropTimer.current), []);
+  useEffect(preloadEditorWhenIdle, []);
 
   const active = ws.tabs.active;
   const activeBuffer = active ? sync.buffers[active] : undefined;

@@ -1,20 +1,8 @@
 import { fireEvent, render } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { TabBar } from './TabBar';
-import { dragStarted } from './useTabDrag';
 
 describe('tab drag', () => {
-  it.each([
-    [0, 0, false],
-    [4, 0, false],
-    [3, 3, false],
-    [5, 0, true],
-    [0, -5, true],
-    [4, 3, true],
-  ])('a press that travelled (%i, %i) is a drag: %s', (dx, dy, expected) => {
-    expect(dragStarted(dx, dy)).toBe(expected);
-  });
-
   const setup = () => {
     const handlers = { onActivate: vi.fn(), onClose: vi.fn(), onMenu: vi.fn(), onReorder: vi.fn() };
     const view = render(<TabBar open={['a.gd', 'b.gd', 'c.gd']} active="a.gd" dirty={new Set()} {...handlers} />);

@@ -1,5 +1,6 @@
-// The editor's modules, fetched once. Opening a file starts them at once, so that the
-// editor downloads and compiles while the file itself is being read, instead of after.
+// The editor's modules, fetched once. The workspace starts them when it is shown and
+// the page has gone idle, and opening a file starts them at the latest, so the editor
+// downloads and compiles while the tree loads and the file is read, instead of after.
 let pane: Promise<typeof import('./MonacoPane')> | null = null;
 let host: Promise<typeof import('./EditorHost')> | null = null;
 
@@ -18,4 +19,15 @@ export const loadEditorHost = () => (host ??= once(() => import('./EditorHost'),
 export function preloadEditorFor(isText: boolean): void {
   void loadMonacoPane().catch(() => {});
   if (isText) void loadEditorHost().catch(() => {});
+}
+
+/** Starts loading the editor once the page is idle (the code tab has just been shown); returns the cancel. */
+export function preloadEditorWhenIdle(): () => void {
+  const start = () => preloadEditorFor(true);
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(start, { timeout: 1000 });
+    return () => window.cancelIdleCallback(id);
+  }
+  const timer = window.setTimeout(start, 100);
+  return () => window.clearTimeout(timer);
 }
