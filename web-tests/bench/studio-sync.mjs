@@ -2,9 +2,11 @@
 // desktop bridge) side by side with a script that drives korvel-headless through the
 // same commands with no page (request_file, then write_local_mirror_file for each file,
 // 6 at a time), once over its stdin/stdout and once over the test bridge's socket that
-// the page uses (the rig's own share). Prints the times and their ratios.
-//   node web-tests/bench/studio-sync.mjs [files=5000] [bytes=10240]
+// the page uses (the rig's own share). Prints the times and their ratios, with the
+// machine's load average, for each of `runs` rounds.
+//   node web-tests/bench/studio-sync.mjs [files=5000] [bytes=10240] [runs=1]
 import { randomBytes } from 'node:crypto';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
 import { ROOT, startHarness } from '../harness/harness.mjs';
@@ -15,6 +17,7 @@ import { WebSocket } from 'ws';
 
 const COUNT = Number(process.argv[2] ?? 5000);
 const BYTES = Number(process.argv[3] ?? 10240);
+const RUNS = Number(process.argv[4] ?? 1);
 const GAME = { id: 101, name: 'Bench Game' };
 
 function makeFiles() {
@@ -140,15 +143,20 @@ async function pageRun(h, files) {
 
 const files = makeFiles();
 const h = await startHarness();
+const s = (v) => `${(v / 1000).toFixed(2)} s`;
+const load = () => loadavg().map((v) => v.toFixed(1)).join(' ');
 try {
-  const script = await scriptRun(files);
-  const socket = await scriptRun(files, { overSocket: true });
-  const page = await pageRun(h, files);
-  const s = (v) => `${(v / 1000).toFixed(2)} s`;
   console.log(`first open of ${COUNT} files x ${BYTES} B to "Synced"`);
-  console.log(`  script (korvel-headless, 6 at a time):  ${s(script)}   <- anchor`);
-  console.log(`  script over the test bridge socket:     ${s(socket)}   ratio ${(socket / script).toFixed(2)}x (the rig's own hop)`);
-  console.log(`  page (bundle + bridge + core):          ${s(page)}   ratio ${(page / script).toFixed(2)}x (goal <= 1.5x), ${(page / socket).toFixed(2)}x the socket script`);
+  for (let run = 1; run <= RUNS; run++) {
+    const before = load();
+    const script = await scriptRun(files);
+    const socket = await scriptRun(files, { overSocket: true });
+    const page = await pageRun(h, files);
+    console.log(`run ${run} (load average ${before} before, ${load()} after)`);
+    console.log(`  script (korvel-headless, 6 at a time):  ${s(script)}   <- anchor`);
+    console.log(`  script over the test bridge socket:     ${s(socket)}   ratio ${(socket / script).toFixed(2)}x (the rig's own hop)`);
+    console.log(`  page (bundle + bridge + core):          ${s(page)}   ratio ${(page / script).toFixed(2)}x (goal <= 1.5x), ${(page / socket).toFixed(2)}x the socket script`);
+  }
   console.log(`  mirror folder: ${path.join('~', 'Documents', 'Korvel Games', GAME.name)}`);
 } finally {
   await h.close();

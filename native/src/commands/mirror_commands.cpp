@@ -22,6 +22,7 @@
 #include "mirror/atomic_write.hpp"
 #include "reconcile/reconcile.hpp"
 #include "sync/events.hpp"
+#include "sync/mirror_fetches.hpp"
 #include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
@@ -164,6 +165,39 @@ awaitable<void> keep_unsynced(App& app, store::Store& store, mirror::RuleSet rul
   if (kept) sync::emit_kept_local_copy(app, game_id, path, *kept);
 }
 
+// Stands for a file that is there but cannot be read (no hash looks like it).
+const std::string kUnreadable("\0unreadable", 11);
+
+// What the file holds now: its hash, kUnreadable, or nullopt when no regular file is
+// there. A link on the way is refused (thrown).
+awaitable<std::optional<std::string>> disk_hash(App& app, const MirrorFile& f) {
+  if (!is_regular(entry_at(f.root, f.target))) co_return std::nullopt;
+  try {
+    std::string h = co_await hash_on_pool(app, f);
+    co_return h;
+  } catch (const Error&) {
+    co_return kUnreadable;
+  }
+}
+
+// Writes the cloud's bytes into the file (its lock held, unsynced edits kept aside) and
+// records them as known and synced; answers the hash written.
+awaitable<std::string> write_cloud_bytes(App& app, store::Store& store, watcher::KnownHashes& known,
+                                         const std::string& game_id, const std::string& path, const MirrorFile& f,
+                                         std::string_view bytes, const std::string& content_hash) {
+  // Record what actually lands on disk: recording a hash the bytes do not have would
+  // make the next mirror pass upload these wrong bytes over the cloud's good copy.
+  std::string written_hash = Sha256::of(bytes);
+  if (written_hash != content_hash) {
+    logger()->warn("[mirror] content of {} does not match its announced hash {} (got {}); recording the written hash",
+                   path, content_hash, written_hash);
+    known.set(game_id, path, written_hash);
+  }
+  co_await write_on_pool(app, f, bytes);
+  record_synced(store, game_id, path, written_hash);
+  co_return written_hash;
+}
+
 // The file goes, and with it what the watcher and the store knew of it.
 void forget_and_remove(store::Store& store, watcher::WatcherManager& watcher_mgr, const std::string& game_id,
                        const std::string& path, const MirrorFile& f) {
@@ -195,37 +229,21 @@ awaitable<MirrorWriteResult> write_local_mirror_file(App& app, store::Store& sto
     co_return MirrorWriteResult{false, "unsupported_name"};
   }
   auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
   auto& known = *watcher_mgr.known_hashes();
   // Before the file is touched, so the watcher takes the coming change as our own.
   known.set(game_id, path, content_hash);
 
-  if (is_regular(entry_at(f->root, f->target))) {
-    std::optional<std::string> disk_hash;
-    try {
-      disk_hash = co_await hash_on_pool(app, *f);
-    } catch (const Error&) {
-      // Unreadable: the write goes on (and the file is kept first when it must be).
-    }
-    if (disk_hash && *disk_hash == content_hash) {
-      record_synced(store, game_id, path, content_hash);
-      co_return MirrorWriteResult{false, "hash_match"};
-    }
+  if (co_await disk_hash(app, *f) == content_hash) {
+    record_synced(store, game_id, path, content_hash);
+    co_return MirrorWriteResult{false, "hash_match"};
   }
 
   co_await keep_unsynced(app, store, rules, game_id, path, *f, content_hash);
 
   std::string decoded;
   const std::string_view bytes = decode_content(content, encoding, "unknown encoding {}", decoded);
-  // Record what actually lands on disk: recording a hash the bytes do not have would
-  // make the next mirror pass upload these wrong bytes over the cloud's good copy.
-  std::string written_hash = Sha256::of(bytes);
-  if (written_hash != content_hash) {
-    logger()->warn("[mirror] content of {} does not match its announced hash {} (got {}); recording the written hash",
-                   path, content_hash, written_hash);
-    known.set(game_id, path, written_hash);
-  }
-  co_await write_on_pool(app, *f, bytes);
-  record_synced(store, game_id, path, written_hash);
+  co_await write_cloud_bytes(app, store, known, game_id, path, *f, bytes, content_hash);
   co_return MirrorWriteResult{true, std::nullopt};
 }
 
@@ -241,8 +259,84 @@ awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::Sy
   const std::optional<MirrorFile> f = locate_supported(store, game_id, path, why);
   if (!f) co_return;
   auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
   co_await keep_unsynced(app, store, rules, game_id, path, *f, std::nullopt);
   forget_and_remove(store, watcher_mgr, game_id, path, *f);
+}
+
+// ---- fetch_local_mirror_file --------------------------------------------------------
+
+namespace {
+
+// How long a fetch waits for the cloud's answer, as the page does for a file read.
+constexpr std::chrono::milliseconds kFetchWait{30000};
+
+MirrorFetchResult stale(const std::string& path, const char* why) {
+  logger()->debug("[mirror] fetched content of {} is stale ({}), not written", path, why);
+  return MirrorFetchResult{false, "stale", std::nullopt};
+}
+
+// Sends get_file under a claimed request id and waits for its answer.
+awaitable<protocol::ServerMessage> fetch_from_cloud(sync::SyncManager& sync_mgr, const std::string& game_id,
+                                                    const std::string& path) {
+  auto& fetches = sync::MirrorFetches::shared();
+  const std::string request_id = fetches.next_request_id();
+  auto claim = fetches.claim(game_id, request_id);
+  try {
+    sync::send_get_file(sync_mgr, game_id, request_id, path);
+  } catch (...) {
+    fetches.release(game_id, request_id);
+    throw;
+  }
+  std::optional<protocol::ServerMessage> answer = co_await claim->wait(kFetchWait);
+  fetches.release(game_id, request_id);
+  if (!answer) throw Error("get_file timed out");
+  co_return std::move(*answer);
+}
+
+} // namespace
+
+awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
+                                                     watcher::WatcherManager& watcher_mgr, const std::string& game_id,
+                                                     const std::string& path, const std::string& cloud_hash) {
+  const mirror::RuleSet rules = sync_mgr.rule_set(game_id);
+  if (mirror::is_protected_path(rules, path)) co_return MirrorFetchResult{false, "protected_path", std::nullopt};
+  std::string why;
+  const std::optional<MirrorFile> f = locate_supported(store, game_id, path, why);
+  if (!f) {
+    logger()->warn("[mirror] skipping {}: {}", path, why);
+    co_return MirrorFetchResult{false, "unsupported_name", std::nullopt};
+  }
+  auto& fetches = sync::MirrorFetches::shared();
+  // Any change of the path from here on (a newer fetch, a save, a delete, a change the
+  // cloud announces) outranks this fetch; so does anything that rewrites the file.
+  const uint64_t mine = fetches.bump(game_id, path);
+  const std::optional<std::string> before = co_await disk_hash(app, *f);
+  auto& known = *watcher_mgr.known_hashes();
+  if (before == cloud_hash) {
+    known.set(game_id, path, cloud_hash);
+    record_synced(store, game_id, path, cloud_hash);
+    co_return MirrorFetchResult{false, "hash_match", cloud_hash};
+  }
+
+  protocol::ServerMessage answer = co_await fetch_from_cloud(sync_mgr, game_id, path);
+  if (auto* e = std::get_if<protocol::ErrorMessage>(&answer)) throw Error(e->code + ": " + e->message);
+  // A file the cloud sends by reference is left to the page's own road for such files.
+  if (std::holds_alternative<protocol::FileRef>(answer)) co_return MirrorFetchResult{false, "by_reference", std::nullopt};
+  auto* content = std::get_if<protocol::FileContent>(&answer);
+  if (!content) throw Error("get_file answered with an unexpected message");
+  if (content->content_hash != cloud_hash) co_return stale(path, "the cloud moved on");
+
+  auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+  if (fetches.count(game_id, path) != mine) co_return stale(path, "the path changed hands");
+  if (co_await disk_hash(app, *f) != before) co_return stale(path, "the file changed on disk");
+  known.set(game_id, path, cloud_hash);
+  co_await keep_unsynced(app, store, rules, game_id, path, *f, cloud_hash);
+  std::string decoded;
+  const std::string encoding = content->encoding == protocol::Encoding::Base64 ? "base64" : "utf-8";
+  const std::string_view bytes = decode_content(content->content, encoding, "unknown encoding {}", decoded);
+  std::string written = co_await write_cloud_bytes(app, store, known, game_id, path, *f, bytes, cloud_hash);
+  co_return MirrorFetchResult{true, std::nullopt, std::move(written)};
 }
 
 // ---- read_local_file / mirror_file_action / hash_local_mirror_file -----------------
@@ -387,6 +481,7 @@ awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager
   std::string hash = Sha256::of(bytes);
   {
     auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+    sync::MirrorFetches::shared().bump(game_id, path);
     auto& known = *watcher_mgr.known_hashes();
     // Known before the rename, so the watcher can never report our own write back.
     std::optional<std::string> previous = known.get(game_id, path);
@@ -417,6 +512,7 @@ awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManag
   const MirrorFile f = locate(store, game_id, path);
   {
     auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+    sync::MirrorFetches::shared().bump(game_id, path);
     forget_and_remove(store, watcher_mgr, game_id, path, f);
   }
   protocol::DeleteFile del;
@@ -432,6 +528,14 @@ bj::value to_json(const MirrorWriteResult& r) {
   bj::object o;
   o["wrote"] = r.wrote;
   o["skipped_reason"] = r.skipped_reason ? bj::value(*r.skipped_reason) : bj::value(nullptr);
+  return o;
+}
+
+bj::value to_json(const MirrorFetchResult& r) {
+  bj::object o;
+  o["wrote"] = r.wrote;
+  o["skipped_reason"] = r.skipped_reason ? bj::value(*r.skipped_reason) : bj::value(nullptr);
+  o["content_hash"] = r.content_hash ? bj::value(*r.content_hash) : bj::value(nullptr);
   return o;
 }
 
@@ -490,6 +594,15 @@ void register_mirror_commands(main::Dispatcher& d) {
     auto hash = c.str("contentHash");
     MirrorWriteResult r = co_await write_local_mirror_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, path,
                                                            content, encoding, hash);
+    co_return to_json(r);
+  });
+  d.set("fetch_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
+    const Managers m = managers(c);
+    auto game_id = c.str("gameId");
+    auto path = c.str("path");
+    auto cloud_hash = c.str("cloudHash");
+    MirrorFetchResult r =
+        co_await fetch_local_mirror_file(c.app(), *m.store, *m.sync, *m.watcher, game_id, path, cloud_hash);
     co_return to_json(r);
   });
   d.set("read_local_file", [](main::CommandContext& c) -> awaitable<bj::value> {

@@ -29,6 +29,16 @@ struct MirrorWriteResult {
   std::optional<std::string> skipped_reason; // "protected_path", "hash_match", "unsupported_name"
 };
 
+// What fetch_local_mirror_file did: skipped_reason as for a write, or "stale" (the path
+// changed while the content was on its way: it is not written) or "by_reference" (the
+// cloud sent no content but a download address). content_hash: what the file holds
+// now, when that is the cloud's content.
+struct MirrorFetchResult {
+  bool wrote = false;
+  std::optional<std::string> skipped_reason;
+  std::optional<std::string> content_hash;
+};
+
 struct MirrorFileAction {
   std::string action; // "in_sync", "download", "upload"
   std::optional<uint64_t> local_size;
@@ -44,6 +54,7 @@ struct ReadLocalFileResponse {
 };
 
 boost::json::value to_json(const MirrorWriteResult& r);
+boost::json::value to_json(const MirrorFetchResult& r);
 boost::json::value to_json(const MirrorFileAction& a);
 boost::json::value to_json(ReadLocalFileResponse r);
 
@@ -51,6 +62,16 @@ boost::asio::awaitable<MirrorWriteResult> write_local_mirror_file(
     App& app, store::Store& store, sync::SyncManager& sync_mgr, watcher::WatcherManager& watcher_mgr,
     const std::string& game_id, const std::string& path, std::string_view content, const std::string& encoding,
     const std::string& content_hash);
+
+// Fetches the file from the game's session and writes it into the mirror folder, never
+// over a newer change of the path: content whose hash is not `cloud_hash` is not
+// written, nor is content that a newer fetch, a save, a delete, a change announced by
+// the cloud or a change of the file on disk overtook while it was on its way. Throws
+// "{code}: {message}" when the cloud answers with an error, "get_file timed out", or
+// the session's and the write's errors.
+boost::asio::awaitable<MirrorFetchResult> fetch_local_mirror_file(
+    App& app, store::Store& store, sync::SyncManager& sync_mgr, watcher::WatcherManager& watcher_mgr,
+    const std::string& game_id, const std::string& path, const std::string& cloud_hash);
 
 boost::asio::awaitable<void> delete_local_mirror_file(App& app, store::Store& store, sync::SyncManager& sync_mgr,
                                                       watcher::WatcherManager& watcher_mgr,

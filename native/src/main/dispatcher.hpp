@@ -17,10 +17,10 @@
 namespace korvel::main {
 namespace bj = boost::json;
 
-// The 27 command names, in the order of the handler list.
-inline constexpr std::array<std::string_view, 27> kCommandNames = {
+// The 28 command names, in the order of the handler list.
+inline constexpr std::array<std::string_view, 28> kCommandNames = {
     "desktop_notify", "desktop_open_external", "desktop_view_action", "reveal_local_folder",
-    "delete_local_mirror_file", "write_local_mirror_file", "read_local_file", "new_local_files",
+    "delete_local_mirror_file", "write_local_mirror_file", "fetch_local_mirror_file", "read_local_file", "new_local_files",
     "mirror_file_action", "hash_local_mirror_file", "mark_known_hash", "delete_local_file",
     "push_local_edit", "request_file", "push_local_file_raw", "update_sync_url",
     "stop_sync", "start_sync", "list_synced_games", "get_game_link",

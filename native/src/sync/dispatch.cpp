@@ -5,6 +5,7 @@
 #include "store/store.hpp"
 #include "sync/events.hpp"
 #include "sync/file_ref_download.hpp"
+#include "sync/mirror_fetches.hpp"
 #include "sync/session_shared.hpp"
 
 namespace korvel::sync {
@@ -27,6 +28,12 @@ void dispatch_server_message(App& app, const std::shared_ptr<SessionShared>& sha
     log::get("korvel::sync")->debug("[sync] unknown server message variant \u2014 ignored");
     return;
   }
+  auto& fetches = MirrorFetches::shared();
+  // The answer to a fetch the core writes itself goes to that fetch, not the page.
+  if (fetches.take_answer(game_id, message)) return;
+  // A change the cloud announces makes content fetched before it stale.
+  if (auto* patch = std::get_if<protocol::Patch>(&message)) fetches.bump(game_id, patch->path);
+  else if (auto* gone = std::get_if<protocol::Delete>(&message)) fetches.bump(game_id, gone->path);
   if (auto* ref = std::get_if<protocol::FileRef>(&message)) {
     spawn_file_ref_download(app, shared, store, std::move(*ref));
     return;

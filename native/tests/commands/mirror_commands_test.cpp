@@ -14,6 +14,7 @@ namespace {
 using namespace korvel::test;
 using korvel::Sha256;
 using korvel::store::Store;
+using korvel::testing::FakeSyncServer;
 
 std::string H(const std::string& s) { return Sha256::of(s); }
 
@@ -194,6 +195,138 @@ TEST_F(Mirror, SymlinkedFoldersAreRefused) {
   EXPECT_FALSE(err("delete_local_file", args({{"requestId", "r"}, {"path", "linked/secret.txt"}})).empty());
   EXPECT_EQ(tmp.read("outside/secret.txt"), "secret");
   EXPECT_FALSE(exists(outside + "/new.txt"));
+}
+
+// ---- fetch_local_mirror_file ----------------------------------------------------------
+
+// The core fetches from a live session and writes what came, never over a newer change.
+struct Fetching : Mirror {
+  korvel::testing::FakeSyncServer server;
+  void SetUp() override {
+    Mirror::SetUp();
+    ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+    p().wait_event("sync://snapshot_complete");
+  }
+  void TearDown() override { restart(); } // the run ends before the server goes
+  bj::value fetch_args(const std::string& path, const std::string& cloud_hash) {
+    return args({{"path", bj::value(path)}, {"cloudHash", bj::value(cloud_hash)}});
+  }
+  // Starts a fetch whose answer the server holds back, and waits until it was asked.
+  bj::value slow_fetch(const std::string& path, const std::string& cloud_hash) {
+    server.set_answer_delay(path, std::chrono::milliseconds(800));
+    bj::value id = p().send("fetch_local_mirror_file", fetch_args(path, cloud_hash));
+    EXPECT_TRUE(korvel::testing::FakeSyncServer::wait_until([&] { return get_files(path) == 1; }));
+    return id;
+  }
+  int get_files(const std::string& path) const {
+    int n = 0;
+    for (const auto& t : server.text_frames()) {
+      bj::value f = bj::parse(t);
+      if (f.at("type") == "get_file" && f.at("path") == bj::value(path)) ++n;
+    }
+    return n;
+  }
+  bool page_heard_file_events() const {
+    for (const auto& e : p_events())
+      if (e.name == "sync://file_content" || e.name == "sync://error" || e.name == "sync://file_mirrored") return true;
+    return false;
+  }
+  std::vector<Event> p_events() const { return proc ? proc->events() : std::vector<Event>{}; }
+};
+
+TEST_F(Fetching, WritesTheCloudsContentWithoutTellingThePage) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  server.put_cloud_file("scripts/player.gd", "extends Node\n");
+  server.put_cloud_file("icon.png", png, true);
+  put("stale.gd", "old local"); // synced before, so no copy is kept
+  with_store([&](Store& s) { s.set_synced_hash("1", "stale.gd", H("old local")); });
+  ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+  p().wait_event("sync://snapshot_complete");
+  server.put_cloud_file("stale.gd", "new cloud");
+
+  for (const auto& [path, content] : std::vector<std::pair<std::string, std::string>>{
+           {"scripts/player.gd", "extends Node\n"}, {"icon.png", png}, {"stale.gd", "new cloud"}}) {
+    EXPECT_EQ(ok("fetch_local_mirror_file", fetch_args(path, H(content))),
+              bj::parse(R"({"wrote":true,"skipped_reason":null,"content_hash":")" + H(content) + R"("})"))
+        << path;
+    EXPECT_EQ(read(path), content) << path;
+  }
+  // Already there: answered from the disk, nothing asked of the cloud.
+  EXPECT_EQ(ok("fetch_local_mirror_file", fetch_args("icon.png", H(png))).at("skipped_reason"), bj::value("hash_match"));
+  EXPECT_EQ(get_files("icon.png"), 1);
+  EXPECT_FALSE(page_heard_file_events()) << "the content stays in the core";
+  EXPECT_TRUE(ok("hash_local_mirror_file", args({{"path", "stale.gd"}})) == bj::value(H("new cloud")));
+  with_store([&](Store& s) {
+    EXPECT_EQ(s.synced_hash("1", "scripts/player.gd"), H("extends Node\n"));
+    EXPECT_EQ(s.synced_hash("1", "icon.png"), H(png));
+    EXPECT_EQ(s.synced_hash("1", "stale.gd"), H("new cloud"));
+  });
+}
+
+// Whatever overtakes a fetch while its answer is on the way keeps the file.
+TEST_F(Fetching, NewerChangesWinOverContentOnItsWay) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> overtake;
+    std::string disk_after; // "" = no file
+  } cases[] = {
+      {"a save", [&](const std::string& path) {
+         ok("push_local_edit", args({{"requestId", "save-1"}, {"path", bj::value(path)}, {"content", "mine"}, {"encoding", "utf-8"}}));
+       }, "mine"},
+      {"an edit in another program", [&](const std::string& path) { put(path, "edited"); }, "edited"},
+      {"a patch from the cloud", [&](const std::string& path) {
+         server.push_patch(path, "agent's");
+         p().wait_event("sync://patch");
+       }, ""},
+      {"a newer fetch", [&](const std::string& path) {
+         p().send("fetch_local_mirror_file", fetch_args(path, H("v1")));
+       }, "v1"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = "race" + std::to_string(++n) + ".gd";
+    server.put_cloud_file(path, "v1");
+    bj::value id = slow_fetch(path, H("v1"));
+    c.overtake(path);
+    Answer a = p().wait_answer(id);
+    ASSERT_TRUE(a.ok) << c.name << ": " << a.error;
+    EXPECT_EQ(a.value.at("wrote"), bj::value(false)) << c.name;
+    EXPECT_EQ(a.value.at("skipped_reason"), bj::value("stale")) << c.name;
+    if (c.disk_after.empty()) EXPECT_FALSE(exists(file(path))) << c.name;
+    else EXPECT_TRUE(FakeSyncServer::wait_until([&] { return read(path) == c.disk_after; })) << c.name << ": " << read(path);
+  }
+}
+
+TEST_F(Fetching, RefusalsAndFailuresLeaveNothing) {
+  server.put_cloud_file("moved.gd", "v2");
+  server.put_cloud_file("big.bin", std::string(64, 'b'));
+  server.set_inline_limit(32);
+  struct Case {
+    std::string path, cloud_hash;
+    std::string outcome; // a skipped reason, or "error:<text>"
+  } cases[] = {
+      {"moved.gd", H("v1"), "stale"}, // the cloud moved on since the list was made
+      {"big.bin", H(std::string(64, 'b')), "by_reference"},
+      {"export_presets.cfg", H("x"), "protected_path"},
+      {std::string(256, 'n'), H("x"), "unsupported_name"},
+      {"missing.gd", H("x"), "error:not_found: "},
+  };
+  for (const auto& c : cases) {
+    Answer a = p().call("fetch_local_mirror_file", fetch_args(c.path, c.cloud_hash));
+    if (c.outcome.rfind("error:", 0) == 0) {
+      ASSERT_FALSE(a.ok) << c.path;
+      EXPECT_EQ(a.error.rfind(c.outcome.substr(6), 0), 0u) << c.path << ": " << a.error;
+    } else {
+      ASSERT_TRUE(a.ok) << c.path << ": " << a.error;
+      EXPECT_EQ(a.value.at("skipped_reason"), bj::value(c.outcome)) << c.path;
+    }
+    EXPECT_EQ(a.ok && a.value.at("wrote").as_bool(), false) << c.path;
+    if (c.path.size() < 200) EXPECT_FALSE(exists(file(c.path))) << c.path;
+  }
+  EXPECT_FALSE(page_heard_file_events()) << "claimed answers never reach the page";
+  ok("stop_sync", args({}));
+  EXPECT_EQ(err("fetch_local_mirror_file", fetch_args("moved.gd", H("v2"))), "No active sync session for 1");
+  EXPECT_FALSE(exists(file("moved.gd")));
 }
 
 // ---- read_local_file / hash_local_mirror_file ----------------------------------------

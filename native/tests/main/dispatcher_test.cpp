@@ -82,7 +82,7 @@ TEST_F(Dispatching, EveryNameIsRoutedAndUnbuiltOnesSaySo) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.text, "not implemented: " + std::string(name));
   }
-  EXPECT_EQ(kCommandNames.size(), 27u);
+  EXPECT_EQ(kCommandNames.size(), 28u);
 }
 
 TEST_F(Dispatching, ArgumentAndStateErrorsInReadingOrder) {

@@ -65,7 +65,7 @@ export function defaultSyncDeps(t: (key: string, options: Record<string, unknown
   const desktop = desktopShell();
   return {
     isDesktop: desktop,
-    bridge: () => import('../desktop/nativeBridge').then(({ invoke, listen }) => ({ invoke, listen })),
+    bridge: () => import('../desktop/nativeBridge').then(({ invoke, listen }) => ({ invoke, listen, fetchesIntoMirror: true })),
     fetchToken: (gameId) => api.post<SyncToken>(apiPath`/games/${seg.id(gameId)}/sync-token/`),
     ensureHydrated: (gameId) => api.post(apiPath`/games/${seg.id(gameId)}/ensure-hydrated/`, {}),
     readFileFromApi: (gameId, path) => api.get(apiPath`/games/${seg.id(gameId)}/files/`, { params: { path } }),

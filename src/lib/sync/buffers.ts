@@ -167,8 +167,18 @@ function saveErrorText(answer: Answer): string {
   return message || code;
 }
 
-/** Writes `content` to `path` through the mirror; resolves with the session's answer. */
-async function pushEdit(c: SyncController, path: string, content: string, encoding: string, expectedHash: string | null, waitMs: number): Promise<Answer> {
+/** One file operation as the two ends carry it: the socket's message and the core's command. */
+interface FileOp {
+  message: (requestId: string) => Record<string, unknown>;
+  command: string;
+  args: (requestId: string) => Record<string, unknown>;
+}
+
+/**
+ * Sends a file operation in its path's lane (over the browser's socket outside the
+ * desktop application, else through the core) and resolves with the session's answer.
+ */
+async function sendFileOp(c: SyncController, path: string, op: FileOp, waitMs: number): Promise<Answer> {
   const requestId = nextRequestId();
   const answer = c.tables.awaitAnswer(requestId, waitMs);
   try {
@@ -176,17 +186,26 @@ async function pushEdit(c: SyncController, path: string, content: string, encodi
       c.lanes.bump(path);
       if (!c.deps.isDesktop) {
         if (!c.browser) throw new SyncNotConnectedError();
-        c.browser.send({ type: 'put_file', request_id: requestId, path, content, encoding, expected_hash: expectedHash });
+        c.browser.send(op.message(requestId));
         return;
       }
       const bridge = await c.native();
-      await bridge.invoke('push_local_edit', { gameId: c.gameArg, requestId, path, content, encoding, expectedHash });
+      await bridge.invoke(op.command, op.args(requestId));
     });
   } catch (error) {
     c.tables.dropWaiters(requestId);
     throw error;
   }
   return answer;
+}
+
+/** Writes `content` to `path` through the mirror; resolves with the session's answer. */
+function pushEdit(c: SyncController, path: string, content: string, encoding: string, expectedHash: string | null, waitMs: number): Promise<Answer> {
+  return sendFileOp(c, path, {
+    message: (requestId) => ({ type: 'put_file', request_id: requestId, path, content, encoding, expected_hash: expectedHash }),
+    command: 'push_local_edit',
+    args: (requestId) => ({ gameId: c.gameArg, requestId, path, content, encoding, expectedHash }),
+  }, waitMs);
 }
 
 export async function saveBuffer(c: SyncController, path: string): Promise<boolean> {
@@ -306,25 +325,12 @@ export async function applyServerDelete(c: SyncController, path: string): Promis
 export async function deleteFile(c: SyncController, path: string): Promise<boolean> {
   requireGame(c);
   if (!canSend(c)) fail('Sync is not connected — cannot delete files');
-  const requestId = nextRequestId();
-  const answer = c.tables.awaitAnswer(requestId, FILE_OP_WAIT_MS);
   const baseHash = c.store.get().buffers[path]?.baseHash || null;
-  try {
-    await c.lanes.run(path, async () => {
-      c.lanes.bump(path);
-      if (!c.deps.isDesktop) {
-        if (!c.browser) throw new SyncNotConnectedError();
-        c.browser.send({ type: 'delete_file', request_id: requestId, path, expected_hash: baseHash });
-        return;
-      }
-      const bridge = await c.native();
-      await bridge.invoke('delete_local_file', { gameId: c.gameArg, requestId, path, expectedHash: baseHash });
-    });
-  } catch (error) {
-    c.tables.dropWaiters(requestId);
-    throw error;
-  }
-  const outcome = await answer;
+  const outcome = await sendFileOp(c, path, {
+    message: (requestId) => ({ type: 'delete_file', request_id: requestId, path, expected_hash: baseHash }),
+    command: 'delete_local_file',
+    args: (requestId) => ({ gameId: c.gameArg, requestId, path, expectedHash: baseHash }),
+  }, FILE_OP_WAIT_MS);
   if (outcome.kind === 'timeout') fail('delete_file timed out');
   // A refused delete is a failure: the file is still in the cloud.
   if (outcome.kind === 'conflict') fail(`Cannot delete: ${path} was changed by someone else`);

@@ -25,6 +25,8 @@ export class FakeNative implements SyncBridge {
   private readonly listeners = new Map<string, Set<(e: NativeEvent<unknown>) => void>>();
   /** Per-command overrides; return undefined to fall through to the default. */
   readonly handlers: Record<string, Handler> = {};
+  /** Whether the page may leave fetching and writing a file to the core. */
+  fetchesIntoMirror = false;
 
   constructor(gameId = '7') {
     this.gameId = gameId;
@@ -82,6 +84,14 @@ export class FakeNative implements SyncBridge {
             size: content.length, is_binary: false, truncated: false,
           });
         return null;
+      }
+      case 'fetch_local_mirror_file': {
+        const content = this.cloud.get(path);
+        if (content === undefined) throw new Error(`not_found: no such file: ${path}`);
+        if (sha(content) !== a.cloudHash) return { wrote: false, skipped_reason: 'stale', content_hash: null };
+        this.disk.set(path, content);
+        this.synced.set(path, sha(content));
+        return { wrote: true, skipped_reason: null, content_hash: sha(content) };
       }
       case 'write_local_mirror_file':
         this.disk.set(path, a.content as string);

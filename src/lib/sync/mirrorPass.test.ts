@@ -204,3 +204,138 @@ describe('mirror pass', () => {
     [8_388_608, 30_000],
   ])('a file of %i bytes waits %i ms', (size, wait) => expect(readWaitMs(size)).toBe(wait));
 });
+
+describe('mirror pass with the core fetching into the folder', () => {
+  interface Case {
+    name: string;
+    cloud: Record<string, string>;
+    disk?: Record<string, string>;
+    /** Scripts the fake core before the snapshot. */
+    script?: (native: FakeNative, c: SyncController) => void;
+    disk_after: Record<string, string>;
+    mirrorErrors?: string[] | null;
+    /** Calls of each command for the files (the folder's batch hashes aside). */
+    calls: Partial<Record<'fetch' | 'request' | 'write' | 'hashOne' | 'action', number>>;
+  }
+
+  const cases: Case[] = [
+    {
+      name: 'every file is fetched and written by one core call, none of its content on the bridge',
+      cloud: { 'a.ts': 'A', 'src/b.ts': 'B', 'icon.png.import': 'I' },
+      disk_after: { 'a.ts': 'A', 'src/b.ts': 'B', 'icon.png.import': 'I' },
+      calls: { fetch: 3, request: 0, write: 0, hashOne: 0 },
+    },
+    {
+      name: 'content refused as stale is found by the verification and fetched again; the repair trusts the hash the core wrote',
+      cloud: { 'a.ts': 'A' },
+      script: (native) => {
+        let first = true;
+        native.handlers.fetch_local_mirror_file = () => (first ? ((first = false), { wrote: false, skipped_reason: 'stale', content_hash: null }) : undefined);
+      },
+      disk_after: { 'a.ts': 'A' },
+      calls: { fetch: 2, request: 0, write: 0, hashOne: 0 },
+    },
+    {
+      name: 'a file the cloud sends by reference goes the page\'s own road',
+      cloud: { 'a.ts': 'A' },
+      script: (native) => {
+        native.handlers.fetch_local_mirror_file = () => ({ wrote: false, skipped_reason: 'by_reference', content_hash: null });
+      },
+      disk_after: { 'a.ts': 'A' },
+      calls: { fetch: 1, request: 1, write: 1 },
+    },
+    {
+      name: 'a name the disk refuses is passed over for good',
+      cloud: { 'CON.ts': 'C', 'a.ts': 'A' },
+      script: (native) => {
+        native.handlers.fetch_local_mirror_file = (a) =>
+          a.path === 'CON.ts' ? { wrote: false, skipped_reason: 'unsupported_name', content_hash: null } : undefined;
+      },
+      disk_after: { 'a.ts': 'A' },
+      calls: { fetch: 2, request: 0 },
+    },
+    {
+      name: 'a permanent failure is tried once in the rounds and once in the repair',
+      cloud: { 'a.ts': 'A', 'gone.ts': 'G' },
+      script: (native) => {
+        native.handlers.fetch_local_mirror_file = (a) => {
+          if (a.path === 'gone.ts') throw new Error('not_found: no such file: gone.ts');
+          return undefined;
+        };
+      },
+      disk_after: { 'a.ts': 'A' },
+      mirrorErrors: ['gone.ts'],
+      calls: { fetch: 3, request: 0 },
+    },
+    {
+      name: 'a path written since the step began is not asked for at all',
+      cloud: { 'a.ts': 'A' },
+      disk: { 'a.ts': 'mine' },
+      script: (native, c) => {
+        let once = true;
+        native.handlers.mirror_file_action = () => {
+          if (once) c.lanes.bump('a.ts'); // a save or an outside edit lands meanwhile
+          once = false;
+          return undefined;
+        };
+      },
+      // the verification still finds the folder off and the repair brings the cloud's copy
+      disk_after: { 'a.ts': 'A' },
+      calls: { action: 2, fetch: 1, request: 0 },
+    },
+  ];
+
+  it.each(cases.map((k) => [k.name, k] as const))('%s', async (_name, k) => {
+    const { native, c } = await session(k.cloud, k.disk);
+    native.fetchesIntoMirror = true;
+    k.script?.(native, c);
+    native.snapshot();
+    await flush(5_000);
+    expect(Object.fromEntries(native.disk)).toEqual(k.disk_after);
+    expect(c.store.get().mirrorErrors).toEqual(k.mirrorErrors ?? null);
+    const count = {
+      fetch: native.callsOf('fetch_local_mirror_file').length,
+      request: native.callsOf('request_file').length,
+      write: native.callsOf('write_local_mirror_file').length,
+      hashOne: native.callsOf('hash_local_mirror_file').filter((a) => !a.paths).length,
+      action: native.callsOf('mirror_file_action').length,
+    };
+    expect(count).toMatchObject(k.calls);
+    c.dispose();
+  });
+
+  it('a file listed above the inline cap is never asked of the core', async () => {
+    const { native, c } = await session({ 'big.bin': 'B', 'a.ts': 'A' });
+    native.fetchesIntoMirror = true;
+    native.emit('sync://snapshot_start', {});
+    for (const [path, size] of [['big.bin', 9 * 1024 * 1024], ['a.ts', 1]] as const) {
+      native.emit('sync://snapshot_entry', { path, size, mtime: 1, content_hash: sha(native.cloud.get(path)!), is_binary: false });
+    }
+    native.emit('sync://snapshot_complete', {});
+    await flush(1_000);
+    expect(native.callsOf('fetch_local_mirror_file').map((a) => a.path)).toEqual(['a.ts']);
+    expect(native.callsOf('request_file').map((a) => a.path)).toEqual(['big.bin']);
+    expect(Object.fromEntries(native.disk)).toEqual({ 'big.bin': 'B', 'a.ts': 'A' });
+    c.dispose();
+  });
+
+  it('a patch during the pass makes the pass\'s call for the old content never leave the page', async () => {
+    const { native, c } = await session({ 'a.ts': 'A' });
+    native.fetchesIntoMirror = true;
+    let once = true;
+    native.handlers.mirror_file_action = () => {
+      if (!once) return undefined;
+      once = false;
+      native.cloud.set('a.ts', 'A2');
+      native.emit('sync://patch', { path: 'a.ts', source: 'agent', content_hash: sha('A2'), size: 2, mtime: 2, is_binary: false });
+      return undefined;
+    };
+    native.disk.set('a.ts', 'old');
+    native.snapshot();
+    await flush(5_000);
+    expect(native.disk.get('a.ts')).toBe('A2');
+    expect(native.callsOf('fetch_local_mirror_file').map((a) => a.cloudHash)).not.toContain(sha('A'));
+    expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
+    c.dispose();
+  });
+});

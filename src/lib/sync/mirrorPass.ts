@@ -101,6 +101,46 @@ export function writeFetched(c: SyncController, path: string, result: FileReadRe
   });
 }
 
+interface FetchIntoMirrorResult {
+  wrote: boolean;
+  skipped_reason?: string | null;
+  content_hash?: string | null;
+}
+
+/** What mirroring one file did; `hash`: what the file now holds, when the core said. */
+export interface MirrorOutcome {
+  wrote: boolean;
+  hash?: string;
+}
+
+/**
+ * Has the core fetch the file and write it into the folder itself, so its content never
+ * crosses the bridge. The core refuses content that a newer change of the path
+ * overtook on its way; the lane check here covers changes that came before the call.
+ * Null when the cloud sends the file by reference: the page's own road takes it.
+ */
+async function fetchIntoMirror(c: SyncController, path: string, cloudHash: string, generation: number): Promise<MirrorOutcome | null> {
+  const call = await c.lanes.run(path, async () => {
+    const entry = c.manifestEntry(path);
+    if (c.lanes.generation(path) !== generation || (entry && entry.contentHash !== cloudHash)) return null;
+    const bridge = await c.native();
+    const answer = bridge.invoke<FetchIntoMirrorResult>('fetch_local_mirror_file', { gameId: c.gameArg, path, cloudHash });
+    answer.catch(() => undefined); // awaited below, once the lane is free again
+    return { answer };
+  });
+  if (!call) {
+    c.deps.log.debug('[sync] fetched content is stale, not written', path);
+    return { wrote: false };
+  }
+  const result = await call.answer;
+  const reason = result?.skipped_reason;
+  if (reason === 'by_reference') return null;
+  if (reason === 'unsupported_name') c.unwritable.add(path);
+  if (reason === 'stale') c.deps.log.debug('[sync] fetched content is stale, not written', path);
+  const hash = typeof result?.content_hash === 'string' ? result.content_hash : undefined;
+  return { wrote: result?.wrote === true, hash };
+}
+
 /** A save still waiting for its answer, or any write to the path since `generation`. */
 function newerWriter(c: SyncController, path: string, generation: number): boolean {
   return c.savingHashes.has(path) || c.lanes.generation(path) !== generation;
@@ -121,7 +161,7 @@ export async function mirrorOneFile(
   cloudHash?: string,
   size?: number,
   localHash?: string | null,
-): Promise<{ wrote: boolean }> {
+): Promise<MirrorOutcome> {
   if (!c.deps.isDesktop) return { wrote: false };
   if (isProtectedPath(path) || c.unwritable.has(path)) return { wrote: false };
   const generation = c.lanes.generation(path);
@@ -158,6 +198,10 @@ export async function mirrorOneFile(
       if (error instanceof UploadFailedError) throw error;
       c.deps.log.debug('[sync] mirror_file_action failed, falling back to fetch', path);
     }
+  }
+  if (cloudHash && bridge.fetchesIntoMirror && readWaitMs(size) === READ_WAIT_MS) {
+    const fetched = await fetchIntoMirror(c, path, cloudHash, generation);
+    if (fetched) return fetched;
   }
   const result = await requestFile(c, path, readWaitMs(size));
   if (result.mirrored) return { wrote: true };
@@ -335,10 +379,12 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
     const entry = c.manifestEntry(old.path);
     if (!entry || c.unwritable.has(entry.path)) continue;
     try {
-      await mirrorOneFile(c, entry.path, entry.contentHash, entry.size);
+      const { hash } = await mirrorOneFile(c, entry.path, entry.contentHash, entry.size);
       if (stale()) return false;
       const current = c.manifestEntry(entry.path);
-      if (current && !c.unwritable.has(current.path) && !(await matches(current))) failed.push(entry.path);
+      // A hash the core reported with its write needs no second look at the file.
+      const inLine = async (e: SyncFileEntry) => (hash !== undefined && agrees(e, hash)) || matches(e);
+      if (current && !c.unwritable.has(current.path) && !(await inLine(current))) failed.push(entry.path);
     } catch (error) {
       if (stale()) return false;
       if (messageOf(error).startsWith('unsupported_name')) {

@@ -60,6 +60,8 @@ export interface SyncState {
 export interface SyncBridge {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   listen<T = unknown>(event: string, handler: (e: NativeEvent<T>) => void): Promise<Unlisten>;
+  /** The core fetches a file into the mirror folder itself (`fetch_local_mirror_file`). */
+  readonly fetchesIntoMirror?: boolean;
 }
 
 /** What a file read answers: inline content, or a file the native side fetched into the folder. */

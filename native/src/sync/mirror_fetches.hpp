@@ -1,0 +1,72 @@
+#pragma once
+// Files the core fetches and writes into a mirror folder by itself
+// (fetch_local_mirror_file), so their content never travels to the page and back.
+// The answers to those get_file requests are taken here instead of becoming events,
+// and a change count per file tells a fetch that the path changed hands while it
+// waited (a newer fetch, a save, a delete, or a change the cloud announced).
+#include "protocol/messages.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace korvel::sync {
+
+class MirrorFetches {
+public:
+  // One claimed request: the first answer (or the end of the wait) settles it.
+  class Claim : public std::enable_shared_from_this<Claim> {
+  public:
+    // The answer, or nullopt when none came within `timeout`.
+    boost::asio::awaitable<std::optional<protocol::ServerMessage>> wait(std::chrono::milliseconds timeout);
+
+  private:
+    friend class MirrorFetches;
+    // False when the claim was already settled.
+    bool settle(std::optional<protocol::ServerMessage> answer);
+
+    std::mutex mutex_;
+    bool settled_ = false;
+    std::optional<protocol::ServerMessage> answer_;
+    std::function<void()> resume_; // set while the waiter is suspended
+  };
+
+  MirrorFetches() = default;
+  MirrorFetches(const MirrorFetches&) = delete;
+  MirrorFetches& operator=(const MirrorFetches&) = delete;
+
+  // The process-wide table the sessions and the commands share.
+  static MirrorFetches& shared();
+
+  // A request id no page request uses ("mirror-<n>").
+  std::string next_request_id();
+
+  // The next answer of `game_id` carrying `request_id` goes to the claim, not the page.
+  std::shared_ptr<Claim> claim(const std::string& game_id, const std::string& request_id);
+  void release(const std::string& game_id, const std::string& request_id);
+
+  // True when `message` answers a claimed request (file content, file reference or
+  // error): it was handed to its claim and must not be dispatched further.
+  bool take_answer(const std::string& game_id, protocol::ServerMessage& message);
+
+  // A new change of the file; answers its new count.
+  uint64_t bump(const std::string& game_id, const std::string& path);
+  uint64_t count(const std::string& game_id, const std::string& path);
+
+private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<Claim>> claims_; // game id, NUL, request id
+  std::unordered_map<std::string, uint64_t> counts_;               // game id, NUL, path
+  std::atomic<uint64_t> next_id_{0};
+  std::atomic<std::size_t> claimed_{0}; // lets sessions skip the lock when nothing is claimed
+};
+
+} // namespace korvel::sync
