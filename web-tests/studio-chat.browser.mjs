@@ -85,7 +85,7 @@ export default function studioChat(t) {
     assert.equal(await result.getByRole('button', { name: 'Remove rating' }).count(), 1);
   });
 
-  t.test('an attached asset and a style reference go with the prompt', async (h) => {
+  t.test('an attached asset, style and character references and a game of mine go with the prompt', async (h) => {
     const { page } = await openChat(h);
     await page.getByText('Make a game about mining on the moon').waitFor();
     await page.getByTestId('asset-input').setInputFiles({ name: 'ship.glb', mimeType: 'model/gltf-binary', buffer: Buffer.alloc(4096, 1) });
@@ -95,12 +95,33 @@ export default function studioChat(t) {
     const [reference] = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' });
     assert.match(reference.body, /filename="ref\.(webp|png)"/);
     assert.match(reference.body, /name="reference_type"\r?\n\r?\nstyle/);
+    await page.getByTestId('omni-input').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: png(64, 64) });
+    await page.locator('[data-testid="reference-chip"][data-status="done"]').nth(1).waitFor({ timeout: 20_000 });
+    const types = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' }).map((r) => /name="reference_type"\r?\n\r?\n(\w+)/.exec(r.body)?.[1]);
+    assert.deepEqual(types, ['style', 'omni']);
+
+    // The picker lists the user's other games only; search narrows it, a pick becomes a chip.
+    await page.getByTestId('use-my-games').click();
+    const picker = page.getByRole('dialog', { name: 'Use my games' });
+    await picker.getByTestId('ref-games-list').waitFor({ timeout: 10_000 });
+    assert.deepEqual(await picker.getByTestId('ref-games-list').getByRole('button').allInnerTexts(), ['Cave Runner\nGodot']);
+    await picker.getByLabel('Search your games').fill('moon');
+    await picker.getByText('No games match your search').waitFor();
+    await picker.getByLabel('Search your games').fill('RUNNER cave');
+    await picker.getByRole('button', { name: /Cave Runner/ }).click();
+    await page.getByRole('button', { name: 'Remove Cave Runner' }).waitFor();
+
     await prompt(page).fill('Use my ship');
     await action(page).click();
-    await page.getByTestId('user-message').filter({ hasText: 'Use my ship' }).waitFor({ timeout: 10_000 });
+    const mine = page.getByTestId('user-message').filter({ hasText: 'Use my ship' });
+    await mine.waitFor({ timeout: 10_000 });
+    await mine.getByText('Using my games: Cave Runner').waitFor({ timeout: 10_000 });
     const sent = continues(h)[0].body;
     assert.equal(sent.asset_ids.length, 1);
     assert.equal(sent.style_reference_urls.length, 1);
+    assert.match(sent.omni_reference_url, /^https?:/);
+    assert.deepEqual(sent.reference_game_ids, [102]);
+    assert.equal(await page.getByTestId('game-chip').count(), 0);
 
     // The upload is listed under My uploads, with its storage, and can be deleted there.
     await page.goto(new URL('/settings/uploads', page.url()).href);

@@ -155,14 +155,14 @@ export function studioGameFields(state, game) {
 }
 
 /** Starts a run for a game; gives the new session id. */
-export function startRun(state, gameId, { prompt, runMode = 'agent', action = null, prefix = 'run-' }) {
+export function startRun(state, gameId, { prompt, runMode = 'agent', action = null, prefix = 'run-', promptMetadata = null }) {
   const g = state.game(gameId);
   const spec = state.scripted.shift() ?? { ...DEFAULT_RUN };
   const session_id = `${prefix}${state.nextSession++}`;
   g.run = { ...spec, session_id, active: true, status: 'in_progress', step: 0, op: 0, log: [], runMode, cancelRequested: false, action };
   g.runs.push(g.run);
   g.claudeSessionId ??= `cs-${gameId}`;
-  if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id });
+  if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id, ...(promptMetadata ? { metadata: promptMetadata } : {}) });
   g.run.cardId = state.message(gameId, {
     role: 'assistant',
     content: action === 'compact' ? 'Summarizing our conversation…' : 'Applying changes...',

@@ -204,6 +204,8 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         : props.placeholder ?? t(modePlaceholder(modes.runMode));
   const editingItem = chat.messageQueue.find((q) => q.id === chat.editingQueueItemId) ?? null;
   const godotNoSteer = game.engine_kind === 'godot' && !chat.steerOnSend;
+  const organizationId = (game.organization as { id?: number } | null | undefined)?.id ?? null;
+  const referenceScope = useMemo(() => ({ organizationId, engineKind: game.engine_kind ?? null }), [organizationId, game.engine_kind]);
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="studio-chat-column" data-running={running}>
@@ -268,6 +270,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         onCancelEdit={chat.cancelEditQueuedMessage}
         onConfirmEdit={(text, o) => chat.confirmEditQueuedMessage(text, o)}
         onCompactNow={() => void ui.compactNow()}
+        referenceScope={referenceScope}
         onCaptureConsoleLogs={gen.playable && gen.captureConsoleLogsRef.current ? () => gen.captureConsoleLogsRef.current!() : undefined}
       />
       {steerKept && <p role="status" className="px-3 pb-2 text-xs text-warning" data-testid="steer-kept">{t('timelineChat.steer.refused')}</p>}

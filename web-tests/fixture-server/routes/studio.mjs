@@ -92,7 +92,10 @@ export default function registerStudio({ add }) {
       return { route: 'steer', steer: { steer_id, kind: 'note', status: 'pending', message_id: message.id, session_id: g.run.session_id } };
     }
     if (running) fail(409, { error: 'generation_in_progress', message: 'A run is going.' });
-    const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent' });
+    // Borrowed games are the user's own; the prompt keeps their names for the chat.
+    const borrowed = (ctx.body?.reference_game_ids ?? []).map((id) => ctx.model.game(String(id))).filter((other) => other && other.owner_id === game.owner_id);
+    const promptMetadata = borrowed.length ? { reference_games: borrowed.map((other) => ({ id: other.id, name: other.title })) } : null;
+    const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent', promptMetadata });
     return { session_id, route: 'build' };
   });
 
