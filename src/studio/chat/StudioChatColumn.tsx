@@ -9,7 +9,7 @@ import type { SendOptions } from '../core/dispatch';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useTimeline } from '../timeline/useTimeline';
 import { useAuth } from '../../auth/AuthProvider';
-import { isDeveloperMode } from './displayMode';
+import { displayModeOf, isDeveloperMode } from './displayMode';
 import { BuildRatingAsk } from './BuildRatingAsk';
 import { FallbackChat } from './FallbackChat';
 import { useModes } from './ModePickers';
@@ -228,7 +228,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           remixSetup={gen.isRemixSetup}
           firstRun={firstRun}
           actions={actions}
-          simple={!developerMode}
+          displayMode={displayModeOf(developerMode)}
         />
       )}
       <BuildRatingAsk gameId={gameId} offer={chat.buildAsk} running={running} />
