@@ -135,6 +135,58 @@ export default function studioChat(t) {
     await page.getByText('No uploads yet').waitFor();
   });
 
+  t.test('voice input: a recording becomes text in the prompt, also when the recorder yields nothing', async (h) => {
+    const notes = () => h.fixture.model.uploads?.voiceNotes ?? [];
+    const speak = async (page, expected) => {
+      await page.getByRole('button', { name: 'Voice mode' }).click();
+      const recorder = page.getByTestId('voice-recorder');
+      await recorder.and(page.locator('[data-phase="recording"]')).waitFor({ timeout: 10_000 });
+      // The recording has to last: under half a second it is refused as too short.
+      await page.waitForTimeout(900);
+      await recorder.getByRole('button', { name: 'Done' }).click();
+      await recorder.waitFor({ state: 'detached', timeout: 15_000 });
+      assert.equal(await prompt(page).inputValue(), expected);
+    };
+    const microphone = { contextOptions: { permissions: ['microphone'] } };
+    const { page } = await h.open('/_chat/101', { init: { fn: seedPage, arg: SEED_KEY }, ...microphone });
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    await prompt(page).fill('Please');
+    await speak(page, 'Please add a jump pad');
+    assert.deepEqual(notes().map((n) => [n.filename, n.language]), [['voice.webm', 'en']]);
+
+    // An engine whose recorder hands back no data: the samples go as WAV instead.
+    function seedWithSilentRecorder(key) {
+      window.localStorage.setItem('auth_token', key);
+      Object.defineProperty(MediaRecorder.prototype, 'ondataavailable', { configurable: true, get: () => null, set: () => {} });
+    }
+    const silent = await h.open('/_chat/101', { init: { fn: seedWithSilentRecorder, arg: SEED_KEY }, ...microphone });
+    await silent.page.getByText('Make a game about mining on the moon').waitFor();
+    await prompt(silent.page).fill('');
+    await speak(silent.page, 'add a jump pad');
+    const wav = notes()[1];
+    assert.deepEqual([wav.filename, wav.type], ['voice.wav', 'audio/wav']);
+    assert.ok(wav.bytes > 16_000, `a second of 16 kHz samples, got ${wav.bytes} bytes`);
+  });
+
+  t.test('the fallback chat draws a run\'s whole activity, its older pages read by themselves', async (h) => {
+    h.fixture.model.timelineContract = '2.0';
+    const steps = Array.from({ length: 230 }, (_, i) => ({ message: `Step ${i + 1}`, type: 'tool_use', tool_name: 'Bash', status: 'complete' }));
+    h.fixture.model.studio.playThrough(101, 'Dig a very long tunnel', { steps });
+    const { page } = await openChat(h);
+    await page.getByTestId('user-message').filter({ hasText: 'Dig a very long tunnel' }).waitFor({ timeout: 15_000 });
+    // The card carries the newest 20 entries; three pages bring the other 210.
+    const run = page.locator('[data-testid="fallback-run"][data-entries="230"]');
+    await run.waitFor({ timeout: 15_000 });
+    const [session] = h.fixture.model.studio.game(101).runs.slice(-1).map((r) => r.session_id);
+    const pages = h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
+    assert.deepEqual(pages.map((r) => [r.query.before_seq, r.query.page_size]), [['211', '100'], ['111', '100'], ['11', '100']]);
+    assert.equal(await page.getByTestId('sending-row').count(), 0);
+    await run.getByTestId('work-line').click();
+    await run.getByTestId('feed-step').filter({ hasText: /^· ?Step 1$/ }).waitFor();
+    assert.equal(await run.getByTestId('feed-step').count(), 230);
+    await h.screenshot(page, 'studio-chat-fallback');
+  });
+
   t.test('the stop button arms after a moment and stops the run', async (h) => {
     const { page } = await openChat(h);
     await page.getByText('Make a game about mining on the moon').waitFor();

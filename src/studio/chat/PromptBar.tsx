@@ -18,6 +18,7 @@ import {
 import { ReferenceGamePicker } from './ReferenceGamePicker';
 import { restoredReferences } from './referenceGames';
 import { attachmentOptions, useAttachments } from './useAttachments';
+import { VoiceRecorder } from './VoiceRecorder';
 import { usePromptText, useSendKey } from './usePromptText';
 
 export interface PromptBarHandle {
@@ -135,6 +136,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   const area = useRef<HTMLTextAreaElement | null>(null);
   const files = useRef<HTMLInputElement | null>(null);
   const [picking, setPicking] = useState(false);
+  const [voiceOpen, setVoiceOpen] = useState(false);
   const pickerScope = useMemo(
     () => ({ gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind }),
     [p.gameId, p.referenceScope.organizationId, p.referenceScope.engineKind],
@@ -257,7 +259,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
 
   return (
     <div className="border-t border-border p-3" data-composer-part="prompt">
-      {p.showSuggestions && p.suggestions.length > 0 && (
+      {p.showSuggestions && !voiceOpen && p.suggestions.length > 0 && (
         <div className="mb-2 flex gap-2 overflow-x-auto" role="list" aria-label={t('prompt.suggestions')}>
           {p.suggestions.map((s) => (
             <button key={s} type="button" role="listitem" onClick={() => (setText(addParagraph(textRef.current, s)), focusEnd())} className="shrink-0 rounded-full border border-border px-3 py-1 text-xs">
@@ -273,6 +275,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         </div>
       )}
       <AttachmentTray att={att} />
+      {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), focusEnd())} onClose={() => setVoiceOpen(false)} />}
       <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />
       <div
         className="rounded-2xl border border-border bg-elevated p-2"
@@ -300,6 +303,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
           <ReferenceArea kind="style" label={t('prompt.styleReference')} hint={t('prompt.styleHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
           <ReferenceArea kind="omni" label={t('prompt.characterReference')} hint={t('prompt.characterHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
           <button type="button" onClick={() => setPicking(true)} className="rounded-full px-2 py-1 text-xs hover:bg-pill" data-testid="use-my-games">{t('refGames.title')}</button>
+          <button type="button" onClick={() => setVoiceOpen(true)} disabled={voiceOpen} aria-label={t('voice.mode')} title={t('voice.mode')} className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40" data-testid="voice-mode">🎙</button>
           <ModePickers modes={p.modes} />
           {p.developerMode && usage?.window_tokens ? (
             <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />

@@ -111,6 +111,21 @@ export function Transcript(props: TranscriptProps) {
     () => ({ ...props.actions, newestAnswerKey: newest.answer, newestResultKey: newest.result, firstRun: props.firstRun }),
     [props.actions, newest, props.firstRun],
   );
+  // Stable between data changes, so scrolling does not draw the mounted rows again.
+  const renderRow = useCallback((row: TranscriptRow, i: number) => {
+    const prev = rows[i - 1];
+    const divider = row.reverted && !(prev?.reverted ?? false);
+    return (
+      <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
+        {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
+        <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
+          <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+            <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
+          </RowBoundary>
+        </div>
+      </div>
+    );
+  }, [rows, t, openPicture, onToggleFold]);
   const [loadingOlder, setLoadingOlder] = useState(false);
   const olderBusy = useRef(false);
 
@@ -165,20 +180,7 @@ export function Transcript(props: TranscriptProps) {
       jumpLabel={t('chat.jumpToLatest')}
       header={loadingOlder ? <div className="py-2 text-center text-xs text-muted" role="status">{t('chat.loadingEarlier')}</div> : <div className="h-2" />}
       footer={waiting ? <div className="py-2 text-sm text-muted" role="status">{props.remixSetup ? t('chat.settingUpRemix') : t('chat.gettingStarted')}</div> : <div className="h-3" />}
-      renderRow={(row, i) => {
-        const prev = rows[i - 1];
-        const divider = row.reverted && !(prev?.reverted ?? false);
-        return (
-          <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
-            {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
-            <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
-              <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-                <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
-              </RowBoundary>
-            </div>
-          </div>
-        );
-      }}
+      renderRow={renderRow}
     />
     <PictureViewer pictures={viewer?.pictures ?? []} index={viewer?.index ?? null} onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))} onClose={() => setViewer(null)} />
     </RowActionsContext.Provider>
