@@ -370,4 +370,16 @@ export default function createSuite(t) {
     await page.getByText(/not found|doesn.t exist|couldn.t find/i).first().waitFor();
     assert.equal(h.fixture.requests({ path: '/api/plans/*' }).length, 0);
   });
+
+  t.test('the new-game prompt is kept as a draft across a reload and cleared once sent', async (h) => {
+    const { page } = await h.open('/create', { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } });
+    const prompt = page.getByTestId('new-game-prompt');
+    await prompt.fill('A lighthouse keeper game');
+    await page.reload();
+    await page.getByTestId('new-game-prompt').and(page.locator(':not([disabled])')).waitFor({ timeout: 20_000 });
+    assert.equal(await prompt.inputValue(), 'A lighthouse keeper game');
+    await page.getByTestId('new-game-submit').click();
+    await waitPath(page, /^\/studio\/\d+$/);
+    assert.equal(await page.evaluate(() => localStorage.getItem('dashboard-input-draft')), null);
+  });
 }

@@ -85,7 +85,7 @@ export default function studioChat(t) {
     assert.equal(await result.getByRole('button', { name: 'Remove rating' }).count(), 1);
   });
 
-  t.test('an attached asset and a style reference go with the prompt', async (h) => {
+  t.test('an attached asset, style and character references and a game of mine go with the prompt', async (h) => {
     const { page } = await openChat(h);
     await page.getByText('Make a game about mining on the moon').waitFor();
     await page.getByTestId('asset-input').setInputFiles({ name: 'ship.glb', mimeType: 'model/gltf-binary', buffer: Buffer.alloc(4096, 1) });
@@ -95,12 +95,33 @@ export default function studioChat(t) {
     const [reference] = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' });
     assert.match(reference.body, /filename="ref\.(webp|png)"/);
     assert.match(reference.body, /name="reference_type"\r?\n\r?\nstyle/);
+    await page.getByTestId('omni-input').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: png(64, 64) });
+    await page.locator('[data-testid="reference-chip"][data-status="done"]').nth(1).waitFor({ timeout: 20_000 });
+    const types = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' }).map((r) => /name="reference_type"\r?\n\r?\n(\w+)/.exec(r.body)?.[1]);
+    assert.deepEqual(types, ['style', 'omni']);
+
+    // The picker lists the user's other games only; search narrows it, a pick becomes a chip.
+    await page.getByTestId('use-my-games').click();
+    const picker = page.getByRole('dialog', { name: 'Use my games' });
+    await picker.getByTestId('ref-games-list').waitFor({ timeout: 10_000 });
+    assert.deepEqual(await picker.getByTestId('ref-games-list').getByRole('button').allInnerTexts(), ['Cave Runner\nGodot']);
+    await picker.getByLabel('Search your games').fill('moon');
+    await picker.getByText('No games match your search').waitFor();
+    await picker.getByLabel('Search your games').fill('RUNNER cave');
+    await picker.getByRole('button', { name: /Cave Runner/ }).click();
+    await page.getByRole('button', { name: 'Remove Cave Runner' }).waitFor();
+
     await prompt(page).fill('Use my ship');
     await action(page).click();
-    await page.getByTestId('user-message').filter({ hasText: 'Use my ship' }).waitFor({ timeout: 10_000 });
+    const mine = page.getByTestId('user-message').filter({ hasText: 'Use my ship' });
+    await mine.waitFor({ timeout: 10_000 });
+    await mine.getByText('Using my games: Cave Runner').waitFor({ timeout: 10_000 });
     const sent = continues(h)[0].body;
     assert.equal(sent.asset_ids.length, 1);
     assert.equal(sent.style_reference_urls.length, 1);
+    assert.match(sent.omni_reference_url, /^https?:/);
+    assert.deepEqual(sent.reference_game_ids, [102]);
+    assert.equal(await page.getByTestId('game-chip').count(), 0);
 
     // The upload is listed under My uploads, with its storage, and can be deleted there.
     await page.goto(new URL('/settings/uploads', page.url()).href);
@@ -112,6 +133,58 @@ export default function studioChat(t) {
     await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
     await page.getByText('Deleted ship.glb').waitFor();
     await page.getByText('No uploads yet').waitFor();
+  });
+
+  t.test('voice input: a recording becomes text in the prompt, also when the recorder yields nothing', async (h) => {
+    const notes = () => h.fixture.model.uploads?.voiceNotes ?? [];
+    const speak = async (page, expected) => {
+      await page.getByRole('button', { name: 'Voice mode' }).click();
+      const recorder = page.getByTestId('voice-recorder');
+      await recorder.and(page.locator('[data-phase="recording"]')).waitFor({ timeout: 10_000 });
+      // The recording has to last: under half a second it is refused as too short.
+      await page.waitForTimeout(900);
+      await recorder.getByRole('button', { name: 'Done' }).click();
+      await recorder.waitFor({ state: 'detached', timeout: 15_000 });
+      assert.equal(await prompt(page).inputValue(), expected);
+    };
+    const microphone = { contextOptions: { permissions: ['microphone'] } };
+    const { page } = await h.open('/_chat/101', { init: { fn: seedPage, arg: SEED_KEY }, ...microphone });
+    await page.getByText('Make a game about mining on the moon').waitFor();
+    await prompt(page).fill('Please');
+    await speak(page, 'Please add a jump pad');
+    assert.deepEqual(notes().map((n) => [n.filename, n.language]), [['voice.webm', 'en']]);
+
+    // An engine whose recorder hands back no data: the samples go as WAV instead.
+    function seedWithSilentRecorder(key) {
+      window.localStorage.setItem('auth_token', key);
+      Object.defineProperty(MediaRecorder.prototype, 'ondataavailable', { configurable: true, get: () => null, set: () => {} });
+    }
+    const silent = await h.open('/_chat/101', { init: { fn: seedWithSilentRecorder, arg: SEED_KEY }, ...microphone });
+    await silent.page.getByText('Make a game about mining on the moon').waitFor();
+    await prompt(silent.page).fill('');
+    await speak(silent.page, 'add a jump pad');
+    const wav = notes()[1];
+    assert.deepEqual([wav.filename, wav.type], ['voice.wav', 'audio/wav']);
+    assert.ok(wav.bytes > 16_000, `a second of 16 kHz samples, got ${wav.bytes} bytes`);
+  });
+
+  t.test('the fallback chat draws a run\'s whole activity, its older pages read by themselves', async (h) => {
+    h.fixture.model.timelineContract = '2.0';
+    const steps = Array.from({ length: 230 }, (_, i) => ({ message: `Step ${i + 1}`, type: 'tool_use', tool_name: 'Bash', status: 'complete' }));
+    h.fixture.model.studio.playThrough(101, 'Dig a very long tunnel', { steps });
+    const { page } = await openChat(h);
+    await page.getByTestId('user-message').filter({ hasText: 'Dig a very long tunnel' }).waitFor({ timeout: 15_000 });
+    // The card carries the newest 20 entries; three pages bring the other 210.
+    const run = page.locator('[data-testid="fallback-run"][data-entries="230"]');
+    await run.waitFor({ timeout: 15_000 });
+    const [session] = h.fixture.model.studio.game(101).runs.slice(-1).map((r) => r.session_id);
+    const pages = h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
+    assert.deepEqual(pages.map((r) => [r.query.before_seq, r.query.page_size]), [['211', '100'], ['111', '100'], ['11', '100']]);
+    assert.equal(await page.getByTestId('sending-row').count(), 0);
+    await run.getByTestId('work-line').click();
+    await run.getByTestId('feed-step').filter({ hasText: /^· ?Step 1$/ }).waitFor();
+    assert.equal(await run.getByTestId('feed-step').count(), 230);
+    await h.screenshot(page, 'studio-chat-fallback');
   });
 
   t.test('the stop button arms after a moment and stops the run', async (h) => {

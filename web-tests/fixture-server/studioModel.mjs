@@ -79,6 +79,12 @@ export function createStudioState() {
     script(run) {
       state.scripted.push({ ...DEFAULT_RUN, ...run });
     },
+    /** A run played to its end at once, for long histories: its prompt, every step, its end. */
+    playThrough(gameId, prompt, run) {
+      state.script(run);
+      startRun(state, gameId, { prompt });
+      while (state.game(gameId).run?.active) advanceRun(state, gameId);
+    },
   };
   seed(state);
   return state;
@@ -155,14 +161,17 @@ export function studioGameFields(state, game) {
 }
 
 /** Starts a run for a game; gives the new session id. */
-export function startRun(state, gameId, { prompt, runMode = 'agent', action = null, prefix = 'run-' }) {
+/** How many of a finished run's entries its card carries. */
+export const CARD_ACTIVITY_KEPT = 20;
+
+export function startRun(state, gameId, { prompt, runMode = 'agent', action = null, prefix = 'run-', promptMetadata = null }) {
   const g = state.game(gameId);
   const spec = state.scripted.shift() ?? { ...DEFAULT_RUN };
   const session_id = `${prefix}${state.nextSession++}`;
   g.run = { ...spec, session_id, active: true, status: 'in_progress', step: 0, op: 0, log: [], runMode, cancelRequested: false, action };
   g.runs.push(g.run);
   g.claudeSessionId ??= `cs-${gameId}`;
-  if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id });
+  if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id, ...(promptMetadata ? { metadata: promptMetadata } : {}) });
   g.run.cardId = state.message(gameId, {
     role: 'assistant',
     content: action === 'compact' ? 'Summarizing our conversation…' : 'Applying changes...',
@@ -188,7 +197,9 @@ function finish(state, gameId, status) {
   run.active = false;
   run.status = status;
   const card = g.messages.find((m) => m.id === run.cardId);
-  if (card) card.metadata = { ...card.metadata, status };
+  // Like the server, the card keeps only the newest entries; the rest is read in pages.
+  const kept = run.log.slice(-CARD_ACTIVITY_KEPT);
+  if (card) card.metadata = { ...card.metadata, status, activity_log: kept, ...(kept.length < run.log.length ? { activity_log_truncated: true } : {}) };
   if (status === 'complete') {
     const hash = (state.nextSession * 7919).toString(16).padStart(12, '0');
     run.game_url = `${playOrigin}/game-${gameId}/${hash}/`;

@@ -20,6 +20,8 @@ export const CHROMIUM_ARGS = [
   '--no-default-browser-check',
   '--no-proxy-server',
   '--metrics-recording-only',
+  // A synthetic microphone (a beep) for voice input; a page still needs the permission.
+  '--use-fake-device-for-media-stream',
   '--disable-features=Translate,OptimizationHints,MediaRouter,AutofillServerCommunication',
 ];
 

@@ -78,6 +78,16 @@ struct MainWindowSignals {
       w->pointer_lock_grants_++;
       return TRUE;
     }
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+      auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+      const char* uri = webkit_web_view_get_uri(w->view_);
+      const desktop::MediaRequest asked{webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                                        webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                                        webkit_user_media_permission_is_for_display_device(media) != FALSE};
+      if (desktop::media_request_allowed(uri ? uri : "", asked)) webkit_permission_request_allow(request);
+      else webkit_permission_request_deny(request);
+      return TRUE;
+    }
     return FALSE; // the view's default answer (deny)
   }
 
@@ -218,6 +228,8 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVEL_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_fullscreen(settings, TRUE);
+  // Voice input records from the microphone; the permission handler decides who may.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   menu_bar_ = build_menu_bar(app_, window_, view_, options_.app_version);

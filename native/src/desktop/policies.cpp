@@ -68,6 +68,10 @@ NewWindowDecision new_window_policy(std::string_view url) {
   return NewWindowDecision::Drop;
 }
 
+bool media_request_allowed(std::string_view page_url, const MediaRequest& request) {
+  return request.audio && !request.video && !request.display && is_app_url(page_url);
+}
+
 std::string app_path_of(std::string_view url) {
   auto p = url_parts(url);
   if (!p) return {};

@@ -23,6 +23,19 @@ NewWindowDecision new_window_policy(std::string_view url);
 // (even empty), percent-encoded as the URL parser writes them.
 std::string app_path_of(std::string_view url);
 
+// What a request for media devices asks for.
+struct MediaRequest {
+  bool audio = false;
+  bool video = false;
+  bool display = false;
+};
+
+// Whether to grant a media request of the page at `page_url`: the microphone alone, for
+// the embedded interface only (its voice input). Cameras and screen capture are never
+// granted, and no other page gets the microphone. Frames of other origins (games) are
+// refused by the engine itself, since the app never delegates the microphone to them.
+bool media_request_allowed(std::string_view page_url, const MediaRequest& request);
+
 // Whether the web view may save a download at `destination`: an absolute path with
 // no ".." component that lies inside `downloads` (component-wise) when a Downloads
 // folder is known.

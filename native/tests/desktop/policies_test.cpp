@@ -66,6 +66,31 @@ TEST(AppUrls, RecogniseTheAppSchemeAndHost) {
   EXPECT_FALSE(is_app_url(""));
 }
 
+TEST(MediaRequestPolicy, MicrophoneOnlyForTheAppsOwnPage) {
+  struct Case {
+    const char* page;
+    MediaRequest asked;
+    bool want;
+  };
+  const MediaRequest mic{true, false, false};
+  const Case cases[] = {
+      {"korvel-app://korvel.internal/studio/7", mic, true},
+      {"korvel-app://korvel.internal/index.html", mic, true},
+      {"https://korvel.internal/studio/7", mic, true},
+      {"https://games.example/play/7", mic, false},         // another page in the view
+      {"https://korvel.internal.evil.com/", mic, false},    // a look-alike host
+      {"about:blank", mic, false},
+      {"", mic, false},
+      {"korvel-app://korvel.internal/studio/7", {true, true, false}, false},  // camera too
+      {"korvel-app://korvel.internal/studio/7", {false, true, false}, false}, // camera alone
+      {"korvel-app://korvel.internal/studio/7", {true, false, true}, false},  // screen capture
+      {"korvel-app://korvel.internal/studio/7", {false, false, false}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(media_request_allowed(c.page, c.asked), c.want)
+        << c.page << " audio=" << c.asked.audio << " video=" << c.asked.video << " display=" << c.asked.display;
+}
+
 TEST(AppPath, KeepsQueryAndFragmentEvenWhenEmpty) {
   EXPECT_EQ(app_path_of("korvel-app://korvel.internal/ru/studio/42?tab=code#files"), "/ru/studio/42?tab=code#files");
   EXPECT_EQ(app_path_of("korvel-app://korvel.internal/g/a?#"), "/g/a?#");

@@ -4,6 +4,7 @@ import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 're
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
+import { localStore, StorageKey } from '../../lib/storage';
 import { Markdown } from '../../components/Markdown';
 import { Button, Select, Textarea } from '../../components/kit';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
@@ -64,7 +65,13 @@ function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m:
 export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGameComposer(props, ref) {
   const t = useWorkshopTexts();
   const area = useRef<HTMLTextAreaElement>(null);
-  const [text, setText] = useState('');
+  // The draft outlives the page: a prompt the studio could not start comes back here too.
+  const [text, setTextState] = useState(() => localStore.get(StorageKey.dashboardInputDraft) ?? '');
+  const setText = (value: string) => {
+    setTextState(value);
+    if (value) localStore.set(StorageKey.dashboardInputDraft, value);
+    else localStore.remove(StorageKey.dashboardInputDraft);
+  };
   const [mode, setMode] = useState<ComposerMode>('agent');
   const [styleRefs, setStyleRefs] = useState<string[]>([]);
   const [uploading, setUploading] = useState(false);
@@ -93,6 +100,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
 
   const busy = status === 'submitting' || status === 'thinking' || autoStarting || preparing;
   const send = async (value = text, uiSource?: 'proposal') => {
+    localStore.remove(StorageKey.dashboardInputDraft);
     let refs = styleRefs;
     if (pageImage && !uiSource) {
       setPreparing(true);

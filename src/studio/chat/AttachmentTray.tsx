@@ -5,7 +5,7 @@ import type { Attachments } from './useAttachments';
 
 export function AttachmentTray({ att }: { att: Attachments }) {
   const { t } = useTranslation('studio');
-  if (!att.references.length && !att.screenshots.length && !att.assets.length) return null;
+  if (!att.references.length && !att.screenshots.length && !att.assets.length && !att.games.length) return null;
   const chip = 'relative flex items-center gap-2 rounded-lg border border-border px-2 py-1 text-xs';
   return (
     <div className="mb-2 flex flex-wrap gap-2" data-testid="attachments">
@@ -22,6 +22,13 @@ export function AttachmentTray({ att }: { att: Attachments }) {
           <img src={s.preview} alt={t('prompt.screenshotN', { n: i + 1 })} className="h-8 w-12 rounded object-cover" />
           {s.status === 'failed' && <button type="button" onClick={() => att.retry(s.preview)}>{t('prompt.uploadFailedRetry')}</button>}
           <button type="button" aria-label={t('prompt.remove')} onClick={() => att.removeScreenshot(s.preview)}>×</button>
+        </div>
+      ))}
+      {att.games.map((g) => (
+        <div key={`game-${g.id}`} className={chip} data-testid="game-chip">
+          {g.thumbnail ? <img src={g.thumbnail} alt="" className="h-8 w-8 rounded object-cover" /> : null}
+          <span className="max-w-[10rem] truncate">{g.name}</span>
+          <button type="button" aria-label={t('refGames.remove', { name: g.name })} onClick={() => att.removeGame(g.id)}>×</button>
         </div>
       ))}
       {att.assets.map((a) => (

@@ -7,7 +7,7 @@ import { formatDuration, stepClass, waitingLabel, workLine, workSummary, type Fe
 import { withoutFileNames } from './fileNames';
 import { openStates } from './boundedStore';
 import { SafeMarkdown } from './SafeMarkdown';
-import { blockPictures, type Picture } from './pictures';
+import type { Picture } from './pictures';
 import { ThumbRow } from './PictureViewer';
 
 const FILE_CLASSES = new Set(['edit', 'read']);
@@ -73,11 +73,11 @@ interface PhaseGroupProps {
   live: boolean;
   runKey: string;
   finishedTurn: boolean;
-  pictures: readonly Picture[];
+  thumbs: readonly Picture[];
   onOpenPicture(picture: Picture): void;
 }
 
-function PhaseGroup({ block, live, runKey, finishedTurn, pictures, onOpenPicture }: PhaseGroupProps) {
+function PhaseGroup({ block, live, runKey, finishedTurn, thumbs, onOpenPicture }: PhaseGroupProps) {
   const { t } = useTranslation('studio');
   const foldKey = `group:${runKey}:${block.key}`;
   const [open, setOpen] = useState(() => openStates.get(foldKey) ?? false);
@@ -87,7 +87,6 @@ function PhaseGroup({ block, live, runKey, finishedTurn, pictures, onOpenPicture
     setOpen(!open);
   };
   const summary = workSummary(block.entries);
-  const shown = blockPictures(block.entries, pictures);
   let line: LinePart[];
   if (live) {
     const newest = block.entries.at(-1);
@@ -108,7 +107,7 @@ function PhaseGroup({ block, live, runKey, finishedTurn, pictures, onOpenPicture
         </span>
         <span aria-hidden>{open ? '▾' : '▸'}</span>
       </button>
-      <ThumbRow pictures={shown} onOpen={onOpenPicture} />
+      <ThumbRow pictures={thumbs} onOpen={onOpenPicture} />
       {open && (
         <ul className="mt-1 space-y-0.5 border-l border-border pl-3">
           {block.entries.map((e, i) => (
@@ -163,12 +162,13 @@ export interface FeedRowProps {
   isTail: boolean;
   runKey: string;
   turnEnd: boolean;
-  pictures?: readonly Picture[];
+  /** The block's own pictures, picked when the rows were built. */
+  thumbs?: readonly Picture[];
   onOpenPicture?(picture: Picture): void;
 }
 
-export function FeedRow({ block, live, isTail, runKey, turnEnd, pictures = [], onOpenPicture = () => undefined }: FeedRowProps) {
-  if (block.kind === 'phase_group') return <PhaseGroup block={block} live={live && isTail} runKey={runKey} finishedTurn={turnEnd} pictures={pictures} onOpenPicture={onOpenPicture} />;
+export function FeedRow({ block, live, isTail, runKey, turnEnd, thumbs = [], onOpenPicture = () => undefined }: FeedRowProps) {
+  if (block.kind === 'phase_group') return <PhaseGroup block={block} live={live && isTail} runKey={runKey} finishedTurn={turnEnd} thumbs={thumbs} onOpenPicture={onOpenPicture} />;
   return <EntryBlock entry={block.entry} live={live} />;
 }
 

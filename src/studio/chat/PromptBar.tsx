@@ -1,7 +1,7 @@
 // The studio's prompt bar: a growing text area with the per-game draft, attachments,
 // the run-mode and tier pickers, suggestions, the context gauge and one action button
 // whose meaning follows the agent's state (send, steer, queue, stop, save an edit).
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { SendOptions } from '../core/dispatch';
@@ -15,7 +15,10 @@ import {
   actionState, addParagraph, appendText, canSteer, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, menuShortcuts,
   type ActionState,
 } from './promptRules';
+import { ReferenceGamePicker } from './ReferenceGamePicker';
+import { restoredReferences } from './referenceGames';
 import { attachmentOptions, useAttachments } from './useAttachments';
+import { VoiceRecorder } from './VoiceRecorder';
 import { usePromptText, useSendKey } from './usePromptText';
 
 export interface PromptBarHandle {
@@ -50,6 +53,8 @@ export interface PromptBarProps {
   onConfirmEdit(text: string, options: SendOptions): void;
   onCompactNow(): void;
   onCaptureConsoleLogs?(): Promise<string>;
+  /** The game's organization and engine: which of the user's games it may borrow from. */
+  referenceScope: { organizationId: number | null; engineKind: string | null };
 }
 
 function useStopArmed(state: ActionState): boolean {
@@ -91,15 +96,51 @@ function MenuChoice({ title, detail, keys }: { title: string; detail: string; ke
   );
 }
 
+const REFERENCE_TYPES = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'];
+
+interface ReferenceAreaProps {
+  kind: 'style' | 'omni';
+  label: string;
+  hint: string;
+  dropHint: string;
+  onFile(file: File, kind: 'style' | 'omni'): void;
+}
+
+/** A style or character reference: chosen with the file picker or dropped on it. */
+function ReferenceArea({ kind, label, hint, dropHint, onFile }: ReferenceAreaProps) {
+  const take = (file: File | undefined) => {
+    if (file && REFERENCE_TYPES.includes(file.type)) onFile(file, kind);
+  };
+  const onDrop = (e: DragEvent) => {
+    const image = [...e.dataTransfer.files].find((f) => REFERENCE_TYPES.includes(f.type));
+    if (!image) return; // other files fall through to the bar's asset drop
+    e.preventDefault();
+    e.stopPropagation();
+    take(image);
+  };
+  return (
+    <label className="group cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill" title={`${hint} · ${dropHint}`} onDragOver={(e) => e.preventDefault()} onDrop={onDrop}>
+      {label}
+      <input type="file" accept={REFERENCE_TYPES.join(',')} hidden data-testid={`${kind}-input`} onChange={(e) => (take(e.target.files?.[0]), (e.target.value = ''))} />
+    </label>
+  );
+}
+
 export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function PromptBar(p, ref) {
   const { t } = useTranslation('studio');
   const editing = p.editingQueueItem !== null;
-  const { text, setText, hold } = usePromptText(p.gameId, editing);
+  const notify = useCallback((message: string) => void toast.error(message), []);
+  const att = useAttachments(t, notify);
+  const { text, setText, hold } = usePromptText(p.gameId, editing, (games) => att.restoreGames(restoredReferences(games)));
   const sendKey = useSendKey();
   const area = useRef<HTMLTextAreaElement | null>(null);
   const files = useRef<HTMLInputElement | null>(null);
-  const notify = useCallback((message: string) => void toast.error(message), []);
-  const att = useAttachments(t, notify);
+  const [picking, setPicking] = useState(false);
+  const [voiceOpen, setVoiceOpen] = useState(false);
+  const pickerScope = useMemo(
+    () => ({ gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind }),
+    [p.gameId, p.referenceScope.organizationId, p.referenceScope.engineKind],
+  );
 
   // A queue item being edited fills the bar; the draft comes back when the edit ends.
   const draftBeforeEdit = useRef<string | null>(null);
@@ -114,7 +155,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [p.editingQueueItem?.id]);
 
-  useEffect(() => att.clearScreenshots(), [p.gameId]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => att.clearForGame(), [p.gameId]); // eslint-disable-line react-hooks/exhaustive-deps
 
   useLayoutEffect(() => {
     const el = area.current;
@@ -178,6 +219,8 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         p.onConfirmEdit(body, { ...o, source: 'queued-edit' });
         return;
       case 'steer': {
+        // Borrowed games only go with a new prompt; a running build cannot take them.
+        if (att.games.length) return void toast(t('refGames.steerRefused'));
         setText('');
         const ok = await p.onSteer!(body, o);
         if (!ok && !textRef.current.trim()) setText(body);
@@ -216,7 +259,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
 
   return (
     <div className="border-t border-border p-3" data-composer-part="prompt">
-      {p.showSuggestions && p.suggestions.length > 0 && (
+      {p.showSuggestions && !voiceOpen && p.suggestions.length > 0 && (
         <div className="mb-2 flex gap-2 overflow-x-auto" role="list" aria-label={t('prompt.suggestions')}>
           {p.suggestions.map((s) => (
             <button key={s} type="button" role="listitem" onClick={() => (setText(addParagraph(textRef.current, s)), focusEnd())} className="shrink-0 rounded-full border border-border px-3 py-1 text-xs">
@@ -232,6 +275,8 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         </div>
       )}
       <AttachmentTray att={att} />
+      {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), focusEnd())} onClose={() => setVoiceOpen(false)} />}
+      <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />
       <div
         className="rounded-2xl border border-border bg-elevated p-2"
         onDragOver={(e) => e.preventDefault()}
@@ -255,10 +300,10 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         <div className="flex items-center gap-2">
           <button type="button" onClick={() => files.current?.click()} aria-label={t('prompt.attachFile')} title={t('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
           <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
-          <label className="cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill" title={t('prompt.styleHint')}>
-            {t('prompt.styleReference')}
-            <input type="file" accept="image/png,image/jpeg,image/webp,image/gif" hidden data-testid="style-input" onChange={(e) => { const f = e.target.files?.[0]; if (f) att.addReference(f, 'style'); e.target.value = ''; }} />
-          </label>
+          <ReferenceArea kind="style" label={t('prompt.styleReference')} hint={t('prompt.styleHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
+          <ReferenceArea kind="omni" label={t('prompt.characterReference')} hint={t('prompt.characterHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
+          <button type="button" onClick={() => setPicking(true)} className="rounded-full px-2 py-1 text-xs hover:bg-pill" data-testid="use-my-games">{t('refGames.title')}</button>
+          <button type="button" onClick={() => setVoiceOpen(true)} disabled={voiceOpen} aria-label={t('voice.mode')} title={t('voice.mode')} className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40" data-testid="voice-mode">🎙</button>
           <ModePickers modes={p.modes} />
           {p.developerMode && usage?.window_tokens ? (
             <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />

@@ -9,7 +9,7 @@ import type { SendOptions } from '../core/dispatch';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useTimeline } from '../timeline/useTimeline';
 import { useAuth } from '../../auth/AuthProvider';
-import { isDeveloperMode } from './displayMode';
+import { displayModeOf, isDeveloperMode } from './displayMode';
 import { BuildRatingAsk } from './BuildRatingAsk';
 import { FallbackChat } from './FallbackChat';
 import { useModes } from './ModePickers';
@@ -204,6 +204,8 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         : props.placeholder ?? t(modePlaceholder(modes.runMode));
   const editingItem = chat.messageQueue.find((q) => q.id === chat.editingQueueItemId) ?? null;
   const godotNoSteer = game.engine_kind === 'godot' && !chat.steerOnSend;
+  const organizationId = (game.organization as { id?: number } | null | undefined)?.id ?? null;
+  const referenceScope = useMemo(() => ({ organizationId, engineKind: game.engine_kind ?? null }), [organizationId, game.engine_kind]);
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="studio-chat-column" data-running={running}>
@@ -226,7 +228,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           remixSetup={gen.isRemixSetup}
           firstRun={firstRun}
           actions={actions}
-          simple={!developerMode}
+          displayMode={displayModeOf(developerMode)}
         />
       )}
       <BuildRatingAsk gameId={gameId} offer={chat.buildAsk} running={running} />
@@ -268,6 +270,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         onCancelEdit={chat.cancelEditQueuedMessage}
         onConfirmEdit={(text, o) => chat.confirmEditQueuedMessage(text, o)}
         onCompactNow={() => void ui.compactNow()}
+        referenceScope={referenceScope}
         onCaptureConsoleLogs={gen.playable && gen.captureConsoleLogsRef.current ? () => gen.captureConsoleLogsRef.current!() : undefined}
       />
       {steerKept && <p role="status" className="px-3 pb-2 text-xs text-warning" data-testid="steer-kept">{t('timelineChat.steer.refused')}</p>}

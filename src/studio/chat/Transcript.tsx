@@ -1,14 +1,15 @@
 // The scrolling part of the chat: the timeline's rows grouped by run and drawn in a
 // windowed list, with its loading, failed and empty states.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { timelineRows } from '../timeline/rows';
 import type { UseTimelineResult } from '../timeline/useTimeline';
-import { foldStore, foldStoreKey } from './boundedStore';
+import type { DisplayMode } from './displayMode';
 import { FeedRow, FeedTail, RunFold } from './FeedRows';
 import { buildPictureHosts, type Picture } from './pictures';
 import { PictureViewer } from './PictureViewer';
 import { MessageRow } from './MessageRow';
+import { toggleFold, useOpenFolds } from './openFolds';
 import { ResultRow } from './ResultRow';
 import { RowBoundary } from './RowBoundary';
 import { RowActionsContext, type RowActions } from './rowContext';
@@ -26,7 +27,7 @@ export interface TranscriptProps {
   firstRun: string | null;
   actions: Omit<RowActions, 'newestAnswerKey' | 'newestResultKey' | 'firstRun'>;
   /** The simple display mode folds the work of finished runs. */
-  simple?: boolean;
+  displayMode: DisplayMode;
 }
 
 /** The newest agent answer and the newest build result: their bars stay shown while idle. */
@@ -56,7 +57,7 @@ interface RowBodyProps {
   row: TranscriptRow;
   newest: boolean;
   onOpenPicture: OpenPicture;
-  onToggleFold(key: string): void;
+  onToggleFold(run: string, key: string): void;
 }
 
 function RowBody({ row, newest, onOpenPicture, onToggleFold }: RowBodyProps) {
@@ -67,9 +68,9 @@ function RowBody({ row, newest, onOpenPicture, onToggleFold }: RowBodyProps) {
     case 'sending':
       return <SendingRow content={row.placeholder.content} />;
     case 'feed':
-      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} pictures={row.pictures} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
+      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} thumbs={row.thumbs} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
     case 'run_fold':
-      return <RunFold open={row.open} entries={row.entries} durationMs={row.durationMs} pictures={row.pictures} onToggle={() => onToggleFold(row.key)} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
+      return <RunFold open={row.open} entries={row.entries} durationMs={row.durationMs} pictures={row.pictures} onToggle={() => onToggleFold(row.run ?? '', row.key)} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
     case 'feed_tail':
       return <FeedTail entries={row.entries} cancelling={false} />;
     case 'feed_empty':
@@ -95,17 +96,10 @@ export function Transcript(props: TranscriptProps) {
   const cache = useMemo(() => new RunRowCache(), []);
   const pictures = useMemo(() => ({ hosts: buildPictureHosts(), screenshotTitle: (n: number) => t('chatImages.screenshotN', { n }) }), [t]);
   const gameId = props.actions.gameId;
-  const [openFolds, setOpenFolds] = useState<ReadonlySet<string>>(() => foldStore.get(foldStoreKey(gameId)) ?? new Set());
-  useEffect(() => setOpenFolds(foldStore.get(foldStoreKey(gameId)) ?? new Set()), [gameId]);
-  const toggleFold = useCallback((key: string) => {
-    setOpenFolds((held) => {
-      const next = new Set(held);
-      if (!next.delete(key)) next.add(key);
-      foldStore.set(foldStoreKey(gameId), next);
-      return next;
-    });
-  }, [gameId]);
-  const folds = useMemo(() => (props.simple ? { open: openFolds } : undefined), [props.simple, openFolds]);
+  const openFolds = useOpenFolds(gameId);
+  const onToggleFold = useCallback((run: string, key: string) => toggleFold(gameId, run, key), [gameId]);
+  const simple = props.displayMode === 'simple';
+  const folds = useMemo(() => (simple ? { open: openFolds } : undefined), [simple, openFolds]);
   const rows = useMemo(
     () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache, pictures, folds }),
     [snapshot, props.cancelling, props.firstRun, t, cache, pictures, folds],
@@ -117,6 +111,21 @@ export function Transcript(props: TranscriptProps) {
     () => ({ ...props.actions, newestAnswerKey: newest.answer, newestResultKey: newest.result, firstRun: props.firstRun }),
     [props.actions, newest, props.firstRun],
   );
+  // Stable between data changes, so scrolling does not draw the mounted rows again.
+  const renderRow = useCallback((row: TranscriptRow, i: number) => {
+    const prev = rows[i - 1];
+    const divider = row.reverted && !(prev?.reverted ?? false);
+    return (
+      <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
+        {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
+        <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
+          <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+            <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
+          </RowBoundary>
+        </div>
+      </div>
+    );
+  }, [rows, t, openPicture, onToggleFold]);
   const [loadingOlder, setLoadingOlder] = useState(false);
   const olderBusy = useRef(false);
 
@@ -171,20 +180,7 @@ export function Transcript(props: TranscriptProps) {
       jumpLabel={t('chat.jumpToLatest')}
       header={loadingOlder ? <div className="py-2 text-center text-xs text-muted" role="status">{t('chat.loadingEarlier')}</div> : <div className="h-2" />}
       footer={waiting ? <div className="py-2 text-sm text-muted" role="status">{props.remixSetup ? t('chat.settingUpRemix') : t('chat.gettingStarted')}</div> : <div className="h-3" />}
-      renderRow={(row, i) => {
-        const prev = rows[i - 1];
-        const divider = row.reverted && !(prev?.reverted ?? false);
-        return (
-          <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
-            {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
-            <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
-              <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-                <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={toggleFold} />
-              </RowBoundary>
-            </div>
-          </div>
-        );
-      }}
+      renderRow={renderRow}
     />
     <PictureViewer pictures={viewer?.pictures ?? []} index={viewer?.index ?? null} onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))} onClose={() => setViewer(null)} />
     </RowActionsContext.Provider>

@@ -1,10 +1,24 @@
 // A windowed list for the transcript: only rows near the view are mounted; it opens at
 // the newest row, follows new rows while the reader is at the bottom, keeps its place
 // when older rows are prepended and asks for older rows at the top.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { rowAt, rowOffsets, showJump, visibleRange } from './windowing';
 
 const AT_BOTTOM_PX = 48;
+
+interface SlotProps {
+  row: { key: string };
+  index: number;
+  renderRow(row: never, index: number): ReactNode;
+}
+
+/**
+ * One mounted row. Scrolling re-renders the list but not its rows: a row is drawn again
+ * only when it, its place or the renderer changed (callers keep the renderer stable).
+ */
+const Slot = memo(function Slot({ row, index, renderRow }: SlotProps) {
+  return <>{renderRow(row as never, index)}</>;
+});
 
 export interface VirtualListProps<R extends { key: string }> {
   rows: readonly R[];
@@ -105,7 +119,7 @@ export function VirtualList<R extends { key: string }>({ rows, renderRow, follow
           <div style={{ position: 'absolute', top: offsets[start] ?? 0, left: 0, right: 0 }}>
             {rows.slice(start, end).map((row, i) => (
               <div key={row.key} ref={measure} data-row-key={row.key} data-testid="chat-row">
-                {renderRow(row, start + i)}
+                <Slot row={row} index={start + i} renderRow={renderRow as SlotProps['renderRow']} />
               </div>
             ))}
           </div>

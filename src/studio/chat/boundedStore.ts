@@ -20,7 +20,3 @@ export class BoundedStore<V> {
 
 /** Open states of folds and groups, per run and block, for the page's life. */
 export const openStates = new BoundedStore<boolean>(2000);
-
-/** The open run folds of each game, for the page's life. */
-export const foldStore = new BoundedStore<ReadonlySet<string>>(2000);
-export const foldStoreKey = (gameId: number | null) => `run-folds:${gameId ?? "new"}`;

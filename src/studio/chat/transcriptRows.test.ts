@@ -136,6 +136,43 @@ describe('reusing the rows of unchanged runs', () => {
     expect(third.some((r) => r.run === 'r1')).toBe(false);
     expect(build([...a, ...b])[0]).not.toBe(first[0]);
   });
+
+  it('opening a fold rebuilds only the run it belongs to', async () => {
+    const { RunRowCache } = await import('./transcriptRows');
+    const cache = new RunRowCache();
+    const run = (r: string, id: number) => [
+      prompt(r, id), step(r, id * 10 + 1, { type: 'tool_use', tool_name: 'Read' }), step(r, id * 10 + 2, { type: 'text', content: 'Looking.' }),
+      step(r, id * 10 + 3, { type: 'tool_use', tool_name: 'Edit' }), step(r, id * 10 + 4, { type: 'text', content: 'Done.' }), end(r, id + 100, 'summary'),
+    ];
+    const s = snapshot([...run('r1', 1), ...run('r2', 2)], { r1: {}, r2: {} });
+    const build = (open: Map<string, Set<string>>) =>
+      transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: null, cache, folds: { open } });
+    const closed = build(new Map());
+    const foldOf = (rows: TranscriptRow[], r: string) => rows.find((x) => x.kind === 'run_fold' && x.run === r)!;
+    const opened = build(new Map([['r2', new Set([foldOf(closed, 'r2').key])]]));
+    expect(opened.filter((x) => x.run === 'r1')).toEqual(closed.filter((x) => x.run === 'r1'));
+    opened.filter((x) => x.run === 'r1').forEach((row, i) => expect(row).toBe(closed.filter((x) => x.run === 'r1')[i]));
+    expect(foldOf(opened, 'r2')).toMatchObject({ open: true });
+    expect(opened.filter((x) => x.run === 'r2').length).toBe(closed.filter((x) => x.run === 'r2').length + 3);
+  });
+});
+
+describe('pictures of feed rows', () => {
+  it('each work block carries its own thumbnails, the viewer browses the whole run', () => {
+    const pic = (name: string) => ({ kind: 'image', url: `https://korvel-content.example/${name}.png`, path: `${name}.png` });
+    const s = snapshot([
+      prompt('r1', 1),
+      step('r1', 1, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('a')] }),
+      step('r1', 2, { type: 'text', content: 'Between.' }),
+      step('r1', 3, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('b')] }),
+      step('r1', 4, { type: 'text', content: 'Done.' }),
+    ], { r1: { live: true } });
+    const hosts = { base: 'https://engine.korvel.example/', previewHosts: ['korvel-content.example'], loopback: false };
+    const rows = transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: null, pictures: { hosts, screenshotTitle: String } });
+    const feed = rows.filter((r): r is Extract<TranscriptRow, { kind: 'feed' }> => r.kind === 'feed');
+    expect(feed.map((r) => r.thumbs.map((p) => p.id))).toEqual([['image:a.png'], [], ['image:b.png'], []]);
+    expect(feed[0].pictures.map((p) => p.id)).toEqual(['image:a.png', 'image:b.png']);
+  });
 });
 
 describe('folding in the simple display mode', () => {
@@ -153,7 +190,7 @@ describe('folding in the simple display mode', () => {
   ];
   const s = snapshot(items, { r1: {}, r2: { live: true } });
   const rows = (open: string[] | null) =>
-    transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: 'r1', folds: open ? { open: new Set(open) } : undefined });
+    transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: 'r1', folds: open ? { open: new Map([['r1', new Set(open)]]) } : undefined });
 
   it('folds the work before a finished run\'s answer, never the live run', () => {
     expect(shape(rows([]))).toEqual(['message:user', 'run_fold', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);

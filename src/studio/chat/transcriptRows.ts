@@ -4,6 +4,7 @@ import type { ChatMessage, ServerMessage } from '../agent/types';
 import { itemLevel } from '../timeline/items';
 import type { TimelineRow } from '../timeline/rows';
 import { blockPictures, runPictures, type Picture, type PictureHosts } from './pictures';
+import type { OpenFolds } from './openFolds';
 import { foldDuration, foldEntries, foldSpans } from './runFolds';
 import type { Placeholder, RunRecord, TimelineItem, TimelineSnapshot } from '../timeline/types';
 import { feedBlocks, settleEntries, type FeedBlock, type FeedEntry } from './feed';
@@ -20,7 +21,8 @@ export type TranscriptRow =
   | (Base & { kind: 'message'; variant: MessageVariant; message: ChatMessage; planStatus?: string; answered?: boolean })
   | (Base & { kind: 'sending'; placeholder: Placeholder })
   | (Base & { kind: 'legacy'; message: Record<string, unknown> })
-  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean; pictures: readonly Picture[]; inFold?: 'first' | 'rest' })
+  /** `pictures`: the run's, which its viewer browses; `thumbs`: the block's own. */
+  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean; pictures: readonly Picture[]; thumbs: readonly Picture[]; inFold?: 'first' | 'rest' })
   | (Base & { kind: 'run_fold'; open: boolean; entries: FeedEntry[]; pictures: readonly Picture[]; durationMs: number | null })
   | (Base & { kind: 'feed_empty'; live: boolean })
   | (Base & { kind: 'feed_tail'; entries: FeedEntry[] })
@@ -115,8 +117,8 @@ export interface RowContext {
   cache?: RunRowCache;
   /** Where the pictures of activity entries may come from, and how screenshots are titled. */
   pictures?: { hosts: PictureHosts; screenshotTitle(n: number): string };
-  /** Simple display mode: finished runs fold their work; these folds are open. */
-  folds?: { open: ReadonlySet<string> };
+  /** Simple display mode: finished runs fold their work; these folds are open, by run. */
+  folds?: { open: OpenFolds };
 }
 
 interface CachedRun {
@@ -150,7 +152,7 @@ export class RunRowCache {
 
 /** The feed rows of a finished run with its folds; an open fold is followed by its rows. */
 function foldedFeed(
-  run: string, reverted: boolean, blocks: FeedBlock[], feed: Extract<TranscriptRow, { kind: 'feed' }>[], pictures: readonly Picture[], open: ReadonlySet<string>,
+  run: string, reverted: boolean, blocks: FeedBlock[], feed: Extract<TranscriptRow, { kind: 'feed' }>[], pictures: readonly Picture[], open: ReadonlySet<string> | undefined,
 ): TranscriptRow[] {
   const out: TranscriptRow[] = [];
   for (const span of foldSpans(blocks)) {
@@ -161,12 +163,16 @@ function foldedFeed(
     const key = `fold:${run}:${blocks[span.start].key}`;
     const inner = blocks.slice(span.start, span.end);
     const entries = foldEntries(inner);
-    const isOpen = open.has(key);
+    const isOpen = open?.has(key) === true;
     out.push({ kind: 'run_fold', key, run, reverted, open: isOpen, entries, pictures: blockPictures(entries, pictures), durationMs: foldDuration(blocks, span.start, span.end) });
     if (isOpen) feed.slice(span.start, span.end).forEach((row, i) => out.push({ ...row, key: `${row.key}:in-fold`, inFold: i === 0 ? 'first' : 'rest' }));
   }
   return out;
 }
+
+const NO_PICTURES: readonly Picture[] = [];
+/** Stands for "folding, none open" in a run's cache key (no folding is null). */
+const NO_OPEN_FOLDS: ReadonlySet<string> = new Set();
 
 const partOf = (row: TimelineRow): unknown => (row.type === 'item' ? row.item : row.type === 'steer' ? row.steer : row.placeholder);
 
@@ -199,8 +205,9 @@ function runRows(run: string, group: TimelineRow[], ctx: RowContext): Transcript
   const pictures = ctx.pictures ? runPictures(entries, ctx.pictures.hosts, ctx.pictures.screenshotTitle) : [];
   const feed: Extract<TranscriptRow, { kind: 'feed' }>[] = blocks.map((block, i) => ({
     kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false, pictures,
+    thumbs: block.kind === 'phase_group' && pictures.length ? blockPictures(block.entries, pictures) : NO_PICTURES,
   }));
-  out.push(...(ctx.folds && !live ? foldedFeed(run, reverted, blocks, feed, pictures, ctx.folds.open) : feed));
+  out.push(...(ctx.folds && !live ? foldedFeed(run, reverted, blocks, feed, pictures, ctx.folds.open.get(run)) : feed));
   if (!feed.length) out.push({ kind: 'feed_empty', key: `feed-empty:${run}`, run, reverted, live });
   if (live && feed.length && (ctx.cancelling || feed[feed.length - 1].block.kind !== 'phase_group')) {
     out.push({ kind: 'feed_tail', key: `feed-tail:${run}`, run, reverted, entries });
@@ -274,7 +281,8 @@ export function transcriptRows(rows: readonly TimelineRow[], ctx: RowContext): T
       continue;
     }
     const s = ctx.snapshot;
-    const openFolds = ctx.folds ? [...ctx.folds.open].filter((k) => k.startsWith(`fold:${run}:`)).sort().join('|') : null;
+    // A run's open set is replaced only when one of its own folds toggles.
+    const openFolds = ctx.folds ? ctx.folds.open.get(run) ?? NO_OPEN_FOLDS : null;
     const parts = [s.runs[run], s.liveRun === run, ctx.cancelling, ctx.firstRun === run, ctx.stoppedText, s.cards, openFolds, ...group.map(partOf)];
     out.push(...ctx.cache.rows(run, parts, build));
   }

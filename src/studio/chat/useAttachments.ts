@@ -5,6 +5,7 @@ import { useAuth } from '../../auth/AuthProvider';
 import type { ApiClient } from '../../lib/api/client';
 import { deleteAsset, uploadAsset, uploadErrorText, withRetry, type UploadedAsset } from '../../lib/uploads/assetUpload';
 import { ImageTooLargeError, prepareImage } from './prepareImage';
+import { MAX_REFERENCE_GAMES, type ReferenceGame } from './referenceGames';
 
 export const MAX_SCREENSHOTS = 4;
 const SCREENSHOT_LIMIT_MS = 45_000;
@@ -55,6 +56,7 @@ export function useAttachments(t: T, notify: (text: string) => void) {
   const [references, setReferences] = useState<ReferenceImage[]>([]);
   const [screenshots, setScreenshots] = useState<Screenshot[]>([]);
   const [assets, setAssets] = useState<AssetAttachment[]>([]);
+  const [games, setGames] = useState<ReferenceGame[]>([]);
   const controllers = useRef(new Map<string, AbortController>());
   const shotsRef = useRef(screenshots);
   shotsRef.current = screenshots;
@@ -155,24 +157,34 @@ export function useAttachments(t: T, notify: (text: string) => void) {
     shotsRef.current = [];
     setScreenshots([]);
     setAssets([]);
+    setGames([]);
+  }, []);
+
+  const addGame = useCallback((game: ReferenceGame) => {
+    setGames((list) => (list.length >= MAX_REFERENCE_GAMES || list.some((g) => g.id === game.id) ? list : [...list, game]));
   }, []);
 
   useEffect(() => () => controllers.current.forEach((c) => c.abort()), []);
 
   const pending = references.some((r) => r.status === 'preparing' || r.status === 'uploading') || screenshots.some((s) => s.status === 'uploading') || assets.some((a) => a.status === 'uploading' || a.status === 'scanning');
-  const hasAny = references.some((r) => r.status === 'done') || screenshots.some((s) => s.status === 'done') || assets.some((a) => a.status === 'clean');
+  const hasAny = references.some((r) => r.status === 'done') || screenshots.some((s) => s.status === 'done') || assets.some((a) => a.status === 'clean') || games.length > 0;
 
   return {
-    references, screenshots, assets, pending, hasAny,
-    addReference, attachScreenshot, addAssets, removeAsset, retry, clear,
+    references, screenshots, assets, games, pending, hasAny,
+    addReference, attachScreenshot, addAssets, removeAsset, retry, clear, addGame,
+    removeGame: (id: number) => setGames((l) => l.filter((g) => g.id !== id)),
+    /** Games given back with a returned prompt, only while none are attached. */
+    restoreGames: (list: ReferenceGame[]) => setGames((held) => (held.length || !list.length ? held : list)),
     removeReference: (id: string) => setReferences((l) => l.filter((r) => r.id !== id)),
     removeScreenshot: (preview: string) => {
       shotsRef.current = shotsRef.current.filter((s) => s.preview !== preview);
       setScreenshots(shotsRef.current);
     },
-    clearScreenshots: () => {
+    /** A change of game: captures and borrowed games belong to the game they were made for. */
+    clearForGame: () => {
       shotsRef.current = [];
       setScreenshots([]);
+      setGames([]);
     },
   };
 }
@@ -180,7 +192,7 @@ export function useAttachments(t: T, notify: (text: string) => void) {
 export type Attachments = ReturnType<typeof useAttachments>;
 
 /** The send options the attachments contribute. */
-export function attachmentOptions(a: Pick<Attachments, 'references' | 'screenshots' | 'assets'>) {
+export function attachmentOptions(a: Pick<Attachments, 'references' | 'screenshots' | 'assets' | 'games'>) {
   const done = a.references.filter((r) => r.status === 'done' && r.url);
   const clean = a.assets.filter((x) => x.status === 'clean' && x.asset);
   return {
@@ -189,5 +201,6 @@ export function attachmentOptions(a: Pick<Attachments, 'references' | 'screensho
     screenshotUrls: a.screenshots.filter((s) => s.status === 'done' && s.url).map((s) => s.url as string),
     assetIds: clean.map((x) => x.asset!.id),
     __assetMeta: clean.map((x) => ({ id: x.asset!.id, filename: x.asset!.filename, asset_kind: x.asset!.asset_kind, size: x.asset!.size })),
+    ...(a.games.length ? { referenceGameIds: a.games.map((g) => g.id), referenceGames: a.games.map((g) => ({ id: g.id, name: g.name })) } : {}),
   };
 }

@@ -1,6 +1,6 @@
 // The prompt's text: the per-game draft, the send-key setting, the safety hold and the
 // window events that put a returned or refused prompt back.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { localStore } from '../../lib/storage/safeStorage';
 import {
   blockedKey, draftKey, holdApplies, holdFor, parseHold, PROMPT_BLOCKED_EVENT, RESTORE_PROMPT_EVENT, SEND_KEY_EVENT, SEND_KEY_STORAGE, sendKeyOf,
@@ -28,8 +28,11 @@ interface Detail {
   referenceGames?: unknown;
 }
 
-export function usePromptText(gameId: number, editing: boolean) {
+/** `onRestoreGames` receives the reference games that came back with a returned prompt. */
+export function usePromptText(gameId: number, editing: boolean, onRestoreGames?: (games: unknown) => void) {
   const key = draftKey(gameId);
+  const restoreGames = useRef(onRestoreGames);
+  restoreGames.current = onRestoreGames;
   const [text, setTextState] = useState(() => localStore.get(key) ?? '');
   const [hold, setHold] = useState<SafetyHold | null>(() => parseHold(localStore.get(blockedKey(key))));
 
@@ -53,6 +56,7 @@ export function usePromptText(gameId: number, editing: boolean) {
     const restore = (e: Event) => {
       const d = (e as CustomEvent<Detail>).detail;
       if (!mine(d) || editing || typeof d.text !== 'string') return;
+      restoreGames.current?.(d.referenceGames);
       setTextState((current) => {
         if (current.trim()) return current;
         localStore.set(key, d.text as string);

@@ -13,6 +13,9 @@ export function ownGame(ctx) {
   return game;
 }
 
+/** A row of the user's game list: the stored game with the names the studio reads. */
+const ownListRow = (game) => ({ ...publicGame(game), name: game.title, engine_game_name: game.title, engine_kind: game.engine });
+
 export default function registerGames({ add }) {
   // Cursor pages: {results, next, count}; `next` carries the cursor parameter.
   add('GET', '/api/games/', (ctx) => {
@@ -23,7 +26,7 @@ export default function registerGames({ add }) {
     const page = mine.slice(start, start + size);
     const more = start + size < mine.length;
     return {
-      results: page.map(publicGame),
+      results: page.map(ownListRow),
       next: more ? `/api/games/?cursor=${start + size}&page_size=${size}` : null,
       count: mine.length,
     };

@@ -92,8 +92,31 @@ export default function registerStudio({ add }) {
       return { route: 'steer', steer: { steer_id, kind: 'note', status: 'pending', message_id: message.id, session_id: g.run.session_id } };
     }
     if (running) fail(409, { error: 'generation_in_progress', message: 'A run is going.' });
-    const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent' });
+    // Borrowed games are the user's own; the prompt keeps their names for the chat.
+    const borrowed = (ctx.body?.reference_game_ids ?? []).map((id) => ctx.model.game(String(id))).filter((other) => other && other.owner_id === game.owner_id);
+    const promptMetadata = borrowed.length ? { reference_games: borrowed.map((other) => ({ id: other.id, name: other.title })) } : null;
+    const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent', promptMetadata });
     return { session_id, route: 'build' };
+  });
+
+  // A run's activity in pages of `page_size` (at most 100) by sequence number: with
+  // `before_seq` the newest entries below it, with `after_seq` the oldest above it,
+  // without either the newest; `has_more` tells whether more lie beyond the page.
+  add('GET', '/api/games/:id/activity/', (ctx) => {
+    const game = ownGame(ctx);
+    const run = ctx.model.studio.game(game.id).runs.find((r) => r.session_id === String(ctx.query.session_id ?? ''));
+    if (!run) fail(404);
+    const size = Math.max(1, Math.min(100, Number(ctx.query.page_size) || 100));
+    const agent = ctx.query.agent_id;
+    const log = run.log.filter((e) => agent === undefined || e.agent_id === String(agent));
+    const before = Number(ctx.query.before_seq);
+    const after = Number(ctx.query.after_seq);
+    if (Number.isFinite(after) && ctx.query.after_seq !== undefined) {
+      const above = log.filter((e) => e.seq > after);
+      return { entries: above.slice(0, size), has_more: above.length > size };
+    }
+    const below = ctx.query.before_seq !== undefined && Number.isFinite(before) ? log.filter((e) => e.seq < before) : log;
+    return { entries: below.slice(-size), has_more: below.length > size };
   });
 
   add('POST', '/api/games/cancel/:sid/', (ctx) => {

@@ -1,7 +1,8 @@
 // Asset uploads: init hands out a presigned address on the fixture itself, the PUT
 // stores the size, complete starts a scan that finishes after `model.uploads.scanPolls`
 // status calls with `model.uploads.scanResult`; My uploads lists what is stored.
-// Reference images (prompt attachments) answer with an address on the play host.
+// Reference images (prompt attachments) answer with an address on the play host; a voice
+// recording is "transcribed" to `model.uploads.transcription` and kept in `voiceNotes`.
 import { fail, json } from '../fixture.mjs';
 
 const KINDS = {
@@ -19,7 +20,7 @@ const kindOf = (name) => {
 };
 
 export function createUploadState() {
-  return { assets: [], nextId: 700, scanPolls: 1, scanResult: 'clean', referenceImages: [], limitBytes: 5 * 1024 ** 3 };
+  return { assets: [], nextId: 700, scanPolls: 1, scanResult: 'clean', referenceImages: [], limitBytes: 5 * 1024 ** 3, transcription: 'add a jump pad', voiceNotes: [] };
 }
 
 export default function registerUploads({ add, model }) {
@@ -93,5 +94,16 @@ export default function registerUploads({ add, model }) {
     const id = s.referenceImages.length + 1;
     s.referenceImages.push({ type, bytes: text.length });
     return { image_url: `https://play.korvel.example/references/${type}-${id}.webp` };
+  });
+
+  add('POST', '/api/games/transcribe-voice/', (ctx) => {
+    ctx.requireUser();
+    const text = typeof ctx.body === 'string' ? ctx.body : '';
+    const part = /name="audio"; filename="([^"]+)"\r?\nContent-Type: ([^\r\n]+)\r?\n\r?\n/.exec(text);
+    const language = /name="language"\r?\n\r?\n([A-Za-z-]+)/.exec(text)?.[1] ?? null;
+    if (!part || !language) fail(400, { error: 'Send the recording and its language.' });
+    const bytes = text.length - part.index - part[0].length;
+    state().voiceNotes.push({ filename: part[1], type: part[2], language, bytes });
+    return { transcription: state().transcription };
   });
 }

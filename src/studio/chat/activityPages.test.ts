@@ -1,0 +1,50 @@
+import { describe, expect, it } from 'vitest';
+import { MAX_FOLLOWED_PAGES, olderActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
+
+const entry = (seq: number) => ({ entry_id: `e${seq}`, seq, type: 'tool_use', message: `Step ${seq}` });
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => entry(from + i));
+
+/** A server holding seq 1..n, answering newest-first pages below `before_seq`. */
+function server(n: number, size = 100) {
+  const asked: ActivityPageQuery[] = [];
+  const fetchPage: FetchActivityPage = async (q) => {
+    asked.push(q);
+    const below = range(1, n).filter((e) => q.before_seq === undefined || e.seq < q.before_seq);
+    return { entries: below.slice(-size), has_more: below.length > size };
+  };
+  return { asked, fetchPage };
+}
+
+describe('older activity pages', () => {
+  it.each([
+    ['a truncated card of 230 entries', 230, range(211, 230), [211, 111, 11], 210],
+    ['a card that holds everything but the first entry', 5, range(2, 5), [2], 1],
+    ['a card with nothing yet: the newest page first', 150, [], [undefined, 51], 150],
+  ])('%s', async (_, n, held, befores, got) => {
+    const s = server(n);
+    const older = await olderActivity(s.fetchPage, 'run-1', held);
+    expect(s.asked.map((q) => q.before_seq)).toEqual(befores);
+    expect(s.asked.every((q) => q.page_size === 100 && q.session_id === 'run-1')).toBe(true);
+    expect(older.map((e) => e.seq)).toEqual(range(1, got).map((e) => e.seq));
+  });
+
+  it(`follows at most ${MAX_FOLLOWED_PAGES} pages`, async () => {
+    const s = server(10_000, 10);
+    const older = await olderActivity(s.fetchPage, 'run-1', [entry(10_000)]);
+    expect(s.asked).toHaveLength(MAX_FOLLOWED_PAGES);
+    expect(older).toHaveLength(200);
+  });
+
+  it('stops when a page brings nothing older, whatever the server says', async () => {
+    const asked: ActivityPageQuery[] = [];
+    const stuck: FetchActivityPage = async (q) => (asked.push(q), { entries: [entry(50)], has_more: true });
+    await olderActivity(stuck, 'run-1', [entry(60)]);
+    expect(asked).toHaveLength(2);
+  });
+
+  it('asks for a helper\'s own entries by its agent id', async () => {
+    const s = server(3);
+    await olderActivity(s.fetchPage, 'run-1', [entry(3)], 'helper-7');
+    expect(s.asked[0].agent_id).toBe('helper-7');
+  });
+});

@@ -1,0 +1,98 @@
+// A run's activity for the fallback chat: what its generation message carries, merged
+// with the older pages the server keeps. Pages are followed by themselves (at most 20 a
+// run) and kept for the page's life for the 64 most recently read runs.
+import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import type { ApiClient } from '../../lib/api/client';
+import { apiPath, seg } from '../../lib/api/apiPath';
+import { mergeActivity } from '../agent/activity';
+import type { ActivityEntry } from '../agent/types';
+import { BoundedStore } from './boundedStore';
+
+export const ACTIVITY_PAGE_SIZE = 100;
+export const MAX_FOLLOWED_PAGES = 20;
+const KEPT_SESSIONS = 64;
+
+export interface ActivityPageQuery {
+  session_id: string;
+  page_size: number;
+  before_seq?: number;
+  agent_id?: string;
+}
+export interface ActivityPage {
+  entries: ActivityEntry[];
+  has_more: boolean;
+}
+export type FetchActivityPage = (query: ActivityPageQuery) => Promise<ActivityPage>;
+
+const seqOf = (e: ActivityEntry) => (typeof e.seq === 'number' && e.seq > 0 ? e.seq : null);
+
+/** The lowest sequence number held, or null when nothing held has one. */
+export function oldestSeq(entries: readonly ActivityEntry[]): number | null {
+  let low: number | null = null;
+  for (const e of entries) {
+    const s = seqOf(e);
+    if (s !== null && (low === null || s < low)) low = s;
+  }
+  return low;
+}
+
+/**
+ * The entries older than `held`, page after page while the server has more, at most
+ * `MAX_FOLLOWED_PAGES`. A page that brings nothing older ends the walk (a server that
+ * keeps saying "more" cannot hold it in a loop).
+ */
+export async function olderActivity(fetchPage: FetchActivityPage, sessionId: string, held: readonly ActivityEntry[], agentId?: string): Promise<ActivityEntry[]> {
+  let before = oldestSeq(held);
+  let out: ActivityEntry[] = [];
+  for (let page = 0; page < MAX_FOLLOWED_PAGES; page++) {
+    const answer = await fetchPage({ session_id: sessionId, page_size: ACTIVITY_PAGE_SIZE, ...(before !== null ? { before_seq: before } : {}), ...(agentId ? { agent_id: agentId } : {}) });
+    const entries = Array.isArray(answer?.entries) ? answer.entries.filter((e) => e && typeof e === 'object') : [];
+    out = mergeActivity(out, entries);
+    const next = oldestSeq(entries);
+    if (!answer?.has_more || next === null || (before !== null && next >= before)) break;
+    before = next;
+  }
+  return out;
+}
+
+export const httpActivityPage = (api: ApiClient, gameId: number): FetchActivityPage => async (query) =>
+  (await api.get<ActivityPage>(apiPath`/games/${seg.id(gameId)}/activity/`, { params: query })) ?? { entries: [], has_more: false };
+
+// Runs' older pages by game and session; the store forgets the least recently read.
+const pages = new BoundedStore<ActivityEntry[]>(KEPT_SESSIONS);
+const loading = new Map<string, Promise<void>>();
+const listeners = new Set<() => void>();
+const NONE: ActivityEntry[] = [];
+
+function subscribe(fn: () => void) {
+  listeners.add(fn);
+  return () => void listeners.delete(fn);
+}
+
+/** Reads a run's older pages once; every drawing of that run then shares them. */
+export function loadOlderActivity(key: string, run: () => Promise<ActivityEntry[]>): Promise<void> {
+  if (pages.get(key) !== undefined) return Promise.resolve();
+  const pending = loading.get(key);
+  if (pending) return pending;
+  const job = run()
+    .then((entries) => pages.set(key, entries), () => pages.set(key, NONE))
+    .finally(() => {
+      loading.delete(key);
+      listeners.forEach((fn) => fn());
+    });
+  loading.set(key, job);
+  return job;
+}
+
+/** The run's activity: its message's entries with the older pages merged in. */
+export function useRunActivity(api: ApiClient, gameId: number | null, sessionId: string | null, log: readonly ActivityEntry[]): ActivityEntry[] {
+  const key = `${gameId}:${sessionId ?? ''}`;
+  const older = useSyncExternalStore(subscribe, () => pages.get(key) ?? NONE);
+  useEffect(() => {
+    if (!sessionId || gameId === null) return;
+    void loadOlderActivity(key, () => olderActivity(httpActivityPage(api, gameId), sessionId, log));
+    // The first drawing decides where the older pages start.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
+  return useMemo(() => (older.length ? mergeActivity(older, log) : (log as ActivityEntry[])), [older, log]);
+}
