@@ -73,22 +73,18 @@ void AtomicWriter::write(std::string_view bytes) {
   }
 }
 
-void AtomicWriter::write_back() {
-  if (done_ || !write_back_supported_ || written_ == write_back_started_) return;
-  // Only starts the write-back: waiting for it here would hold the stream to the disk's
-  // latency, and a failure it meets is still reported by commit()'s fsync (waiting
-  // would consume that report).
-  if (sync_file_range(fd_.get(), off64_t(write_back_started_), off64_t(written_ - write_back_started_),
-                      SYNC_FILE_RANGE_WRITE) != 0) {
-    const int err = errno;
-    if (err == EINVAL || err == ESPIPE || err == ENOSYS) {
-      write_back_supported_ = false; // commit()'s fsync does it all
-      return;
-    }
-    discard();
-    throw OsError(err);
-  }
-  write_back_started_ = written_;
+UniqueFd AtomicWriter::write_back_handle() const {
+  if (done_) throw OsError(EBADF);
+  const int fd = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw OsError(errno);
+  return UniqueFd(fd);
+}
+
+bool start_write_back(int fd, std::uint64_t offset, std::uint64_t length) {
+  if (sync_file_range(fd, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE) == 0) return true;
+  const int err = errno;
+  if (err == EINVAL || err == ESPIPE || err == ENOSYS) return false;
+  throw OsError(err);
 }
 
 void AtomicWriter::commit() {

@@ -41,11 +41,10 @@ public:
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
   void write(std::string_view bytes);
-  // For long streams: starts the disk's write-back of what was written since the last
-  // call, so that commit()'s fsync finds little left to do. Throws OsError when the
-  // write-back cannot be started; a file system without ranged write-back is left to
-  // commit().
-  void write_back();
+  // For long streams: a second descriptor of the temporary file, for another thread to
+  // start its write-back (start_write_back) while this one writes. It stays valid
+  // whatever happens to the writer.
+  UniqueFd write_back_handle() const;
   // fsync, then rename over the target. Throws OsError; the temporary file is gone
   // afterwards either way.
   void commit();
@@ -61,10 +60,15 @@ private:
   std::string temp_name_;
   UniqueFd fd_;
   std::uint64_t written_ = 0;
-  std::uint64_t write_back_started_ = 0; // bytes [0, this) have been handed to write-back
-  bool write_back_supported_ = true;
   bool done_ = false;
 };
+
+// Starts the disk's write-back of bytes [offset, offset + length) of `fd` without
+// waiting for it, so that a later fsync finds little left to do. Answers false when
+// the file system has no ranged write-back (the fsync then does it all); throws OsError
+// when it cannot be started. A failure of the write-back itself is still reported by
+// the fsync: nothing here waits for it and consumes the report.
+bool start_write_back(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Replaces `abs` (below `root`) with `bytes` through the temporary sibling.
 void write_file_atomic(const fs::path& root, const fs::path& abs, std::string_view bytes);

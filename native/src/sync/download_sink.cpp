@@ -10,11 +10,11 @@
 namespace korvel::sync {
 namespace {
 
-// 8 blocks of 1 MiB: enough for the three threads to run apart for a while, little
-// memory. Write-back is started every 8 MiB.
+// 16 blocks of 1 MiB: enough for the threads to run apart through the disk's pauses,
+// little memory. Write-back is started for each further 16 MiB written.
 constexpr std::size_t kBlockSize = 1 << 20;
-constexpr std::size_t kBlocks = 8;
-constexpr std::uint64_t kWriteBackEvery = 8;
+constexpr std::size_t kBlocks = 16;
+constexpr std::uint64_t kWriteBackBytes = 16 << 20;
 
 } // namespace
 
@@ -38,6 +38,12 @@ void DownloadSink::append(std::string_view bytes) {
 // waits until the next block is free to fill.
 void DownloadSink::publish() {
   if (!hasher_.joinable()) {
+    try {
+      write_back_fd_ = file_->write_back_handle();
+      flusher_ = std::thread([this] { start_write_backs(); });
+    } catch (const std::exception&) {
+      // No descriptor or thread to spare: commit()'s fsync does all the write-back.
+    }
     hasher_ = std::thread([this] { hash_blocks(); });
     writer_ = std::thread([this] { write_blocks(); });
   }
@@ -74,6 +80,7 @@ std::string DownloadSink::finish() {
   changed_.notify_all();
   hasher_.join();
   writer_.join();
+  if (flusher_.joinable()) flusher_.join();
   if (write_failure_) throw_write_failure();
   return hash_.hex();
 }
@@ -100,24 +107,47 @@ void DownloadSink::write_blocks() {
     changed_.wait(l, [this] { return cancelled_ || closed_ || written_ < published_; });
     if (cancelled_ || written_ == published_) return;
     const Block& b = blocks_[written_ % blocks_.size()];
-    const bool write_back = (written_ + 1) % kWriteBackEvery == 0;
+    const std::size_t size = b.size;
     l.unlock();
     write_block(b);
-    if (write_back && !write_failure_) {
-      try {
-        file_->write_back();
-      } catch (const std::exception& e) {
-        std::lock_guard failed(mutex_);
-        write_failure_ = e.what();
-      }
-    }
     l.lock();
     if (write_failure_) {
       changed_.notify_all();
       return;
     }
     ++written_;
+    bytes_written_ += size;
     changed_.notify_all();
+  }
+}
+
+// Each further kWriteBackBytes written is handed to the disk at once rather than left
+// for the final fsync. What is written after the body's end goes with that fsync.
+void DownloadSink::start_write_backs() {
+  std::uint64_t started = 0;
+  std::unique_lock l(mutex_);
+  for (;;) {
+    changed_.wait(l, [&] {
+      return cancelled_ || closed_ || write_failure_ || bytes_written_ - started >= kWriteBackBytes;
+    });
+    if (cancelled_ || closed_ || write_failure_) return;
+    const std::uint64_t end = bytes_written_;
+    l.unlock();
+    std::optional<std::string> failure;
+    bool supported = true;
+    try {
+      supported = mirror::start_write_back(write_back_fd_.get(), started, end - started);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    l.lock();
+    if (failure) {
+      write_failure_ = std::move(failure);
+      changed_.notify_all();
+      return;
+    }
+    if (!supported) return;
+    started = end;
   }
 }
 
@@ -139,6 +169,7 @@ void DownloadSink::stop_workers() noexcept {
   changed_.notify_all();
   if (hasher_.joinable()) hasher_.join();
   if (writer_.joinable()) writer_.join();
+  if (flusher_.joinable()) flusher_.join();
 }
 
 void DownloadSink::throw_write_failure() {

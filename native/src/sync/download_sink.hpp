@@ -1,10 +1,11 @@
 #pragma once
 // Where a download's body goes as it streams: into the SHA-256 and into the temporary
 // file. The receiving thread only copies each chunk into a small ring of blocks; one
-// worker hashes the blocks and another writes them and starts their write-back, so the
-// network, the hash and the disk work at the same time instead of one after another.
-// A body that fits one block is hashed and written on the caller's thread and starts
-// no worker.
+// worker hashes the blocks, another writes them, and a third starts the disk's
+// write-back of what was written (which can wait for the disk's queue), so the network,
+// the hash and the disk work at the same time instead of one after another. A body
+// that fits one block is hashed and written on the caller's thread and starts no
+// worker.
 //
 //   DownloadSink sink(std::make_unique<mirror::AtomicWriter>(root, target));
 //   sink.append(chunk);            // for each chunk, as it arrives
@@ -53,6 +54,7 @@ private:
   void hash_blocks();
   void write_blocks();
   void write_block(const Block& block);
+  void start_write_backs();
   void stop_workers() noexcept;
   [[noreturn]] void throw_write_failure();
 
@@ -65,11 +67,13 @@ private:
   std::uint64_t published_ = 0; // blocks handed to the workers
   std::uint64_t hashed_ = 0;    // of those, hashed
   std::uint64_t written_ = 0;   // of those, written
+  std::uint64_t bytes_written_ = 0;
   bool closed_ = false;         // no more blocks will come
   bool cancelled_ = false;      // stop now, the download is given up
   std::optional<std::string> write_failure_;
 
-  std::thread hasher_, writer_;
+  mirror::UniqueFd write_back_fd_; // the flusher's own descriptor of the file
+  std::thread hasher_, writer_, flusher_;
 };
 
 } // namespace korvel::sync
