@@ -63,6 +63,11 @@ void FakeSyncServer::release_stalled_downloads() {
   });
 }
 
+int FakeSyncServer::stalled_download_count() const {
+  std::lock_guard l(state_->mutex);
+  return static_cast<int>(state_->stalls.size());
+}
+
 std::vector<RawUpload> FakeSyncServer::raw_uploads() const {
   std::lock_guard l(state_->mutex);
   return state_->raw_uploads;

@@ -137,6 +137,8 @@ public:
   // release_stalled_downloads(), which drops them (the client sees the body cut short).
   void stall_downloads(const std::string& path);
   void release_stalled_downloads();
+  // Downloads now held silent by a stall (the body's first half sent).
+  int stalled_download_count() const;
   // Raw uploads taken by the cloud itself (when no data plane is set), in order.
   std::vector<RawUpload> raw_uploads() const;
 

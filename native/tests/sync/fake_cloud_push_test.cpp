@@ -64,6 +64,9 @@ TEST_F(FakeCloudPush, AStalledDownloadEndsInAFailureOnceReleasedAndThenSucceeds)
   ASSERT_TRUE(events->wait_for_count("sync://snapshot_complete", 1));
   sync::send_get_file(*manager, "1", "req-1", "big.bin");
   ASSERT_TRUE(server_saw(server, "req-1"));
+  // The download must be held by the stall before it is released: released earlier, the
+  // whole body would be served.
+  ASSERT_TRUE(FakeSyncServer::wait_until([&] { return server.stalled_download_count() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(events->count("sync://file_mirrored"), 0u);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "big.bin"));
