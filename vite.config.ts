@@ -53,6 +53,11 @@ const LIBRARY_CHUNKS: Array<[name: string, test: RegExp]> = [
   ['toaster', /[\\/]node_modules[\\/]sonner[\\/]/],
 ];
 
+// The module that gives script-made style elements the page's nonce has a chunk of its
+// own, so it is the entry's first import and runs before any library (the toaster adds
+// its styles as it loads) that the entry reaches through a shared chunk.
+const STYLE_NONCE_CHUNK = { name: 'style-nonce', test: /[\\/]src[\\/]app[\\/]styleNonce\.ts$/, priority: 10 };
+
 // The application module (React's renderer, router, providers) is imported dynamically
 // by the entry so that it loads beside the boot preload. Listing it and its chunks as
 // module preloads of the entry page starts their download and compilation with the
@@ -125,7 +130,7 @@ export default defineConfig({
     rolldownOptions: {
       input: { index: page('index.html'), 'auth-bridge': page('auth-bridge.html') },
       output: {
-        codeSplitting: { groups: LIBRARY_CHUNKS.map(([name, test]) => ({ name, test })) },
+        codeSplitting: { groups: [STYLE_NONCE_CHUNK, ...LIBRARY_CHUNKS.map(([name, test]) => ({ name, test }))] },
       },
     },
   },

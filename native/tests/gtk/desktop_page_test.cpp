@@ -17,7 +17,7 @@ namespace {
 // and the addresses the application's router pushes.
 constexpr const char* kObserver = R"JS(
 window.__violations = [];
-document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI + ' ' + e.sourceFile + ':' + e.lineNumber + ' ' + (e.sample || '')));
 window.__pushed = [];
 const push = history.pushState.bind(history);
 history.pushState = (state, title, url) => { window.__pushed.push(String(url)); return push(state, title, url); };
