@@ -33,19 +33,27 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
   };
 
   useEffect(() => {
+    // Local to this run: a remount (StrictMode runs effects twice) must not revive the
+    // first start, or its recorder would never be cancelled.
+    let live = true;
     alive.current = true;
     startRecording({
-      onLevels: (l) => alive.current && setLevels(l),
+      onLevels: (l) => live && setLevels(l),
       // At the limit the recording stops by itself and waits to be confirmed.
-      onLimit: () => void finish().then(() => alive.current && setPhase('stopped'), fail),
-    }).then((h) => {
-      if (!alive.current) return h.cancel();
-      handle.current = h;
-      setPhase('recording');
-    }, fail);
+      onLimit: () => void finish().then(() => live && setPhase('stopped'), (e) => live && fail(e)),
+    }).then(
+      (h) => {
+        if (!live) return h.cancel();
+        handle.current = h;
+        setPhase('recording');
+      },
+      (e) => live && fail(e),
+    );
     return () => {
+      live = false;
       alive.current = false;
       handle.current?.cancel();
+      handle.current = null;
     };
     // Once per opening.
     // eslint-disable-next-line react-hooks/exhaustive-deps
