@@ -5,7 +5,7 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../../auth/AuthProvider';
 import { Sheet } from '../../components/kit/overlay/Sheet';
-import { asReference, fetchOwnGames, gameLabel, matchesSearch, pickableGames, type PickerScope, type ReferenceGame } from './referenceGames';
+import { asReference, fetchOwnGames, gameLabel, referencePickerKey, matchesSearch, pickableGames, type PickerScope, type ReferenceGame } from './referenceGames';
 
 const FRESH_MS = 60_000;
 
@@ -21,9 +21,9 @@ const engineName = (kind: string | null | undefined) => (kind === 'godot' ? 'God
 
 export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPick }: ReferenceGamePickerProps) {
   const { t } = useTranslation('studio');
-  const { api } = useAuth();
+  const { api, user } = useAuth();
   const [query, setQuery] = useState('');
-  const games = useQuery({ queryKey: ['games', 'reference-picker'], queryFn: () => fetchOwnGames(api), staleTime: FRESH_MS, enabled: open });
+  const games = useQuery({ queryKey: referencePickerKey(user?.id ?? null), queryFn: () => fetchOwnGames(api), staleTime: FRESH_MS, enabled: open });
   const pickable = useMemo(() => pickableGames(games.data ?? [], scope), [games.data, scope]);
   const shown = useMemo(() => pickable.filter((g) => matchesSearch(gameLabel(g), query)), [pickable, query]);
   const added = new Set(attached.map((g) => g.id));
