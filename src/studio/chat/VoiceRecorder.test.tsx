@@ -1,6 +1,8 @@
-import { act } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { renderWithKit } from '../../test/renderWithKit';
+import { renderWithKit, testI18n } from '../../test/renderWithKit';
 import type { RecorderHandle, Recording } from './voice';
 import { VoiceRecorder } from './VoiceRecorder';
 
@@ -24,6 +26,9 @@ function handle() {
   return Object.assign(h, { settle: (r: Recording) => settle(r) });
 }
 
+const recording: Recording = { blob: new Blob(['x']), type: 'audio/webm', durationMs: 300_000 };
+testI18n.addResourceBundle('en', 'studio', JSON.parse(readFileSync(path.resolve(__dirname, '../../../public/locales/en/studio.json'), 'utf8')));
+
 afterEach(() => {
   rec.starts.length = 0;
   rec.transcribe.mockClear();
@@ -39,5 +44,29 @@ describe('the recorder under StrictMode', () => {
     expect([first.cancel.mock.calls.length, second.cancel.mock.calls.length]).toEqual([1, 0]);
     view.unmount();
     expect(second.cancel).toHaveBeenCalledOnce();
+  });
+});
+
+describe('the 5-minute limit', () => {
+  async function atLimit() {
+    const onText = vi.fn();
+    renderWithKit(<VoiceRecorder onText={onText} onClose={() => {}} />);
+    const h = handle();
+    await act(async () => rec.starts[0].resolve(h));
+    act(() => rec.starts[0].hooks.onLimit());
+    return { h, onText };
+  }
+
+  it('says the recording has stopped, not that it is still listening', async () => {
+    const { h } = await atLimit();
+    await act(async () => h.settle(recording));
+    expect(screen.getByRole('status').textContent).toBe('Stopped at the 5-minute limit');
+  });
+
+  it('keeps a "Done" pressed while the limit is still stopping the recorder', async () => {
+    const { h, onText } = await atLimit();
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    await act(async () => h.settle(recording));
+    expect([h.stop.mock.calls.length, rec.transcribe.mock.calls.map((c) => (c as unknown[])[1]), onText.mock.calls]).toEqual([1, [recording], [['add a boss']]]);
   });
 });
