@@ -2,13 +2,14 @@
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { useAuth } from '../auth/AuthProvider';
 import { AnyLink, Button, SkeletonText, cn } from '../components/kit';
 import { usePortalTarget } from '../components/kit/overlay/overlayStack';
 import { api } from '../lib/api';
 import { previewItems, previewPlacement, PREVIEW_FEED_KEY, PREVIEW_WIDTH, readFeedPage, unreadRoomsRow, type FeedPage, type UnreadRoomsRow } from './activityPreview';
 import { GameThumb } from './GameThumb';
 import { useShellTexts } from './shellTexts';
-import { ACTIVITY_FEED_KEY, CHAT_ROOMS_KEY, setUnread } from './socket/applyEvents';
+import { ACTIVITY_FEED_KEY, chatRoomsKey, setUnread } from './socket/applyEvents';
 import { parseUnread } from './socket/unread';
 
 export function usePreviewFeed(enabled: boolean) {
@@ -22,8 +23,9 @@ export function usePreviewFeed(enabled: boolean) {
 }
 
 function useChatRooms() {
+  const { user } = useAuth();
   return useQuery({
-    queryKey: CHAT_ROOMS_KEY,
+    queryKey: chatRoomsKey(user?.id ?? null),
     queryFn: () => api.get<unknown>('/chat/rooms/mine/'),
     staleTime: 20_000,
     refetchOnWindowFocus: true,

@@ -99,8 +99,9 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   }, [props.seed]);
 
   const busy = status === 'submitting' || status === 'thinking' || autoStarting || preparing;
+  // The draft goes only once a send is accepted: a refused or failed one, or a guide
+  // card, leaves the typed text in the box and it must survive a reload.
   const send = async (value = text, uiSource?: 'proposal') => {
-    localStore.remove(StorageKey.dashboardInputDraft);
     let refs = styleRefs;
     if (pageImage && !uiSource) {
       setPreparing(true);
@@ -108,7 +109,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
       setPreparing(false);
       if (uploaded) refs = [...refs, uploaded];
     }
-    void submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs: refs, uiSource });
+    if (await submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs: refs, uiSource })) localStore.remove(StorageKey.dashboardInputDraft);
   };
   const pageImageUrl = pageImage ? usableImageAddress(pageImage, location.origin)?.href : undefined;
 

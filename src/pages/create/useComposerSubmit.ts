@@ -72,35 +72,40 @@ export function useComposerSubmit() {
     [agentT, i18n.language, navigate, planT],
   );
 
+  /** True when the answer took the prompt on (a plan or a game); a guide card does not. */
   const routeAnswer = useCallback(
-    async (answer: GenerateAnswer, typed: string, o: SubmitOptions) => {
+    async (answer: GenerateAnswer, typed: string, o: SubmitOptions): Promise<boolean> => {
       warnLeftOutImages(answer, agentT);
       if (answer.route === 'guide') {
         setGuide({ answer: answer.answer ?? '', suggestion: answer.build_suggestion ?? null, label: answer.build_label ?? null });
         setStatus('guide');
-      } else if (answer.route === 'plan_chat') {
-        await startPlan(answer.prompt || typed, o);
-      } else if (typeof answer.game_id === 'number') {
-        navigate(`/studio/${answer.game_id}`, { state: o.tier ? { tier: o.tier } : null });
-      } else {
-        setStatus('idle');
+        return false;
       }
+      if (answer.route === 'plan_chat') return startPlan(answer.prompt || typed, o);
+      if (typeof answer.game_id === 'number') {
+        navigate(`/studio/${answer.game_id}`, { state: o.tier ? { tier: o.tier } : null });
+        return true;
+      }
+      setStatus('idle');
+      return false;
     },
     [agentT, navigate, startPlan],
   );
 
+  /** Resolves to whether the prompt was accepted: it left for a plan, a game or the studio. */
   const submit = useCallback(
-    async (text: string, o: SubmitOptions): Promise<void> => {
+    async (text: string, o: SubmitOptions): Promise<boolean> => {
       const prompt = text.trim();
-      if (!prompt || running.current) return;
+      if (!prompt || running.current) return false;
       running.current = true;
       setBlocked(null);
       setGuide(null);
       try {
         if (o.runMode === 'plan' && availability.available) {
           setStatus('submitting');
-          await startPlan(prompt, o);
-        } else if (o.runMode === 'auto') {
+          return await startPlan(prompt, o);
+        }
+        if (o.runMode === 'auto') {
           setStatus('thinking');
           try {
             const answer = await generate({
@@ -117,25 +122,26 @@ export function useComposerSubmit() {
               funnel_id: funnelId(),
               ...(isCoarsePointer() ? { touch_device: true as const } : {}),
             });
-            await routeAnswer(answer, prompt, o);
+            return await routeAnswer(answer, prompt, o);
           } catch (error) {
             setStatus('idle');
             warnLeftOutImages(bodyOf(error), agentT);
             const refusal = safetyRefusal(error);
             if (refusal) setBlocked(refusal.message || '');
             else showApiErrorToast(error);
+            return false;
           }
-        } else {
-          setStatus('submitting');
-          const state = studioHandoff(prompt, {
-            runMode: o.runMode,
-            styleReferenceUrls: o.styleRefs,
-            omniReferenceUrl: o.omniRef,
-            assetIds: o.assetIds,
-            tier: o.tier,
-          });
-          navigate('/studio', { state });
         }
+        setStatus('submitting');
+        const state = studioHandoff(prompt, {
+          runMode: o.runMode,
+          styleReferenceUrls: o.styleRefs,
+          omniReferenceUrl: o.omniRef,
+          assetIds: o.assetIds,
+          tier: o.tier,
+        });
+        navigate('/studio', { state });
+        return true;
       } finally {
         running.current = false;
       }

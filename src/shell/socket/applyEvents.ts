@@ -6,6 +6,8 @@ import type { UnreadCounts } from './unread';
 export const UNREAD_KEY = ['activity', 'unread'] as const;
 export const ACTIVITY_FEED_KEY = ['activity', 'feed'] as const;
 export const CHAT_ROOMS_KEY = ['activity', 'rooms'] as const;
+/** The signed-in user's rooms; under `CHAT_ROOMS_KEY` so the events above reach every user's. */
+export const chatRoomsKey = (userId: number | null) => [...CHAT_ROOMS_KEY, userId] as const;
 export const GAMES_KEY = ['games'] as const;
 export const LIBRARY_KEY = ['library'] as const;
 export const GAME_REFRESH_DELAY_MS = 2000;

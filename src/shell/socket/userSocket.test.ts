@@ -1,8 +1,9 @@
 import { QueryClient } from '@tanstack/react-query';
-import { createEventApplier, UNREAD_KEY } from './applyEvents';
-import { parseSocketMessage } from './messages';
+import { chatRoomsKey, createEventApplier, UNREAD_KEY } from './applyEvents';
+import { parseSocketMessage, type SocketEvent } from './messages';
 import { resolveSocketUrl } from './socketUrl';
 import { createUserSocket, type SocketLike, type SocketStatus } from './userSocket';
+import { referencePickerKey } from '../../studio/chat/referenceGames';
 
 class FakeSocket implements SocketLike {
   sent: unknown[] = [];
@@ -248,5 +249,18 @@ describe('applying events', () => {
     applier.apply(event, { reconnect: false });
     expect(client.getQueryData(['activity', 'feed', 'all'])).toEqual({ results: [{ id: 2, kind: 'comment' }, { id: 1 }] });
     expect(client.getQueryData(UNREAD_KEY)).toEqual({ total: 5, ai: 0, players: 5, chats: 0 });
+  });
+});
+
+describe('per-user lists', () => {
+  test.each<[string, (userId: number) => readonly unknown[], SocketEvent]>([
+    ['the unread chat rooms', chatRoomsKey, { type: 'activity', item: { id: 3, kind: 'chat_message' }, unread: null }],
+    ['the reference game picker', referencePickerKey, { type: 'ready', unread: null }],
+  ])('%s: one user\'s cache is not another\'s, and the events still refresh it', (_, keyOf, event) => {
+    const client = new QueryClient();
+    client.setQueryData(keyOf(1), ['first user']);
+    expect(client.getQueryData(keyOf(2))).toBeUndefined();
+    createEventApplier(client).apply(event, { reconnect: true });
+    expect(client.getQueryState(keyOf(1))?.isInvalidated).toBe(true);
   });
 });

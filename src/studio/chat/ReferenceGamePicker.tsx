@@ -5,7 +5,7 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../../auth/AuthProvider';
 import { Sheet } from '../../components/kit/overlay/Sheet';
-import { asReference, fetchOwnGames, gameLabel, matchesSearch, pickableGames, type PickerScope, type ReferenceGame } from './referenceGames';
+import { asReference, fetchOwnGames, MAX_REFERENCE_GAMES, gameLabel, referencePickerKey, matchesSearch, pickableGames, type PickerScope, type ReferenceGame } from './referenceGames';
 
 const FRESH_MS = 60_000;
 
@@ -21,12 +21,14 @@ const engineName = (kind: string | null | undefined) => (kind === 'godot' ? 'God
 
 export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPick }: ReferenceGamePickerProps) {
   const { t } = useTranslation('studio');
-  const { api } = useAuth();
+  const { api, user } = useAuth();
   const [query, setQuery] = useState('');
-  const games = useQuery({ queryKey: ['games', 'reference-picker'], queryFn: () => fetchOwnGames(api), staleTime: FRESH_MS, enabled: open });
+  const games = useQuery({ queryKey: referencePickerKey(user?.id ?? null), queryFn: () => fetchOwnGames(api), staleTime: FRESH_MS, enabled: open });
   const pickable = useMemo(() => pickableGames(games.data ?? [], scope), [games.data, scope]);
   const shown = useMemo(() => pickable.filter((g) => matchesSearch(gameLabel(g), query)), [pickable, query]);
   const added = new Set(attached.map((g) => g.id));
+  // At the limit a further pick would be ignored, so no row offers one.
+  const full = attached.length >= MAX_REFERENCE_GAMES;
 
   let body;
   if (games.isPending) {
@@ -61,7 +63,7 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
             <li key={g.id}>
               <button
                 type="button"
-                disabled={isAdded}
+                disabled={isAdded || full}
                 onClick={() => (onPick(ref), onOpenChange(false))}
                 className="flex w-full items-center gap-3 rounded-lg px-2 py-2 text-left text-sm hover:bg-pill disabled:opacity-60"
               >

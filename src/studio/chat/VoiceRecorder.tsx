@@ -7,6 +7,7 @@ import { LEVEL_BARS, startRecording, transcribe, VoiceError, type RecorderHandle
 
 type Phase = 'starting' | 'recording' | 'stopped' | 'transcribing' | 'failed';
 
+const STATUS_KEYS = { starting: 'voice.recording', recording: 'voice.recording', stopped: 'voice.stopped', transcribing: 'voice.transcribing' } as const;
 const FAILURE_KEYS = { blocked: 'voice.blocked', 'too-short': 'voice.tooShort', empty: 'voice.nothingHeard', failed: 'voice.failed' } as const;
 
 export function VoiceRecorder({ onText, onClose }: { onText(text: string): void; onClose(): void }) {
@@ -17,6 +18,7 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
   const [failure, setFailure] = useState<string | null>(null);
   const handle = useRef<RecorderHandle | null>(null);
   const held = useRef<Recording | null>(null);
+  const stopping = useRef<Promise<void> | null>(null);
   const alive = useRef(true);
 
   const fail = (error: unknown) => {
@@ -26,26 +28,36 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
     setPhase('failed');
   };
 
-  const finish = async () => {
+  // One stop per recording: a "Done" while the limit is stopping it waits for that stop.
+  const finish = () => {
     const h = handle.current;
     handle.current = null;
-    if (h) held.current = await h.stop();
+    if (h) stopping.current = h.stop().then((r) => void (held.current = r));
+    return stopping.current ?? Promise.resolve();
   };
 
   useEffect(() => {
+    // Local to this run: a remount (StrictMode runs effects twice) must not revive the
+    // first start, or its recorder would never be cancelled.
+    let live = true;
     alive.current = true;
     startRecording({
-      onLevels: (l) => alive.current && setLevels(l),
+      onLevels: (l) => live && setLevels(l),
       // At the limit the recording stops by itself and waits to be confirmed.
-      onLimit: () => void finish().then(() => alive.current && setPhase('stopped'), fail),
-    }).then((h) => {
-      if (!alive.current) return h.cancel();
-      handle.current = h;
-      setPhase('recording');
-    }, fail);
+      onLimit: () => void finish().then(() => live && setPhase('stopped'), (e) => live && fail(e)),
+    }).then(
+      (h) => {
+        if (!live) return h.cancel();
+        handle.current = h;
+        setPhase('recording');
+      },
+      (e) => live && fail(e),
+    );
     return () => {
+      live = false;
       alive.current = false;
       handle.current?.cancel();
+      handle.current = null;
     };
     // Once per opening.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -73,7 +85,7 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
       {phase === 'failed' ? (
         <p role="alert" className="text-xs text-failed">{failure}</p>
       ) : (
-        <span role="status" className="text-xs text-muted">{t(phase === 'transcribing' ? 'voice.transcribing' : 'voice.recording')}</span>
+        <span role="status" className="text-xs text-muted">{t(STATUS_KEYS[phase])}</span>
       )}
       <button type="button" onClick={onClose} className="rounded-md px-2 py-1 text-xs">{t('voice.cancel')}</button>
       {phase !== 'failed' && (

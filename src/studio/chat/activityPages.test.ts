@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { MAX_FOLLOWED_PAGES, olderActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
+import { describe, expect, it, vi } from 'vitest';
+import { loadOlderActivity, MAX_FOLLOWED_PAGES, olderActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
 
 const entry = (seq: number) => ({ entry_id: `e${seq}`, seq, type: 'tool_use', message: `Step ${seq}` });
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => entry(from + i));
@@ -46,5 +46,18 @@ describe('older activity pages', () => {
     const s = server(3);
     await olderActivity(s.fetchPage, 'run-1', [entry(3)], 'helper-7');
     expect(s.asked[0].agent_id).toBe('helper-7');
+  });
+});
+
+describe('reading a run\'s older pages once', () => {
+  it.each([
+    ['a failed read is asked again by the next drawing', 'run-failed', () => Promise.reject(new Error('offline')), 1],
+    ['a read that succeeded, even empty, is not asked again', 'run-empty', async () => [], 0],
+    ['a read that brought entries is not asked again', 'run-full', async () => [entry(1)], 0],
+  ])('%s', async (_, session, first, again) => {
+    await loadOlderActivity(`9:${session}`, first);
+    const second = vi.fn(async () => [entry(2)]);
+    await loadOlderActivity(`9:${session}`, second);
+    expect(second).toHaveBeenCalledTimes(again);
   });
 });

@@ -69,13 +69,16 @@ function subscribe(fn: () => void) {
   return () => void listeners.delete(fn);
 }
 
-/** Reads a run's older pages once; every drawing of that run then shares them. */
+/**
+ * Reads a run's older pages once; every drawing of that run then shares them. A failed
+ * read is not kept, so a later drawing asks again rather than showing "nothing older".
+ */
 export function loadOlderActivity(key: string, run: () => Promise<ActivityEntry[]>): Promise<void> {
   if (pages.get(key) !== undefined) return Promise.resolve();
   const pending = loading.get(key);
   if (pending) return pending;
   const job = run()
-    .then((entries) => pages.set(key, entries), () => pages.set(key, NONE))
+    .then((entries) => pages.set(key, entries), () => {})
     .finally(() => {
       loading.delete(key);
       listeners.forEach((fn) => fn());

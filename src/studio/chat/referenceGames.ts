@@ -71,6 +71,9 @@ export function restoredReferences(value: unknown): ReferenceGame[] {
     .map((v) => ({ id: v.id, name: typeof v.name === 'string' ? v.name : String(v.id), thumbnail: typeof v.thumbnail === 'string' ? allowedUserLink(v.thumbnail) : null }));
 }
 
+/** Per user, so another account signing in never sees these; under "games" for the game events. */
+export const referencePickerKey = (userId: number | null) => ['games', 'reference-picker', userId] as const;
+
 /** The user's own games, newest first (one page is plenty for a picker). */
 export async function fetchOwnGames(api: ApiClient): Promise<OwnGame[]> {
   const answer = await api.get<{ results?: unknown }>('/games/', { params: { ordering: '-updated_at', page_size: 50 } });

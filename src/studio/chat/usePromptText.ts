@@ -34,34 +34,38 @@ export function usePromptText(gameId: number, editing: boolean, onRestoreGames?:
   const restoreGames = useRef(onRestoreGames);
   restoreGames.current = onRestoreGames;
   const [text, setTextState] = useState(() => localStore.get(key) ?? '');
+  // The text as last set, for the window events to read outside a render.
+  const shown = useRef(text);
+  const show = useCallback((value: string) => {
+    shown.current = value;
+    setTextState(value);
+  }, []);
   const [hold, setHold] = useState<SafetyHold | null>(() => parseHold(localStore.get(blockedKey(key))));
 
   useEffect(() => {
-    setTextState(localStore.get(key) ?? '');
+    show(localStore.get(key) ?? '');
     setHold(parseHold(localStore.get(blockedKey(key))));
-  }, [key]);
+  }, [key, show]);
 
   const setText = useCallback(
     (value: string) => {
-      setTextState(value);
+      show(value);
       if (editing) return;
       if (value) localStore.set(key, value);
       else localStore.remove(key);
     },
-    [key, editing],
+    [key, editing, show],
   );
 
   useEffect(() => {
     const mine = (d: Detail) => String(d?.gameId) === String(gameId);
     const restore = (e: Event) => {
       const d = (e as CustomEvent<Detail>).detail;
-      if (!mine(d) || editing || typeof d.text !== 'string') return;
+      // A returned prompt comes back whole or not at all: its games belong to its text.
+      if (!mine(d) || editing || typeof d.text !== 'string' || shown.current.trim()) return;
       restoreGames.current?.(d.referenceGames);
-      setTextState((current) => {
-        if (current.trim()) return current;
-        localStore.set(key, d.text as string);
-        return d.text as string;
-      });
+      localStore.set(key, d.text);
+      show(d.text);
     };
     const blocked = (e: Event) => {
       const d = (e as CustomEvent<Detail>).detail;
@@ -69,7 +73,7 @@ export function usePromptText(gameId: number, editing: boolean, onRestoreGames?:
       const next = holdFor(d.text, typeof d.message === 'string' ? d.message : null);
       localStore.set(blockedKey(key), JSON.stringify(next));
       setHold(next);
-      setTextState((current) => (current.trim() ? current : (d.text as string)));
+      if (!shown.current.trim()) show(d.text);
     };
     window.addEventListener(RESTORE_PROMPT_EVENT, restore);
     window.addEventListener(PROMPT_BLOCKED_EVENT, blocked);
@@ -77,7 +81,7 @@ export function usePromptText(gameId: number, editing: boolean, onRestoreGames?:
       window.removeEventListener(RESTORE_PROMPT_EVENT, restore);
       window.removeEventListener(PROMPT_BLOCKED_EVENT, blocked);
     };
-  }, [gameId, key, editing]);
+  }, [gameId, key, editing, show]);
 
   const held = holdApplies(hold, text);
   return { text, setText, hold: held ? hold : null };

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { downsample, encodeWav, levelBars, recorderType, settleRecording, VoiceError, voiceFileName } from './voice';
 
 describe('recording format', () => {
@@ -75,5 +75,57 @@ describe('transcription answers', () => {
     const api = { post } as unknown as Parameters<typeof transcribe>[0];
     const got = await transcribe(api, recording, 'en').catch((e) => (e instanceof VoiceError ? `${e.failure}${e.failure === 'failed' ? `:${e.serverText ?? ''}` : ''}` : 'other'));
     expect(got).toBe(want);
+  });
+});
+
+describe('a set-up that fails after the microphone is granted', () => {
+  type Step = 'context' | 'source' | 'processor' | 'recorder' | 'start';
+  function rig(failAt: Step) {
+    const stopped: string[] = [];
+    const closed: number[] = [];
+    const boom = (step: Step) => {
+      if (step === failAt) throw new Error(`${step} unavailable`);
+    };
+    const node = () => ({ connect() {}, disconnect() {} });
+    class FakeContext {
+      sampleRate = 48_000;
+      destination = {};
+      constructor() {
+        boom('context');
+      }
+      resume = async () => {};
+      close = async () => void closed.push(1);
+      createMediaStreamSource = () => (boom('source'), node());
+      createAnalyser = () => ({ ...node(), fftSize: 0, frequencyBinCount: 32 });
+      createScriptProcessor = () => (boom('processor'), node());
+    }
+    class FakeRecorder {
+      static isTypeSupported = () => true;
+      state = 'inactive';
+      constructor() {
+        boom('recorder');
+      }
+      start = () => boom('start');
+      stop() {}
+    }
+    const tracks = ['a', 'b'].map((id) => ({ stop: () => stopped.push(id) }));
+    vi.stubGlobal('AudioContext', FakeContext);
+    vi.stubGlobal('MediaRecorder', FakeRecorder);
+    vi.stubGlobal('navigator', { mediaDevices: { getUserMedia: async () => ({ getTracks: () => tracks }) } });
+    return { stopped, closed };
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['the audio context', 'context', 0],
+    ['the stream source', 'source', 1],
+    ['the sample tap', 'processor', 1],
+    ['the recorder', 'recorder', 1],
+    ['the recorder\'s start', 'start', 1],
+  ] as const)('failing at %s stops every track and closes what was opened', async (_, step, contexts) => {
+    const { stopped, closed } = rig(step);
+    const { startRecording } = await import('./voice');
+    const error = await startRecording({ onLevels() {}, onLimit() {} }).catch((e) => e);
+    expect([error instanceof VoiceError && error.failure, stopped, closed.length]).toEqual(['failed', ['a', 'b'], contexts]);
   });
 });

@@ -140,9 +140,19 @@ function sampleTap(ctx: AudioContext, source: MediaStreamAudioSourceNode) {
   };
 }
 
-export async function startRecording(hooks: RecorderHooks): Promise<RecorderHandle> {
-  const stream = await microphone();
+interface AudioGraph {
+  ctx: AudioContext;
+  analyser: AnalyserNode;
+  tap: ReturnType<typeof sampleTap>;
+  recorder: MediaRecorder | null;
+  type: string;
+  parts: Blob[];
+}
+
+/** The analyser, the sample tap and the recorder on a granted stream, already recording. */
+function buildGraph(stream: MediaStream, opened: (ctx: AudioContext) => void): AudioGraph {
   const ctx = new AudioContext();
+  opened(ctx);
   void ctx.resume().catch(() => {});
   const source = ctx.createMediaStreamSource(stream);
   const analyser = ctx.createAnalyser();
@@ -157,6 +167,24 @@ export async function startRecording(hooks: RecorderHooks): Promise<RecorderHand
     recorder.ondataavailable = (e) => e.data.size && parts.push(e.data);
     recorder.start(250);
   }
+  return { ctx, analyser, tap, recorder, type, parts };
+}
+
+/** A set-up that fails once the microphone is granted must not leave it on. */
+function graphOrRelease(stream: MediaStream): AudioGraph {
+  const opened: { ctx?: AudioContext } = {};
+  try {
+    return buildGraph(stream, (ctx) => (opened.ctx = ctx));
+  } catch {
+    stream.getTracks().forEach((track) => track.stop());
+    void opened.ctx?.close().catch(() => {});
+    throw new VoiceError('failed');
+  }
+}
+
+export async function startRecording(hooks: RecorderHooks): Promise<RecorderHandle> {
+  const stream = await microphone();
+  const { ctx, analyser, tap, recorder, type, parts } = graphOrRelease(stream);
   const started = performance.now();
   let frame = 0;
   const bytes = new Uint8Array(analyser.frequencyBinCount);

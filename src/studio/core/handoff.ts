@@ -1,6 +1,7 @@
 // A new game's first prompt, handed from the page that opened the studio. It is sent
 // once per history entry: a reload of the same entry finds the entry's key used and
 // sends nothing again.
+import { StorageKey } from '../../lib/storage';
 import type { Core } from './context';
 import type { SendOptions } from './dispatch';
 import { sendMessage } from './dispatch';
@@ -75,6 +76,6 @@ export function confirmPlatformTier(core: Core, pending: PendingCreation, tier: 
 
 export function cancelPendingCreation(core: Core, pending: PendingCreation | null): void {
   core.ports.session.remove(PENDING_KEY);
-  if (pending) core.ports.local.set('dashboard-input-draft', pending.message);
+  if (pending) core.ports.local.set(StorageKey.dashboardInputDraft, pending.message);
   core.ports.navigate('/create');
 }
