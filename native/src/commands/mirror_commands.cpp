@@ -310,8 +310,16 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   auto& fetches = sync::MirrorFetches::shared();
   // Any change of the path from here on (a newer fetch, a save, a delete, a change the
   // cloud announces) outranks this fetch; so does anything that rewrites the file.
-  const uint64_t mine = fetches.bump(game_id, path);
-  const std::optional<std::string> before = co_await disk_hash(app, *f);
+  // Number and hash are taken under the path's lock, as the other writers take theirs:
+  // a save in progress then finishes (and sends its put_file) before this fetch asks the
+  // cloud, so the answer cannot be older than the save while its number still holds.
+  uint64_t mine = 0;
+  std::optional<std::string> before;
+  {
+    auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+    mine = fetches.bump(game_id, path);
+    before = co_await disk_hash(app, *f);
+  }
   auto& known = *watcher_mgr.known_hashes();
   if (before == cloud_hash) {
     known.set(game_id, path, cloud_hash);
