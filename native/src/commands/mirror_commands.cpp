@@ -313,18 +313,20 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   // Number and hash are taken under the path's lock, as the other writers take theirs:
   // a save in progress then finishes (and sends its put_file) before this fetch asks the
   // cloud, so the answer cannot be older than the save while its number still holds.
+  auto& known = *watcher_mgr.known_hashes();
   uint64_t mine = 0;
   std::optional<std::string> before;
   {
     auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
     mine = fetches.bump(game_id, path);
     before = co_await disk_hash(app, *f);
-  }
-  auto& known = *watcher_mgr.known_hashes();
-  if (before == cloud_hash) {
-    known.set(game_id, path, cloud_hash);
-    record_synced(store, game_id, path, cloud_hash);
-    co_return MirrorFetchResult{false, "hash_match", cloud_hash};
+    // Recorded under the lock too, or a save landing meanwhile would find its hash
+    // replaced by this older one and its own write reported back as a foreign edit.
+    if (before == cloud_hash) {
+      known.set(game_id, path, cloud_hash);
+      record_synced(store, game_id, path, cloud_hash);
+      co_return MirrorFetchResult{false, "hash_match", cloud_hash};
+    }
   }
 
   protocol::ServerMessage answer = co_await fetch_from_cloud(sync_mgr, game_id, path);
