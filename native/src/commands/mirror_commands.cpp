@@ -336,6 +336,11 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   auto* content = std::get_if<protocol::FileContent>(&answer);
   if (!content) throw Error("get_file answered with an unexpected message");
   if (content->content_hash != cloud_hash) co_return stale(path, "the cloud moved on");
+  // Part of the file only: written, it would stand as the whole file under the cloud's hash.
+  if (content->truncated) {
+    logger()->warn("[mirror] the cloud sent {} cut short, not written", path);
+    co_return MirrorFetchResult{false, "truncated", std::nullopt};
+  }
 
   auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
   if (fetches.count(game_id, path) != mine) co_return stale(path, "the path changed hands");

@@ -333,13 +333,16 @@ TEST_F(Fetching, ChangesUnderWayWhenAFetchStartsKeepTheFile) {
 TEST_F(Fetching, RefusalsAndFailuresLeaveNothing) {
   server.put_cloud_file("moved.gd", "v2");
   server.put_cloud_file("big.bin", std::string(64, 'b'));
-  server.set_inline_limit(32);
+  server.put_cloud_file("cut.gd", "a long script the cloud sends in part");
+  server.cut_short_answers("cut.gd");
+  server.set_inline_limit(40);
   struct Case {
     std::string path, cloud_hash;
     std::string outcome; // a skipped reason, or "error:<text>"
   } cases[] = {
       {"moved.gd", H("v1"), "stale"}, // the cloud moved on since the list was made
       {"big.bin", H(std::string(64, 'b')), "by_reference"},
+      {"cut.gd", H("a long script the cloud sends in part"), "truncated"},
       {"export_presets.cfg", H("x"), "protected_path"},
       {std::string(256, 'n'), H("x"), "unsupported_name"},
       {"missing.gd", H("x"), "error:not_found: "},
