@@ -276,20 +276,25 @@ MirrorFetchResult stale(const std::string& path, const char* why) {
   return MirrorFetchResult{false, "stale", std::nullopt};
 }
 
+// Lets go of a claimed request on every way out, a wait ended by an exception or a
+// coroutine torn down included: a claim left behind makes every later message of the
+// session take the table's lock.
+struct ClaimRelease {
+  sync::MirrorFetches& fetches;
+  const std::string& game_id;
+  const std::string& request_id;
+  ~ClaimRelease() { fetches.release(game_id, request_id); }
+};
+
 // Sends get_file under a claimed request id and waits for its answer.
 awaitable<protocol::ServerMessage> fetch_from_cloud(sync::SyncManager& sync_mgr, const std::string& game_id,
                                                     const std::string& path) {
   auto& fetches = sync::MirrorFetches::shared();
   const std::string request_id = fetches.next_request_id();
   auto claim = fetches.claim(game_id, request_id);
-  try {
-    sync::send_get_file(sync_mgr, game_id, request_id, path);
-  } catch (...) {
-    fetches.release(game_id, request_id);
-    throw;
-  }
+  const ClaimRelease release{fetches, game_id, request_id};
+  sync::send_get_file(sync_mgr, game_id, request_id, path);
   std::optional<protocol::ServerMessage> answer = co_await claim->wait(kFetchWait);
-  fetches.release(game_id, request_id);
   if (!answer) throw Error("get_file timed out");
   co_return std::move(*answer);
 }
