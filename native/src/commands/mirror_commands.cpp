@@ -319,11 +319,11 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   // a save in progress then finishes (and sends its put_file) before this fetch asks the
   // cloud, so the answer cannot be older than the save while its number still holds.
   auto& known = *watcher_mgr.known_hashes();
-  uint64_t mine = 0;
+  std::optional<sync::MirrorFetches::Watch> watch;
   std::optional<std::string> before;
   {
     auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
-    mine = fetches.bump(game_id, path);
+    watch.emplace(fetches, game_id, path);
     before = co_await disk_hash(app, *f);
     // Recorded under the lock too, or a save landing meanwhile would find its hash
     // replaced by this older one and its own write reported back as a foreign edit.
@@ -348,7 +348,7 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   }
 
   auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
-  if (fetches.count(game_id, path) != mine) co_return stale(path, "the path changed hands");
+  if (!watch->current()) co_return stale(path, "the path changed hands");
   if (co_await disk_hash(app, *f) != before) co_return stale(path, "the file changed on disk");
   known.set(game_id, path, cloud_hash);
   co_await keep_unsynced(app, store, rules, game_id, path, *f, cloud_hash);
