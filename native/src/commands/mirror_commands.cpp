@@ -499,20 +499,20 @@ awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager
   if (bytes.size() > mirror::all_rules().union_rules.inline_max_bytes) throw Error("file_too_large");
 
   std::string hash = Sha256::of(bytes);
-  {
-    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
-    sync::MirrorFetches::shared().bump(game_id, path);
-    auto& known = *watcher_mgr.known_hashes();
-    // Known before the rename, so the watcher can never report our own write back.
-    std::optional<std::string> previous = known.get(game_id, path);
-    known.set(game_id, path, hash);
-    try {
-      co_await write_on_pool(app, f, bytes);
-    } catch (...) {
-      if (previous) known.set(game_id, path, *previous);
-      else known.forget(game_id, path);
-      throw;
-    }
+  // Sent before the lock goes: a fetch of the path that starts next must ask the cloud
+  // after this save reached it, or the cloud could answer with the older content.
+  auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
+  auto& known = *watcher_mgr.known_hashes();
+  // Known before the rename, so the watcher can never report our own write back.
+  std::optional<std::string> previous = known.get(game_id, path);
+  known.set(game_id, path, hash);
+  try {
+    co_await write_on_pool(app, f, bytes);
+  } catch (...) {
+    if (previous) known.set(game_id, path, *previous);
+    else known.forget(game_id, path);
+    throw;
   }
   protocol::PutFile put;
   put.request_id = request_id;
@@ -530,11 +530,10 @@ awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManag
                                   const std::string& request_id, const std::string& path,
                                   const std::optional<std::string>& expected_hash) {
   const MirrorFile f = locate(store, game_id, path);
-  {
-    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
-    sync::MirrorFetches::shared().bump(game_id, path);
-    forget_and_remove(store, watcher_mgr, game_id, path, f);
-  }
+  // Sent before the lock goes, as a save is.
+  auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
+  forget_and_remove(store, watcher_mgr, game_id, path, f);
   protocol::DeleteFile del;
   del.request_id = request_id;
   del.path = path;
