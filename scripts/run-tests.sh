@@ -16,6 +16,12 @@ export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 
 pids=()
 cleanup() { for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done; }
+# A waited-for child is gone and its id may be reused: cleanup must no longer kill it.
+forget_pid() {
+  local keep=() p
+  for p in "${pids[@]:-}"; do [ -n "$p" ] && [ "$p" != "$1" ] && keep+=("$p"); done
+  pids=("${keep[@]}")
+}
 trap cleanup EXIT
 
 if command -v Xvfb >/dev/null 2>&1; then
@@ -60,6 +66,7 @@ if [ -f package.json ]; then
   if [ -n "$window_pid" ]; then
     window_status=0
     wait "$window_pid" || window_status=$?
+    forget_pid "$window_pid"
     echo "== window tests"
     cat test-artifacts/window-tests.log
     [ "$window_status" = 0 ] || status=1

@@ -276,20 +276,25 @@ MirrorFetchResult stale(const std::string& path, const char* why) {
   return MirrorFetchResult{false, "stale", std::nullopt};
 }
 
+// Lets go of a claimed request on every way out, a wait ended by an exception or a
+// coroutine torn down included: a claim left behind makes every later message of the
+// session take the table's lock.
+struct ClaimRelease {
+  sync::MirrorFetches& fetches;
+  const std::string& game_id;
+  const std::string& request_id;
+  ~ClaimRelease() { fetches.release(game_id, request_id); }
+};
+
 // Sends get_file under a claimed request id and waits for its answer.
 awaitable<protocol::ServerMessage> fetch_from_cloud(sync::SyncManager& sync_mgr, const std::string& game_id,
                                                     const std::string& path) {
   auto& fetches = sync::MirrorFetches::shared();
   const std::string request_id = fetches.next_request_id();
   auto claim = fetches.claim(game_id, request_id);
-  try {
-    sync::send_get_file(sync_mgr, game_id, request_id, path);
-  } catch (...) {
-    fetches.release(game_id, request_id);
-    throw;
-  }
+  const ClaimRelease release{fetches, game_id, request_id};
+  sync::send_get_file(sync_mgr, game_id, request_id, path);
   std::optional<protocol::ServerMessage> answer = co_await claim->wait(kFetchWait);
-  fetches.release(game_id, request_id);
   if (!answer) throw Error("get_file timed out");
   co_return std::move(*answer);
 }
@@ -310,13 +315,23 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   auto& fetches = sync::MirrorFetches::shared();
   // Any change of the path from here on (a newer fetch, a save, a delete, a change the
   // cloud announces) outranks this fetch; so does anything that rewrites the file.
-  const uint64_t mine = fetches.bump(game_id, path);
-  const std::optional<std::string> before = co_await disk_hash(app, *f);
+  // Number and hash are taken under the path's lock, as the other writers take theirs:
+  // a save in progress then finishes (and sends its put_file) before this fetch asks the
+  // cloud, so the answer cannot be older than the save while its number still holds.
   auto& known = *watcher_mgr.known_hashes();
-  if (before == cloud_hash) {
-    known.set(game_id, path, cloud_hash);
-    record_synced(store, game_id, path, cloud_hash);
-    co_return MirrorFetchResult{false, "hash_match", cloud_hash};
+  std::optional<sync::MirrorFetches::Watch> watch;
+  std::optional<std::string> before;
+  {
+    auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
+    watch.emplace(fetches, game_id, path);
+    before = co_await disk_hash(app, *f);
+    // Recorded under the lock too, or a save landing meanwhile would find its hash
+    // replaced by this older one and its own write reported back as a foreign edit.
+    if (before == cloud_hash) {
+      known.set(game_id, path, cloud_hash);
+      record_synced(store, game_id, path, cloud_hash);
+      co_return MirrorFetchResult{false, "hash_match", cloud_hash};
+    }
   }
 
   protocol::ServerMessage answer = co_await fetch_from_cloud(sync_mgr, game_id, path);
@@ -326,9 +341,14 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(App& app, store::Store& sto
   auto* content = std::get_if<protocol::FileContent>(&answer);
   if (!content) throw Error("get_file answered with an unexpected message");
   if (content->content_hash != cloud_hash) co_return stale(path, "the cloud moved on");
+  // Part of the file only: written, it would stand as the whole file under the cloud's hash.
+  if (content->truncated) {
+    logger()->warn("[mirror] the cloud sent {} cut short, not written", path);
+    co_return MirrorFetchResult{false, "truncated", std::nullopt};
+  }
 
   auto guard = co_await mirror::PathLocks::shared().lock(f->target.string());
-  if (fetches.count(game_id, path) != mine) co_return stale(path, "the path changed hands");
+  if (!watch->current()) co_return stale(path, "the path changed hands");
   if (co_await disk_hash(app, *f) != before) co_return stale(path, "the file changed on disk");
   known.set(game_id, path, cloud_hash);
   co_await keep_unsynced(app, store, rules, game_id, path, *f, cloud_hash);
@@ -479,20 +499,20 @@ awaitable<void> push_local_edit(App& app, store::Store& store, sync::SyncManager
   if (bytes.size() > mirror::all_rules().union_rules.inline_max_bytes) throw Error("file_too_large");
 
   std::string hash = Sha256::of(bytes);
-  {
-    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
-    sync::MirrorFetches::shared().bump(game_id, path);
-    auto& known = *watcher_mgr.known_hashes();
-    // Known before the rename, so the watcher can never report our own write back.
-    std::optional<std::string> previous = known.get(game_id, path);
-    known.set(game_id, path, hash);
-    try {
-      co_await write_on_pool(app, f, bytes);
-    } catch (...) {
-      if (previous) known.set(game_id, path, *previous);
-      else known.forget(game_id, path);
-      throw;
-    }
+  // Sent before the lock goes: a fetch of the path that starts next must ask the cloud
+  // after this save reached it, or the cloud could answer with the older content.
+  auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
+  auto& known = *watcher_mgr.known_hashes();
+  // Known before the rename, so the watcher can never report our own write back.
+  std::optional<std::string> previous = known.get(game_id, path);
+  known.set(game_id, path, hash);
+  try {
+    co_await write_on_pool(app, f, bytes);
+  } catch (...) {
+    if (previous) known.set(game_id, path, *previous);
+    else known.forget(game_id, path);
+    throw;
   }
   protocol::PutFile put;
   put.request_id = request_id;
@@ -510,11 +530,10 @@ awaitable<void> delete_local_file(App& app, store::Store& store, sync::SyncManag
                                   const std::string& request_id, const std::string& path,
                                   const std::optional<std::string>& expected_hash) {
   const MirrorFile f = locate(store, game_id, path);
-  {
-    auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
-    sync::MirrorFetches::shared().bump(game_id, path);
-    forget_and_remove(store, watcher_mgr, game_id, path, f);
-  }
+  // Sent before the lock goes, as a save is.
+  auto guard = co_await mirror::PathLocks::shared().lock(f.target.string());
+  sync::MirrorFetches::shared().bump(game_id, path);
+  forget_and_remove(store, watcher_mgr, game_id, path, f);
   protocol::DeleteFile del;
   del.request_id = request_id;
   del.path = path;

@@ -30,9 +30,10 @@ struct MirrorWriteResult {
 };
 
 // What fetch_local_mirror_file did: skipped_reason as for a write, or "stale" (the path
-// changed while the content was on its way: it is not written) or "by_reference" (the
-// cloud sent no content but a download address). content_hash: what the file holds
-// now, when that is the cloud's content.
+// changed while the content was on its way: it is not written), "by_reference" (the
+// cloud sent no content but a download address) or "truncated" (the cloud sent part of
+// the content only: it is not written). content_hash: what the file holds now, when
+// that is the cloud's content.
 struct MirrorFetchResult {
   bool wrote = false;
   std::optional<std::string> skipped_reason;

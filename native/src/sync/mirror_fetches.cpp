@@ -110,15 +110,36 @@ bool MirrorFetches::take_answer(const std::string& game_id, protocol::ServerMess
   return true;
 }
 
-uint64_t MirrorFetches::bump(const std::string& game_id, const std::string& path) {
-  std::lock_guard lock(mutex_);
-  return ++counts_[key_of(game_id, path)];
+MirrorFetches::Watch::Watch(MirrorFetches& table, std::string game_id, std::string path)
+    : table_(table), key_(key_of(game_id, path)) {
+  std::lock_guard lock(table_.mutex_);
+  Watched& w = table_.counts_[key_];
+  ++w.watches;
+  // A fetch that begins is itself a change: it outranks the fetches before it.
+  number_ = w.count = ++table_.changes_;
 }
 
-uint64_t MirrorFetches::count(const std::string& game_id, const std::string& path) {
+MirrorFetches::Watch::~Watch() {
+  std::lock_guard lock(table_.mutex_);
+  auto it = table_.counts_.find(key_);
+  if (it != table_.counts_.end() && --it->second.watches == 0) table_.counts_.erase(it);
+}
+
+bool MirrorFetches::Watch::current() const {
+  std::lock_guard lock(table_.mutex_);
+  auto it = table_.counts_.find(key_);
+  return it != table_.counts_.end() && it->second.count == number_;
+}
+
+void MirrorFetches::bump(const std::string& game_id, const std::string& path) {
   std::lock_guard lock(mutex_);
-  auto it = counts_.find(key_of(game_id, path));
-  return it == counts_.end() ? 0 : it->second;
+  // No fetch watches the file: none can be outranked, and any later one starts after this.
+  if (auto it = counts_.find(key_of(game_id, path)); it != counts_.end()) it->second.count = ++changes_;
+}
+
+std::size_t MirrorFetches::watched() {
+  std::lock_guard lock(mutex_);
+  return counts_.size();
 }
 
 } // namespace korvel::sync

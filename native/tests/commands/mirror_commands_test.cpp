@@ -297,16 +297,52 @@ TEST_F(Fetching, NewerChangesWinOverContentOnItsWay) {
   }
 }
 
+// A save or delete still under way when a fetch starts is finished and sent to the
+// cloud before the fetch asks, so the fetch never brings back what came before it.
+TEST_F(Fetching, ChangesUnderWayWhenAFetchStartsKeepTheFile) {
+  struct Case {
+    std::string name;
+    std::function<bj::value(const std::string& path)> start;
+    std::string disk_after; // "" = no file
+  } cases[] = {
+      {"a save", [&](const std::string& path) {
+         return p().send("push_local_edit", args({{"requestId", bj::value("save-" + path)}, {"path", bj::value(path)},
+                                                  {"content", "mine"}, {"encoding", "utf-8"}}));
+       }, "mine"},
+      {"a delete", [&](const std::string& path) {
+         return p().send("delete_local_file", args({{"requestId", bj::value("del-" + path)}, {"path", bj::value(path)}}));
+       }, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = "under_way" + std::to_string(++n) + ".gd";
+    put(path, "v0");
+    with_store([&](Store& s) { s.set_synced_hash("1", path, H("v0")); });
+    ok("start_sync", args({{"wsUrl", bj::value(server.ws_url())}, {"engineKind", "godot"}}));
+    p().wait_event("sync://snapshot_complete");
+    server.put_cloud_file(path, "v1");
+    bj::value change = c.start(path);
+    Answer a = p().call("fetch_local_mirror_file", fetch_args(path, H("v1")));
+    ASSERT_TRUE(p().wait_answer(change).ok) << c.name;
+    EXPECT_FALSE(a.ok && a.value.at("wrote").as_bool()) << c.name << ": " << a.error;
+    if (c.disk_after.empty()) EXPECT_FALSE(exists(file(path))) << c.name;
+    else EXPECT_EQ(read(path), c.disk_after) << c.name;
+  }
+}
+
 TEST_F(Fetching, RefusalsAndFailuresLeaveNothing) {
   server.put_cloud_file("moved.gd", "v2");
   server.put_cloud_file("big.bin", std::string(64, 'b'));
-  server.set_inline_limit(32);
+  server.put_cloud_file("cut.gd", "a long script the cloud sends in part");
+  server.cut_short_answers("cut.gd");
+  server.set_inline_limit(40);
   struct Case {
     std::string path, cloud_hash;
     std::string outcome; // a skipped reason, or "error:<text>"
   } cases[] = {
       {"moved.gd", H("v1"), "stale"}, // the cloud moved on since the list was made
       {"big.bin", H(std::string(64, 'b')), "by_reference"},
+      {"cut.gd", H("a long script the cloud sends in part"), "truncated"},
       {"export_presets.cfg", H("x"), "protected_path"},
       {std::string(256, 'n'), H("x"), "unsupported_name"},
       {"missing.gd", H("x"), "error:not_found: "},

@@ -49,6 +49,11 @@ void FakeSyncServer::set_answer_delay(const std::string& path, std::chrono::mill
   else state_->answer_delays.erase(path);
 }
 
+void FakeSyncServer::cut_short_answers(const std::string& path) {
+  std::lock_guard l(state_->mutex);
+  state_->cut_short.insert(path);
+}
+
 void FakeSyncServer::stall_downloads(const std::string& path) {
   std::lock_guard l(state_->mutex);
   state_->stalled_downloads.insert(path);

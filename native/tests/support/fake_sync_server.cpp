@@ -272,11 +272,13 @@ private:
                                       {"size", f.content.size()}, {"content_hash", hash}, {"url", url},
                                       {"is_binary", f.is_binary}});
     }
-    bool b64 = f.is_binary || !json::is_valid_utf8(f.content);
+    const bool cut = state_->cut_short.count(path) > 0;
+    const std::string sent = cut ? f.content.substr(0, f.content.size() / 2) : f.content;
+    bool b64 = f.is_binary || !json::is_valid_utf8(sent);
     return json::to_text(bj::object{{"type", "file_content"}, {"request_id", request_id}, {"path", path},
-                                    {"content", b64 ? base64::encode(f.content) : f.content},
+                                    {"content", b64 ? base64::encode(sent) : sent},
                                     {"encoding", b64 ? "base64" : "utf-8"}, {"content_hash", hash},
-                                    {"size", f.content.size()}, {"is_binary", f.is_binary}, {"truncated", false}});
+                                    {"size", f.content.size()}, {"is_binary", f.is_binary}, {"truncated", cut}});
   }
 
   std::shared_ptr<FakeSyncServer::State> state_;

@@ -133,6 +133,9 @@ public:
   // get_file of `path` is answered `delay` later with the content it had when asked;
   // the connection goes on serving meanwhile. Zero removes the delay.
   void set_answer_delay(const std::string& path, std::chrono::milliseconds delay);
+  // get_file of `path` is answered with the first half of the content, marked truncated
+  // and carrying the whole file's hash.
+  void cut_short_answers(const std::string& path);
   // Downloads of `path` by reference send half the body and then go silent until
   // release_stalled_downloads(), which drops them (the client sees the body cut short).
   void stall_downloads(const std::string& path);

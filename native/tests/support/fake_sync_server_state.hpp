@@ -43,6 +43,7 @@ struct FakeSyncServer::State {
   bool conflict_all = false;
   std::size_t inline_limit = 0;
   std::map<std::string, std::chrono::milliseconds> answer_delays; // get_file, by path
+  std::set<std::string> cut_short;                                  // get_file answered truncated, by path
   std::set<std::string> stalled_downloads;                          // by wire path
   std::list<boost::asio::steady_timer*> stalls;                     // downloads now stalled
   std::vector<RawUpload> raw_uploads;
