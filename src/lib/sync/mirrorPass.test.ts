@@ -152,6 +152,10 @@ describe('mirror pass', () => {
   it.each([
     ['a save of it still waits for its answer', (c: SyncController) => void c.savingHashes.set('a.ts', sha('mine'))],
     ['it was written while the pass asked about it', (c: SyncController) => void c.lanes.bump('a.ts')],
+    [
+      'the cloud took a save of it since the pass listed it',
+      (c: SyncController) => void c.setManifestEntry({ ...c.manifestEntry('a.ts')!, contentHash: sha('mine') }),
+    ],
   ])('a file changed here is not uploaded by the pass when %s', async (_, meanwhile) => {
     const { native, c } = await session({ 'a.ts': 'A' }, { 'a.ts': 'mine' });
     native.synced.set('a.ts', sha('A'));

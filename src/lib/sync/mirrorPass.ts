@@ -141,9 +141,13 @@ async function fetchIntoMirror(c: SyncController, path: string, cloudHash: strin
   return { wrote: result?.wrote === true, hash };
 }
 
-/** A save still waiting for its answer, or any write to the path since `generation`. */
-function newerWriter(c: SyncController, path: string, generation: number): boolean {
-  return c.savingHashes.has(path) || c.lanes.generation(path) !== generation;
+/**
+ * A save still waiting for its answer, any write to the path since `generation`, or a
+ * cloud that moved on from `cloudHash` (a save of ours it took since the pass listed it).
+ */
+function newerWriter(c: SyncController, path: string, generation: number, cloudHash: string): boolean {
+  const entry = c.manifestEntry(path);
+  return c.savingHashes.has(path) || c.lanes.generation(path) !== generation || (!!entry && entry.contentHash !== cloudHash);
 }
 
 /** A refused save stays the user's to settle: the pass never uploads it behind their back. */
@@ -190,7 +194,7 @@ export async function mirrorOneFile(
         // The decision was asked outside the lane: a save or edit that came since owns
         // the path, and uploading the same content again would only race its answer.
         const took = await c.lanes.run(path, () =>
-          newerWriter(c, path, generation) ? Promise.resolve(true) : uploadLocalFile(c, path, cloudHash, action.local_size),
+          newerWriter(c, path, generation, cloudHash) ? Promise.resolve(true) : uploadLocalFile(c, path, cloudHash, action.local_size),
         );
         if (took) return { wrote: false };
       }
