@@ -1,7 +1,8 @@
 // Start of the application, before the first render: DOM patches for page
 // translators, stale-deployment reloads, telemetry, native hooks and the boot preload.
 import { appSession } from '../auth/appSession';
-import { api, apiPath, seg } from '../lib/api';
+import { apiPath, seg } from '../lib/api/apiPath';
+import { api } from '../lib/api/client';
 import { prefetchStudioGame, studioGameOfPath } from '../studio/core/gamePrefetch';
 import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
