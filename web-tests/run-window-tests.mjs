@@ -50,6 +50,9 @@ try {
         error = err;
         const shot = await w.screenshot(`window-failed-${file.replace(/\.window\.mjs$/, '')}-${tests.indexOf(tests.find((x) => x.name === name))}`).catch(() => null);
         if (shot && err instanceof Error) err.message += `\n  the window at the failure: ${path.relative(process.cwd(), shot)}`;
+        // The screenshot stays on the machine that ran the suite; the page's address and text travel with the log.
+        const page = await w.eval(() => `${location.href}\n${document.body?.innerText ?? ''}`).catch(() => null);
+        if (page && err instanceof Error) err.message += `\n  the page at the failure: ${page.slice(0, 600).replace(/\n+/g, '\n    ')}`;
         const lines = w.output().slice(-20);
         if (lines.length && err instanceof Error) err.message += `\n  program output (last lines):\n    ${lines.join('\n    ')}`;
       } finally {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { WebSocketServer } from 'ws';
-import { SIGNED_IN, waitFor } from './harness/waits.mjs';
+import { SIGNED_IN, settledBox, waitFor } from './harness/waits.mjs';
 
 const signedIn = SIGNED_IN;
 
@@ -135,6 +135,7 @@ export default function studioPage(t) {
     const header = await page.getByTestId('preview-header').boundingBox();
     assert.ok((await drawer.boundingBox()).y >= header.y + header.height - 1, 'the drawer starts below the preview header');
     // Dragging the edge 120 px to the left widens it; the game ignores the pointer meanwhile.
+    await settledBox(drawer, 'the drawer to finish sliding in');
     const edge = await drawer.getByRole('separator').boundingBox();
     const x = edge.x + edge.width / 2;
     const y = edge.y + edge.height / 2;
@@ -153,7 +154,7 @@ export default function studioPage(t) {
     await page.getByRole('radio', { name: 'Build' }).click();
     await toggle.click();
     await drawer.waitFor();
-    assert.equal(Math.round((await drawer.boundingBox()).width), 480);
+    assert.equal(Math.round((await settledBox(drawer, 'the drawer to slide in again')).width), 480);
     await h.screenshot(page, 'studio-game-chat-drawer');
     await page.getByTestId('game-preview').getByRole('button', { name: 'Hide game chat' }).click();
     await drawer.waitFor({ state: 'detached' });

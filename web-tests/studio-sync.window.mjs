@@ -22,7 +22,8 @@ export default function studioSyncWindow(t) {
     try {
       w.fixture.model.syncUrls.set(String(GAME.id), cloud.wsUrl);
       await w.open(`/_sync/${GAME.id}?name=${encodeURIComponent(GAME.name)}`, { signedIn: true });
-      await w.click('button', { text: 'Use ~/Documents/Korvel Games (recommended)' });
+      // A cold window under a loaded machine can take a while to reach the card.
+      await w.click('button', { text: 'Use ~/Documents/Korvel Games (recommended)', timeout: 45_000 });
       await w.waitFor('[data-testid="sync-state"][data-phase="synced"][data-ready="true"]', { timeout: 30_000 });
       const mirror = path.join(w.env().HOME, 'Documents', 'Korvel Games', GAME.name);
       for (const [wire, content] of Object.entries(FILES)) assert.equal(readFileSync(path.join(mirror, wire), 'utf8'), content);

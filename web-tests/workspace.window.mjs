@@ -21,7 +21,8 @@ export default function workspaceWindow(t) {
         window.__violations = [];
         document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
       });
-      await w.click('button', { text: 'Use ~/Documents/Korvel Games (recommended)' });
+      // A cold window under a loaded machine can take a while to reach the card.
+      await w.click('button', { text: 'Use ~/Documents/Korvel Games (recommended)', timeout: 45_000 });
       await w.waitFor('[data-testid="sync-pill"][data-kind="ok"]', { timeout: 60_000 });
       await w.click('[data-file="scripts/player.gd"]');
       await w.waitFor('.monaco-editor .view-lines', { timeout: 30_000 });

@@ -15,6 +15,21 @@ export async function waitFor(check, what, ms = 20_000, everyMs = 100) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * The element's box once it has stopped moving: its transitions have ended and two reads
+ * a frame apart agree. A panel that slides in must settle before the pointer aims at it.
+ */
+export async function settledBox(locator, what = 'the element to settle') {
+  let last = null;
+  return waitFor(async () => {
+    await locator.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished.catch(() => undefined))));
+    const box = await locator.boundingBox();
+    const same = box && last && ['x', 'y', 'width', 'height'].every((k) => Math.abs(box[k] - last[k]) < 0.5);
+    last = box;
+    return same ? box : null;
+  }, what, 5_000, 50);
+}
+
 /** `h.open` options that store the seeded user's key before the app starts. */
 export const SIGNED_IN = { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } };
 

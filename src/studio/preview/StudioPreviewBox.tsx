@@ -53,7 +53,8 @@ export function StudioPreviewBox({ phone, manageOpen, pane, onReload, media, can
   else if (previewTab === 'plan') cover = <Placeholder testId="plan-placeholder" title={tx('layout.plan', 'Game plan')} />;
   else if (previewTab === 'details') cover = <Placeholder testId="details-placeholder" title={tx('layout.details', 'Generation details')} />;
   return (
-    <div className="relative h-full min-h-0">
+    // Clipped: the game chat drawer slides in from beyond the right edge and must not widen the page meanwhile.
+    <div className="relative h-full min-h-0 overflow-hidden">
       <div className={`absolute inset-0 ${covered && cover ? 'invisible' : ''}`} aria-hidden={covered && cover ? true : undefined} inert={covered && cover ? true : undefined} data-testid="game-preview-slot">
         <StudioGamePreview phone={phone} manageOpen={manageOpen} onReload={onReload} />
       </div>
