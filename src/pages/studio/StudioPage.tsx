@@ -4,13 +4,12 @@
 import { lazy, Suspense, useRef, type ReactNode } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
 import { LoadErrorView } from '../../studio/layout/LoadErrorView';
-import { StudioLayoutProvider } from '../../studio/layout/layoutState';
+import { StudioLayoutProvider, useStudioLayout } from '../../studio/layout/layoutState';
 import { StudioLayout } from '../../studio/layout/StudioLayout';
 import { StudioSkeleton } from '../../studio/layout/StudioSkeleton';
 import { GameSync, StudioMirrorGate } from '../../studio/layout/studioWorkspace';
 import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
-import { useStudioLayout } from '../../studio/layout/layoutState';
 import { useStudioManage } from '../../studio/layout/useStudioManage';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../create/studioHandoff';
@@ -57,6 +56,16 @@ function StudioAssets({ phone }: { phone: boolean }) {
   return <AssetGallery onAfterSend={showChat} />;
 }
 
+/** The chat column, whose plan rows open the plan view over the game. */
+function StudioChat({ phone }: { phone: boolean }) {
+  const layout = useStudioLayout();
+  const openPlanView = () => {
+    layout.setPreviewTab('plan');
+    if (phone) layout.setPhoneTab('preview');
+  };
+  return <StudioChatColumn onOpenPlanView={openPlanView} />;
+}
+
 function StudioBody({ routeId }: { routeId: number | null }) {
   const phone = useIsPhone();
   const { currentGame, gameLoadError, retryGameLoad } = useStudioGame();
@@ -70,7 +79,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
           tools={{ services: <Later><ServicesTab /></Later>, assets: <Later><StudioAssets phone={phone} /></Later> }}
           canvas={<Later><CanvasView /></Later>}
           media={<Later><MediaKitView /></Later>}
-          chat={<StudioChatColumn />} code={
+          chat={<StudioChat phone={phone} />} code={
             <StudioMirrorGate>
               <Later>
                 <StudioCodeWorkspace />

@@ -129,11 +129,18 @@ export function MessageRow({ row, newestRow }: { row: MessageRowData; newestRow:
       return (
         <div className="group" data-testid="plan-card">
           <SafeMarkdown text={m.content || t('chat.planReady')} />
-          {pending && (
-            <button type="button" disabled={disabled} onClick={a.onApprovePlan} className="mt-2 rounded-md bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-50">
-              {t('chat.buildPlan')}
-            </button>
-          )}
+          <div className="mt-2 flex gap-2 empty:hidden">
+            {pending && (
+              <button type="button" disabled={disabled} onClick={a.onApprovePlan} className="rounded-md bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-50">
+                {t('chat.buildPlan')}
+              </button>
+            )}
+            {a.onOpenPlanView && !row.reverted && row.planStatus !== 'superseded' && (
+              <button type="button" onClick={a.onOpenPlanView} className="rounded-md border border-border px-4 py-1.5 text-sm">
+                {t('chat.viewPlan')}
+              </button>
+            )}
+          </div>
           {bar('plan')}
         </div>
       );

@@ -31,6 +31,8 @@ export interface StudioChatColumnProps {
   hideEmptyState?: boolean;
   initialTier?: string | null;
   developerMode?: boolean;
+  /** Shows the newest plan in the preview; without it plan rows offer no way there. */
+  onOpenPlanView?: () => void;
 }
 
 export function StudioChatColumn(props: StudioChatColumnProps) {
@@ -181,7 +183,8 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
     },
     onSelectFeature: (text) => bar.current?.fillPrompt(text),
     onRetryWithoutImages: () => void chat.retryWithoutRejectedImages(),
-  }), [gameId, running, canRewind, planApproveSent, sendKey, chat, timeline, book]);
+    onOpenPlanView: props.onOpenPlanView,
+  }), [gameId, running, canRewind, planApproveSent, sendKey, chat, timeline, book, props.onOpenPlanView]);
 
   const confirmRewind = async (p: PendingRewind) => {
     try {

@@ -21,6 +21,7 @@ export interface RowActions {
   onAnswerQuestion(answers: Record<string, string>): void;
   onSelectFeature(text: string): void;
   onRetryWithoutImages(): void;
+  onOpenPlanView?: () => void;
 }
 
 export const RowActionsContext = createContext<RowActions | null>(null);

@@ -2,7 +2,7 @@ import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../../lib/api/client';
 import type { StudioPorts } from './context';
-import { sendMessage } from './dispatch';
+import { approvePlan, sendMessage } from './dispatch';
 import { steerDirect } from './steer';
 import { testStudioPorts } from './testPorts';
 import { createStudioCore } from './studioCore';
@@ -194,6 +194,36 @@ describe('what a continue carries', () => {
     r.session.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - age }));
     await sendMessage(r.core, 'one');
     expect(r.bodies[0]).not.toHaveProperty('insight_id');
+    r.stop();
+  });
+});
+
+describe('approving the plan', () => {
+  const plan = (id: number, plan_status?: string) => ({ id, role: 'assistant' as const, content: `plan ${id}`, timestamp: '', message_type: 'plan', metadata: plan_status ? { plan_status } : {} });
+
+  it.each([
+    { name: 'as it stands', mods: undefined, shown: 'Build the plan.', engine: 'The user has approved the plan. Start building.' },
+    { name: 'with changes', mods: ' add a boss ', shown: 'Build the plan with changes: add a boss', engine: 'The user has approved the plan with the following modifications: add a boss. Start building.' },
+  ])('$name: every plan approved, the build sent, the approval recorded', async ({ mods, shown, engine }) => {
+    const tracked: [string, Record<string, unknown>][] = [];
+    const r = rig([() => ({ session_id: 'run-9', route: 'build' })], undefined, { track: (n, p) => void tracked.push([n, p]) });
+    r.store.setState({ messages: [plan(1, 'superseded'), plan(2)], planMode: true });
+    expect(await approvePlan(r.core, mods)).toBe('dispatched');
+    expect(r.store.getState().messages.filter((m) => m.message_type === 'plan').map((m) => m.metadata?.plan_status)).toEqual(['approved', 'approved']);
+    expect(r.store.getState().messages.find((m) => m.role === 'user')?.content).toBe(shown);
+    expect(r.bodies[0]).toMatchObject({ prompt: engine, plan_first: false, run_mode: 'agent' });
+    expect(r.store.getState().planMode).toBe(false);
+    expect(tracked).toContainEqual(['Plan Approved', { game_id: 7, has_modifications: mods !== undefined }]);
+    r.stop();
+  });
+
+  it('refused without an agent session: nothing changes, nothing is sent or recorded', () => {
+    const tracked: string[] = [];
+    const r = rig([], undefined, { track: (n) => void tracked.push(n) });
+    r.store.setState({ messages: [plan(2)], claudeSessionId: null });
+    expect(approvePlan(r.core)).toBeNull();
+    expect(r.store.getState().messages[0].metadata).toEqual({});
+    expect([r.bodies, tracked]).toEqual([[], []]);
     r.stop();
   });
 });

@@ -438,6 +438,7 @@ export function approvePlan(core: Core, modifications?: string): Promise<SendRes
   updateMessages(core.store, (m) => m.map((x) => (x.message_type === 'plan' && x.metadata?.plan_status !== 'approved' ? { ...x, metadata: { ...x.metadata, plan_status: 'approved' } } : x)));
   const refs = lastUserReferences(s.messages);
   patch(core.store, { planMode: false });
+  core.ports.track?.('Plan Approved', { game_id: s.game.id, has_modifications: Boolean(mods) });
   return sendMessage(core, shown, { source: 'plan-approval', runMode: 'agent', planFirst: false, engine_prompt: engine, referenceGames: refs, referenceGameIds: refs.map((r) => r.id), tier: s.game.default_tier_id ?? undefined });
 }
 

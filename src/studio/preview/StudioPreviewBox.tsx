@@ -6,6 +6,7 @@ import { useStudioUI } from '../StudioProvider';
 import { useStudioLayout } from '../layout/layoutState';
 import { useStudioText } from '../layout/texts';
 import { isDesktop } from '../../lib/desktop/desktopShell';
+import { PlanView } from './PlanView';
 import { PreviewBuildView } from './PreviewBuildView';
 import { StudioGamePreview } from './StudioGamePreview';
 
@@ -50,7 +51,7 @@ export function StudioPreviewBox({ phone, manageOpen, pane, onReload, media, can
   else if (previewTab === 'media') cover = media ?? <Placeholder testId="media-placeholder" title={tx('layout.media', 'Media kit')} />;
   else if (previewTab === 'canvas') cover = canvas ?? <Placeholder testId="canvas-placeholder" title={tx('layout.canvas', 'Canvas')} />;
   else if (previewTab === 'world' && !phone) cover = <WorldPlaceholder />;
-  else if (previewTab === 'plan') cover = <Placeholder testId="plan-placeholder" title={tx('layout.plan', 'Game plan')} />;
+  else if (previewTab === 'plan') cover = <PlanView />;
   else if (previewTab === 'details') cover = <Placeholder testId="details-placeholder" title={tx('layout.details', 'Generation details')} />;
   return (
     // Clipped: the game chat drawer slides in from beyond the right edge and must not widen the page meanwhile.
