@@ -97,6 +97,69 @@ export default function studioPage(t) {
     await h.screenshot(page, 'studio-page-desktop');
   });
 
+  t.test('the plan view: a plan opens over the game from the chat, is approved, and the next plan shows its build preview', async (h) => {
+    const studio = h.fixture.model.studio;
+    studio.playThrough(101, 'Plan a moon base first', { steps: ['Reading your game'], outcome: 'awaiting_approval', plan: { content: '## Moon base\n\n- Dig **three** tunnels\n- [Dodge](javascript:alert(1)) meteors' } });
+    const poster = `${h.site.origin}/logos/logo.png`;
+    const model = `${h.games.origin}/play/moon-miner/assets/characters/miner.glb`;
+    studio.script({
+      steps: ['Reading your game', 'Sketching the level', 'Listing the assets'],
+      outcome: 'awaiting_approval',
+      plan: {
+        content: 'Moon base, with art',
+        preview: {
+          genre: 'Mining', world_size: 'Small', platform: 'Web', version: '1.0',
+          assets: [
+            { name: 'title_poster.png', type: 'image', url: poster },
+            { name: 'drill.glb', type: 'prop', url: model },
+            { name: 'miner.glb', type: 'character', url: model },
+            { name: 'theme.mp3', type: 'audio', url: `${h.games.origin}/play/moon-miner/assets/audio/theme.mp3` },
+          ],
+        },
+      },
+    });
+    const { page } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build in the preview');
+    await page.getByTestId('studio-chat').getByRole('button', { name: 'View plan' }).click();
+    const view = page.getByTestId('plan-view');
+    await view.getByRole('heading', { name: 'Your game plan' }).waitFor();
+    await view.getByText('Review the plan, tweak it in chat, then build.').waitFor();
+    assert.equal(await view.getByRole('heading', { name: 'Moon base' }).count(), 1);
+    assert.equal(await view.locator('strong').innerText(), 'three');
+    // Model text never carries a script link: the words stay, the link goes.
+    assert.equal(await view.locator('a').count(), 0);
+    await view.getByText('Dodge meteors').waitFor();
+    assert.equal(await page.getByTestId('game-preview-slot').getAttribute('aria-hidden'), 'true');
+
+    await view.getByRole('button', { name: 'Approve & Build' }).click();
+    await view.getByRole('button', { name: 'Plan approved — generating' }).waitFor();
+    assert.equal(await view.getByRole('button', { name: 'Plan approved — generating' }).isDisabled(), true);
+    await view.getByText('Approved · the engine is now generating your game.').waitFor();
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).length === 1, 'the approval sent');
+    const [approval] = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' });
+    assert.equal(approval.body.prompt, 'The user has approved the plan. Start building.');
+
+    // The run ends with a new plan that carries the game it would build.
+    await view.getByRole('heading', { name: 'Your game, ready to build' }).waitFor();
+    assert.deepEqual(await view.getByTestId('plan-facts').locator('dt').allInnerTexts(), ['Genre', 'World', 'Platform', 'Version']);
+    assert.equal(await view.getByTestId('plan-hero').getAttribute('src'), poster);
+    assert.deepEqual(await view.locator('[data-testid="plan-asset-group"]').evaluateAll((els) => els.map((e) => e.dataset.group)), ['character', 'prop', 'image', 'audio']);
+    assert.equal(await view.getByTestId('plan-asset-total').innerText(), '4');
+    assert.equal(await view.getByRole('button', { name: 'Approve & Build' }).isEnabled(), true);
+    await view.locator('[data-group="image"]').getByTestId('plan-asset').click();
+    const dialog = page.getByRole('dialog', { name: 'title_poster.png' });
+    await dialog.getByTestId('image-preview').getByRole('img', { name: 'title_poster.png' }).waitFor();
+    await h.screenshot(page, 'studio-plan-view');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await h.screenshot(page, 'studio-plan-preview');
+
+    await view.getByRole('button', { name: 'Back to game' }).click();
+    await view.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('game-preview-slot').getAttribute('aria-hidden'), null);
+    assert.equal(buildLoads(h).length, 1, 'the plan view never reloaded the game');
+  });
+
   t.test('the store place previews the site\'s store page and reloads it on Refresh', async (h) => {
     const { page } = await h.open('/studio/101?manage=store', signedIn);
     const pane = page.getByTestId('manage-pane');

@@ -28,6 +28,8 @@ export const DEFAULT_RUN = {
   build_summary: 'Added the changes you asked for.',
   /** A pending question {questions: [...]} the run ends with, in place of its summary. */
   question: null,
+  /** A plan {content, preview} the run ends with when its outcome is "awaiting_approval". */
+  plan: null,
 };
 
 export function createStudioState() {
@@ -210,6 +212,10 @@ function finish(state, gameId, status) {
     } else {
       state.message(gameId, { content: run.build_summary, message_type: 'summary', session_id: run.session_id });
     }
+  }
+  if (status === 'awaiting_approval' && run.plan) {
+    const metadata = { plan_status: 'pending', ...(run.plan.preview ? { plan_preview: run.plan.preview } : {}) };
+    run.planId = state.message(gameId, { content: run.plan.content, message_type: 'plan', metadata, session_id: run.session_id }).id;
   }
   g.lastRun = run;
   for (const note of g.steering) if (note.status === 'pending') note.status = 'followup';

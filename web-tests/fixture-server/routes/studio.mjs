@@ -95,6 +95,10 @@ export default function registerStudio({ add }) {
     // Borrowed games are the user's own; the prompt keeps their names for the chat.
     const borrowed = (ctx.body?.reference_game_ids ?? []).map((id) => ctx.model.game(String(id))).filter((other) => other && other.owner_id === game.owner_id);
     const promptMetadata = borrowed.length ? { reference_games: borrowed.map((other) => ({ id: other.id, name: other.title })) } : null;
+    // The approval prompt marks the waiting plans approved.
+    if (prompt.startsWith('The user has approved the plan')) {
+      for (const m of g.messages) if (m.message_type === 'plan' && m.metadata?.plan_status === 'pending') m.metadata = { ...m.metadata, plan_status: 'approved' };
+    }
     const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent', promptMetadata });
     return { session_id, route: 'build' };
   });

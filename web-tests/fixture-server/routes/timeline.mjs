@@ -45,6 +45,10 @@ function runRecord(g, run) {
     const answered = g.messages.some((m) => m.role === 'user' && m.id > run.questionId);
     record.questions = [{ message_id: run.questionId, answered }];
   }
+  if (run.planId) {
+    const approved = g.messages.find((m) => m.id === run.planId)?.metadata?.plan_status === 'approved';
+    record.plan = { message_id: run.planId, status: approved ? 'approved' : 'pending' };
+  }
   record.pending_steers = g.steering
     .filter((n) => n.session_id === run.session_id && n.status === 'pending')
     .map((n) => ({ steer_id: n.steer_id, content: n.text, status: n.status, message_id: n.message_id }));
