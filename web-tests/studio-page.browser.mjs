@@ -103,7 +103,7 @@ export default function studioPage(t) {
     const poster = `${h.site.origin}/logos/logo.png`;
     const model = `${h.games.origin}/play/moon-miner/assets/characters/miner.glb`;
     studio.script({
-      steps: ['Reading your game', 'Sketching the level', 'Listing the assets'],
+      steps: ['Reading your game', 'Listing the assets'],
       outcome: 'awaiting_approval',
       plan: {
         content: 'Moon base, with art',

@@ -60,11 +60,11 @@ function Hero({ hero }: { hero: NonNullable<ReturnType<typeof heroAsset>> }) {
   const [broken, setBroken] = useState(false);
   const src = hero.kind === 'image' ? hero.asset.url : hero.asset.thumbnail_url ?? null;
   if (src && !broken) {
-    return <img src={src} alt={hero.asset.name} onError={() => setBroken(true)} className="aspect-video w-full rounded-lg bg-neutral-900 object-cover" data-testid="plan-hero" />;
+    return <img src={src} alt={hero.asset.name} onError={() => setBroken(true)} className="aspect-video w-full rounded-lg bg-pill object-cover" data-testid="plan-hero" />;
   }
   if (hero.kind === 'image') return null;
   return (
-    <div className="aspect-video w-full overflow-hidden rounded-lg bg-neutral-900" data-testid="plan-hero">
+    <div className="aspect-video w-full overflow-hidden rounded-lg bg-pill" data-testid="plan-hero">
       <Suspense fallback={null}>
         <ModelOrbitViewer asset={hero.asset} />
       </Suspense>
@@ -81,31 +81,31 @@ function PreviewBody({ preview, onOpen, tx }: { preview: PlanPreview; onOpen: (a
       {preview.facts.length > 0 && (
         <dl className="grid grid-cols-2 gap-3 sm:grid-cols-3" data-testid="plan-facts">
           {preview.facts.map(({ key, value }) => (
-            <div key={key} className="rounded-lg bg-neutral-900 px-3 py-2">
-              <dt className="text-xs text-neutral-400">{tx(...FACT_LABEL[key])}</dt>
+            <div key={key} className="rounded-lg bg-pill px-3 py-2">
+              <dt className="text-xs text-muted">{tx(...FACT_LABEL[key])}</dt>
               <dd className="text-sm font-medium">{value}</dd>
             </div>
           ))}
         </dl>
       )}
       {groups.length === 0 ? (
-        <p className="text-sm text-neutral-400">{tx('planView.noAssets', 'Your assets will appear here as they finish generating.')}</p>
+        <p className="text-sm text-muted">{tx('planView.noAssets', 'Your assets will appear here as they finish generating.')}</p>
       ) : (
         <div className="flex flex-col gap-4">
-          <p className="text-sm text-neutral-300">
+          <p className="text-sm text-muted">
             {tx('planView.totalAssets', 'Total assets')} <span className="font-semibold" data-testid="plan-asset-total">{preview.assets.length}</span>
           </p>
           {groups.map((g) => (
             <section key={g.key} data-testid="plan-asset-group" data-group={g.key}>
               <h3 className="mb-2 flex items-center gap-2 text-sm font-semibold">
                 <span aria-hidden className="size-2.5 rounded-full" style={{ background: g.colour }} />
-                {tx(...GROUP_LABEL[g.key])} <span className="text-neutral-400">{g.assets.length}</span>
+                {tx(...GROUP_LABEL[g.key])} <span className="text-muted">{g.assets.length}</span>
               </h3>
               <ul className="grid grid-cols-3 gap-2 sm:grid-cols-4 lg:grid-cols-6">
                 {g.assets.map((a) => (
                   <li key={a.id}>
-                    <button type="button" onClick={() => onOpen(a)} className="flex w-full flex-col gap-1 rounded-md border border-neutral-800 p-1 text-left text-xs hover:border-neutral-600" data-testid="plan-asset">
-                      <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-neutral-900">
+                    <button type="button" onClick={() => onOpen(a)} className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg" data-testid="plan-asset">
+                      <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-pill">
                         {picture(a) ? <img src={picture(a)!} alt="" loading="lazy" className="size-full object-contain" /> : <span aria-hidden className="size-4 rounded-full" style={{ background: g.colour }} />}
                       </span>
                       <span className="truncate">{a.name}</span>
@@ -130,7 +130,8 @@ export function PlanView() {
   const plan = useMemo(() => latestPlan(chat.messages), [chat.messages]);
   const preview = useMemo(() => readPlanPreview(plan), [plan]);
   const approved = planApproved(plan);
-  const [open, setOpen] = useState<PlanPreviewAsset | null>(null);
+  // The asset stays while the dialog closes, so its exit shows what it showed.
+  const [viewed, setViewed] = useState<{ asset: PlanPreviewAsset; open: boolean } | null>(null);
 
   // Once per plan: the preview the user was shown, for the plan funnel.
   const shown = useRef<string | null>(null);
@@ -147,43 +148,43 @@ export function PlanView() {
   };
   const openAsset = (a: PlanPreviewAsset) => {
     productEvent('Plan Preview Asset Interacted', { game_id: gameId, asset_type: a.type, interaction: 'open' });
-    setOpen(a);
+    setViewed({ asset: a, open: true });
   };
 
   const title = preview ? tx('planView.previewTitle', 'Your game, ready to build') : tx('planView.title', 'Your game plan');
   return (
-    <div className="flex h-full min-h-0 flex-col bg-neutral-950 text-neutral-100" data-testid="plan-view" data-approved={approved}>
-      <header className="flex items-start gap-3 border-b border-neutral-800 px-5 py-4">
+    <div className="flex h-full min-h-0 flex-col bg-background text-fg" data-testid="plan-view" data-approved={approved}>
+      <header className="flex items-start gap-3 border-b border-border px-5 py-4">
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-semibold">{title}</h2>
-          <p className="text-sm text-neutral-400">
+          <p className="text-sm text-muted">
             {approved ? tx('planView.approvedSubtitle', 'Approved · the engine is now generating your game.') : tx('planView.subtitle', 'Review the plan, tweak it in chat, then build.')}
           </p>
         </div>
-        <button type="button" onClick={() => setPreviewTab('game')} className="rounded-md border border-neutral-700 px-3 py-1 text-sm">
+        <button type="button" onClick={() => setPreviewTab('game')} className="rounded-md border border-border px-3 py-1 text-sm">
           {tx('planView.close', 'Back to game')}
         </button>
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
         {!plan ? (
-          <p role="status" className="text-sm text-neutral-400">{tx('planView.preparing', 'Preparing your plan…')}</p>
+          <p role="status" className="text-sm text-muted">{tx('planView.preparing', 'Preparing your plan…')}</p>
         ) : preview ? (
           <PreviewBody preview={preview} onOpen={openAsset} tx={tx} />
         ) : plan.content.trim() ? (
           <Markdown text={plan.content} images={false} className="prose-chat text-sm leading-relaxed" />
         ) : (
-          <p className="text-sm text-neutral-400">{tx('planView.empty', 'The plan is empty.')}</p>
+          <p className="text-sm text-muted">{tx('planView.empty', 'The plan is empty.')}</p>
         )}
       </div>
       {plan ? (
-        <footer className="border-t border-neutral-800 px-5 py-3">
+        <footer className="border-t border-border px-5 py-3">
           <Button onClick={approve} disabled={approved || isGenerating || chat.isSendingContinue} data-testid="plan-approve">
             {approved ? tx('planView.approved', 'Plan approved — generating') : tx('planView.approve', 'Approve & Build')}
           </Button>
         </footer>
       ) : null}
-      <Modal open={open !== null} onClose={() => setOpen(null)} title={open?.name} size="lg">
-        {open ? <div className="h-[60vh]"><AssetViewer key={open.url} asset={open} tx={tx} /></div> : null}
+      <Modal open={viewed?.open === true} onClose={() => setViewed((v) => (v ? { ...v, open: false } : v))} title={viewed?.asset.name} size="lg">
+        {viewed ? <div className="h-[60vh]"><AssetViewer key={viewed.asset.url} asset={viewed.asset} tx={tx} /></div> : null}
       </Modal>
     </div>
   );
