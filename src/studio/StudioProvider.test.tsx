@@ -1,15 +1,9 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { Profiler, type ReactNode } from 'react';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { describe, expect, it, vi } from 'vitest';
-import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
-import { AuthProvider } from '../auth/AuthProvider';
-import { createApiClient } from '../lib/api/client';
-import { createSafeStorage } from '../lib/storage/safeStorage';
 import { serveFixtureApi } from '../test/fixtureApi';
-import { MemoryStorage } from '../test/memoryStorage';
-import { StudioProvider, useStudioChat, useStudioGame, useStudioGeneration } from './StudioProvider';
+import { renderStudio as renderStudio_ } from '../test/renderStudio';
+import { useStudioChat, useStudioGame, useStudioGeneration } from './StudioProvider';
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -17,31 +11,7 @@ const ORIGIN = 'http://api.test';
 const { fixture } = serveFixtureApi(ORIGIN);
 
 let where = '';
-function Where() {
-  where = useLocation().pathname;
-  return null;
-}
-
-function renderStudio(path: string, children: ReactNode) {
-  const backing = new MemoryStorage();
-  const storage = createSafeStorage(() => backing);
-  storage.set('auth_token', SEED_KEY);
-  const quiet = { log() {}, warn() {}, error() {} };
-  const api = createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: quiet });
-  return render(
-    <QueryClientProvider client={new QueryClient()}>
-      <AuthProvider api={api} storage={storage}>
-        <MemoryRouter initialEntries={[path]}>
-          <Where />
-          <Routes>
-            <Route path="/studio/:gameId" element={<StudioProvider>{children}</StudioProvider>} />
-            <Route path="/play/:gameId" element={<p>play page</p>} />
-          </Routes>
-        </MemoryRouter>
-      </AuthProvider>
-    </QueryClientProvider>,
-  );
-}
+const renderStudio = (path: string, children: ReactNode) => renderStudio_(ORIGIN, path, children, (p) => (where = p));
 
 function Transcript() {
   const { messages, hasMoreOlderMessages, loadOlderMessages, chatFirstItemIndex } = useStudioChat();
