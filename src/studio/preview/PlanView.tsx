@@ -62,13 +62,28 @@ function Hero({ hero }: { hero: NonNullable<ReturnType<typeof heroAsset>> }) {
   if (src && !broken) {
     return <img src={src} alt={hero.asset.name} onError={() => setBroken(true)} className="aspect-video w-full rounded-lg bg-pill object-cover" data-testid="plan-hero" />;
   }
-  if (hero.kind === 'image') return null;
+  // A picture that does not load, or a model that does not, leaves no empty frame behind.
+  if (hero.kind === 'image' || broken) return null;
   return (
     <div className="aspect-video w-full overflow-hidden rounded-lg bg-pill" data-testid="plan-hero">
-      <Suspense fallback={null}>
-        <ModelOrbitViewer asset={hero.asset} />
-      </Suspense>
+      <RowBoundary fallback={null}>
+        <Suspense fallback={null}>
+          <ModelOrbitViewer asset={hero.asset} onError={() => setBroken(true)} />
+        </Suspense>
+      </RowBoundary>
     </div>
+  );
+}
+
+function AssetTile({ asset, colour, onOpen }: { asset: PlanPreviewAsset; colour: string; onOpen: (a: PlanPreviewAsset) => void }) {
+  const src = picture(asset);
+  return (
+    <button type="button" onClick={() => onOpen(asset)} className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg" data-testid="plan-asset">
+      <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-pill">
+        {src ? <img src={src} alt="" loading="lazy" className="size-full object-contain" /> : <span aria-hidden className="size-4 rounded-full" style={{ background: colour }} />}
+      </span>
+      <span className="truncate">{asset.name}</span>
+    </button>
   );
 }
 
@@ -104,12 +119,7 @@ function PreviewBody({ preview, onOpen, tx }: { preview: PlanPreview; onOpen: (a
               <ul className="grid grid-cols-3 gap-2 sm:grid-cols-4 lg:grid-cols-6">
                 {g.assets.map((a) => (
                   <li key={a.id}>
-                    <button type="button" onClick={() => onOpen(a)} className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg" data-testid="plan-asset">
-                      <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-pill">
-                        {picture(a) ? <img src={picture(a)!} alt="" loading="lazy" className="size-full object-contain" /> : <span aria-hidden className="size-4 rounded-full" style={{ background: g.colour }} />}
-                      </span>
-                      <span className="truncate">{a.name}</span>
-                    </button>
+                    <AssetTile asset={a} colour={g.colour} onOpen={onOpen} />
                   </li>
                 ))}
               </ul>
