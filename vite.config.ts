@@ -138,5 +138,8 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.{ts,tsx}'],
+    // Several tests import a large page module on first use; on a busy two-core machine that
+    // alone can pass the default 5 s. A hung test still fails, only later.
+    testTimeout: 20_000,
   },
 });
