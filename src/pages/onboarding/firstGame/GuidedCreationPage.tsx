@@ -14,8 +14,11 @@ import { usePlanChatTexts } from '../../../planChat/planChatTexts';
 import { FullPageSpinner } from '../../common';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
-import { elapsedText, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { useAgentText } from '../../../studio/layout/texts';
+import { answerPrompt, elapsedText, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
+import { FirstGameFrame } from './FirstGameFrame';
+import { FirstRunTranscript } from './FirstRunTranscript';
 import { useFirstRun } from './useFirstRun';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
@@ -53,7 +56,8 @@ function Guided() {
   const [fork, setFork] = useState<Fork | null>(null);
   const [prompt, setPrompt] = useState(typeof handed === 'string' ? handed : '');
   const [locked, setLocked] = useState(false);
-  const { run, start, reset } = useFirstRun();
+  const agentT = useAgentText();
+  const { run, start, answer, reset } = useFirstRun();
   const now = useNow(step === 'creating');
 
   useEffect(() => {
@@ -97,6 +101,8 @@ function Guided() {
     }
     void saveAnswer('first_game_run_kind', 'build').catch(() => undefined);
     setStep('creating');
+    // The agent's question cards speak the studio's words: have them ready before one arrives.
+    void i18n.loadNamespaces('studio');
     void start(text, []);
   };
   const back = () => {
@@ -107,7 +113,7 @@ function Guided() {
       setStep('prompt');
     }
   };
-  const statusText = run.phase === 'dispatching' ? t('firstGame.status.starting') : run.status === 'awaiting_input' ? t('firstGame.status.waiting') : run.currentAction || t('firstGame.status.building');
+  const statusText = run.phase === 'dispatching' ? t('firstGame.status.starting') : run.pendingQuestion ? t('firstGame.status.waiting') : run.currentAction || t('firstGame.status.building');
 
   return (
     <main className="mx-auto flex min-h-dvh max-w-2xl flex-col gap-6 p-6" data-page="GuidedCreationPage" data-step={step}>
@@ -181,19 +187,18 @@ function Guided() {
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.creating.lead')} tail={t('firstGame.creating.tail')} />
           <p role="status" data-testid="first-game-status">
-            <span aria-hidden className={run.status === 'awaiting_input' ? 'text-amber-500' : 'text-green-500'}>
+            <span aria-hidden className={run.pendingQuestion ? 'text-amber-500' : 'text-green-500'}>
               ●{' '}
             </span>
             {statusText} · <span data-testid="first-game-elapsed">{elapsedText(run.startedAt, now)}</span>
           </p>
-          <ul className="flex flex-col gap-1 text-sm">
-            {run.messages.length === 0 ? <li>{t('firstGame.transcript.empty')}</li> : run.messages.map((m) => <li key={m.id}>{m.content}</li>)}
-          </ul>
+          <FirstRunTranscript run={run} emptyText={t('firstGame.transcript.empty')} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} />
         </section>
       ) : null}
       {step === 'result' && run.phase === 'done' ? (
         <section className="flex flex-col gap-4" data-result="done">
           <Heading lead={t('firstGame.done.lead')} tail={t('firstGame.done.tail')} />
+          {run.gameId !== null ? <FirstGameFrame gameId={run.gameId} loadingText={t('firstGame.done.loading')} /> : null}
           <button type="button" className={primary} onClick={() => navigate(`/studio/${run.gameId}`, { replace: true })}>
             {t('firstGame.done.continue')}
           </button>
@@ -202,7 +207,7 @@ function Guided() {
       {step === 'result' && run.phase === 'failed' ? (
         <section className="flex flex-col gap-4" data-result="failed">
           <Heading lead={t('firstGame.failed.lead')} tail={t('firstGame.failed.tail')} />
-          {run.error?.message ? <p>{run.error.message}</p> : null}
+          {run.error?.message ? <p>{run.error.message}</p> : run.error?.code === 'bad_answer' ? <p>{t('firstGame.error.generic')}</p> : null}
           <button
             type="button"
             className={primary}

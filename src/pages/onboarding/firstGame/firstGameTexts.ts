@@ -33,6 +33,7 @@ export const FIRST_GAME_TEXTS = {
   'firstGame.done.lead': 'Your game',
   'firstGame.done.tail': 'is ready.',
   'firstGame.done.continue': 'Continue in Studio',
+  'firstGame.done.loading': 'Loading your game…',
   'firstGame.failed.lead': 'That one',
   'firstGame.failed.tail': "didn't take.",
   'firstGame.failed.retry': 'Try again',
