@@ -339,12 +339,37 @@ export default function createSuite(t) {
     await page.locator('[data-fork="not_sure"]').click();
     await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
     assert.match(await page.getByTestId('first-game-prompt').inputValue(), /cozy medieval kingdom builder/);
+    // The agent stops to ask two things; the answers go on as the game's next run.
+    const questions = [
+      { question: 'Who rules the kingdom?', header: 'Ruler', options: ['A queen', 'A council'], default: 'A queen' },
+      { question: 'How big is the map?', header: 'Map', options: ['Small', 'Large'] },
+    ];
+    h.fixture.model.studio.script({ steps: ['Sketching the village'], outcome: 'awaiting_input', question: { questions } });
     await page.getByRole('button', { name: 'Build my game' }).click();
     await page.locator('[data-page="GuidedCreationPage"][data-step="creating"]').waitFor();
+    const card = page.getByTestId('question-card');
+    await card.getByText('Who rules the kingdom?').waitFor({ timeout: 30_000 });
+    await page.getByTestId('first-game-status').getByText('Waiting for your answer').waitFor();
+    await card.getByRole('button', { name: 'Next' }).click();
+    await card.getByRole('button', { name: 'Large' }).click();
+    await card.getByRole('button', { name: 'Submit answers' }).click();
     await page.locator('[data-result="done"]').waitFor({ timeout: 30_000 });
     const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
     assert.equal(generate.body.run_mode, 'agent');
     assert.equal(generate.body.plan_first, false);
+    const [answered] = h.fixture.requests({ method: 'POST', path: '/api/games/*/continue/' });
+    assert.equal(answered.body.prompt, 'Here are my answers to your questions:\nRuler: A queen\nMap: Large');
+    assert.deepEqual([answered.body.run_mode, answered.body.plan_first, answered.body.auto_rebuild], ['agent', false, false]);
+    // The finished game plays in its sandboxed frame on the play origin, which hears the
+    // frame host and never the sign-in key.
+    const frame = page.getByTestId('first-game-frame').locator('iframe');
+    await frame.waitFor();
+    const [src, sandbox] = await frame.evaluate((f) => [f.src, f.getAttribute('sandbox')]);
+    assert.equal(new URL(src).origin, h.games.origin);
+    assert.match(sandbox, /allow-scripts/);
+    await waitUntil(() => h.games.messages('korvel-bootstrap').length > 0);
+    assert.ok(!JSON.stringify(h.games.received).includes(SEED_KEY));
+    await page.getByRole('button', { name: 'Continue in Studio' }).waitFor();
     const user = h.fixture.model.onboarding.get(1);
     assert.equal(user.answers.first_game_start, 'not_sure');
     assert.equal(user.answers.first_game_run_kind, 'build');
