@@ -15,10 +15,13 @@ import { FullPageSpinner } from '../../common';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
 import { useAgentText } from '../../../studio/layout/texts';
-import { answerPrompt, elapsedText, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { answerPrompt, elapsedText, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
+import { AssetsStep } from './AssetsStep';
+import { anyBusy, cleanAssetIds } from './firstAssets';
 import { FirstGameFrame } from './FirstGameFrame';
 import { FirstRunTranscript } from './FirstRunTranscript';
+import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
@@ -58,6 +61,8 @@ function Guided() {
   const [locked, setLocked] = useState(false);
   const agentT = useAgentText();
   const { run, start, answer, reset } = useFirstRun();
+  const uploads = useAssetUploads();
+  const uploadsBusy = anyBusy(uploads.files);
   const now = useNow(step === 'creating');
 
   useEffect(() => {
@@ -81,18 +86,19 @@ function Guided() {
     send(guidedForkChosen(f));
     void saveAnswer('first_game_start', f).catch(() => undefined);
     setTimeout(() => {
-      setStep('prompt');
+      setStep(inputStep(f));
       setLocked(false);
     }, 380);
   };
   const submit = async () => {
     const text = prompt.trim();
-    if (!text) return;
+    if (!text || uploadsBusy) return;
+    const assetIds = cleanAssetIds(uploads.files);
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
-        const plan = await createPlan({ source: planSource(fork), prompt: text, language: i18n.language });
+        const plan = await createPlan({ source: planSource(fork), prompt: text, asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
       } catch {
         toast.error(planT('errors.createFailed'));
@@ -103,14 +109,14 @@ function Guided() {
     setStep('creating');
     // The agent's question cards speak the studio's words: have them ready before one arrives.
     void i18n.loadNamespaces('studio');
-    void start(text, []);
+    void start(text, assetIds);
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
-    else if (step === 'prompt') setStep('fork');
+    else if (step === 'prompt' || step === 'image' || step === 'assets') setStep('fork');
     else if (step === 'result') {
       reset();
-      setStep('prompt');
+      setStep(inputStep(fork));
     }
   };
   const statusText = run.phase === 'dispatching' ? t('firstGame.status.starting') : run.pendingQuestion ? t('firstGame.status.waiting') : run.currentAction || t('firstGame.status.building');
@@ -166,7 +172,14 @@ function Guided() {
             void submit();
           }}
         >
-          {fork === 'not_sure' ? <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} /> : <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />}
+          {step === 'assets' ? (
+            <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
+          ) : fork === 'not_sure' ? (
+            <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} />
+          ) : (
+            <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />
+          )}
+          {step === 'assets' ? <AssetsStep files={uploads.files} add={uploads.add} remove={uploads.remove} t={t} /> : null}
           {fork === 'not_sure' ? (
             <div className="flex flex-wrap gap-2">
               {READY_MADE.map((idea) => (
@@ -176,11 +189,11 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea data-testid="first-game-prompt" value={prompt} rows={3} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={primary} disabled={!prompt.trim()}>
+          <textarea data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
+          <button type="submit" className={primary} disabled={!prompt.trim() || uploadsBusy}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>
-          <p className="text-sm text-neutral-500">{fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
+          <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
         </form>
       ) : null}
       {step === 'creating' ? (
@@ -213,7 +226,7 @@ function Guided() {
             className={primary}
             onClick={() => {
               reset();
-              setStep('prompt');
+              setStep(inputStep(fork));
             }}
           >
             {t('firstGame.failed.retry')}

@@ -141,9 +141,13 @@ export function elapsedText(startedAt: number | null, now: number): string {
 export type FirstStep = 'commitment' | 'fork' | 'image' | 'assets' | 'prompt' | 'creating' | 'result';
 export type Fork = 'idea' | 'image' | 'assets' | 'not_sure';
 
+/** Where a fork's start is written: the image wall, the upload box, or the prompt alone. */
+export function inputStep(fork: Fork | null): FirstStep {
+  return fork === 'image' ? 'image' : fork === 'assets' ? 'assets' : 'prompt';
+}
+
 export function stepSequence(fork: Fork | null): FirstStep[] {
-  const input: FirstStep = fork === 'image' ? 'image' : fork === 'assets' ? 'assets' : 'prompt';
-  return ['commitment', 'fork', input, 'creating', 'result'];
+  return ['commitment', 'fork', inputStep(fork), 'creating', 'result'];
 }
 
 export function planSource(fork: Fork | null): string {
