@@ -324,7 +324,7 @@ export default function createSuite(t) {
     console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
-  t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+  t.test('the guided first game answers its questions and plays the result; an uploaded asset goes with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
     const guided = (key) => {
       localStorage.setItem('auth_token', key);
       localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
@@ -374,12 +374,21 @@ export default function createSuite(t) {
     assert.equal(user.answers.first_game_start, 'not_sure');
     assert.equal(user.answers.first_game_run_kind, 'build');
 
+    // Try again from the result, then back to the fork: this time with an uploaded asset,
+    // which goes with the build once its scan is clean.
     await page.getByRole('button', { name: 'Back' }).click();
+    await page.locator('[data-step="prompt"]').getByRole('button', { name: 'Back' }).click();
+    await page.locator('[data-fork="assets"]').click();
+    await page.getByTestId('first-game-asset-input').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a', 'hex') });
+    await page.getByTestId('first-game-assets').locator('li[data-state="clean"]').getByText('Ready').waitFor({ timeout: 20_000 });
     h.fixture.model.studio.script({ steps: ['Reading your game'], outcome: 'cancelled' });
     await build('A tiny snake game');
     await page.locator('[data-result="failed"]').getByText('The run was cancelled.').waitFor({ timeout: 30_000 });
+    const withAsset = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).at(-1);
+    const [uploaded] = h.fixture.model.uploads.assets;
+    assert.deepEqual(withAsset.body.asset_ids, [uploaded.id]);
     await page.getByRole('button', { name: 'Try again' }).click();
-    await page.locator('[data-step="prompt"]').waitFor();
+    await page.locator('[data-step="assets"]').waitFor();
 
     h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
     h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
