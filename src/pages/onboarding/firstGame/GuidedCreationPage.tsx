@@ -23,6 +23,7 @@ import { FirstGameFrame } from './FirstGameFrame';
 import { FirstRunTranscript } from './FirstRunTranscript';
 import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
+import { WhileYouWait } from './WhileYouWait';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
 const primary = 'rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900';
@@ -206,6 +207,7 @@ function Guided() {
             {statusText} · <span data-testid="first-game-elapsed">{elapsedText(run.startedAt, now)}</span>
           </p>
           <FirstRunTranscript run={run} emptyText={t('firstGame.transcript.empty')} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} />
+          <WhileYouWait title={t('firstGame.wait.title')} />
         </section>
       ) : null}
       {step === 'result' && run.phase === 'done' ? (

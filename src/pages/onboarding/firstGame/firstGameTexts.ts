@@ -40,6 +40,7 @@ export const FIRST_GAME_TEXTS = {
   'firstGame.status.waiting': 'Waiting for your answer',
   'firstGame.status.building': 'Building your game',
   'firstGame.transcript.empty': 'Getting started…',
+  'firstGame.wait.title': 'While you wait',
   'firstGame.done.lead': 'Your game',
   'firstGame.done.tail': 'is ready.',
   'firstGame.done.continue': 'Continue in Studio',
