@@ -324,7 +324,7 @@ export default function createSuite(t) {
     console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
-  t.test('the guided first game answers its questions and plays the result; an uploaded asset goes with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+  t.test('the guided first game answers its questions and plays the result; an uploaded asset and a picked look go with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
     const guided = (key) => {
       localStorage.setItem('auth_token', key);
       localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
@@ -388,12 +388,22 @@ export default function createSuite(t) {
     const [uploaded] = h.fixture.model.uploads.assets;
     assert.deepEqual(withAsset.body.asset_ids, [uploaded.id]);
     await page.getByRole('button', { name: 'Try again' }).click();
-    await page.locator('[data-step="assets"]').waitFor();
+    await page.locator('[data-step="assets"]').getByRole('button', { name: 'Back' }).click();
 
+    // The image fork: a picked look seeds the prompt and goes with the build as a style reference.
+    h.fixture.model.concepts = [{ id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/logo.png', still_url: null }];
+    await page.locator('[data-fork="image"]').click();
+    await page.getByRole('button', { name: /Lantern canal/ }).click();
+    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /Lantern canal/);
     h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
     h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
     await build('A game that never finishes');
     await page.locator('[data-result="failed"]').waitFor({ timeout: 40_000 });
+    const fromLook = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).at(-1);
+    assert.equal(fromLook.body.prompt, 'A game that never finishes');
+    const references = h.fixture.model.uploads.referenceImages;
+    assert.deepEqual(references.map((r) => r.type), ['style']);
+    assert.deepEqual(fromLook.body.style_reference_urls, ['https://play.korvel.example/references/style-1.webp']);
     const games = h.fixture.model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
     await page.getByRole('button', { name: 'Open in Studio' }).click();
     await waitPath(page, `/studio/${Math.max(...games)}`);

@@ -1,6 +1,6 @@
 // /onboarding/first-game: a new user's first game on one page, from a prompt to the
 // playable result, for users the A/B assignment sends here.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -11,16 +11,21 @@ import { useLocaleNavigate } from '../../../lib/i18n/useLocaleNavigate';
 import { usePlanChatAvailability } from '../../../planChat/availability';
 import { createPlan } from '../../../planChat/plansApi';
 import { usePlanChatTexts } from '../../../planChat/planChatTexts';
+import { prefersReducedMotion } from '../../../components/kit/overlay/presence';
 import { FullPageSpinner } from '../../common';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
 import { useAgentText } from '../../../studio/layout/texts';
 import { answerPrompt, elapsedText, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
+import { uploadReferenceImage } from '../../create/createApi';
+import { fetchConceptImage } from '../../create/conceptImage';
+import type { Concept } from '../../create/ideas';
 import { AssetsStep } from './AssetsStep';
 import { anyBusy, cleanAssetIds } from './firstAssets';
 import { FirstGameFrame } from './FirstGameFrame';
 import { FirstRunTranscript } from './FirstRunTranscript';
+import { ImageStep, lookImage } from './ImageStep';
 import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
 import { WhileYouWait } from './WhileYouWait';
@@ -63,6 +68,9 @@ function Guided() {
   const agentT = useAgentText();
   const { run, start, answer, reset } = useFirstRun();
   const uploads = useAssetUploads();
+  const [look, setLook] = useState<Concept | null>(null);
+  const composer = useRef<HTMLTextAreaElement | null>(null);
+  const [preparing, setPreparing] = useState(false);
   const uploadsBusy = anyBusy(uploads.files);
   const now = useNow(step === 'creating');
 
@@ -91,15 +99,35 @@ function Guided() {
       setLocked(false);
     }, 380);
   };
+  /** The picked look uploaded as a style reference; null (after a toast) when it can't be, and nothing starts. */
+  const prepareLook = async (c: Concept): Promise<string[] | null> => {
+    setPreparing(true);
+    try {
+      return [await uploadReferenceImage(await fetchConceptImage(lookImage(c)), 'style')];
+    } catch (error) {
+      console.warn('First-game image start failed to prepare references', error);
+      toast.error(t('firstGame.image.prepareFailed'));
+      return null;
+    } finally {
+      setPreparing(false);
+    }
+  };
+  const pickLook = (c: Concept) => {
+    setLook(c);
+    setPrompt(c.prompt);
+    composer.current?.scrollIntoView({ block: 'nearest', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
+  };
   const submit = async () => {
     const text = prompt.trim();
-    if (!text || uploadsBusy) return;
+    if (!text || uploadsBusy || preparing) return;
     const assetIds = cleanAssetIds(uploads.files);
+    const styleReferences = step === 'image' && look ? await prepareLook(look) : [];
+    if (styleReferences === null) return;
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
-        const plan = await createPlan({ source: planSource(fork), prompt: text, asset_ids: assetIds, language: i18n.language });
+        const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
       } catch {
         toast.error(planT('errors.createFailed'));
@@ -110,7 +138,7 @@ function Guided() {
     setStep('creating');
     // The agent's question cards speak the studio's words: have them ready before one arrives.
     void i18n.loadNamespaces('studio');
-    void start(text, assetIds);
+    void start(text, assetIds, styleReferences);
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
@@ -175,11 +203,14 @@ function Guided() {
         >
           {step === 'assets' ? (
             <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
+          ) : step === 'image' ? (
+            <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
           ) : fork === 'not_sure' ? (
             <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} />
           ) : (
             <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />
           )}
+          {step === 'image' ? <ImageStep picked={look?.id ?? null} onPick={pickLook} emptyText={t('firstGame.image.empty')} /> : null}
           {step === 'assets' ? <AssetsStep files={uploads.files} add={uploads.add} remove={uploads.remove} t={t} /> : null}
           {fork === 'not_sure' ? (
             <div className="flex flex-wrap gap-2">
@@ -190,8 +221,8 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={primary} disabled={!prompt.trim() || uploadsBusy}>
+          <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
+          <button type="submit" className={primary} disabled={!prompt.trim() || uploadsBusy || preparing}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>
           <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>

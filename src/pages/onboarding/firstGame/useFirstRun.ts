@@ -13,14 +13,14 @@ export function useFirstRun() {
   const current = useRef(run);
   current.current = run;
 
-  const start = useCallback(async (prompt: string, assetIds: number[]) => {
+  const start = useCallback(async (prompt: string, assetIds: number[], styleReferences: string[] = []) => {
     const mine = ++epoch.current;
     const startedAt = Date.now();
     setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
     try {
       const answer = (await generate({
         prompt,
-        style_reference_urls: [],
+        style_reference_urls: styleReferences,
         omni_reference_url: null,
         asset_ids: assetIds,
         plan_first: false,
