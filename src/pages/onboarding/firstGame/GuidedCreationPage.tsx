@@ -16,43 +16,20 @@ import { FullPageSpinner } from '../../common';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
 import { useAgentText } from '../../../studio/layout/texts';
-import { answerPrompt, elapsedText, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { uploadReferenceImage } from '../../create/createApi';
 import { fetchConceptImage } from '../../create/conceptImage';
 import type { Concept } from '../../create/ideas';
 import { AssetsStep } from './AssetsStep';
 import { anyBusy, cleanAssetIds } from './firstAssets';
-import { FirstGameFrame } from './FirstGameFrame';
-import { FirstRunTranscript } from './FirstRunTranscript';
+import { Heading, PRIMARY } from './firstGameUi';
 import { ImageStep, lookImage } from './ImageStep';
 import { useAssetUploads } from './useAssetUploads';
+import { CreatingView, ResultView } from './RunViews';
 import { useFirstRun } from './useFirstRun';
-import { WhileYouWait } from './WhileYouWait';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
-const primary = 'rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900';
-
-function Heading({ lead, tail }: { lead: string; tail: string }) {
-  return (
-    <h1 className="text-3xl font-semibold">
-      {lead}
-      <br />
-      {tail}
-    </h1>
-  );
-}
-
-function useNow(active: boolean): number {
-  const [now, setNow] = useState(Date.now());
-  useEffect(() => {
-    if (!active) return;
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, [active]);
-  return now;
-}
-
 function Guided() {
   const t = useFirstGameTexts();
   const planT = usePlanChatTexts();
@@ -72,7 +49,6 @@ function Guided() {
   const composer = useRef<HTMLTextAreaElement | null>(null);
   const [preparing, setPreparing] = useState(false);
   const uploadsBusy = anyBusy(uploads.files);
-  const now = useNow(step === 'creating');
 
   useEffect(() => {
     if (step !== 'creating' || (run.phase !== 'done' && run.phase !== 'failed')) return;
@@ -148,7 +124,6 @@ function Guided() {
       setStep(inputStep(fork));
     }
   };
-  const statusText = run.phase === 'dispatching' ? t('firstGame.status.starting') : run.pendingQuestion ? t('firstGame.status.waiting') : run.currentAction || t('firstGame.status.building');
 
   return (
     <main className="mx-auto flex min-h-dvh max-w-2xl flex-col gap-6 p-6" data-page="GuidedCreationPage" data-step={step}>
@@ -175,7 +150,7 @@ function Guided() {
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.commitment.lead')} tail={t('firstGame.commitment.tail')} />
           <p>{t('firstGame.commitment.join')}</p>
-          <button type="button" className={primary} onClick={() => setStep('fork')}>
+          <button type="button" className={PRIMARY} onClick={() => setStep('fork')}>
             {t('firstGame.commitment.ready')}
           </button>
         </section>
@@ -222,52 +197,24 @@ function Guided() {
             </div>
           ) : null}
           <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={primary} disabled={!prompt.trim() || uploadsBusy || preparing}>
+          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || preparing}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>
           <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
         </form>
       ) : null}
-      {step === 'creating' ? (
-        <section className="flex flex-col gap-4">
-          <Heading lead={t('firstGame.creating.lead')} tail={t('firstGame.creating.tail')} />
-          <p role="status" data-testid="first-game-status">
-            <span aria-hidden className={run.pendingQuestion ? 'text-amber-500' : 'text-green-500'}>
-              ●{' '}
-            </span>
-            {statusText} · <span data-testid="first-game-elapsed">{elapsedText(run.startedAt, now)}</span>
-          </p>
-          <FirstRunTranscript run={run} emptyText={t('firstGame.transcript.empty')} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} />
-          <WhileYouWait title={t('firstGame.wait.title')} />
-        </section>
-      ) : null}
-      {step === 'result' && run.phase === 'done' ? (
-        <section className="flex flex-col gap-4" data-result="done">
-          <Heading lead={t('firstGame.done.lead')} tail={t('firstGame.done.tail')} />
-          {run.gameId !== null ? <FirstGameFrame gameId={run.gameId} loadingText={t('firstGame.done.loading')} /> : null}
-          <button type="button" className={primary} onClick={() => navigate(`/studio/${run.gameId}`, { replace: true })}>
-            {t('firstGame.done.continue')}
-          </button>
-        </section>
-      ) : null}
-      {step === 'result' && run.phase === 'failed' ? (
-        <section className="flex flex-col gap-4" data-result="failed">
-          <Heading lead={t('firstGame.failed.lead')} tail={t('firstGame.failed.tail')} />
-          {run.error?.message ? <p>{run.error.message}</p> : run.error?.code === 'bad_answer' ? <p>{t('firstGame.error.generic')}</p> : null}
-          <button
-            type="button"
-            className={primary}
-            onClick={() => {
-              reset();
-              setStep(inputStep(fork));
-            }}
-          >
-            {t('firstGame.failed.retry')}
-          </button>
-          <button type="button" className="underline" onClick={() => navigate(run.gameId ? `/studio/${run.gameId}` : '/create', { replace: true })}>
-            {t('firstGame.failed.open')}
-          </button>
-        </section>
+      {step === 'creating' ? <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} /> : null}
+      {step === 'result' ? (
+        <ResultView
+          run={run}
+          t={t}
+          onContinue={() => navigate(`/studio/${run.gameId}`, { replace: true })}
+          onRetry={() => {
+            reset();
+            setStep(inputStep(fork));
+          }}
+          onOpen={() => navigate(run.gameId ? `/studio/${run.gameId}` : '/create', { replace: true })}
+        />
       ) : null}
     </main>
   );
