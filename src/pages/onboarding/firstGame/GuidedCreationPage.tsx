@@ -12,24 +12,25 @@ import { usePlanChatAvailability } from '../../../planChat/availability';
 import { createPlan } from '../../../planChat/plansApi';
 import { usePlanChatTexts } from '../../../planChat/planChatTexts';
 import { prefersReducedMotion } from '../../../components/kit/overlay/presence';
+import { useAgentText } from '../../../studio/layout/texts';
 import { FullPageSpinner } from '../../common';
+import { fetchConceptImage } from '../../create/conceptImage';
+import { uploadReferenceImage } from '../../create/createApi';
+import type { Concept } from '../../create/ideas';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
-import { useAgentText } from '../../../studio/layout/texts';
-import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
-import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
-import { uploadReferenceImage } from '../../create/createApi';
-import { fetchConceptImage } from '../../create/conceptImage';
-import type { Concept } from '../../create/ideas';
 import { AssetsStep } from './AssetsStep';
 import { anyBusy, cleanAssetIds } from './firstAssets';
+import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { Heading, PRIMARY } from './firstGameUi';
+import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
 import { ImageStep, lookImage } from './ImageStep';
-import { useAssetUploads } from './useAssetUploads';
 import { CreatingView, ResultView } from './RunViews';
+import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
+
 function Guided() {
   const t = useFirstGameTexts();
   const planT = usePlanChatTexts();
@@ -47,8 +48,9 @@ function Guided() {
   const uploads = useAssetUploads();
   const [look, setLook] = useState<Concept | null>(null);
   const composer = useRef<HTMLTextAreaElement | null>(null);
-  const [preparing, setPreparing] = useState(false);
-  const uploadsBusy = anyBusy(uploads.files);
+  const [submitting, setSubmitting] = useState(false);
+  // Uploads hold the start only on their own step; another fork starts without them.
+  const uploadsBusy = step === 'assets' && anyBusy(uploads.files);
 
   useEffect(() => {
     if (step !== 'creating' || (run.phase !== 'done' && run.phase !== 'failed')) return;
@@ -77,15 +79,12 @@ function Guided() {
   };
   /** The picked look uploaded as a style reference; null (after a toast) when it can't be, and nothing starts. */
   const prepareLook = async (c: Concept): Promise<string[] | null> => {
-    setPreparing(true);
     try {
       return [await uploadReferenceImage(await fetchConceptImage(lookImage(c)), 'style')];
     } catch (error) {
       console.warn('First-game image start failed to prepare references', error);
       toast.error(t('firstGame.image.prepareFailed'));
       return null;
-    } finally {
-      setPreparing(false);
     }
   };
   const pickLook = (c: Concept) => {
@@ -93,10 +92,18 @@ function Guided() {
     setPrompt(c.prompt);
     composer.current?.scrollIntoView({ block: 'nearest', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
   };
+  /** Starts the plan or the build once; a second press while it starts is ignored. */
   const submit = async () => {
-    const text = prompt.trim();
-    if (!text || uploadsBusy || preparing) return;
-    const assetIds = cleanAssetIds(uploads.files);
+    if (submitting || uploadsBusy || !prompt.trim()) return;
+    setSubmitting(true);
+    try {
+      await begin(prompt.trim());
+    } finally {
+      setSubmitting(false);
+    }
+  };
+  const begin = async (text: string) => {
+    const assetIds = step === 'assets' ? cleanAssetIds(uploads.files) : [];
     const styleReferences = step === 'image' && look ? await prepareLook(look) : [];
     if (styleReferences === null) return;
     send(guidedSeedSubmitted(text, fork));
@@ -197,7 +204,7 @@ function Guided() {
             </div>
           ) : null}
           <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || preparing}>
+          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || submitting}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>
           <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
