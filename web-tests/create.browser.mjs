@@ -324,7 +324,7 @@ export default function createSuite(t) {
     console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
-  t.test('the guided first game completes; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+  t.test('the guided first game answers its questions and plays the result; an uploaded asset and a picked look go with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
     const guided = (key) => {
       localStorage.setItem('auth_token', key);
       localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
@@ -339,27 +339,71 @@ export default function createSuite(t) {
     await page.locator('[data-fork="not_sure"]').click();
     await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
     assert.match(await page.getByTestId('first-game-prompt').inputValue(), /cozy medieval kingdom builder/);
+    // The agent stops to ask two things; the answers go on as the game's next run.
+    const questions = [
+      { question: 'Who rules the kingdom?', header: 'Ruler', options: ['A queen', 'A council'], default: 'A queen' },
+      { question: 'How big is the map?', header: 'Map', options: ['Small', 'Large'] },
+    ];
+    h.fixture.model.studio.script({ steps: ['Sketching the village'], outcome: 'awaiting_input', question: { questions } });
     await page.getByRole('button', { name: 'Build my game' }).click();
     await page.locator('[data-page="GuidedCreationPage"][data-step="creating"]').waitFor();
+    const card = page.getByTestId('question-card');
+    await card.getByText('Who rules the kingdom?').waitFor({ timeout: 30_000 });
+    await page.getByTestId('first-game-status').getByText('Waiting for your answer').waitFor();
+    await card.getByRole('button', { name: 'Next' }).click();
+    await card.getByRole('button', { name: 'Large' }).click();
+    await card.getByRole('button', { name: 'Submit answers' }).click();
     await page.locator('[data-result="done"]').waitFor({ timeout: 30_000 });
     const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
     assert.equal(generate.body.run_mode, 'agent');
     assert.equal(generate.body.plan_first, false);
+    const [answered] = h.fixture.requests({ method: 'POST', path: '/api/games/*/continue/' });
+    assert.equal(answered.body.prompt, 'Here are my answers to your questions:\nRuler: A queen\nMap: Large');
+    assert.deepEqual([answered.body.run_mode, answered.body.plan_first, answered.body.auto_rebuild], ['agent', false, false]);
+    // The finished game plays in its sandboxed frame on the play origin, which hears the
+    // frame host and never the sign-in key.
+    const frame = page.getByTestId('first-game-frame').locator('iframe');
+    await frame.waitFor();
+    const [src, sandbox] = await frame.evaluate((f) => [f.src, f.getAttribute('sandbox')]);
+    assert.equal(new URL(src).origin, h.games.origin);
+    assert.match(sandbox, /allow-scripts/);
+    await waitUntil(() => h.games.messages('korvel-bootstrap').length > 0);
+    assert.ok(!JSON.stringify(h.games.received).includes(SEED_KEY));
+    await page.getByRole('button', { name: 'Continue in Studio' }).waitFor();
     const user = h.fixture.model.onboarding.get(1);
     assert.equal(user.answers.first_game_start, 'not_sure');
     assert.equal(user.answers.first_game_run_kind, 'build');
 
+    // Try again from the result, then back to the fork: this time with an uploaded asset,
+    // which goes with the build once its scan is clean.
     await page.getByRole('button', { name: 'Back' }).click();
+    await page.locator('[data-step="prompt"]').getByRole('button', { name: 'Back' }).click();
+    await page.locator('[data-fork="assets"]').click();
+    await page.getByTestId('first-game-asset-input').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a', 'hex') });
+    await page.getByTestId('first-game-assets').locator('li[data-state="clean"]').getByText('Ready').waitFor({ timeout: 20_000 });
     h.fixture.model.studio.script({ steps: ['Reading your game'], outcome: 'cancelled' });
     await build('A tiny snake game');
     await page.locator('[data-result="failed"]').getByText('The run was cancelled.').waitFor({ timeout: 30_000 });
+    const withAsset = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).at(-1);
+    const [uploaded] = h.fixture.model.uploads.assets;
+    assert.deepEqual(withAsset.body.asset_ids, [uploaded.id]);
     await page.getByRole('button', { name: 'Try again' }).click();
-    await page.locator('[data-step="prompt"]').waitFor();
+    await page.locator('[data-step="assets"]').getByRole('button', { name: 'Back' }).click();
 
+    // The image fork: a picked look seeds the prompt and goes with the build as a style reference.
+    h.fixture.model.concepts = [{ id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/logo.png', still_url: null }];
+    await page.locator('[data-fork="image"]').click();
+    await page.getByRole('button', { name: /Lantern canal/ }).click();
+    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /Lantern canal/);
     h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
     h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
     await build('A game that never finishes');
     await page.locator('[data-result="failed"]').waitFor({ timeout: 40_000 });
+    const fromLook = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).at(-1);
+    assert.equal(fromLook.body.prompt, 'A game that never finishes');
+    const references = h.fixture.model.uploads.referenceImages;
+    assert.deepEqual(references.map((r) => r.type), ['style']);
+    assert.deepEqual(fromLook.body.style_reference_urls, ['https://play.korvel.example/references/style-1.webp']);
     const games = h.fixture.model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
     await page.getByRole('button', { name: 'Open in Studio' }).click();
     await waitPath(page, `/studio/${Math.max(...games)}`);

@@ -26,7 +26,8 @@ export const DEFAULT_RUN = {
   /** The cancel request stops the run before it did anything. */
   noOpCancel: false,
   build_summary: 'Added the changes you asked for.',
-  /** A pending question {questions: [...]} the run ends with, in place of its summary. */
+  /** A pending question {questions: [...]} the run ends with, in place of its summary
+   *  (outcome "complete"), or stops for (outcome "awaiting_input"). */
   question: null,
   /** A plan {content, preview} the run ends with when its outcome is "awaiting_approval". */
   plan: null,
@@ -216,6 +217,10 @@ function finish(state, gameId, status) {
   if (status === 'awaiting_approval' && run.plan) {
     const metadata = { plan_status: 'pending', ...(run.plan.preview ? { plan_preview: run.plan.preview } : {}) };
     run.planId = state.message(gameId, { content: run.plan.content, message_type: 'plan', metadata, session_id: run.session_id }).id;
+  }
+  // A run that stops to ask: its question stays open until the next prompt answers it.
+  if (status === 'awaiting_input' && run.question) {
+    run.questionId = state.message(gameId, { content: 'A few questions before I build.', message_type: 'question', metadata: { pending_question: run.question }, session_id: run.session_id }).id;
   }
   g.lastRun = run;
   for (const note of g.steering) if (note.status === 'pending') note.status = 'followup';

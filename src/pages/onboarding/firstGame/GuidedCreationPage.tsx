@@ -1,6 +1,6 @@
 // /onboarding/first-game: a new user's first game on one page, from a prompt to the
 // playable result, for users the A/B assignment sends here.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -11,35 +11,25 @@ import { useLocaleNavigate } from '../../../lib/i18n/useLocaleNavigate';
 import { usePlanChatAvailability } from '../../../planChat/availability';
 import { createPlan } from '../../../planChat/plansApi';
 import { usePlanChatTexts } from '../../../planChat/planChatTexts';
+import { prefersReducedMotion } from '../../../components/kit/overlay/presence';
+import { useAgentText } from '../../../studio/layout/texts';
 import { FullPageSpinner } from '../../common';
+import { fetchConceptImage } from '../../create/conceptImage';
+import { uploadReferenceImage } from '../../create/createApi';
+import type { Concept } from '../../create/ideas';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
-import { elapsedText, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { AssetsStep } from './AssetsStep';
+import { anyBusy, cleanAssetIds } from './firstAssets';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
+import { Heading, PRIMARY } from './firstGameUi';
+import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { ImageStep, lookImage } from './ImageStep';
+import { CreatingView, ResultView } from './RunViews';
+import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
-const primary = 'rounded-md bg-neutral-900 px-4 py-2 font-medium text-white disabled:opacity-50 dark:bg-white dark:text-neutral-900';
-
-function Heading({ lead, tail }: { lead: string; tail: string }) {
-  return (
-    <h1 className="text-3xl font-semibold">
-      {lead}
-      <br />
-      {tail}
-    </h1>
-  );
-}
-
-function useNow(active: boolean): number {
-  const [now, setNow] = useState(Date.now());
-  useEffect(() => {
-    if (!active) return;
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, [active]);
-  return now;
-}
 
 function Guided() {
   const t = useFirstGameTexts();
@@ -53,8 +43,14 @@ function Guided() {
   const [fork, setFork] = useState<Fork | null>(null);
   const [prompt, setPrompt] = useState(typeof handed === 'string' ? handed : '');
   const [locked, setLocked] = useState(false);
-  const { run, start, reset } = useFirstRun();
-  const now = useNow(step === 'creating');
+  const agentT = useAgentText();
+  const { run, start, answer, reset } = useFirstRun();
+  const uploads = useAssetUploads();
+  const [look, setLook] = useState<Concept | null>(null);
+  const composer = useRef<HTMLTextAreaElement | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  // Uploads hold the start only on their own step; another fork starts without them.
+  const uploadsBusy = step === 'assets' && anyBusy(uploads.files);
 
   useEffect(() => {
     if (step !== 'creating' || (run.phase !== 'done' && run.phase !== 'failed')) return;
@@ -77,18 +73,44 @@ function Guided() {
     send(guidedForkChosen(f));
     void saveAnswer('first_game_start', f).catch(() => undefined);
     setTimeout(() => {
-      setStep('prompt');
+      setStep(inputStep(f));
       setLocked(false);
     }, 380);
   };
+  /** The picked look uploaded as a style reference; null (after a toast) when it can't be, and nothing starts. */
+  const prepareLook = async (c: Concept): Promise<string[] | null> => {
+    try {
+      return [await uploadReferenceImage(await fetchConceptImage(lookImage(c)), 'style')];
+    } catch (error) {
+      console.warn('First-game image start failed to prepare references', error);
+      toast.error(t('firstGame.image.prepareFailed'));
+      return null;
+    }
+  };
+  const pickLook = (c: Concept) => {
+    setLook(c);
+    setPrompt(c.prompt);
+    composer.current?.scrollIntoView({ block: 'nearest', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
+  };
+  /** Starts the plan or the build once; a second press while it starts is ignored. */
   const submit = async () => {
-    const text = prompt.trim();
-    if (!text) return;
+    if (submitting || uploadsBusy || !prompt.trim()) return;
+    setSubmitting(true);
+    try {
+      await begin(prompt.trim());
+    } finally {
+      setSubmitting(false);
+    }
+  };
+  const begin = async (text: string) => {
+    const assetIds = step === 'assets' ? cleanAssetIds(uploads.files) : [];
+    const styleReferences = step === 'image' && look ? await prepareLook(look) : [];
+    if (styleReferences === null) return;
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
-        const plan = await createPlan({ source: planSource(fork), prompt: text, language: i18n.language });
+        const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
       } catch {
         toast.error(planT('errors.createFailed'));
@@ -97,17 +119,18 @@ function Guided() {
     }
     void saveAnswer('first_game_run_kind', 'build').catch(() => undefined);
     setStep('creating');
-    void start(text, []);
+    // The agent's question cards speak the studio's words: have them ready before one arrives.
+    void i18n.loadNamespaces('studio');
+    void start(text, assetIds, styleReferences);
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
-    else if (step === 'prompt') setStep('fork');
+    else if (step === 'prompt' || step === 'image' || step === 'assets') setStep('fork');
     else if (step === 'result') {
       reset();
-      setStep('prompt');
+      setStep(inputStep(fork));
     }
   };
-  const statusText = run.phase === 'dispatching' ? t('firstGame.status.starting') : run.status === 'awaiting_input' ? t('firstGame.status.waiting') : run.currentAction || t('firstGame.status.building');
 
   return (
     <main className="mx-auto flex min-h-dvh max-w-2xl flex-col gap-6 p-6" data-page="GuidedCreationPage" data-step={step}>
@@ -134,7 +157,7 @@ function Guided() {
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.commitment.lead')} tail={t('firstGame.commitment.tail')} />
           <p>{t('firstGame.commitment.join')}</p>
-          <button type="button" className={primary} onClick={() => setStep('fork')}>
+          <button type="button" className={PRIMARY} onClick={() => setStep('fork')}>
             {t('firstGame.commitment.ready')}
           </button>
         </section>
@@ -160,7 +183,17 @@ function Guided() {
             void submit();
           }}
         >
-          {fork === 'not_sure' ? <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} /> : <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />}
+          {step === 'assets' ? (
+            <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
+          ) : step === 'image' ? (
+            <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
+          ) : fork === 'not_sure' ? (
+            <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} />
+          ) : (
+            <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />
+          )}
+          {step === 'image' ? <ImageStep picked={look?.id ?? null} onPick={pickLook} emptyText={t('firstGame.image.empty')} /> : null}
+          {step === 'assets' ? <AssetsStep files={uploads.files} add={uploads.add} remove={uploads.remove} t={t} /> : null}
           {fork === 'not_sure' ? (
             <div className="flex flex-wrap gap-2">
               {READY_MADE.map((idea) => (
@@ -170,53 +203,25 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea data-testid="first-game-prompt" value={prompt} rows={3} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={primary} disabled={!prompt.trim()}>
+          <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
+          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || submitting}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>
-          <p className="text-sm text-neutral-500">{fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
+          <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
         </form>
       ) : null}
-      {step === 'creating' ? (
-        <section className="flex flex-col gap-4">
-          <Heading lead={t('firstGame.creating.lead')} tail={t('firstGame.creating.tail')} />
-          <p role="status" data-testid="first-game-status">
-            <span aria-hidden className={run.status === 'awaiting_input' ? 'text-amber-500' : 'text-green-500'}>
-              ●{' '}
-            </span>
-            {statusText} · <span data-testid="first-game-elapsed">{elapsedText(run.startedAt, now)}</span>
-          </p>
-          <ul className="flex flex-col gap-1 text-sm">
-            {run.messages.length === 0 ? <li>{t('firstGame.transcript.empty')}</li> : run.messages.map((m) => <li key={m.id}>{m.content}</li>)}
-          </ul>
-        </section>
-      ) : null}
-      {step === 'result' && run.phase === 'done' ? (
-        <section className="flex flex-col gap-4" data-result="done">
-          <Heading lead={t('firstGame.done.lead')} tail={t('firstGame.done.tail')} />
-          <button type="button" className={primary} onClick={() => navigate(`/studio/${run.gameId}`, { replace: true })}>
-            {t('firstGame.done.continue')}
-          </button>
-        </section>
-      ) : null}
-      {step === 'result' && run.phase === 'failed' ? (
-        <section className="flex flex-col gap-4" data-result="failed">
-          <Heading lead={t('firstGame.failed.lead')} tail={t('firstGame.failed.tail')} />
-          {run.error?.message ? <p>{run.error.message}</p> : null}
-          <button
-            type="button"
-            className={primary}
-            onClick={() => {
-              reset();
-              setStep('prompt');
-            }}
-          >
-            {t('firstGame.failed.retry')}
-          </button>
-          <button type="button" className="underline" onClick={() => navigate(run.gameId ? `/studio/${run.gameId}` : '/create', { replace: true })}>
-            {t('firstGame.failed.open')}
-          </button>
-        </section>
+      {step === 'creating' ? <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} /> : null}
+      {step === 'result' ? (
+        <ResultView
+          run={run}
+          t={t}
+          onContinue={() => navigate(`/studio/${run.gameId}`, { replace: true })}
+          onRetry={() => {
+            reset();
+            setStep(inputStep(fork));
+          }}
+          onOpen={() => navigate(run.gameId ? `/studio/${run.gameId}` : '/create', { replace: true })}
+        />
       ) : null}
     </main>
   );

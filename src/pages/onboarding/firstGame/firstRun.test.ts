@@ -1,9 +1,11 @@
 import { describe, expect, test } from 'vitest';
 import type { PollAnswer } from '../../../studio/agent/types';
-import { applyPoll, elapsedText, MAX_POLL_FAILURES, planSource, pollFailed, stalled, STALL_MS, started, stepSequence } from './firstRun';
+import { answerPrompt, answerSent, answerTaken, applyPoll, elapsedText, MAX_POLL_FAILURES, planSource, pollFailed, stalled, STALL_MS, started, stepSequence, type FirstRun } from './firstRun';
 
-const poll = (generation: Record<string, unknown> | null, messages: { id: number; created_at: string }[] = []): PollAnswer =>
+type Sent = { id: number; created_at: string; message_type?: string; metadata?: Record<string, unknown> };
+const poll = (generation: Record<string, unknown> | null, messages: Sent[] = []): PollAnswer =>
   ({ generation, queue: { items: [] }, new_messages: messages.map((m) => ({ role: 'assistant', content: `m${m.id}`, ...m })) }) as unknown as PollAnswer;
+const question = (id: number): Sent => ({ id, created_at: `2026-01-01T00:00:${String(id).padStart(2, '0')}Z`, message_type: 'question', metadata: { pending_question: { questions: [{ question: 'Which hero?', options: ['Knight'] }] } } });
 
 describe('the first build', () => {
   const base = started(5, 's1', '2026-01-01T00:00:00Z', 1000, 1000);
@@ -63,5 +65,46 @@ describe('the first build', () => {
   ] as const)('fork %s: input step %s, plan source %s', (fork, input, source) => {
     expect(stepSequence(fork)).toEqual(['commitment', 'fork', input, 'creating', 'result']);
     expect(planSource(fork)).toBe(source);
+  });
+});
+
+describe("the agent's questions during the first build", () => {
+  const base = started(5, 's1', '2026-01-01T00:00:00Z', 1000, 1000);
+  const asked = (status: string, active = true) => applyPoll(base, poll({ active, status }, [question(7)]), 2000);
+  const pendingId = (run: FirstRun) => run.pendingQuestion?.id ?? null;
+
+  test.each([
+    ['arrives while the run still says generating', asked('generating'), 7],
+    ['arrives with the run waiting for input', asked('awaiting_input', false), 7],
+    ['is kept on a later poll while the run waits for input', applyPoll(asked('generating'), poll({ active: false, status: 'awaiting_input' }), 3000), 7],
+    ['is dropped once the agent moves on without it', applyPoll(asked('awaiting_input', false), poll({ active: true, status: 'generating' }), 3000), null],
+    ['is kept while its answer is on the way, whatever the status', applyPoll(answerSent(asked('awaiting_input', false)), poll({ active: true, status: 'generating' }), 3000), 7],
+    ['is cleared when the run ends', asked('complete', false), null],
+    ['an answered question is not asked again', applyPoll(base, poll({ active: false, status: 'awaiting_input' }, [{ ...question(8), metadata: { answered: true } }]), 2000), null],
+  ])('a question %s', (_name, run, id) => expect(pendingId(run)).toBe(id));
+
+  test('waiting for input is not an end: the run keeps running and waiting is not a stall', () => {
+    const waiting = asked('awaiting_input', false);
+    expect(waiting.phase).toBe('running');
+    expect(stalled(waiting, 1000 + STALL_MS * 3)).toBe(false);
+  });
+
+  test('a taken answer marks every open question answered and follows the new session', () => {
+    const two = applyPoll(asked('generating'), poll({ active: false, status: 'awaiting_input' }, [question(9)]), 3000);
+    const taken = answerTaken(answerSent(two), 's2', 4000);
+    expect(taken).toMatchObject({ answering: false, pendingQuestion: null, sessionId: 's2', status: 'generating', lastProgressAt: 4000 });
+    expect(taken.messages.map((m) => (m.metadata as { answered?: boolean }).answered)).toEqual([true, true]);
+    // The next poll of the new run does not bring the old question back.
+    expect(pendingId(applyPoll(taken, poll({ active: true, status: 'generating' }), 5000))).toBeNull();
+  });
+
+  test('an answer after the run was reset or ended changes nothing', () => {
+    const done = asked('complete', false);
+    expect(answerSent(done)).toBe(done);
+    expect(answerTaken(done, 's2', 4000)).toBe(done);
+  });
+
+  test('the answer prompt: the lead line, then one "question: answer" line each', () => {
+    expect(answerPrompt('Here are my answers to your questions:', { Hero: 'Knight', Levels: '' })).toBe('Here are my answers to your questions:\nHero: Knight\nLevels: ');
   });
 });

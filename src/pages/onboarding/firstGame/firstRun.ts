@@ -9,8 +9,13 @@ export interface FirstRun {
   gameId: number | null;
   sessionId: string | null;
   status: string | null;
+  currentPhase: string | null;
   currentAction: string | null;
   messages: ServerMessage[];
+  /** The agent's unanswered question the user is asked to answer. */
+  pendingQuestion: ServerMessage | null;
+  /** An answer to the pending question is being sent; polling waits for it. */
+  answering: boolean;
   since: string | null;
   cursor: number;
   startedAt: number | null;
@@ -24,8 +29,11 @@ export const IDLE_RUN: FirstRun = {
   gameId: null,
   sessionId: null,
   status: null,
+  currentPhase: null,
   currentAction: null,
   messages: [],
+  pendingQuestion: null,
+  answering: false,
   since: null,
   cursor: 0,
   startedAt: null,
@@ -49,6 +57,20 @@ export function failed(run: FirstRun, code: string, message: string | null): Fir
   return { ...run, phase: 'failed', error: { code, message } };
 }
 
+const isQuestion = (m: ServerMessage) => m.message_type === 'question' && !(m.metadata as { answered?: unknown } | null | undefined)?.answered;
+
+/**
+ * The question the user is asked: a new one arriving in this poll (even while the run
+ * still says generating), else the held one while the run waits for input or an answer
+ * is on its way. Any other status means the agent moved on without it.
+ */
+function pendingAfter(run: FirstRun, fresh: ServerMessage[], status: string | null): ServerMessage | null {
+  const arrived = [...fresh].reverse().find(isQuestion);
+  if (arrived) return arrived;
+  if (run.answering || status === 'awaiting_input') return run.pendingQuestion ?? [...run.messages].reverse().find(isQuestion) ?? null;
+  return null;
+}
+
 /** What one studio poll changes; an end status ends the run. */
 export function applyPoll(run: FirstRun, answer: PollAnswer, now: number): FirstRun {
   if (run.phase !== 'running') return run;
@@ -57,24 +79,45 @@ export function applyPoll(run: FirstRun, answer: PollAnswer, now: number): First
   const g = answer.generation;
   const delta = (g?.activity_delta ?? []) as { message?: string; op?: number }[];
   const lastAction = delta.length ? (delta[delta.length - 1].message ?? null) : run.currentAction;
-  const progressed = fresh.length > 0 || delta.length > 0 || (g?.status ?? run.status) !== run.status;
+  const status = g?.status ?? run.status;
+  const progressed = fresh.length > 0 || delta.length > 0 || status !== run.status;
+  const phaseName = g?.current_phase ?? g?.phase;
   const next: FirstRun = {
     ...run,
     messages: fresh.length ? [...run.messages, ...fresh] : run.messages,
+    pendingQuestion: pendingAfter(run, fresh, status),
+    currentPhase: typeof phaseName === 'string' ? phaseName : run.currentPhase,
     since: fresh.length ? (fresh[fresh.length - 1].created_at ?? run.since) : run.since,
     cursor: typeof g?.activity_cursor === 'number' ? g.activity_cursor : run.cursor,
-    status: g?.status ?? run.status,
+    status,
     sessionId: g?.session_id ?? run.sessionId,
     currentAction: lastAction,
     failures: 0,
     lastProgressAt: progressed ? now : run.lastProgressAt,
   };
   if (g && !g.active && END_STATUSES.has(g.status ?? '')) {
-    if (g.status === 'failed') return failed(next, 'failed', 'The run failed.');
-    if (g.status === 'cancelled') return failed(next, 'cancelled', 'The run was cancelled.');
-    return { ...next, phase: 'done' };
+    const ended = { ...next, pendingQuestion: null };
+    if (g.status === 'failed') return failed(ended, 'failed', 'The run failed.');
+    if (g.status === 'cancelled') return failed(ended, 'cancelled', 'The run was cancelled.');
+    return { ...ended, phase: 'done' };
   }
   return next;
+}
+
+/** The prompt that carries the answers to the agent: its lead line, then "question: answer" lines. */
+export function answerPrompt(lead: string, answers: Record<string, string>): string {
+  return [lead, ...Object.entries(answers).map(([q, a]) => `${q}: ${a}`)].join('\n');
+}
+
+export function answerSent(run: FirstRun): FirstRun {
+  return run.phase === 'running' ? { ...run, answering: true } : run;
+}
+
+/** The answer was taken: every open question is answered and the new session is followed. */
+export function answerTaken(run: FirstRun, sessionId: string | null, now: number): FirstRun {
+  if (run.phase !== 'running') return run;
+  const messages = run.messages.map((m) => (isQuestion(m) ? { ...m, metadata: { ...(m.metadata as object | null), answered: true } } : m));
+  return { ...run, messages, answering: false, pendingQuestion: null, status: 'generating', sessionId: sessionId ?? run.sessionId, lastProgressAt: now };
 }
 
 /** A failed poll is ignored until too many fail in a row. */
@@ -84,8 +127,9 @@ export function pollFailed(run: FirstRun): FirstRun {
   return failures >= MAX_POLL_FAILURES ? failed({ ...run, failures }, 'unreachable', null) : { ...run, failures };
 }
 
+/** Waiting for the user's answer is not a stall. */
 export function stalled(run: FirstRun, now: number): boolean {
-  return run.phase === 'running' && run.lastProgressAt !== null && now - run.lastProgressAt >= STALL_MS;
+  return run.phase === 'running' && run.pendingQuestion === null && !run.answering && run.lastProgressAt !== null && now - run.lastProgressAt >= STALL_MS;
 }
 
 export function elapsedText(startedAt: number | null, now: number): string {
@@ -97,9 +141,13 @@ export function elapsedText(startedAt: number | null, now: number): string {
 export type FirstStep = 'commitment' | 'fork' | 'image' | 'assets' | 'prompt' | 'creating' | 'result';
 export type Fork = 'idea' | 'image' | 'assets' | 'not_sure';
 
+/** Where a fork's start is written: the image wall, the upload box, or the prompt alone. */
+export function inputStep(fork: Fork | null): FirstStep {
+  return fork === 'image' ? 'image' : fork === 'assets' ? 'assets' : 'prompt';
+}
+
 export function stepSequence(fork: Fork | null): FirstStep[] {
-  const input: FirstStep = fork === 'image' ? 'image' : fork === 'assets' ? 'assets' : 'prompt';
-  return ['commitment', 'fork', input, 'creating', 'result'];
+  return ['commitment', 'fork', inputStep(fork), 'creating', 'result'];
 }
 
 export function planSource(fork: Fork | null): string {

@@ -1,11 +1,11 @@
 // Dispatches the first build and polls it until it settles, fails, or is given up on.
 // Polling stops on leaving the page and on reset; a reset ignores answers in flight.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { api, apiPath, seg } from '../../../lib/api';
+import { api, apiPath, seg, withBusyRetry } from '../../../lib/api';
 import { bodyOf } from '../../../lib/api/errors';
 import type { PollAnswer } from '../../../studio/agent/types';
 import { generate } from '../../create/createApi';
-import { applyPoll, failed, IDLE_RUN, pollFailed, POLL_MS, stalled, started, type FirstRun } from './firstRun';
+import { answerSent, answerTaken, applyPoll, failed, IDLE_RUN, pollFailed, POLL_MS, stalled, started, type FirstRun } from './firstRun';
 
 export function useFirstRun() {
   const [run, setRun] = useState<FirstRun>(IDLE_RUN);
@@ -13,14 +13,14 @@ export function useFirstRun() {
   const current = useRef(run);
   current.current = run;
 
-  const start = useCallback(async (prompt: string, assetIds: number[]) => {
+  const start = useCallback(async (prompt: string, assetIds: number[], styleReferences: string[] = []) => {
     const mine = ++epoch.current;
     const startedAt = Date.now();
     setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
     try {
       const answer = (await generate({
         prompt,
-        style_reference_urls: [],
+        style_reference_urls: styleReferences,
         omni_reference_url: null,
         asset_ids: assetIds,
         plan_first: false,
@@ -44,7 +44,25 @@ export function useFirstRun() {
     }
   }, []);
 
-  const running = run.phase === 'running';
+  /** Sends the answer prompt as the next run of the game; polling waits until it is taken. */
+  const answer = useCallback(async (prompt: string) => {
+    const r = current.current;
+    if (r.phase !== 'running' || r.answering || r.gameId === null) return;
+    const mine = epoch.current;
+    setRun(answerSent);
+    try {
+      const body = { prompt, plan_first: false, run_mode: 'agent', stream: true, auto_rebuild: false };
+      const taken = await withBusyRetry(() => api.post<{ session_id?: unknown }>(apiPath`/games/${seg.id(r.gameId)}/continue/`, body, { quiet503: true }));
+      if (mine !== epoch.current) return;
+      setRun((x) => answerTaken(x, typeof taken?.session_id === 'string' ? taken.session_id : null, Date.now()));
+    } catch (error) {
+      if (mine !== epoch.current) return;
+      const failure = bodyOf(error);
+      setRun((x) => failed({ ...x, answering: false }, typeof failure.error === 'string' ? failure.error : 'network', typeof failure.message === 'string' ? failure.message : null));
+    }
+  }, []);
+
+  const running = run.phase === 'running' && !run.answering;
   useEffect(() => {
     if (!running) return;
     const mine = epoch.current;
@@ -78,5 +96,5 @@ export function useFirstRun() {
     setRun(IDLE_RUN);
   }, []);
 
-  return { run, start, reset };
+  return { run, start, answer, reset };
 }
