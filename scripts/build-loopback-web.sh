@@ -8,9 +8,10 @@
 # http://127.0.0.1:47311), KORVEL_LOOPBACK_SITE_ORIGIN (default http://127.0.0.1:47312),
 # and KORVEL_LOOPBACK_CDN_ORIGIN and KORVEL_LOOPBACK_PLAY_ORIGIN (default: the site's).
 # They are written to OUT_DIR.json, where the development cloud and the window tests
-# read them. The bundle carries the development pages (component gallery, sync
-# harness) that the window tests drive. Skips the build when neither the origins nor
-# any web source changed.
+# read them. The bundle is the one the browser tests use (scripts/origin-bundle.mjs:
+# built once, origins written into a copy), so it carries the development pages
+# (component gallery, sync harness) that the window tests drive. Skips the copy when
+# neither the origins nor any web source changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/web-loopback}"
@@ -34,9 +35,9 @@ if [ -f "$out/index.html" ] && [ -f "$settings" ] && [ "$(cat "$settings")" = "$
   exit 0
 fi
 
-echo "building the loopback web bundle ($api) into $out"
+echo "writing the loopback web bundle ($api) into $out"
 rm -f "$settings"
-VITE_KORVEL_API_ORIGIN="$api" VITE_KORVEL_DISCORD_API_ORIGIN="$api" VITE_KORVEL_SITE_ORIGIN="$site" \
-  VITE_KORVEL_CDN_ORIGIN="$cdn" VITE_KORVEL_PLAY_ORIGIN="$play" VITE_KORVEL_KIT_PAGE=1 \
-  node node_modules/vite/bin/vite.js build --outDir "$out" --emptyOutDir --logLevel error
+# No error reports: the development cloud has no ingest.
+node scripts/origin-bundle.mjs "$out" \
+  "{\"api\": \"$api\", \"site\": \"$site\", \"cdn\": \"$cdn\", \"play\": \"$play\", \"errorDsn\": \"\"}"
 echo "$wanted" > "$settings"

@@ -10,17 +10,16 @@ out="${1:-build/fuzz}"
 seconds="${2:-20}"
 mkdir -p "$out"
 CXX="${FUZZ_CXX:-clang++}"
-defs=(-DBOOST_ASIO_SEPARATE_COMPILATION -DBOOST_BEAST_SEPARATE_COMPILATION -DBOOST_ASIO_NO_DEPRECATED
-      -DBOOST_ASIO_DISABLE_BOOST_COROUTINE -Inative/src)
+defs=(-Inative/src)
 san=(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 -std=c++20)
 
-# Boost's compiled part changes never; build it once, without coverage instrumentation.
-if [ ! -f "$out/boost_impl.o" ] || [ native/src/core/boost_impl.cpp -nt "$out/boost_impl.o" ]; then
-  "$CXX" "${san[@]}" "${defs[@]}" -c native/src/core/boost_impl.cpp -o "$out/boost_impl.o"
+# Boost.JSON's compiled part changes never; build it once, without coverage instrumentation.
+if [ ! -f "$out/boost_json.o" ] || [ native/fuzz/boost_json_impl.cpp -nt "$out/boost_json.o" ]; then
+  "$CXX" "${san[@]}" "${defs[@]}" -c native/fuzz/boost_json_impl.cpp -o "$out/boost_json.o"
 fi
 "$CXX" "${san[@]}" -fsanitize=fuzzer "${defs[@]}" \
   native/fuzz/fuzz_protocol.cpp native/src/protocol/reader.cpp native/src/protocol/writer.cpp \
-  native/src/core/json.cpp "$out/boost_impl.o" -lssl -lcrypto -lpthread -o "$out/fuzz_protocol"
+  native/src/core/json.cpp "$out/boost_json.o" -lpthread -o "$out/fuzz_protocol"
 [ "$build_only" = 1 ] && exit 0
 
 work="$out/corpus"

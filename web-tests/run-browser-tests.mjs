@@ -5,13 +5,15 @@
 // Optional argument: a substring of the suite file names to run.
 //
 // Suites run in worker processes (KORVEL_BROWSER_WORKERS, default: the core count, at
-// most 3), each with its own harness: fixture, bundle, servers on free loopback ports
-// and Chromium. A suite's tests stay together in one worker, in order; each suite's
-// output is printed whole once it ends, and the counts and exit status cover them all.
+// most 3), each with its own harness: fixture, servers on free loopback ports, Chromium
+// and a copy of the one test bundle (built here first) with its origins written in. A
+// suite's tests stay together in one worker, in order; each suite's output is printed
+// whole once it ends, and the counts and exit status cover them all.
 import { fork } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
+import { prepareTestBundles } from './harness/bundle.mjs';
 import { runSuite, workerCount } from './harness/suiteRunner.mjs';
 import { orderByPastTimes, recordTimes } from './harness/suiteTimes.mjs';
 
@@ -29,6 +31,7 @@ async function parentMain(only) {
     .filter((f) => f.endsWith('.browser.mjs') && (!only || f.includes(only)))
     .sort();
   const queue = orderByPastTimes(found);
+  prepareTestBundles(path.resolve(dir, '..'));
   const workers = workerCount(queue.length);
   let passed = 0;
   let failed = 0;
@@ -43,10 +46,10 @@ async function parentMain(only) {
   if (workers > 1) console.log(`browser: ${queue.length} suites in ${workers} workers`);
   const running = [];
   let nextId = 0;
-  // Workers start one at a time: each builds its own bundle first, and builds of one
-  // project must not overlap; the first runs suites while the next one builds. A worker
-  // that died in a suite is replaced while suites wait; one that never started is not
-  // (its harness would fail again).
+  // Workers start one at a time (each copies the bundle and launches Chromium); the
+  // first runs suites while the next one starts. A worker that died in a suite is
+  // replaced while suites wait; one that never started is not (its harness would fail
+  // again).
   let gate = Promise.resolve();
   const start = () => {
     const launched = gate.then(() => runWorker(nextId++, queue, report));

@@ -10,7 +10,8 @@ if(NOT KORVEL_SANITIZE)
       COMMAND ${CMAKE_COMMAND} -E env FUZZ_CXX=${KORVEL_CLANGXX} ${_fuzz_script} --build-only ${_fuzz_dir}
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_protocol.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/protocol/reader.cpp
               ${CMAKE_CURRENT_SOURCE_DIR}/src/protocol/writer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/protocol/messages.hpp
-              ${CMAKE_CURRENT_SOURCE_DIR}/src/core/json.cpp
+              ${CMAKE_CURRENT_SOURCE_DIR}/src/core/json.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/boost_json_impl.cpp
+              ${_fuzz_script}
       COMMENT "Building the protocol fuzzer (clang, libFuzzer, ASan)")
     add_custom_target(fuzz_protocol ALL DEPENDS ${_fuzz_dir}/fuzz_protocol)
     add_test(NAME fuzz_protocol_reader

@@ -12,10 +12,13 @@ if(TARGET korvel_gtk AND NOT KORVEL_SANITIZE)
     message(STATUS "No loopback web bundle in ${KORVEL_LOOPBACK_WEB_DIST}: korvel-loopback embeds a placeholder page")
     set(_lb_bundle ${CMAKE_CURRENT_SOURCE_DIR}/config/fallback-dist)
   endif()
+  # Never shipped, so it is packed at the fast level: level 11 costs about 30 s more of
+  # processor time for a table 10 % smaller.
+  set(KORVEL_LOOPBACK_ASSET_QUALITY 5 CACHE STRING "Brotli quality for the loopback bundle's text assets (0-11)")
   file(GLOB_RECURSE _lb_files CONFIGURE_DEPENDS ${_lb_bundle}/*)
   add_custom_command(
     OUTPUT ${_lb_gen}/loopback_asset_table.bin
-    COMMAND korvel-embed-assets ${_lb_bundle} ${_lb_gen}/loopback_asset_table.bin --text-quality ${KORVEL_ASSET_QUALITY}
+    COMMAND korvel-embed-assets ${_lb_bundle} ${_lb_gen}/loopback_asset_table.bin --text-quality ${KORVEL_LOOPBACK_ASSET_QUALITY}
     DEPENDS korvel-embed-assets ${_lb_files}
     COMMENT "Compressing the loopback web bundle into its asset table"
     VERBATIM)
