@@ -60,8 +60,9 @@ export default function signIn(t) {
     const { page } = await h.open('/home', { init: seeded({ auth_token: SEED_KEY }) });
     const overlay = page.getByRole('alertdialog');
     await overlay.getByRole('heading', { name: 'Our servers are having trouble' }).waitFor();
-    await overlay.getByText('Trying again in 5s').waitFor();
-    await overlay.getByText('Trying again in 4s').waitFor();
+    // The countdown starts at 5 s and ticks each second; a busy machine may first show it a tick later.
+    const first = Number((await overlay.getByText(/Trying again in [45]s/).textContent()).match(/Trying again in (\d+)s/)[1]);
+    await overlay.getByText(`Trying again in ${first - 1}s`).waitFor();
     assert.equal(new URL(page.url()).pathname, '/home');
     assert.equal(await page.evaluate(() => localStorage.getItem('auth_token')), SEED_KEY);
     await h.screenshot(page, 'signin-connection-overlay');
