@@ -29,6 +29,19 @@ export function modelUri(monaco: Monaco, gameId: number, path: string) {
   return monaco.Uri.from({ scheme: 'korvel-game', authority: String(gameId), path: `/${path}` });
 }
 
+/** Sets up the editor's services and languages ahead of the first mount. */
+export function prepareEditor(): void {
+  setupMonaco();
+}
+
+/** The file's model, created on first sight and kept for the page's lifetime. */
+function modelFor(monaco: Monaco, gameId: number, path: string, content: string, language: string) {
+  const uri = modelUri(monaco, gameId, path);
+  const model = monaco.editor.getModel(uri) ?? monaco.editor.createModel(content, language, uri);
+  model.updateOptions({ tabSize: 4, insertSpaces: insertsSpaces(language) });
+  return model;
+}
+
 export default function EditorHost({ path, gameId, buffer, settings, onChange, onSave, onCursorChange }: EditorHostProps) {
   const monaco = setupMonaco();
   const { isDark } = useTheme();
@@ -40,6 +53,7 @@ export default function EditorHost({ path, gameId, buffer, settings, onChange, o
   const language = languageOf(path);
 
   useEffect(() => {
+    // The first file's model goes in with the editor, so its view is built once.
     const editor = monaco.editor.create(host.current!, {
       minimap: { enabled: false },
       lineNumbers: 'on',
@@ -49,7 +63,10 @@ export default function EditorHost({ path, gameId, buffer, settings, onChange, o
       fontFamily: EDITOR_FONT_FAMILY,
       readOnly: false,
       renderValidationDecorations: 'on',
-      model: null,
+      fontSize: settings.fontSize,
+      wordWrap: settings.wordWrap ? 'on' : 'off',
+      theme: isDark ? 'vs-dark' : 'vs',
+      model: modelFor(monaco, gameId, path, buffer.content, language),
     });
     editorRef.current = editor;
     editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => latest.current.onSave(latest.current.path));
@@ -64,20 +81,17 @@ export default function EditorHost({ path, gameId, buffer, settings, onChange, o
       editor.dispose();
       editorRef.current = null;
     };
+    // Created once; later changes of file, settings and theme reach it through the effects below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [monaco]);
 
-  // The active file's model, created on first sight and kept for the page's lifetime.
+  // The active file's model; the cursor is reported at once on every switch.
   useEffect(() => {
     const editor = editorRef.current!;
-    const uri = modelUri(monaco, gameId, path);
-    let model = monaco.editor.getModel(uri);
-    if (!model) model = monaco.editor.createModel(buffer.content, language, uri);
-    model.updateOptions({ tabSize: 4, insertSpaces: insertsSpaces(language) });
-    if (editor.getModel() !== model) {
-      editor.setModel(model);
-      const position = editor.getPosition();
-      onCursorChange({ line: position?.lineNumber ?? 1, column: position?.column ?? 1 });
-    }
+    const model = modelFor(monaco, gameId, path, buffer.content, language);
+    if (editor.getModel() !== model) editor.setModel(model);
+    const position = editor.getPosition();
+    onCursorChange({ line: position?.lineNumber ?? 1, column: position?.column ?? 1 });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [monaco, gameId, path, language]);
 
