@@ -129,17 +129,22 @@ function absorbWindow(key: string, log: readonly ActivityEntry[], fetchStretch: 
   }, () => pages.set(key, known));
 }
 
-/** The run's activity: its message's entries with the older pages merged in. */
-export function useRunActivity(api: ApiClient, gameId: number | null, sessionId: string | null, log: readonly ActivityEntry[]): ActivityEntry[] {
+/** The run's activity: its message's entries with what is known of it merged in. */
+export function useRunActivity(gameId: number | null, sessionId: string | null, log: readonly ActivityEntry[]): ActivityEntry[] {
   const key = `${gameId}:${sessionId ?? ''}`;
   const older = useSyncExternalStore(subscribe, () => pages.get(key) ?? NONE);
+  return useMemo(() => (older.length ? mergeActivity(older, log) : (log as ActivityEntry[])), [older, log]);
+}
+
+/** Reads the run's older pages while `enabled` (a run shown folded needs none yet). */
+export function useActivityPages(api: ApiClient, gameId: number | null, sessionId: string | null, log: readonly ActivityEntry[], enabled = true): void {
+  const key = `${gameId}:${sessionId ?? ''}`;
   useEffect(() => {
-    if (!sessionId || gameId === null) return;
+    if (!enabled || !sessionId || gameId === null) return;
     const fetchPage = httpActivityPage(api, gameId);
     const first = loadOlderActivity(key, () => olderActivity(fetchPage, sessionId, log));
     void first.then(() => absorbWindow(key, log, (floor) => olderActivity(fetchPage, sessionId, log, undefined, floor)));
     // A new window of the log is checked against what is known; the key starts afresh.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, log]);
-  return useMemo(() => (older.length ? mergeActivity(older, log) : (log as ActivityEntry[])), [older, log]);
+  }, [key, log, enabled]);
 }
