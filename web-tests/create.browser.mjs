@@ -9,6 +9,8 @@ const waitPath = (page, test) => page.waitForURL((url) => (typeof test === 'stri
 const signedIn = (h, path) => h.open(path, SIGNED_IN);
 
 const waitUntil = (test, timeout = 20_000) => waitFor(test, 'the condition', timeout);
+/** The smallest image there is: one pixel, for attachments whose content does not matter. */
+const ONE_PIXEL_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
 
 /**
  * The page time of a road through the app, read by the page itself: each step runs from
@@ -415,15 +417,30 @@ export default function createSuite(t) {
     assert.equal(h.fixture.requests({ path: '/api/plans/*' }).length, 0);
   });
 
-  t.test('the new-game prompt is kept as a draft across a reload and cleared once sent', async (h) => {
+  t.test('the new-game prompt is kept as a draft across a reload and cleared once sent, with its character reference', async (h) => {
     const { page } = await h.open('/create', { init: { fn: (key) => localStorage.setItem('auth_token', key), arg: SEED_KEY } });
     const prompt = page.getByTestId('new-game-prompt');
+    // Empty, the box types an example as its placeholder and offers the microphone.
+    await page.waitForFunction(() => /^Ask Korvel to \S/.test(document.querySelector('[data-testid="new-game-prompt"]')?.placeholder ?? ''));
+    await page.getByRole('button', { name: 'Voice mode' }).waitFor();
+    assert.equal(await page.getByTestId('new-game-submit').count(), 0);
     await prompt.fill('A lighthouse keeper game');
     await page.reload();
     await page.getByTestId('new-game-prompt').and(page.locator(':not([disabled])')).waitFor({ timeout: 20_000 });
     assert.equal(await prompt.inputValue(), 'A lighthouse keeper game');
-    await page.getByTestId('new-game-submit').click();
+    const submit = page.getByTestId('new-game-submit');
+    assert.equal(await submit.innerText(), 'Create game');
+    await page.getByTestId('run-mode').selectOption('plan');
+    await page.locator('[data-testid="new-game-submit"][data-mode="plan"]').waitFor();
+    assert.equal(await submit.innerText(), 'Draft plan');
+    await page.getByTestId('run-mode').selectOption('agent');
+    await page.getByTestId('omni-input').setInputFiles({ name: 'keeper.png', mimeType: 'image/png', buffer: Buffer.from(ONE_PIXEL_PNG, 'base64') });
+    await page.locator('[data-testid="reference-chip"][data-status="done"]').waitFor({ timeout: 20_000 });
+    await page.locator('[data-testid="new-game-submit"][data-mode="agent"]:not([disabled])').click();
     await waitPath(page, /^\/studio\/\d+$/);
     assert.equal(await page.evaluate(() => localStorage.getItem('dashboard-input-draft')), null);
+    await waitUntil(() => h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length === 1);
+    const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
+    assert.match(generate.body.omni_reference_url, /^https?:/);
   });
 }

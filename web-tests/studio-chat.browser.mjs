@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { waitFor } from './harness/waits.mjs';
 
 function seedPage(key) {
   if (window.sessionStorage.getItem('__seeded') !== '1') {
@@ -168,22 +169,38 @@ export default function studioChat(t) {
     assert.ok(wav.bytes > 16_000, `a second of 16 kHz samples, got ${wav.bytes} bytes`);
   });
 
-  t.test('the fallback chat draws a run\'s whole activity, its older pages read by themselves', async (h) => {
+  t.test('the fallback chat draws a run\'s whole activity, its older pages read by themselves; a folded run asks only for its bookends', async (h) => {
     h.fixture.model.timelineContract = '2.0';
+    h.fixture.model.userByKey(SEED_KEY).developer_mode = false;
     const steps = Array.from({ length: 230 }, (_, i) => ({ message: `Step ${i + 1}`, type: 'tool_use', tool_name: 'Bash', status: 'complete' }));
     h.fixture.model.studio.playThrough(101, 'Dig a very long tunnel', { steps });
+    const read = (file) => ({ message: `Read ${file}`, type: 'tool_use', tool_name: 'Read', status: 'complete' });
+    const lit = [read('map.js'), read('ui.js'), { type: 'text', content: 'Found the tunnel code.' }, { message: 'Edited map.js', type: 'tool_use', tool_name: 'Edit', status: 'complete' }, { type: 'text', content: 'The tunnel is lit now.' }];
+    h.fixture.model.studio.playThrough(101, 'Light the tunnel', { steps: lit });
     const { page } = await openChat(h);
     await page.getByTestId('user-message').filter({ hasText: 'Dig a very long tunnel' }).waitFor({ timeout: 15_000 });
     // The card carries the newest 20 entries; three pages bring the other 210.
     const run = page.locator('[data-testid="fallback-run"][data-entries="230"]');
     await run.waitFor({ timeout: 15_000 });
-    const [session] = h.fixture.model.studio.game(101).runs.slice(-1).map((r) => r.session_id);
+    const session = h.fixture.model.studio.game(101).runs.at(-2).session_id;
     const pages = h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
     assert.deepEqual(pages.map((r) => [r.query.before_seq, r.query.page_size]), [['211', '100'], ['111', '100'], ['11', '100']]);
     assert.equal(await page.getByTestId('sending-row').count(), 0);
     await run.getByTestId('work-line').click();
     await run.getByTestId('feed-step').filter({ hasText: /^· ?Step 1$/ }).waitFor();
     assert.equal(await run.getByTestId('feed-step').count(), 230);
+
+    // The later run's work is folded (simple display mode): its first and last entries are
+    // asked with the other folded runs in one call, and its pages only once the fold opens.
+    const litSession = h.fixture.model.studio.game(101).runs.at(-1).session_id;
+    const pagesOf = (session) => h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
+    const litRun = page.getByTestId('fallback-run').filter({ hasText: 'The tunnel is lit now.' });
+    await litRun.getByTestId('run-fold').waitFor({ timeout: 15_000 });
+    await waitFor(() => h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/bookends/' }).some((r) => String(r.query.session_ids).split(',').includes(litSession)), 'the bookends call');
+    assert.equal(pagesOf(litSession).length, 0);
+    await litRun.getByTestId('fold-line').click();
+    await litRun.getByText('Found the tunnel code.').waitFor();
+    await waitFor(() => pagesOf(litSession).length === 1, 'the opened run\'s page read');
     await h.screenshot(page, 'studio-chat-fallback');
   });
 

@@ -113,8 +113,11 @@ const Block = memo(function Block({ text, images, settled }: { text: string; ima
   return <div data-settled={settled || undefined} dangerouslySetInnerHTML={{ __html: html }} />;
 });
 
-/** `images={false}` shows a picture's alt text instead of fetching it. */
-export const Markdown = memo(function Markdown({ text, className, images = true }: { text: string; className?: string; images?: boolean }) {
+/**
+ * `images={false}` shows a picture's alt text instead of fetching it. `settled` says the
+ * text is complete, so its last block is cached too (drawn again when its row remounts).
+ */
+export const Markdown = memo(function Markdown({ text, className, images = true, settled = false }: { text: string; className?: string; images?: boolean; settled?: boolean }) {
   const split = useRef<BlockSplit | undefined>(undefined);
   const blocks = useMemo(() => {
     split.current = splitMarkdownBlocks(text, split.current);
@@ -123,7 +126,7 @@ export const Markdown = memo(function Markdown({ text, className, images = true 
   return (
     <div className={cn('korvel-markdown space-y-2 break-words', className)}>
       {blocks.map((block, i) => (
-        <Block key={i} text={block} images={images} settled={i < blocks.length - 1} />
+        <Block key={i} text={block} images={images} settled={settled || i < blocks.length - 1} />
       ))}
     </div>
   );

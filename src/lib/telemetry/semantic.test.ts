@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SemanticTracker } from './semantic';
+import { SCROLL_MEASURE_MS, SemanticTracker } from './semantic';
 
 type Sent = { type: string; props: Record<string, unknown> };
 
@@ -90,6 +90,27 @@ describe('screens', () => {
     tracker.clear();
     delete (document.documentElement as { scrollHeight?: number }).scrollHeight;
     expect(of('ui.page.left@1').map((p) => p.scroll)).toEqual([10, 75]);
+  });
+
+  it('a burst of scrolls reads the pane once per interval, and the last one before the screen is left', () => {
+    document.body.innerHTML = '<div id="pane"></div>';
+    const pane = document.getElementById('pane')!;
+    let reads = 0;
+    let top = 0;
+    Object.defineProperty(pane, 'scrollHeight', { get: () => (reads++, 2000), configurable: true });
+    Object.defineProperty(pane, 'clientHeight', { value: 500, configurable: true });
+    Object.defineProperty(pane, 'scrollTop', { get: () => top, configurable: true });
+    tracker.screenShown('Library');
+    for (top = 100; top <= 800; top += 100) pane.dispatchEvent(new Event('scroll'));
+    expect(reads).toBe(1);
+    vi.advanceTimersByTime(SCROLL_MEASURE_MS);
+    expect(reads).toBe(2);
+    top = 0;
+    pane.dispatchEvent(new Event('scroll'));
+    top = 1500;
+    pane.dispatchEvent(new Event('scroll'));
+    tracker.clear();
+    expect(of('ui.page.left@1').map((p) => p.scroll)).toEqual([100]);
   });
 
   it('ends the previous screen as navigated when the next one shows', () => {

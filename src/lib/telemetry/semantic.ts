@@ -20,6 +20,7 @@ export const RAGE_RADIUS_PX = 30;
 export const DEAD_CLICK_MS = 700;
 export const IDLE_GAP_MS = 30000;
 export const ERROR_REPEAT_MS = 5000;
+export const SCROLL_MEASURE_MS = 200;
 const CONTENT_ITEMS = 6;
 
 const INTERACTIVE =
@@ -90,6 +91,9 @@ export class SemanticTracker {
   private readonly removers: Array<() => void> = [];
   private readonly now: () => number;
   private readonly timers: Pick<Timers, 'setTimeout' | 'clearTimeout'>;
+  /** A scroll not measured yet, and the timer that will; see `onScroll`. */
+  private scrollPending: { target: EventTarget | null } | null = null;
+  private scrollTimer: unknown = null;
 
   constructor(private readonly deps: SemanticDeps) {
     this.now = deps.now ?? (() => Date.now());
@@ -115,7 +119,7 @@ export class SemanticTracker {
     this.on(this.doc, 'focusin', (e) => this.onFocusIn(e.target));
     this.on(this.doc, 'focusout', (e) => this.onFocusOut(e.target));
     // Captured on the window, scrolls of inner panes arrive too (they do not bubble).
-    this.on(win, 'scroll', (e) => this.measureScroll(e.target));
+    this.on(win, 'scroll', (e) => this.onScroll(e.target));
     this.on(this.doc, 'visibilitychange', () => this.onVisibility());
     const Observer = (win as unknown as { MutationObserver?: typeof MutationObserver }).MutationObserver;
     if (Observer && this.doc.documentElement) {
@@ -131,6 +135,9 @@ export class SemanticTracker {
   }
 
   dispose(): void {
+    if (this.scrollTimer !== null) this.timers.clearTimeout(this.scrollTimer as never);
+    this.scrollTimer = null;
+    this.scrollPending = null;
     for (const remove of this.removers.splice(0)) remove();
     this.observer?.disconnect();
     this.observer = null;
@@ -186,6 +193,7 @@ export class SemanticTracker {
   screenLeft(how: LeaveHow): void {
     const screen = this.screen;
     if (!screen || screen.left) return;
+    this.flushScroll();
     screen.left = true;
     const now = this.now();
     if (screen.visibleSince !== null) screen.visibleMs += now - screen.visibleSince;
@@ -226,6 +234,29 @@ export class SemanticTracker {
     } else if (screen.visibleSince === null) {
       screen.visibleSince = now;
     }
+  }
+
+  /**
+   * Reading a pane's sizes forces a layout, and a long list scrolled a step a frame would
+   * pay it on every event: the first scroll is measured at once, later ones at most every
+   * `SCROLL_MEASURE_MS` (the last of them), and a pending one before the screen is left.
+   */
+  private onScroll(target: EventTarget | null): void {
+    if (this.scrollTimer !== null) {
+      this.scrollPending = { target };
+      return;
+    }
+    this.measureScroll(target);
+    this.scrollTimer = this.timers.setTimeout(() => {
+      this.scrollTimer = null;
+      this.flushScroll();
+    }, SCROLL_MEASURE_MS);
+  }
+
+  private flushScroll(): void {
+    const pending = this.scrollPending;
+    this.scrollPending = null;
+    if (pending) this.measureScroll(pending.target);
   }
 
   private measureScroll(target: EventTarget | null = null): void {

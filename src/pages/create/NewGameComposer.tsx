@@ -1,19 +1,32 @@
-// The new-game composer: one prompt, a run mode, reference images, and the hand-off
-// other pages leave for it.
-import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from 'react';
+// The new-game composer: one prompt, a run mode and model tier, the attachments and
+// voice input it shares with the studio's prompt bar, and the hand-off other pages
+// leave for it.
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
+import { useAuth } from '../../auth/AuthProvider';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { localStore, StorageKey } from '../../lib/storage';
 import { Markdown } from '../../components/Markdown';
 import { Button, Select, Textarea } from '../../components/kit';
+import type { TierUser } from '../../studio/agent/runModes';
+import { AttachmentTray } from '../../studio/chat/AttachmentTray';
+import { appendText } from '../../studio/chat/promptRules';
+import { ReferenceArea } from '../../studio/chat/ReferenceArea';
+import { attachmentOptions, useAttachments } from '../../studio/chat/useAttachments';
+import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
+import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey } from './composerRules';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
-import { uploadReferenceImage } from './createApi';
-import { useWorkshopTexts } from './createTexts';
+import { EXAMPLE_PROMPT_KEYS, useWorkshopTexts } from './createTexts';
 import { readHandoff } from './exploreHandoff';
 import { OpenPlanStrip } from './OpenPlanStrip';
 import { studioHandoff } from './studioHandoff';
 import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
+import { useTypingPlaceholder } from './useTypingPlaceholder';
+
+/** The box grows with its text up to this height. */
+const MAX_TEXT_HEIGHT = 160;
 
 export interface ComposerSeed {
   text: string;
@@ -34,8 +47,15 @@ interface Props {
 
 const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 
+interface HandoffSetters {
+  setText(t: string): void;
+  setMode(m: ComposerMode): void;
+  setTier(tier: string): void;
+  setBusy(b: boolean): void;
+}
+
 /** Reads the hand-off once per mount and, with a concept image, starts the studio at once. */
-function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m: ComposerMode) => void, setBusy: (b: boolean) => void) {
+function useHandoff(enabled: boolean, { setText, setMode, setTier, setBusy }: HandoffSetters) {
   const location = useLocation();
   const routerNavigate = useNavigate();
   const navigate = useLocaleNavigate();
@@ -47,6 +67,7 @@ function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m:
     if (location.state) routerNavigate(location.pathname + location.search + location.hash, { replace: true, state: rest });
     if (handoff.welcomeMessage) toast.success(handoff.welcomeMessage);
     if (handoff.runMode) setMode(handoff.runMode);
+    if (handoff.tier) setTier(handoff.tier);
     if (handoff.prompt && !handoff.styleImageSrc) setText(handoff.prompt);
     if (!handoff.prompt || !handoff.styleImageSrc) return;
     const { prompt, styleImageSrc } = handoff;
@@ -62,9 +83,35 @@ function useHandoff(enabled: boolean, setText: (t: string) => void, setMode: (m:
   }, []);
 }
 
+/** The model tier of a new game: remembered under the dashboard key once picked. */
+function useDashboardTier() {
+  const { user } = useAuth();
+  const [remembered, setRemembered] = useState(() => localStore.get(DASHBOARD_TIER_KEY));
+  const [handed, setHanded] = useState<string | null>(null);
+  const { tiers, tier } = dashboardTier(user as TierUser | null, handed, remembered);
+  const pick = (key: string) => {
+    localStore.set(DASHBOARD_TIER_KEY, key);
+    setRemembered(key);
+    setHanded(null);
+  };
+  return { tiers, tier, pick, setHanded };
+}
+
+/** The box's text area grows with its content up to `MAX_TEXT_HEIGHT`. */
+function useGrowingArea(area: React.RefObject<HTMLTextAreaElement | null>, text: string) {
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = 'auto';
+    el.style.height = `${Math.min(MAX_TEXT_HEIGHT, el.scrollHeight)}px`;
+  }, [area, text]);
+}
+
 export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGameComposer(props, ref) {
   const t = useWorkshopTexts();
+  const { t: studioT } = useTranslation('studio', { useSuspense: false });
   const area = useRef<HTMLTextAreaElement>(null);
+  const files = useRef<HTMLInputElement>(null);
   // The draft outlives the page: a prompt the studio could not start comes back here too.
   const [text, setTextState] = useState(() => localStore.get(StorageKey.dashboardInputDraft) ?? '');
   const setText = (value: string) => {
@@ -72,14 +119,21 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
     if (value) localStore.set(StorageKey.dashboardInputDraft, value);
     else localStore.remove(StorageKey.dashboardInputDraft);
   };
+  const textRef = useRef(text);
+  textRef.current = text;
   const [mode, setMode] = useState<ComposerMode>('agent');
-  const [styleRefs, setStyleRefs] = useState<string[]>([]);
-  const [uploading, setUploading] = useState(false);
+  const tier = useDashboardTier();
+  const notify = useCallback((message: string) => void toast.error(message), []);
+  const att = useAttachments(studioT as (key: string, vars?: Record<string, unknown>) => string, notify);
+  const [voiceOpen, setVoiceOpen] = useState(false);
   // A picked concept's picture: uploaded as a style reference when the prompt is sent.
   const [pageImage, setPageImage] = useState<string | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [autoStarting, setAutoStarting] = useState(false);
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
+  const examples = useMemo(() => EXAMPLE_PROMPT_KEYS.map((key) => t(key)).filter((x) => x.trim() !== ''), [t]);
+  const placeholder = useTypingPlaceholder({ target: area, active: text === '', prefix: t('composer.typingPrefix'), examples, fallback: t('composer.placeholder') });
+  useGrowingArea(area, text);
 
   const focus = (options?: { scroll?: boolean }) => {
     const el = area.current;
@@ -88,43 +142,42 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
     el.focus({ preventScroll: true });
   };
   useImperativeHandle(ref, () => ({ focus }));
-  useHandoff(!!props.readHandoff, setText, setMode, setAutoStarting);
+  useHandoff(!!props.readHandoff, { setText, setMode, setTier: tier.setHanded, setBusy: setAutoStarting });
 
   useEffect(() => {
     if (!props.seed) return;
     setText(props.seed.text);
-    setStyleRefs([]);
     setPageImage(props.seed.styleImageSrc);
     focus({ scroll: true });
   }, [props.seed]);
 
   const busy = status === 'submitting' || status === 'thinking' || autoStarting || preparing;
+  const sendable = !busy && !att.pending && text.trim() !== '';
   // The draft goes only once a send is accepted: a refused or failed one, or a guide
   // card, leaves the typed text in the box and it must survive a reload.
   const send = async (value = text, uiSource?: 'proposal') => {
-    let refs = styleRefs;
+    if (!uiSource && !sendable) return;
+    const o = attachmentOptions(att);
+    let refs = o.styleReferenceUrls;
     if (pageImage && !uiSource) {
       setPreparing(true);
       const uploaded = await uploadConceptImage(pageImage);
       setPreparing(false);
       if (uploaded) refs = [...refs, uploaded];
     }
-    if (await submit(value, { runMode: uiSource ? 'auto' : mode, styleRefs: refs, uiSource })) localStore.remove(StorageKey.dashboardInputDraft);
+    const accepted = await submit(value, {
+      runMode: uiSource ? 'auto' : mode,
+      styleRefs: refs,
+      omniRef: o.omniReferenceUrl ?? undefined,
+      assetIds: o.assetIds,
+      tier: tier.tier ?? undefined,
+      uiSource,
+    });
+    if (!accepted) return;
+    localStore.remove(StorageKey.dashboardInputDraft);
+    att.clear();
   };
   const pageImageUrl = pageImage ? usableImageAddress(pageImage, location.origin)?.href : undefined;
-
-  const attach = async (file: File | undefined) => {
-    if (!file) return;
-    setUploading(true);
-    try {
-      const url = await uploadReferenceImage(file, 'style');
-      setStyleRefs((refs) => [...refs, url]);
-    } catch {
-      toast.error(t('composer.uploadFailed'));
-    } finally {
-      setUploading(false);
-    }
-  };
 
   return (
     <div className="flex w-full flex-col gap-3" data-testid="new-game-composer">
@@ -136,7 +189,15 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           e.preventDefault();
           void send();
         }}
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={(e) => {
+          e.preventDefault();
+          const dropped = [...e.dataTransfer.files];
+          if (dropped.length && !busy) att.addAssets(dropped);
+        }}
       >
+        <AttachmentTray att={att} />
+        {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), area.current?.focus())} onClose={() => setVoiceOpen(false)} />}
         <label htmlFor="new-game-prompt" className="sr-only">
           {t('composer.label')}
         </label>
@@ -147,8 +208,8 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           value={text}
           disabled={busy}
           rows={3}
-          placeholder={t('composer.placeholder')}
-          className="resize-none p-3 text-base"
+          placeholder={placeholder}
+          className="max-h-[160px] resize-none p-3 text-base"
           onChange={(e) => setText(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
@@ -172,19 +233,22 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               ]}
             />
           </label>
-          <label className="cursor-pointer text-sm text-fg underline">
-            {uploading ? t('composer.uploading') : t('composer.attach')}
-            <input
-              type="file"
-              accept="image/png,image/jpeg,image/webp"
-              className="sr-only"
-              disabled={busy || uploading}
-              onChange={(e) => {
-                void attach(e.target.files?.[0]);
-                e.target.value = '';
-              }}
-            />
-          </label>
+          {tier.tiers && tier.tier ? (
+            <label className="flex items-center gap-1 text-sm">
+              <span>{t('composer.tier')}</span>
+              <Select
+                data-testid="new-game-tier"
+                value={tier.tier}
+                disabled={busy}
+                onValueChange={tier.pick}
+                options={tier.tiers.map((entry) => ({ value: entry.key, label: entry.label }))}
+              />
+            </label>
+          ) : null}
+          <button type="button" onClick={() => files.current?.click()} aria-label={studioT('prompt.attachFile')} title={studioT('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
+          <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
+          <ReferenceArea kind="style" label={studioT('prompt.styleReference')} hint={studioT('prompt.styleHint')} dropHint={studioT('prompt.dropHint')} onFile={att.addReference} />
+          <ReferenceArea kind="omni" label={studioT('prompt.characterReference')} hint={studioT('prompt.characterHint')} dropHint={studioT('prompt.dropHint')} onFile={att.addReference} />
           {pageImageUrl ? (
             <span className="flex items-center gap-1" data-testid="composer-page-image">
               <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />
@@ -193,14 +257,15 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               </Button>
             </span>
           ) : null}
-          {styleRefs.map((url) => (
-            <Button key={url} variant="ghost" size="xs" onClick={() => setStyleRefs((r) => r.filter((x) => x !== url))}>
-              {t('composer.removeImage')}
+          {showsMicrophone(text) ? (
+            <Button type="button" variant="primary" data-testid="voice-mode" aria-label={studioT('voice.mode')} title={studioT('voice.mode')} disabled={busy || voiceOpen} onClick={() => setVoiceOpen(true)} className="ml-auto">
+              🎙
             </Button>
-          ))}
-          <Button type="submit" variant="primary" data-testid="new-game-submit" disabled={busy || uploading || !text.trim()} className="ml-auto">
-            {t('composer.submit')}
-          </Button>
+          ) : (
+            <Button type="submit" variant="primary" data-testid="new-game-submit" data-mode={mode} disabled={!sendable} className="ml-auto">
+              {t(submitLabelKey(mode))}
+            </Button>
+          )}
         </div>
       </form>
       {status === 'thinking' ? (

@@ -124,7 +124,7 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
   const text = String(entry.content ?? entry.message ?? '');
   switch (entry.type) {
     case 'text':
-      return <SafeMarkdown text={text} />;
+      return <SafeMarkdown text={text} live={live} />;
     case 'system':
       return (
         <div className={`flex gap-2 text-sm ${entry.is_error ? 'text-failed' : 'text-muted'}`}>

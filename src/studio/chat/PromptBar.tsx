@@ -1,7 +1,7 @@
 // The studio's prompt bar: a growing text area with the per-game draft, attachments,
 // the run-mode and tier pickers, suggestions, the context gauge and one action button
 // whose meaning follows the agent's state (send, steer, queue, stop, save an edit).
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { SendOptions } from '../core/dispatch';
@@ -15,6 +15,7 @@ import {
   actionState, addParagraph, appendText, canSteer, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, menuShortcuts,
   type ActionState,
 } from './promptRules';
+import { ReferenceArea } from './ReferenceArea';
 import { ReferenceGamePicker } from './ReferenceGamePicker';
 import { restoredReferences } from './referenceGames';
 import { attachmentOptions, useAttachments } from './useAttachments';
@@ -93,36 +94,6 @@ function MenuChoice({ title, detail, keys }: { title: string; detail: string; ke
       </span>
       {keys && <kbd className="text-xs text-muted">{keys}</kbd>}
     </span>
-  );
-}
-
-const REFERENCE_TYPES = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'];
-
-interface ReferenceAreaProps {
-  kind: 'style' | 'omni';
-  label: string;
-  hint: string;
-  dropHint: string;
-  onFile(file: File, kind: 'style' | 'omni'): void;
-}
-
-/** A style or character reference: chosen with the file picker or dropped on it. */
-function ReferenceArea({ kind, label, hint, dropHint, onFile }: ReferenceAreaProps) {
-  const take = (file: File | undefined) => {
-    if (file && REFERENCE_TYPES.includes(file.type)) onFile(file, kind);
-  };
-  const onDrop = (e: DragEvent) => {
-    const image = [...e.dataTransfer.files].find((f) => REFERENCE_TYPES.includes(f.type));
-    if (!image) return; // other files fall through to the bar's asset drop
-    e.preventDefault();
-    e.stopPropagation();
-    take(image);
-  };
-  return (
-    <label className="group cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill" title={`${hint} · ${dropHint}`} onDragOver={(e) => e.preventDefault()} onDrop={onDrop}>
-      {label}
-      <input type="file" accept={REFERENCE_TYPES.join(',')} hidden data-testid={`${kind}-input`} onChange={(e) => (take(e.target.files?.[0]), (e.target.value = ''))} />
-    </label>
   );
 }
 

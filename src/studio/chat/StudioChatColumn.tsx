@@ -220,6 +220,7 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
           loadingOlder={chat.isLoadingOlderMessages}
           onLoadOlder={() => void chat.loadOlderMessages()}
           actions={{ ...actions, newestAnswerKey: null, newestResultKey: null, firstRun: null }}
+          displayMode={displayModeOf(developerMode)}
         />
       ) : (
         <Transcript

@@ -6,6 +6,10 @@ import { rowAt, rowOffsets, showJump, visibleRange } from './windowing';
 
 const AT_BOTTOM_PX = 48;
 
+type View = { top: number; height: number };
+/** A view update that keeps the held view when nothing moved, so React skips the render. */
+const sameView = (top: number, height: number) => (v: View): View => (v.top === top && v.height === height ? v : { top, height });
+
 interface SlotProps {
   row: { key: string };
   index: number;
@@ -39,6 +43,7 @@ export function VirtualList<R extends { key: string }>({ rows, renderRow, follow
   const [jump, setJump] = useState(false);
   const anchor = useRef<{ key: string; delta: number } | null>(null);
   const keys = useMemo(() => rows.map((r) => r.key), [rows]);
+  const indexOfKey = useMemo(() => new Map(keys.map((k, i) => [k, i])), [keys]);
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const offsets = useMemo(() => rowOffsets(keys, heights.current), [keys, measured]);
   const [start, end] = visibleRange(offsets, view.top, view.height);
@@ -86,7 +91,7 @@ export function VirtualList<R extends { key: string }>({ rows, renderRow, follow
     const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
     following.current = distance <= AT_BOTTOM_PX;
     setJump(showJump(distance, el.clientHeight, false));
-    setView({ top: el.scrollTop, height: el.clientHeight });
+    setView(sameView(el.scrollTop, el.clientHeight));
     const first = rowAt(offsets, el.scrollTop);
     anchor.current = keys[first] ? { key: keys[first], delta: offsets[first] - el.scrollTop } : null;
     if (el.scrollTop <= 4) onReachTop?.();
@@ -99,12 +104,13 @@ export function VirtualList<R extends { key: string }>({ rows, renderRow, follow
     if (following.current) {
       el.scrollTop = el.scrollHeight;
     } else if (anchor.current) {
-      const i = keys.indexOf(anchor.current.key);
-      if (i >= 0) el.scrollTop = offsets[i] - anchor.current.delta;
+      const i = indexOfKey.get(anchor.current.key);
+      if (i !== undefined) el.scrollTop = offsets[i] - anchor.current.delta;
       const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
       setJump(showJump(distance, el.clientHeight, true));
     }
-    setView({ top: el.scrollTop, height: el.clientHeight || 800 });
+    setView(sameView(el.scrollTop, el.clientHeight || 800));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the index follows the keys
   }, [keys, offsets]);
 
   useEffect(() => {

@@ -1,5 +1,8 @@
+import { renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { loadOlderActivity, MAX_FOLLOWED_PAGES, olderActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
+import type { ApiClient } from '../../lib/api/client';
+import type { ActivityEntry } from '../agent/types';
+import { loadOlderActivity, MAX_FOLLOWED_PAGES, olderActivity, useActivityPages, useRunActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
 
 const entry = (seq: number) => ({ entry_id: `e${seq}`, seq, type: 'tool_use', message: `Step ${seq}` });
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => entry(from + i));
@@ -60,4 +63,40 @@ describe('reading a run\'s older pages once', () => {
     await loadOlderActivity(`9:${session}`, second);
     expect(second).toHaveBeenCalledTimes(again);
   });
+});
+
+describe('a truncated card whose log window moves on after the first drawing', () => {
+  // The card first holds 181..200, then only its newest window 211..230: the feed must
+  // still show every step, the ones between the two windows read from the server.
+  it.each([
+    ['the window moves past a stretch', range(181, 200), range(211, 230), [[181, 81], [211]]],
+    ['the window moves on without a hole', range(181, 200), range(201, 230), [[181, 81], []]],
+  ])('%s', async (_, firstLog, laterLog, asked) => {
+    const s = server(230);
+    const api = { get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!) } as unknown as ApiClient;
+    const session = `run-window-${laterLog[0].seq}`;
+    const { result, rerender } = renderHook(({ log }: { log: ActivityEntry[] }) => {
+      useActivityPages(api, 7, session, log);
+      return useRunActivity(7, session, log);
+    }, { initialProps: { log: firstLog } });
+    await waitFor(() => expect(result.current).toHaveLength(200));
+    expect(s.asked.map((q) => q.before_seq)).toEqual(asked[0]);
+    s.asked.length = 0;
+    rerender({ log: laterLog });
+    await waitFor(() => expect(result.current.map((e) => e.seq)).toEqual(range(1, 230).map((e) => e.seq)));
+    expect(s.asked.map((q) => q.before_seq)).toEqual(asked[1]);
+  });
+});
+
+it('a run shown folded reads no pages until it is drawn open', async () => {
+  const s = server(230);
+  const api = { get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!) } as unknown as ApiClient;
+  const { result, rerender } = renderHook(({ enabled }: { enabled: boolean }) => {
+    useActivityPages(api, 7, 'run-folded', range(211, 230), enabled);
+    return useRunActivity(7, 'run-folded', range(211, 230));
+  }, { initialProps: { enabled: false } });
+  await new Promise((r) => setTimeout(r, 20));
+  expect(s.asked).toHaveLength(0);
+  rerender({ enabled: true });
+  await waitFor(() => expect(result.current).toHaveLength(230));
 });

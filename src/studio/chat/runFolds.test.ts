@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FeedBlock } from './feed';
-import { foldDuration, foldSpans } from './runFolds';
+import { allWorkFolded, foldDuration, foldKey, foldSpans } from './runFolds';
 
 const at = (s: number) => new Date(Date.UTC(2026, 0, 1, 0, 0, s)).toISOString();
 const work = (key: string, s = 0, tool = 'Read'): FeedBlock => ({ kind: 'phase_group', key, anchorTs: null, entries: [{ type: 'tool_use', tool_name: tool, timestamp: at(s) }] });
@@ -29,4 +29,28 @@ describe('folding a finished run', () => {
     if (want === null) blocks[1] = work('b', 70);
     expect(foldDuration(blocks, start, end)).toBe(want);
   });
+
+  // A truncated log starts late: the run's first entry (its bookend) gives the start.
+  it.each([
+    ['a run start before the rows held', 0, 2, -20, 60_000],
+    ['a run start after the first row is not used', 0, 2, 10, 40_000],
+    ['a fold after the first row keeps the row before it', 1, 3, -20, 70_000],
+    ['no known start', 0, 2, undefined, 40_000],
+  ])('duration with %s', (_, start, end, runStartS, want) => {
+    const blocks = [work('a', 0), work('b', 40), work('c', 70)];
+    const runStart = runStartS === undefined ? undefined : Date.parse(at(0)) + runStartS * 1000;
+    expect(foldDuration(blocks, start, end, runStart)).toBe(want);
+  });
+});
+
+describe('a run whose work is all folded away', () => {
+  const blocks = [work('w1'), work('w2'), text('answer'), work('c1', 0, 'system_command')];
+  const spans = foldSpans(blocks);
+  const fold = spans.find((s) => s.fold) as Extract<(typeof spans)[number], { fold: true }>;
+  it.each([
+    ['all folds closed, a lone work row left open: its rows need the pages', blocks, undefined, false],
+    ['every work block folded and closed', blocks.slice(0, 3), undefined, true],
+    ['a fold opened', blocks.slice(0, 3), new Set([foldKey('r', blocks, fold)]), false],
+    ['an answer alone', [text('answer')], undefined, true],
+  ])('%s', (_, list, open, want) => expect(allWorkFolded(list, foldSpans(list), 'r', open)).toBe(want));
 });

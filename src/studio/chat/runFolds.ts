@@ -45,6 +45,14 @@ export function foldSpans(blocks: readonly FeedBlock[]): FoldSpan[] {
   return out;
 }
 
+/** A fold's key within its run: its first block's. */
+export const foldKey = (run: string, blocks: readonly FeedBlock[], span: Extract<FoldSpan, { fold: true }>) => `fold:${run}:${blocks[span.start].key}`;
+
+/** Whether every work block of a folded run sits in a closed fold: nothing shown needs the run's older pages. */
+export function allWorkFolded(blocks: readonly FeedBlock[], spans: readonly FoldSpan[], run: string, open: ReadonlySet<string> | undefined): boolean {
+  return spans.every((span) => (span.fold ? !open?.has(foldKey(run, blocks, span)) : blocks[span.index].kind !== 'phase_group'));
+}
+
 /** The thinking and tool entries a fold summarises. */
 export const foldEntries = (blocks: readonly FeedBlock[]): FeedEntry[] => blocks.flatMap((b) => (b.kind === 'phase_group' ? b.entries : []));
 
@@ -58,9 +66,14 @@ const firstTime = (b: FeedBlock): number => {
   return e?.timestamp ? Date.parse(e.timestamp) : NaN;
 };
 
-/** A fold's duration: from the row before it (or its own start) to its last entry; none under 1 s. */
-export function foldDuration(blocks: readonly FeedBlock[], start: number, end: number): number | null {
-  const from = start > 0 ? timeOf(blocks[start - 1]) : firstTime(blocks[start]);
+/**
+ * A fold's duration: from the row before it (or the run's start: `runStart` when the rows
+ * held do not reach back to it, else its own first entry) to its last entry; none under 1 s.
+ */
+export function foldDuration(blocks: readonly FeedBlock[], start: number, end: number, runStart?: number): number | null {
+  const own = firstTime(blocks[start]);
+  const reachesStart = runStart === undefined || !Number.isFinite(runStart) || own <= runStart;
+  const from = start > 0 ? timeOf(blocks[start - 1]) : reachesStart ? own : (runStart as number);
   const to = timeOf(blocks[end - 1]);
   const ms = to - from;
   return Number.isFinite(ms) && ms >= 1000 ? ms : null;

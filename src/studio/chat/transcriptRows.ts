@@ -5,7 +5,7 @@ import { itemLevel } from '../timeline/items';
 import type { TimelineRow } from '../timeline/rows';
 import { blockPictures, runPictures, type Picture, type PictureHosts } from './pictures';
 import type { OpenFolds } from './openFolds';
-import { foldDuration, foldEntries, foldSpans } from './runFolds';
+import { foldDuration, foldEntries, foldKey, foldSpans } from './runFolds';
 import type { Placeholder, RunRecord, TimelineItem, TimelineSnapshot } from '../timeline/types';
 import { feedBlocks, settleEntries, type FeedBlock, type FeedEntry } from './feed';
 
@@ -160,7 +160,7 @@ function foldedFeed(
       out.push(feed[span.index]);
       continue;
     }
-    const key = `fold:${run}:${blocks[span.start].key}`;
+    const key = foldKey(run, blocks, span);
     const inner = blocks.slice(span.start, span.end);
     const entries = foldEntries(inner);
     const isOpen = open?.has(key) === true;

@@ -123,6 +123,20 @@ export default function registerStudio({ add }) {
     return { entries: below.slice(-size), has_more: below.length > size };
   });
 
+  // The first and last entries of each named run (helpers' entries left out); runs the
+  // game does not have are missing from the answer.
+  add('GET', '/api/games/:id/activity/bookends/', (ctx) => {
+    const game = ownGame(ctx);
+    const ids = String(ctx.query.session_ids ?? '').split(',').filter(Boolean);
+    const sessions = {};
+    for (const id of ids) {
+      const run = ctx.model.studio.game(game.id).runs.find((r) => r.session_id === id);
+      const own = run?.log.filter((e) => !e.agent_id) ?? [];
+      if (own.length) sessions[id] = { first: own[0], last: own.at(-1) };
+    }
+    return { sessions };
+  });
+
   add('POST', '/api/games/cancel/:sid/', (ctx) => {
     ctx.requireUser();
     for (const [, g] of ctx.model.studio.games) {
