@@ -9,6 +9,7 @@ import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../li
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { takeLaunchPage } from '../lib/desktop/launchPage';
+import { invoke } from '../lib/desktop/nativeBridge';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
 import { IN_APP_HOST } from '../lib/inApp/inAppHost';
@@ -73,7 +74,7 @@ async function startAtLaunchPage(): Promise<void> {
   if (!isDesktop()) return;
   const path = await takeLaunchPage({
     pathname: window.location.pathname,
-    current: async () => (await import('../lib/desktop/nativeBridge')).invoke('plugin:deep-link|get_current'),
+    current: () => invoke('plugin:deep-link|get_current'),
   });
   if (path !== null) window.history.replaceState(window.history.state, '', path);
 }
