@@ -14,4 +14,11 @@ export default function deepLinks(t) {
     await w.waitFor('[data-testid="studio-game-name"]', { text: 'Moon Miner' });
     await w.screenshot('window-deep-link-studio-101');
   });
+
+  t.test('a launch with korvel://studio/101 starts at that page: no entry page or redirect before it', async (w) => {
+    await w.start(LOOPBACK_PROGRAM, ['korvel://studio/101']);
+    // Signed out, the studio sends the visitor to the game's play page (a replace).
+    await w.waitUntil(() => location.pathname === '/play/101', { what: 'the play page of game 101' });
+    assert.equal(await w.eval(() => history.length), 1, 'the linked page replaced the entry, nothing was pushed');
+  });
 }

@@ -7,6 +7,9 @@ import { prefetchStudioGame, studioGameOfPath } from '../studio/core/gamePrefetc
 import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
+import { isDesktop } from '../lib/desktop/desktopShell';
+import { takeLaunchPage } from '../lib/desktop/launchPage';
+import { invoke } from '../lib/desktop/nativeBridge';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
 import { IN_APP_HOST } from '../lib/inApp/inAppHost';
@@ -66,18 +69,29 @@ export async function clearHostWorkers(nav: Navigator = navigator, store: CacheS
   }
 }
 
+/** On the desktop, a launch link's page becomes the address before the route is read. */
+async function startAtLaunchPage(): Promise<void> {
+  if (!isDesktop()) return;
+  const path = await takeLaunchPage({
+    pathname: window.location.pathname,
+    current: () => invoke('plugin:deep-link|get_current'),
+  });
+  if (path !== null) window.history.replaceState(window.history.state, '', path);
+}
+
 async function bootPreload(): Promise<void> {
   const signedIn = localStore.get(StorageKey.authToken) !== null;
-  const record = findRouteRecord(window.location.pathname, routeRecords(signedIn));
-  const namespaces = ['auth', ...(record?.namespaces ?? [])];
-  // The user check, the page module and the language files load side by side. The
-  // kit gallery of test bundles has no session.
+  // The kit gallery of test bundles has no session.
   const kitPage =
     import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
   // On a game's own address the key comes from the site's auth bridge, so the user
   // check waits for it (at most the bridge's own short wait).
   const bridged = readVanityBoot() ? startVanityAuthBridge() : Promise.resolve();
   if (!kitPage) void bridged.then(() => appSession().start());
+  await startAtLaunchPage();
+  // The user check, the page module and the language files load side by side.
+  const record = findRouteRecord(window.location.pathname, routeRecords(signedIn));
+  const namespaces = ['auth', ...(record?.namespaces ?? [])];
   const studioGame = signedIn && !readVanityBoot() ? studioGameOfPath(splitLanguagePath(window.location.pathname).rest) : null;
   if (studioGame !== null) prefetchStudioGame(studioGame, () => api.get(apiPath`/games/${seg.id(studioGame)}/`));
   const chunks = preloadChunks(record?.chunks ?? []);

@@ -3,7 +3,7 @@
 // Links select or fill a page; none of them commits anything on the user's behalf.
 import type { User } from '../../auth/session';
 import { openPathTarget } from './useDesktopRouterHooks';
-import { DeepLinkGate, LOGIN_PAGE_ERRORS, safeOpenPath, signInErrorKey, type DeepLink, type DeepLinkTextKey, type Delivery, parseDeepLink } from './deepLinks';
+import { DeepLinkGate, LOGIN_PAGE_ERRORS, pageLinkPath, safeOpenPath, signInErrorKey, type DeepLink, type DeepLinkTextKey, type Delivery, parseDeepLink } from './deepLinks';
 
 export interface HandoffAnswer {
   key: string;
@@ -88,10 +88,10 @@ export async function handleDeepLink(link: DeepLink, deps: DeepLinkDeps): Promis
     if (target !== null) deps.navigateExact(target);
     return;
   }
-  if (link.head === '') return;
-  const path = `/${[link.head, link.rest].filter((s) => s !== '').join('/')}`;
-  deps.navigate(link.query !== '' ? `${path}?${link.query}` : path);
+  const page = pageLinkPath(link);
+  if (page !== null) deps.navigate(page);
 }
+
 
 /** Routes the delivered URLs of one router: parse, the acceptance rule, then handling. */
 export function createDeepLinkRouter(deps: DeepLinkDeps, gate = new DeepLinkGate(), now = () => Date.now()) {

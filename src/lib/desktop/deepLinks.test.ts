@@ -3,6 +3,7 @@ import { createSafeStorage } from '../storage';
 import { MemoryStorage } from '../../test/memoryStorage';
 import { createDeepLinkRouter, type DeepLinkDeps } from './deepLinkRouter';
 import { DeepLinkGate, HandledList, parseDeepLink, signInErrorKey, DEEP_LINK_TEXTS } from './deepLinks';
+import { takeLaunchPage } from './launchPage';
 
 describe('parsing links of the app scheme', () => {
   it.each([
@@ -156,5 +157,42 @@ describe('the sign-in hand-off', () => {
       "error Sign-in didn't finish. Please try again.",
       'nav /login?handoff=failed',
     ]);
+  });
+});
+
+describe('the launch page taken at boot', () => {
+  const quiet = { info: () => {} };
+  it.each([
+    ['/index.html', ['KORVEL://Studio/42?tab=files'], '/studio/42?tab=files'],
+    ['/', ['korvel://studio/7', 'korvel://play/9'], '/studio/7'],
+    ['/index.html', ['korvel://auth?code=X', 'korvel://studio/7'], null],
+    ['/index.html', ['korvel://open?path=%2Fstudio%2F7'], null],
+    ['/index.html', ['korvel://'], null],
+    ['/index.html', null, null],
+    ['/index.html', [42], null],
+  ])('at %s with %j starts at %s', async (pathname, links, expected) => {
+    const h = harness();
+    const gate = new DeepLinkGate(new HandledList(h.storage));
+    expect(await takeLaunchPage({ pathname, current: async () => links, gate, log: quiet })).toBe(expected);
+  });
+
+  it('the taken link is not opened again by the router; the links after it are', async () => {
+    const h = harness();
+    const links = ['korvel://studio/7', 'korvel://play/9'];
+    await takeLaunchPage({ pathname: '/index.html', current: async () => links, gate: new DeepLinkGate(new HandledList(h.storage)), log: quiet });
+    for (const url of links) await h.route(url, 'cold');
+    expect(h.seen).toEqual(['nav /play/9']);
+  });
+
+  it('a reload (the page away from its entry, or the link already handled) and a failed ask change nothing', async () => {
+    const h = harness();
+    const gate = () => new DeepLinkGate(new HandledList(h.storage));
+    const current = vi.fn(async () => ['korvel://studio/7']);
+    expect(await takeLaunchPage({ pathname: '/ru/home', current, gate: gate(), log: quiet })).toBeNull();
+    expect(current).not.toHaveBeenCalled();
+    expect(await takeLaunchPage({ pathname: '/', current, gate: gate(), log: quiet })).toBe('/studio/7');
+    expect(await takeLaunchPage({ pathname: '/', current, gate: gate(), log: quiet })).toBeNull();
+    const failing = async () => Promise.reject(new Error('no bridge'));
+    expect(await takeLaunchPage({ pathname: '/', current: failing, gate: gate(), log: quiet })).toBeNull();
   });
 });

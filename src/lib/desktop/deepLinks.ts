@@ -15,6 +15,13 @@ export interface DeepLink {
 
 export type Delivery = 'cold' | 'live';
 
+/** The page path (and query) a link names, or null for the auth and open heads and an empty link. */
+export function pageLinkPath(link: DeepLink): string | null {
+  if (link.head === '' || link.head === 'auth' || link.head === 'open') return null;
+  const path = `/${[link.head, link.rest].filter((s) => s !== '').join('/')}`;
+  return link.query !== '' ? `${path}?${link.query}` : path;
+}
+
 const LINK = /^(korvel|korvel-staging):\/\/([^?]*)(?:\?(.*))?$/i;
 
 export function parseDeepLink(url: unknown): DeepLink | null {

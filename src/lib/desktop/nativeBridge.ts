@@ -1,8 +1,8 @@
 // The page's way into native code. The desktop program injects a frozen object
 // `window.__KORVEL_INTERNALS__` with `invoke(cmd, args)` (a promise of the JSON answer,
 // rejected with the error text) and `listen(event, handler)` (a promise of an unlisten
-// function; the handler gets `{event, payload}`). This module is imported on demand
-// only, so a browser never loads it.
+// function; the handler gets `{event, payload}`). A few lines with no imports: the boot
+// holds it (to read launch links before routing) without a chunk request of its own.
 
 export interface NativeEvent<T> {
   event: string;
