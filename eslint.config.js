@@ -93,8 +93,10 @@ export default tseslint.config(
     },
   },
   {
-    // Tests may reach any folder they need to set a scene.
+    // Tests may reach any folder they need to set a scene. They skip the type-aware
+    // rule, so they are parsed without types, which keeps lint fast.
     files: ['src/**/*.test.{ts,tsx}', 'src/**/*.bench.ts', 'src/test/**'],
+    languageOptions: { parserOptions: { project: false } },
     rules: {
       'import-x/no-restricted-paths': 'off',
       '@typescript-eslint/no-floating-promises': 'off',
