@@ -7,7 +7,7 @@ ASAN_DIR   ?= build/asan
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps web native asan run test test-native test-web bench format format-check tidy clean
+.PHONY: all deps web native asan run test test-native test-web bench lint format format-check tidy clean
 
 all: native
 
@@ -35,6 +35,12 @@ test: native asan
 
 bench: native
 	@scripts/run-benchmarks.sh
+
+# The web's house rules (ESLint, tsc of the app and of the JavaScript scripts and rigs,
+# the locale texts); `make test` runs the same script. Not yet in it: Prettier's check
+# and format-check, until the tree has been reformatted once.
+lint: deps
+	@scripts/lint.sh
 
 # The native sources against .clang-format: `format` rewrites them, `format-check`
 # lists the files that differ and fails if any does.

@@ -33,7 +33,7 @@ export function pluralCategories(language, type = 'cardinal') {
   const cacheKey = `${language}|${type}`;
   let entry = categoryCache.get(cacheKey);
   if (!entry) {
-    const rules = new Intl.PluralRules(language, { type });
+    const rules = new Intl.PluralRules(language, { type: /** @type {Intl.PluralRuleType} */ (type) });
     const required = new Set(SAMPLE_COUNTS.map((n) => rules.select(n)));
     entry = { required, allowed: new Set([...required, ...rules.resolvedOptions().pluralCategories]) };
     categoryCache.set(cacheKey, entry);

@@ -46,7 +46,7 @@ export async function startPlayHost(folder, origin) {
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(Number(port), hostname, resolve);
+    server.listen(Number(port), hostname, () => resolve(undefined));
   });
   return {
     close: () =>

@@ -46,8 +46,8 @@ KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$jobs" -L core || status=1
 if [ -f package.json ]; then
-  echo "== locale texts"
-  npm run --silent check:locales || status=1
+  echo "== lint"
+  scripts/lint.sh || status=1
   echo "== web unit tests"
   npm run --silent test:unit || status=1
   # The browser suites (Chromium, servers on free loopback ports) and the window suites

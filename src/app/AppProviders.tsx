@@ -11,15 +11,15 @@ import { isDesktop } from '../lib/desktop/desktopShell';
 import { setTelemetryAuthorization, telemetrySessionHooks } from '../lib/telemetry';
 import { ConnectionProblemOverlay } from './ConnectionProblemOverlay';
 import { DesktopOfflineGate } from './DesktopOfflineGate';
-import { useFrameTexts } from './commonTexts';
+import { useFrameTexts } from '../lib/i18n/commonTexts';
 import { AppErrorBoundary } from './ErrorBoundaries';
 import { PrerenderReadiness } from './PrerenderReadiness';
-import { isPrerender } from './prerenderReadiness';
+import { isPrerender } from '../lib/prerenderReadiness';
 import { RouterHooks } from './RouterHooks';
-import { SearchSpotlightProvider } from './SearchSpotlight';
-import { ExperimentsSync } from '../lib/experiments/ExperimentsSync';
-import { ReportUserSync } from '../lib/errorReporting/ReportUserSync';
-import { ThemeProvider, useTheme } from './ThemeProvider';
+import { SearchSpotlightProvider } from '../shell/SearchSpotlight';
+import { ExperimentsSync } from './ExperimentsSync';
+import { ReportUserSync } from './ReportUserSync';
+import { ThemeProvider, useTheme } from '../components/ThemeProvider';
 import { UpdateNotification } from './UpdateNotification';
 
 export function createQueryClient(): QueryClient {

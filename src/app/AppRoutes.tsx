@@ -6,16 +6,22 @@ import { useAuth } from '../auth/AuthProvider';
 import { isLanguage } from '../lib/i18n/languages';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import PlaceholderPage from '../pages/PlaceholderPage';
-import { FullPageSpinner } from '../pages/common';
+import { FullPageSpinner } from '../components/pageFrame';
 import { ChunkErrorBoundary } from './ErrorBoundaries';
 import { RouteMountedMark } from './PrerenderReadiness';
-import { isPrerender } from './prerenderReadiness';
+import { isPrerender } from '../lib/prerenderReadiness';
 import { LanguageHeadLinks, useRouteLanguage } from './LanguageHead';
-import { CompanyGuard, LocalRedirect, RequireSignedIn, StudioGuard } from './guards';
+import { CompanyGuard, RequireSignedIn, StudioGuard } from './guards';
+import { LocalRedirect } from '../lib/i18n/localRedirect';
 import { Pages } from './pages';
 import { ShellLayoutSwitch } from './ShellLayoutSwitch';
 import { SettingsSectionLayout } from '../shell/SettingsSectionLayout';
 import { createTarget, legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
+import { setRouteWarmer } from '../lib/routePrefetch';
+import { warmRoute } from './routePrefetch';
+
+// The pages below prefetch their next page through lib; the page table that knows how is here.
+setRouteWarmer(warmRoute);
 
 function Outlet0({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();

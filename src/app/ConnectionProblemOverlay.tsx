@@ -4,9 +4,9 @@ import { useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { Button } from '../components/kit/Button';
 import { Modal } from '../components/kit/overlay/Modal';
-import { useFrameTexts } from './commonTexts';
+import { useFrameTexts } from '../lib/i18n/commonTexts';
+import { RETRY_SCHEDULE_S } from '../lib/desktop/offlineGate';
 
-export const RETRY_SCHEDULE_S = [5, 10, 20, 40, 60];
 export const retryDelayS = (attempt: number) => RETRY_SCHEDULE_S[Math.min(attempt, RETRY_SCHEDULE_S.length - 1)];
 
 export function ConnectionProblemOverlay() {

@@ -5,7 +5,7 @@ import { useAuth } from '../auth/AuthProvider';
 import { Button, KorvelWordmark } from '../components/kit';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { gateDelayS, probeApi } from '../lib/desktop/offlineGate';
-import { useFrameTexts } from './commonTexts';
+import { useFrameTexts } from '../lib/i18n/commonTexts';
 
 export type OfflineKind = 'unreachable' | 'offline';
 

@@ -2,7 +2,7 @@
 // page module into a reload (once) or a clear message.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { Button } from '../components/kit/Button';
-import { forceReload, forcedReloadAllowed, isChunkLoadError } from './chunkReload';
+import { forceReload, forcedReloadAllowed, isChunkLoadError } from '../lib/chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
 import { reportError } from '../lib/errorReporting';

@@ -7,11 +7,11 @@ import { BrowserRouter, Outlet, Route, Routes, useParams } from 'react-router-do
 import { AuthProvider } from '../auth/AuthProvider';
 import { isLanguage } from '../lib/i18n/languages';
 import PlaceholderPage from '../pages/PlaceholderPage';
-import { FullPageSpinner } from '../pages/common';
+import { FullPageSpinner } from '../components/pageFrame';
 import { createQueryClient, ThemedToaster } from './AppProviders';
 import { AppErrorBoundary, ChunkErrorBoundary } from './ErrorBoundaries';
 import { Pages } from './pages';
-import { ThemeProvider } from './ThemeProvider';
+import { ThemeProvider } from '../components/ThemeProvider';
 
 function HostLanguageRoute() {
   const { lang } = useParams();

@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useLayoutEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
-import { createReadiness, currentMountedRoute, markRouteMounted, READINESS_TICK_MS, readTiming } from './prerenderReadiness';
+import { createReadiness, currentMountedRoute, markRouteMounted, READINESS_TICK_MS, readTiming } from '../lib/prerenderReadiness';
 
 type PrerenderWindow = Window & { __PRERENDER_TIMING__?: unknown; __PRERENDER_READY__?: boolean };
 

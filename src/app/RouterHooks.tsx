@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useLocation } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { useDeepLinks } from '../lib/desktop/useDeepLinks';
+import { useDeepLinks } from './useDeepLinks';
 import { useDesktopRouterHooks } from '../lib/desktop/useDesktopRouterHooks';
 import { createLocationTracker } from '../lib/telemetry';
 import { removeInitialLoader } from './ErrorBoundaries';

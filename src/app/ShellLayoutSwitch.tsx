@@ -5,7 +5,7 @@ import { lazy, Suspense } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { splitLanguagePath } from '../lib/i18n/paths';
-import { FullPageSpinner } from '../pages/common';
+import { FullPageSpinner } from '../components/pageFrame';
 import { isSignedInOnly } from '../shell/shellPaths';
 
 const SignedInShell = lazy(() => import('../shell/SignedInShell'));

@@ -17,10 +17,10 @@ import { localStore, StorageKey } from '../lib/storage';
 import { startTelemetry } from '../lib/telemetry';
 import { installGlobalListeners, startErrorReporting } from '../lib/errorReporting';
 import { runDeferred } from './deferred';
-import { forceReload, forcedReloadAllowed } from './chunkReload';
+import { forceReload, forcedReloadAllowed } from '../lib/chunkReload';
 import { liftInitialLoader } from './initialLoader';
 import { preloadChunks } from './pages';
-import { markPrerender } from './prerenderReadiness';
+import { markPrerender } from '../lib/prerenderReadiness';
 import { findRouteRecord, routeRecords } from './routeRecords';
 
 export const BOOT_PRELOAD_LIMIT_MS = 6000;

@@ -1,24 +1,13 @@
 // Route guards: who may see a page, and where everyone else goes.
 import { useEffect, type ReactNode } from 'react';
-import { Navigate, useLocation, useParams } from 'react-router-dom';
+import { useLocation, useParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
 import { AuthPromptModal } from '../auth/AuthPromptModal';
 import { useAuthTexts } from '../auth/texts';
 import { sessionStore, StorageKey } from '../lib/storage';
-import { languagePrefix, splitLanguagePath } from '../lib/i18n/paths';
-import { FullPageSpinner } from '../pages/common';
-
-export function useLanguagePrefix(): string {
-  const { pathname } = useLocation();
-  return languagePrefix(splitLanguagePath(pathname).language);
-}
-
-/** A redirect that replaces the entry and keeps the language prefix. */
-export function LocalRedirect({ to, state }: { to: string; state?: unknown }) {
-  const prefix = useLanguagePrefix();
-  const target = to === '/' && prefix ? prefix : prefix + to;
-  return <Navigate to={target} replace state={state} />;
-}
+import { splitLanguagePath } from '../lib/i18n/paths';
+import { LocalRedirect } from '../lib/i18n/localRedirect';
+import { FullPageSpinner } from '../components/pageFrame';
 
 export type GuardDecision = 'wait' | 'render' | 'login' | 'root';
 

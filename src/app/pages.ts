@@ -1,5 +1,5 @@
 // Every built page as a lazy module with a preload operation.
-import { lazyPage, type LazyPage } from './chunkReload';
+import { lazyPage, type LazyPage } from '../lib/chunkReload';
 
 export const Pages = {
   LoginPage: lazyPage(() => import('../pages/LoginPage')),

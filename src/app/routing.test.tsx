@@ -9,11 +9,11 @@ import { createApiClient } from '../lib/api/client';
 import { createSafeStorage } from '../lib/storage/safeStorage';
 import { MemoryStorage } from '../test/memoryStorage';
 import { AppRoutes } from './AppRoutes';
-import { ThemeProvider } from './ThemeProvider';
+import { ThemeProvider } from '../components/ThemeProvider';
 import { findRouteRecord, matchScore, routeRecords } from './routeRecords';
 import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 import { signedInDecision } from './guards';
-import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, lazyPage, resetChunkReloadStateForTests, holdReloadBlocker } from './chunkReload';
+import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, lazyPage, resetChunkReloadStateForTests, holdReloadBlocker } from '../lib/chunkReload';
 
 vi.setConfig({ testTimeout: 45_000 });
 

@@ -1,6 +1,6 @@
 import { MemoryStorage } from '../test/memoryStorage';
 import { createSafeStorage } from '../lib/storage/safeStorage';
-import { resetChunkReloadStateForTests } from './chunkReload';
+import { resetChunkReloadStateForTests } from '../lib/chunkReload';
 import { APP_ERROR_TITLE, CHUNK_ERROR_TEXT } from './fallbackTexts';
 import { startApp, type MountApp } from './startApp';
 

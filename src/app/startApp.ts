@@ -2,7 +2,7 @@
 // React's renderer, the router and the providers is loaded in parallel with the boot
 // preload, so its download and compilation overlap the session check and the language
 // files instead of delaying them.
-import { forceReload, importWithRetry, isChunkLoadError, type ReloadDeps } from './chunkReload';
+import { forceReload, importWithRetry, isChunkLoadError, type ReloadDeps } from '../lib/chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
 

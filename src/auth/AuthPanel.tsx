@@ -6,7 +6,7 @@ import { productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { Button, Field, Input, Pill } from '../components/kit';
-import { LocalLink } from '../pages/common';
+import { LocalLink } from '../components/pageFrame';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { I18nextProvider, initReactI18next } from 'react-i18next';
 import { MemoryRouter } from 'react-router-dom';
-import { FRAME_TEXTS } from '../app/commonTexts';
+import { FRAME_TEXTS } from '../lib/i18n/commonTexts';
 import { fillText, useTexts } from '../lib/i18n/useTexts';
 import NotFoundPage from '../pages/NotFoundPage';
 import { authErrorMessage, messageFromBody } from './errorMessage';

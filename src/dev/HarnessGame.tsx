@@ -5,7 +5,7 @@ import { useEffect, type ReactNode } from 'react';
 import { SyncProvider, useSync, type SyncContextValue } from '../lib/sync/SyncProvider';
 import { useAutoLink, useGameLink, syncEnabledFor } from '../lib/workspace/useGameLink';
 import { useWorkspaceRoot } from '../lib/workspace/useWorkspaceRoot';
-import { WorkspaceGate } from '../lib/workspace/WorkspaceSetup';
+import { WorkspaceGate } from '../components/WorkspaceSetup';
 
 declare global {
   interface Window {

@@ -1,5 +1,5 @@
 import { useAuthTexts } from '../auth/texts';
-import { AuthPageFrame, LocalLink } from './common';
+import { AuthPageFrame, LocalLink } from '../components/pageFrame';
 
 export default function CheckEmailPage() {
   const t = useAuthTexts();

@@ -7,7 +7,7 @@ import { useDesktopRelease, machineArch, machinePlatform, startDesktopDownload, 
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { openExternalUrl } from '../lib/desktop/openExternal';
 import { requestUpdateCheck, useAutoUpdater } from '../lib/desktop/updater';
-import { PageTitle } from './common';
+import { PageTitle } from '../components/pageFrame';
 import { BrowserNotificationsRow } from './settings/BrowserNotificationsRow';
 import { useDevicesTexts, type DevicesTextKey } from './settings/devicesTexts';
 

@@ -4,7 +4,7 @@ import { useAuthTexts } from '../auth/texts';
 import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { Button, Field, Input } from '../components/kit';
-import { AuthPageFrame, LocalLink } from './common';
+import { AuthPageFrame, LocalLink } from '../components/pageFrame';
 
 export function forgotFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = Array.isArray(body.email) ? body.email[0] : undefined;

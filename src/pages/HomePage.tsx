@@ -1,6 +1,6 @@
 // The signed-in home; its content arrives with the home feature.
 import { useAuth } from '../auth/AuthProvider';
-import { PageTitle } from './common';
+import { PageTitle } from '../components/pageFrame';
 
 export default function HomePage() {
   const { user, logout } = useAuth();

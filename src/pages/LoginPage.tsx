@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { useLocation, useNavigate, useSearchParams } from 'react-router-dom';
-import { LocalRedirect } from '../app/guards';
+import { LocalRedirect } from '../lib/i18n/localRedirect';
 import { AuthPanel } from '../auth/AuthPanel';
 import { useAuth } from '../auth/AuthProvider';
 import { oauthErrorText } from '../auth/oauthErrors';
@@ -8,7 +8,7 @@ import { isInAppPath } from '../auth/returnPath';
 import { useAuthTexts } from '../auth/texts';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { AuthShell } from '../auth/AuthShell';
-import { FullPageSpinner, PageTitle } from './common';
+import { FullPageSpinner, PageTitle } from '../components/pageFrame';
 
 interface LoginState {
   from?: { pathname?: string; search?: string } | string;

@@ -1,5 +1,5 @@
-import { useFrameTexts } from '../app/commonTexts';
-import { LocalLink, PageTitle } from './common';
+import { useFrameTexts } from '../lib/i18n/commonTexts';
+import { LocalLink, PageTitle } from '../components/pageFrame';
 
 export default function NotFoundPage() {
   const t = useFrameTexts();

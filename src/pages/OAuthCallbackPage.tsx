@@ -21,7 +21,7 @@ import { api } from '../lib/api';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { productEvent } from '../lib/telemetry';
-import { AuthPageFrame, FullPageSpinner, LocalLink } from './common';
+import { AuthPageFrame, FullPageSpinner, LocalLink } from '../components/pageFrame';
 import { signupCompleted } from '../lib/telemetry/signupSteps';
 
 function keyFromPage(params: URLSearchParams): string | null {

@@ -1,5 +1,5 @@
 // Stands in for a page that is not built yet, so its address still resolves.
-import { PageTitle } from './common';
+import { PageTitle } from '../components/pageFrame';
 
 export default function PlaceholderPage({ name }: { name: string }) {
   return (

@@ -11,7 +11,7 @@ import { FailureScreen, Loader, PlayLink } from '../player/PlayerScreens';
 import { fetchPublicGame } from '../player/publicGame';
 import { usePlayTexts } from '../player/texts';
 import { LegacyPlayLayout } from '../player/LegacyPlayLayout';
-import { PageTitle } from './common';
+import { PageTitle } from '../components/pageFrame';
 
 const PlayerShell = lazy(() => import('../player/PlayerShell'));
 

@@ -6,7 +6,7 @@ import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { Button, Field, Input } from '../components/kit';
-import { AuthPageFrame, LocalLink } from './common';
+import { AuthPageFrame, LocalLink } from '../components/pageFrame';
 
 export function resetFailureText(body: Record<string, unknown>, tr: Translate = english): string {
   const first = (field: string) => (Array.isArray(body[field]) && typeof (body[field] as unknown[])[0] === 'string' ? ((body[field] as string[])[0]) : null);

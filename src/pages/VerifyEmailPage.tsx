@@ -8,8 +8,8 @@ import { api, apiPath } from '../lib/api';
 import { bodyOf } from '../lib/api/errors';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { sessionStore, StorageKey } from '../lib/storage';
-import { prefetchRoute } from '../app/routePrefetch';
-import { AuthPageFrame, LocalLink } from './common';
+import { prefetchRoute } from '../lib/routePrefetch';
+import { AuthPageFrame, LocalLink } from '../components/pageFrame';
 import { signupCompleted, signupEmailVerified } from '../lib/telemetry/signupSteps';
 
 type State = { kind: 'working' } | { kind: 'done' } | { kind: 'failed'; text: string | null } | { kind: 'partial' };

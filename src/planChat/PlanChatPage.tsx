@@ -7,7 +7,7 @@ import { parseRouteId } from '../games/rules';
 import { statusOf, bodyOf } from '../lib/api/errors';
 import { readOverrides } from '../lib/experiments/experiments';
 import NotFoundPage from '../pages/NotFoundPage';
-import { FullPageSpinner, PageTitle } from '../pages/common';
+import { FullPageSpinner, PageTitle } from '../components/pageFrame';
 import { usePlanChatAvailability } from './availability';
 import { usePlanChatTexts } from './planChatTexts';
 import { PlanChatView } from './PlanChatView';

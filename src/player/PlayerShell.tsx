@@ -131,10 +131,10 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   const share = useCallback(() => {
     if (fullscreenElement()) void exitFullscreen().catch(() => {});
     const address = shareAddress(game);
-    navigator.clipboard?.writeText(address).then(
+    void (navigator.clipboard?.writeText(address).then(
       () => toast(t('share.copied')),
       () => toast.error(t('share.failed')),
-    ) ?? toast.error(t('share.failed'));
+    ) ?? toast.error(t('share.failed')));
   }, [game, t]);
   const social = usePlayerSocial({
     game,

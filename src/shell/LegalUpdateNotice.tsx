@@ -1,6 +1,6 @@
 // A floating card telling of the policy update, until dismissed or out of date.
 import { useEffect, useState } from 'react';
-import { isPrerender } from '../app/prerenderReadiness';
+import { isPrerender } from '../lib/prerenderReadiness';
 import { AnyLink } from '../components/kit/AnyLink';
 import { Button } from '../components/kit/Button';
 import { localStore, StorageKey } from '../lib/storage';

@@ -2,7 +2,7 @@
 // with the unread badge, the recent games under the library, and the "You" button.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import { useAuth } from '../auth/AuthProvider';
-import { useLanguagePrefix } from '../app/guards';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
 import { AnyLink, Avatar, KorvelWordmark, PickaxeLogo, SidebarIcon, Tooltip, cn } from '../components/kit';
 import { localStore, StorageKey } from '../lib/storage';
 import { ActivityPreviewPanel } from './ActivityPreviewPanel';

@@ -2,7 +2,7 @@
 // side column with the settings navigation and "Sign out". Game settings pass through.
 import type { ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
-import { useLanguagePrefix } from '../app/guards';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
 import { useAuth } from '../auth/AuthProvider';
 import { AnyLink, ChevronLeftIcon, cn } from '../components/kit';
 import { splitLanguagePath } from '../lib/i18n/paths';

@@ -1,8 +1,8 @@
 // The sticky header: the page title (phones), search, "New game" and the "You" button.
 // On phones it slides away while scrolling down and back while scrolling up.
 import { useEffect, useRef, useState } from 'react';
-import { useLanguagePrefix } from '../app/guards';
-import { openSearchSpotlight } from '../app/SearchSpotlight';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
+import { openSearchSpotlight } from './SearchSpotlight';
 import { AnyLink, Avatar, Button, IconButton, KorvelWordmark, PlusIcon, SearchIcon, cn } from '../components/kit';
 import { useAuth } from '../auth/AuthProvider';
 import { prefersReducedMotion } from '../components/kit/overlay/presence';

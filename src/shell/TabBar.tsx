@@ -1,7 +1,7 @@
 // The bottom tab bar on phones. While shown it raises a counter on the body so pages
 // leave room for it; suppressed, it slides away and leaves the tab order.
 import { useEffect } from 'react';
-import { useLanguagePrefix } from '../app/guards';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
 import { AnyLink, cn } from '../components/kit';
 import { NAV_ICONS } from './navIcons';
 import { NAV_ITEMS, type NavKey } from './shellPaths';

@@ -2,7 +2,7 @@
 // switch and signing out.
 import type { ReactElement } from 'react';
 import type { MenuProps } from '../components/kit';
-import { useTheme } from '../app/ThemeProvider';
+import { useTheme } from '../components/ThemeProvider';
 import { useAuth } from '../auth/AuthProvider';
 import { Avatar, ChartIcon, ChatIcon, GearIcon, HelpIcon, Menu, SignOutIcon, UserIcon, cn, type MenuItemSpec } from '../components/kit';
 import { COMMUNITY_INVITE_URL } from '../lib/config/buildSettings';

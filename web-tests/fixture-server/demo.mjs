@@ -157,16 +157,19 @@ export function crateGltf() {
   return `${JSON.stringify(gltf, null, 2)}\n`;
 }
 
-/** The demo game's files: path -> string or bytes. */
+/**
+ * The demo game's files: path -> string or bytes.
+ * @returns {Map<string, string | Buffer>}
+ */
 export function demoGameFiles() {
-  return new Map([
+  return new Map(/** @type {Array<[string, string | Buffer]>} */ ([
     ['index.html', INDEX_HTML],
     ['src/main.js', MAIN_JS],
     ['src/player.js', PLAYER_JS],
     ['assets/ship.png', shipPng()],
     ['assets/blip.wav', blipWav()],
     ['assets/crate.gltf', crateGltf()],
-  ]);
+  ]));
 }
 
 /**

@@ -36,7 +36,11 @@ export async function startHarness({ build = true, bundleName = 'web-e2e' } = {}
     games,
     thirdParty,
     bundleDir,
-    /** A page in a fresh context; `init` runs before any page script (e.g. storage). */
+    /**
+     * A page in a fresh context; `init` runs before any page script (e.g. storage).
+     * @param {string} [pathname]
+     * @param {{ init?: { fn: Function, arg?: unknown }, contextOptions?: import('playwright-core').BrowserContextOptions }} [options]
+     */
     async open(pathname = '/', { init, contextOptions } = {}) {
       const { context, violations } = await guardedContext(browser, contextOptions);
       const consoleLines = [];

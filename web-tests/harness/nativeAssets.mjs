@@ -45,8 +45,8 @@ export async function startNativeAssetServer(root, bundleDir) {
     res.writeHead(answer.status, headers);
     res.end(Buffer.from(answer.body, 'base64'));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
+  const origin = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}`;
   // The runner ends the process without an after-all step: leave nothing behind.
   process.once('exit', () => {
     probe.kill();

@@ -22,7 +22,7 @@ export function freePort() {
     const server = net.createServer();
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -133,6 +133,7 @@ export async function endGroup(group, graceMs = 3000) {
  */
 export async function launchWindow({ command, args = [], env = {}, timeoutMs = 60_000, echo = false }) {
   const inspectorPort = await freePort();
+  /** @type {NodeJS.ProcessEnv} */
   const programEnv = { ...process.env, NO_AT_BRIDGE: '1', GSETTINGS_BACKEND: 'memory', KORVEL_LOG_STYLE: 'never', ...env };
   for (const name of PROXY_VARS) delete programEnv[name];
   programEnv.no_proxy = programEnv.NO_PROXY = '127.0.0.1,localhost';

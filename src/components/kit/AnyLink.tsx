@@ -2,7 +2,7 @@ import { forwardRef, type AnchorHTMLAttributes, type ReactNode } from 'react';
 import { Link as RouterLink } from 'react-router-dom';
 import { cn } from './cn';
 import { allowedUserLink, isAbsoluteUrl, isUnsafeUrl, isWebUrl } from './safeUrl';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 export interface AnyLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElement>, 'href'>, SemProps {
   to: string;

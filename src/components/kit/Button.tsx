@@ -3,7 +3,7 @@ import { AnyLink } from './AnyLink';
 import { cn } from './cn';
 import { Spinner, type IconType } from './icons';
 import { isUnsafeUrl } from './safeUrl';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 export type ButtonVariant = 'primary' | 'secondary' | 'outline' | 'ghost' | 'danger' | 'overArt';
 export type Size = 'xs' | 'sm' | 'md' | 'lg';

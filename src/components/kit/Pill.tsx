@@ -2,7 +2,7 @@ import type { MouseEvent, ReactNode } from 'react';
 import { AnyLink } from './AnyLink';
 import { cn } from './cn';
 import type { IconType } from './icons';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 export type PillTone = 'neutral' | 'accent' | 'live' | 'building' | 'attention' | 'failed' | 'unread';
 

@@ -1,6 +1,6 @@
 import { useRef, type HTMLAttributes, type KeyboardEvent, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
 import { cn } from './cn';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 const RADIUS = {
   none: 'rounded-none', sm: 'rounded-sm', md: 'rounded-md', lg: 'rounded-lg', card: 'rounded-card', full: 'rounded-full',

@@ -2,7 +2,7 @@ import type { ElementType, HTMLAttributes, MouseEvent, ReactNode } from 'react';
 import { AnyLink } from './AnyLink';
 import { cn } from './cn';
 import { nextLevel, SurfaceLevelProvider, useKitOptions, useSurfaceLevel, type SurfaceLevel } from './KitOptions';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 import { Text } from './Text';
 
 export type DrawnLevel = 1 | 2 | 'flat';

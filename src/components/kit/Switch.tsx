@@ -1,6 +1,6 @@
 import type { ButtonHTMLAttributes } from 'react';
 import { cn } from './cn';
-import { semAttributes, type SemProps } from './sem';
+import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 export interface ToggleProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'onChange'>, SemProps {
   checked: boolean;

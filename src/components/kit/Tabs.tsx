@@ -4,7 +4,7 @@ import { motion, useReducedMotion } from 'framer-motion';
 import { SNAPPY_SPRING } from './motion';
 import { cn } from './cn';
 import { useKitOptions } from './KitOptions';
-import { semAttributes } from './sem';
+import { semAttributes } from '../../lib/telemetry/sem';
 
 export interface TabItem {
   value: string;

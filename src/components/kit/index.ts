@@ -1,7 +1,7 @@
 export { cn, twMerge } from './cn';
 export { isUnsafeUrl, isAbsoluteUrl, allowedUserLink } from './safeUrl';
-export { isSemName, deriveSem, semAttributes } from './sem';
-export type { SemProps } from './sem';
+export { isSemName, deriveSem, semAttributes } from '../../lib/telemetry/sem';
+export type { SemProps } from '../../lib/telemetry/sem';
 export { KitOptions, useKitOptions, DEFAULT_KIT_OPTIONS, SurfaceLevelProvider, useSurfaceLevel } from './KitOptions';
 export type { KitOptionValues, SurfaceLevel } from './KitOptions';
 export * from './icons';

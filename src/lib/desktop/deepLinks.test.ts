@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createSafeStorage } from '../storage';
 import { MemoryStorage } from '../../test/memoryStorage';
-import { createDeepLinkRouter, type DeepLinkDeps } from './deepLinkRouter';
+import { createDeepLinkRouter, type DeepLinkDeps } from '../../app/deepLinkRouter';
 import { DeepLinkGate, HandledList, parseDeepLink, signInErrorKey, DEEP_LINK_TEXTS } from './deepLinks';
 import { takeLaunchPage } from './launchPage';
 

@@ -1,9 +1,10 @@
 // Whether the API server can be reached at all, for the desktop program's offline
 // screen, and how long the screen waits between attempts.
-import { RETRY_SCHEDULE_S } from '../../app/ConnectionProblemOverlay';
 import { REST_BASE } from '../config/buildSettings';
 
 export const PROBE_TIMEOUT_MS = 8000;
+/** Seconds between attempts, the last one repeating; the in-app overlay uses it too. */
+export const RETRY_SCHEDULE_S = [5, 10, 20, 40, 60];
 
 /** Seconds before the next attempt after `attempt` failed ones (5 s for anything odd). */
 export function gateDelayS(attempt: number): number {

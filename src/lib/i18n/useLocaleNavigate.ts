@@ -9,9 +9,10 @@ export function useLocaleNavigate() {
   const { pathname } = useLocation();
   const { language } = splitLanguagePath(pathname);
   return useCallback(
-    (to: string | number, options?: NavigateOptions) => {
-      if (typeof to === 'number') return navigate(to);
-      return navigate(localizeTarget(to, language), options);
+    // Without a data router navigation never waits, so callers get nothing to await.
+    (to: string | number, options?: NavigateOptions): void => {
+      if (typeof to === 'number') void navigate(to);
+      else void navigate(localizeTarget(to, language), options);
     },
     [navigate, language],
   );

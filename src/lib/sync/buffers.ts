@@ -3,7 +3,7 @@
 // goes through the mirror folder (the native side writes it and sends it to the cloud).
 import { isProtectedPath } from '../syncRules';
 import type { SyncController } from './controller';
-import { entryFrom } from './controller';
+import { entryFrom } from './payload';
 import { contentHash } from './hash';
 import { mirrorOneFile, RequestCallError, requestFile, writeFetched } from './mirrorPass';
 import { SyncNotConnectedError } from './browser/session';

@@ -3,6 +3,7 @@
 // state. File operations live in buffers.ts, the mirror pass in mirrorPass.ts.
 import { isProtectedPath } from '../syncRules';
 import { applyServerDelete, applyServerPatch } from './buffers';
+import { entryFrom, num, text, type Payload } from './payload';
 import { BrowserSyncSession } from './browser/session';
 import { KeptCopyBatcher } from './keptCopies';
 import { LocalEditForwarder, type LocalChangePayload, type LocalDeletePayload } from './localEdits';
@@ -58,14 +59,6 @@ interface Run {
   cancelled: boolean;
   unlisten: Array<() => void>;
   refreshTimer: ReturnType<typeof setTimeout> | null;
-}
-
-type Payload = Record<string, unknown>;
-const text = (v: unknown): string => (typeof v === 'string' ? v : '');
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-
-export function entryFrom(p: Payload): SyncFileEntry {
-  return { path: text(p.path), size: num(p.size), mtime: num(p.mtime), contentHash: text(p.content_hash), isBinary: p.is_binary === true };
 }
 
 export class SyncController {

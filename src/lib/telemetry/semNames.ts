@@ -1,5 +1,5 @@
 // Helpers for pages that name their parts for the semantic tracker.
-import { isSemName } from '../../components/kit/sem';
+import { isSemName } from './sem';
 
 /**
  * The base name with a variant suffix ("studio.tab" + "code" -> "studio.tab.code"),

@@ -5,7 +5,7 @@ import { renderWithKit } from '../../test/renderWithKit';
 import { useAutoLink, useGameLink } from './useGameLink';
 import { useWorkspaceRoot } from './useWorkspaceRoot';
 import { revealInFinder, type GameLink, type WorkspaceDeps } from './workspaceDeps';
-import { WorkspaceGate } from './WorkspaceSetup';
+import { WorkspaceGate } from '../../components/WorkspaceSetup';
 
 /** A native side that answers from a small table and records every call. */
 function nativeDeps(answers: Record<string, (args: Record<string, unknown>) => unknown>, isDesktop = true) {

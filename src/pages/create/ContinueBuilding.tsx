@@ -1,5 +1,5 @@
 // "Continue building": runs in progress and games edited this week.
-import { useLanguagePrefix } from '../../app/guards';
+import { useLanguagePrefix } from '../../lib/i18n/localRedirect';
 import { Button, SkeletonBlock } from '../../components/kit';
 import { rowAction } from '../../games/rules';
 import type { GameRow } from '../../games/types';

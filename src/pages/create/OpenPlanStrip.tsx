@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Link } from 'react-router-dom';
-import { useLanguagePrefix } from '../../app/guards';
+import { useLanguagePrefix } from '../../lib/i18n/localRedirect';
 import { IconButton, Menu, type MenuItemSpec } from '../../components/kit';
 import { MoreIcon } from '../../components/kit/icons';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';

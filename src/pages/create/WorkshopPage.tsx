@@ -2,13 +2,13 @@
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { LocalRedirect } from '../../app/guards';
-import { prefetchRoute } from '../../app/routePrefetch';
+import { LocalRedirect } from '../../lib/i18n/localRedirect';
+import { prefetchRoute } from '../../lib/routePrefetch';
 import { continueBuilding, libraryRedirect } from '../../games/rules';
 import { useGameCounts, useGameList, useLiveGameUpdates } from '../../games/useGames';
 import { localStore, sessionStore, StorageKey } from '../../lib/storage';
 import { fetchPlanLinks } from '../../planChat/plansApi';
-import { PageTitle } from '../common';
+import { PageTitle } from '../../components/pageFrame';
 import { ContinueBuilding } from './ContinueBuilding';
 import { STORY_COUNT, useWorkshopTexts } from './createTexts';
 import { IdeaPills } from './IdeaPills';

@@ -9,7 +9,7 @@ import { Button } from '../../components/kit/Button';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { AssetUploadError, deleteAsset, listAssets, type UploadedAsset } from '../../lib/uploads/assetUpload';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
-import { PageTitle } from '../common';
+import { PageTitle } from '../../components/pageFrame';
 import { DEFAULT_LIMIT_BYTES, formatBytes, nextOffset, PAGE_SIZE, usedPercent } from './uploadsFormat';
 
 const KIND_ICON: Record<string, string> = { image: '🖼', '3d': '🧊', audio: '🔊', video: '🎬', font: '🔤', data: '📄', archive: '🗜' };

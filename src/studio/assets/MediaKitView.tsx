@@ -21,7 +21,7 @@ function TextItem({ url, tx }: { url: string; tx: StudioText }) {
   useEffect(() => {
     let live = true;
     setText(undefined);
-    fetch(url)
+    void fetch(url)
       .then((r) => (r.ok ? r.text() : null))
       .catch(() => null)
       .then((t) => live && setText(t));

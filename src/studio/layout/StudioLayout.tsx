@@ -5,7 +5,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { localStore, StorageKey } from '../../lib/storage';
-import { PageTitle } from '../../pages/common';
+import { PageTitle } from '../../components/pageFrame';
 import { storePath } from '../../player/paths';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { StudioPreviewBox } from '../preview/StudioPreviewBox';

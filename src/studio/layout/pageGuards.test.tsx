@@ -1,6 +1,6 @@
 import { renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { forcedReloadAllowed, resetChunkReloadStateForTests } from '../../app/chunkReload';
+import { forcedReloadAllowed, resetChunkReloadStateForTests } from '../../lib/chunkReload';
 import { createSafeStorage } from '../../lib/storage/safeStorage';
 import { runStateBusy, useReloadGuard } from './usePageGuards';
 

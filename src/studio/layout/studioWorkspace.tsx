@@ -4,7 +4,7 @@ import { createContext, useContext, type ReactNode } from 'react';
 import { SyncProvider } from '../../lib/sync/SyncProvider';
 import { syncEnabledFor, useAutoLink, useGameLink, type GameLinkState } from '../../lib/workspace/useGameLink';
 import { useWorkspaceRoot, type WorkspaceRoot } from '../../lib/workspace/useWorkspaceRoot';
-import { WorkspaceGate } from '../../lib/workspace/WorkspaceSetup';
+import { WorkspaceGate } from '../../components/WorkspaceSetup';
 import { useStudioGame } from '../StudioProvider';
 
 interface StudioWorkspace {

@@ -1,7 +1,7 @@
 // The studio's page guards: the shell must not reload the page for a new web build
 // while an editor buffer holds unsaved work or while the agent run is under way.
 import { useEffect } from 'react';
-import { holdReloadBlocker } from '../../app/chunkReload';
+import { holdReloadBlocker } from '../../lib/chunkReload';
 import { useOptionalSync } from '../../lib/sync/SyncProvider';
 import { useStudioChat, useStudioGeneration } from '../StudioProvider';
 

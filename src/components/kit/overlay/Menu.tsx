@@ -14,7 +14,7 @@ import {
 import { createPortal } from 'react-dom';
 import { cn } from '../cn';
 import type { IconType } from '../icons';
-import { semAttributes } from '../sem';
+import { semAttributes } from '../../../lib/telemetry/sem';
 import { useIsPhone, useOverlayEntry, usePortalTarget } from './overlayStack';
 import { Sheet } from './Sheet';
 

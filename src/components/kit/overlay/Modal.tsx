@@ -4,7 +4,7 @@ import { useEffect, useId, useRef, type CSSProperties, type ReactNode } from 're
 import { createPortal } from 'react-dom';
 import { cn } from '../cn';
 import { CloseIcon } from '../icons';
-import { semAttributes } from '../sem';
+import { semAttributes } from '../../../lib/telemetry/sem';
 import { isTopOverlay, trapTab, useFocusEntry, useIsPhone, useOverlayEntry, usePortalTarget, useScrollLock } from './overlayStack';
 import { useOverlayTexts } from './overlayTexts';
 import { prefersReducedMotion, usePresence } from './presence';

@@ -3,7 +3,7 @@ import { useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { cn } from '../cn';
 import { CloseIcon } from '../icons';
-import { semAttributes } from '../sem';
+import { semAttributes } from '../../../lib/telemetry/sem';
 import { trapTab, useFocusEntry, useIsPhone, useOverlayEntry, usePortalTarget, useScrollLock } from './overlayStack';
 import { prefersReducedMotion, usePresence } from './presence';
 

@@ -1,6 +1,6 @@
 // A read-only side-by-side comparison of two texts (the conflict dialog).
 import { useEffect, useRef } from 'react';
-import { useTheme } from '../../../app/ThemeProvider';
+import { useTheme } from '../../../components/ThemeProvider';
 import { EDITOR_FONT_FAMILY } from './EditorHost';
 import { languageOf } from './language';
 import { setupMonaco } from './monacoSetup';

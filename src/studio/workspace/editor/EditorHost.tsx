@@ -1,7 +1,7 @@
 // One code editor per pane; each file keeps its own model (its undo history and
 // view), switched as the active path changes.
 import { useEffect, useRef } from 'react';
-import { useTheme } from '../../../app/ThemeProvider';
+import { useTheme } from '../../../components/ThemeProvider';
 import { api } from '../../../lib/api';
 import type { FileBuffer } from '../../../lib/sync/types';
 import { productEvent } from '../../../lib/telemetry';

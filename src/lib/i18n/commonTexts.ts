@@ -1,6 +1,6 @@
 // English texts of the "common" namespace used by the application frame, carried in
 // code as the defaults of the locale files.
-import { useTexts } from '../lib/i18n/useTexts';
+import { useTexts } from './useTexts';
 
 export const FRAME_TEXTS = {
   'toaster.label': 'Notifications',

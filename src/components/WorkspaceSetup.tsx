@@ -2,10 +2,10 @@
 // the code workspace (and the sync provider) off until the game's mirror folder exists.
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button, Spinner, Surface, Text } from '../../components/kit';
-import type { GameLinkState } from './useGameLink';
-import { isStaleLink } from './useGameLink';
-import type { WorkspaceRoot } from './useWorkspaceRoot';
+import { Button, Spinner, Surface, Text } from './kit';
+import type { GameLinkState } from '../lib/workspace/useGameLink';
+import { isStaleLink } from '../lib/workspace/useGameLink';
+import type { WorkspaceRoot } from '../lib/workspace/useWorkspaceRoot';
 
 export function WorkspaceSetupCard({ workspace, onDone }: { workspace: WorkspaceRoot; onDone: () => void }) {
   const { t } = useTranslation('studio');

@@ -1,7 +1,7 @@
 // Keeps the user attached to error reports in step with the session.
 import { useEffect } from 'react';
-import { useAuth } from '../../auth/AuthProvider';
-import { setReportUser } from './index';
+import { useAuth } from '../auth/AuthProvider';
+import { setReportUser } from '../lib/errorReporting';
 
 export function ReportUserSync() {
   const { user } = useAuth();

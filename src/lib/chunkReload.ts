@@ -2,7 +2,7 @@
 // files. The page reloads once to pick up the new entry; a second failure within 10 s
 // shows the chunk error text instead of reloading in a loop.
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
-import { sessionStore, StorageKey, type SafeStorage } from '../lib/storage';
+import { sessionStore, StorageKey, type SafeStorage } from './storage';
 
 const CHUNK_MESSAGES = [
   'dynamically imported module',

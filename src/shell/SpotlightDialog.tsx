@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { Modal } from '../components/kit/overlay/Modal';
 import { AnyLink, SearchIcon } from '../components/kit';
-import { useNavTexts } from '../shell/shellTexts';
+import { useNavTexts } from './shellTexts';
 
 export interface SpotlightResult {
   id: string;

@@ -1,9 +1,9 @@
 // Acting on links of the app's own scheme inside the desktop program: the sign-in
 // hand-off ("auth"), "open" of an in-app path, and any other head as a page path.
 // Links select or fill a page; none of them commits anything on the user's behalf.
-import type { User } from '../../auth/session';
-import { openPathTarget } from './useDesktopRouterHooks';
-import { DeepLinkGate, LOGIN_PAGE_ERRORS, pageLinkPath, safeOpenPath, signInErrorKey, type DeepLink, type DeepLinkTextKey, type Delivery, parseDeepLink } from './deepLinks';
+import type { User } from '../auth/session';
+import { openPathTarget } from '../lib/desktop/useDesktopRouterHooks';
+import { DeepLinkGate, LOGIN_PAGE_ERRORS, pageLinkPath, safeOpenPath, signInErrorKey, type DeepLink, type DeepLinkTextKey, type Delivery, parseDeepLink } from '../lib/desktop/deepLinks';
 
 export interface HandoffAnswer {
   key: string;

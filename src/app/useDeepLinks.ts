@@ -3,17 +3,17 @@
 import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
-import { useAuth } from '../../auth/AuthProvider';
-import { takeReturnPath } from '../../auth/returnPath';
-import { checkUser } from '../../auth/session';
-import { api } from '../api';
-import { localizeTarget, splitLanguagePath } from '../i18n/paths';
-import { localStore, StorageKey } from '../storage';
-import { productEvent } from '../telemetry';
+import { useAuth } from '../auth/AuthProvider';
+import { takeReturnPath } from '../auth/returnPath';
+import { checkUser } from '../auth/session';
+import { api } from '../lib/api';
+import { localizeTarget, splitLanguagePath } from '../lib/i18n/paths';
+import { localStore, StorageKey } from '../lib/storage';
+import { productEvent } from '../lib/telemetry';
 import { createDeepLinkRouter, type DeepLinkDeps, type HandoffAnswer } from './deepLinkRouter';
-import { isDesktop } from './desktopShell';
-import { takeDesktopSignInPending } from './openExternal';
-import { useShellTexts } from './shellTexts';
+import { isDesktop } from '../lib/desktop/desktopShell';
+import { takeDesktopSignInPending } from '../lib/desktop/openExternal';
+import { useShellTexts } from '../lib/desktop/shellTexts';
 
 export const NEW_URL_EVENT = 'deep-link://new-url';
 
@@ -46,7 +46,7 @@ export function useDeepLinks(): void {
     let alive = true;
     let unlisten: (() => void) | null = null;
     (async () => {
-      const { invoke, listen } = await import('./nativeBridge');
+      const { invoke, listen } = await import('../lib/desktop/nativeBridge');
       try {
         const current = await invoke<unknown>('plugin:deep-link|get_current');
         if (Array.isArray(current)) for (const url of current) await route(url, 'cold');

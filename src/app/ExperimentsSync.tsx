@@ -1,9 +1,9 @@
 // Once the session has loaded, and whenever the signed-in user changes: the server's
 // assignments, then the page's own assignments reported. Address overrides at start.
 import { useEffect } from 'react';
-import { useAuth } from '../../auth/AuthProvider';
-import { applyAbFromAddress, installAbGlobal, registerAssignments } from './experiments';
-import { loadServerAssignments } from './useExperiment';
+import { useAuth } from '../auth/AuthProvider';
+import { applyAbFromAddress, installAbGlobal, registerAssignments } from '../lib/experiments/experiments';
+import { loadServerAssignments } from '../lib/experiments/useExperiment';
 
 export function ExperimentsSync() {
   const { loading, user } = useAuth();

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The web's house rules, checked: ESLint over src/, the type checks of the app and of
+# the scripts and test rigs written in JavaScript, and the locale texts. `make lint`
+# runs it, and so does `make test`. Prettier's check and the native format check are
+# not part of it yet: the tree has not been reformatted once.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# ESLint and tsc each build the whole program once; side by side they take two cores.
+npx eslint src >"$out/eslint" 2>&1 & eslint=$!
+{ npx tsc -p tsconfig.json --noEmit && npx tsc -p tsconfig.scripts.json; } >"$out/tsc" 2>&1 & tsc=$!
+
+status=0
+echo "== locale texts"
+node scripts/check-locales.mjs || status=1
+node scripts/locale-versions.mjs --check || status=1
+echo "== types (tsc)"
+wait "$tsc" || status=1
+cat "$out/tsc"
+echo "== ESLint"
+wait "$eslint" || status=1
+cat "$out/eslint"
+[ "$status" = 0 ] && echo "lint: clean"
+exit $status
