@@ -57,12 +57,27 @@ export default function signIn(t) {
 
   t.test('a server error at start keeps the page and the key while the overlay retries', async (h) => {
     h.fixture.script({ method: 'GET', path: '/api/users/me/', status: 500, times: 1 });
-    const { page } = await h.open('/home', { init: seeded({ auth_token: SEED_KEY }) });
+    // The countdown's every text is recorded in the page as it changes, so a busy machine
+    // cannot make the test miss the first second.
+    const init = {
+      fn: (key) => {
+        if (window.sessionStorage.getItem('__seeded') !== '1') {
+          window.sessionStorage.setItem('__seeded', '1');
+          window.localStorage.setItem('auth_token', key);
+        }
+        const seen = (window.__countdown = []);
+        new MutationObserver(() => {
+          const m = document.body?.textContent.match(/Trying again in (\d+)s/);
+          if (m && seen.at(-1) !== m[1]) seen.push(m[1]);
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+      },
+      arg: SEED_KEY,
+    };
+    const { page } = await h.open('/home', { init });
     const overlay = page.getByRole('alertdialog');
     await overlay.getByRole('heading', { name: 'Our servers are having trouble' }).waitFor();
-    // The countdown starts at 5 s and ticks each second; a busy machine may first show it a tick later.
-    const first = Number((await overlay.getByText(/Trying again in [45]s/).textContent()).match(/Trying again in (\d+)s/)[1]);
-    await overlay.getByText(`Trying again in ${first - 1}s`).waitFor();
+    await overlay.getByText('Trying again in 4s').waitFor();
+    assert.deepEqual((await page.evaluate(() => window.__countdown)).slice(0, 2), ['5', '4']);
     assert.equal(new URL(page.url()).pathname, '/home');
     assert.equal(await page.evaluate(() => localStorage.getItem('auth_token')), SEED_KEY);
     await h.screenshot(page, 'signin-connection-overlay');
