@@ -2,7 +2,7 @@
 // back and forth, and stop when the page goes.
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../../../lib/api';
-import { uploadAsset } from '../../../lib/uploads/assetUpload';
+import { deleteAsset, uploadAsset } from '../../../lib/uploads/assetUpload';
 import { admitted, progressed, removed, scanned, uploadFailed, uploading, type AssetFile } from './firstAssets';
 
 let nextKey = 0;
@@ -29,13 +29,19 @@ export function useAssetUploads() {
     aborts.current.set(key, abort);
     uploadAsset(api, file, (p) => setFiles((f) => progressed(f, key, p.percentage)), abort.signal)
       .then(
-        (asset) => setFiles((f) => scanned(f, key, asset)),
+        (asset) => {
+          // A file the scan flagged, or one removed while it was scanned, leaves the account too.
+          if (asset.scan_status === 'malicious' || abort.signal.aborted) void deleteAsset(api, asset.id).catch(() => {});
+          if (!abort.signal.aborted) setFiles((f) => scanned(f, key, asset));
+        },
         (error: unknown) => !abort.signal.aborted && setFiles((f) => uploadFailed(f, key, error)),
       )
       .finally(() => aborts.current.delete(key));
   };
   const remove = (key: string) => {
     aborts.current.get(key)?.abort();
+    const gone = held.current.find((f) => f.key === key);
+    if (gone?.assetId != null && gone.state !== 'malicious') void deleteAsset(api, gone.assetId).catch(() => {});
     setFiles((f) => removed(f, key));
   };
   return { files, add, remove };
