@@ -28,7 +28,7 @@ done
 
 settings="$out.json"
 wanted="{\"api\": \"$api\", \"site\": \"$site\", \"cdn\": \"$cdn\", \"play\": \"$play\", \"kit\": true}"
-inputs=(src public index.html auth-bridge.html vite.config.ts tsconfig.json package-lock.json .env)
+inputs=(src public index.html auth-bridge.html vite.config.ts tailwind.config.js postcss.config.js tsconfig.json package.json package-lock.json .env)
 [ -f .env.local ] && inputs+=(.env.local)
 if [ -f "$out/index.html" ] && [ -f "$settings" ] && [ "$(cat "$settings")" = "$wanted" ] &&
    [ -z "$(find "${inputs[@]}" -newer "$settings" -print -quit 2>/dev/null)" ]; then

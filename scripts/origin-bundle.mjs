@@ -18,6 +18,7 @@ import {
   renameSync,
   rmSync,
   statSync,
+  utimesSync,
   writeFileSync,
 } from 'node:fs';
 import path from 'node:path';
@@ -47,7 +48,7 @@ const BUILD_ENV = {
 };
 
 // What the bundle is made of: a change to any of them rebuilds it.
-const INPUTS = ['src', 'public', 'index.html', 'auth-bridge.html', 'vite.config.ts', 'tsconfig.json', 'package-lock.json', '.env', '.env.local'];
+const INPUTS = ['src', 'public', 'index.html', 'auth-bridge.html', 'vite.config.ts', 'tailwind.config.js', 'postcss.config.js', 'tsconfig.json', 'package.json', 'package-lock.json', '.env', '.env.local'];
 const TEXT_FILES = /\.(html|js|mjs|css|json|txt|svg|webmanifest)$/;
 
 export const sharedBundleDir = (root = ROOT) => path.join(root, 'build', 'web-any-origin');
@@ -66,6 +67,8 @@ export function ensureSharedBundle(root = ROOT, { logLevel = 'warn' } = {}) {
   const building = `${dir}.building-${process.pid}`;
   rmSync(stamp, { force: true });
   const vite = path.join(root, 'node_modules', 'vite', 'bin', 'vite.js');
+  // The stamp carries the time the build began: a file saved during the build is newer and rebuilds next time.
+  const began = new Date();
   const built = spawnSync(process.execPath, [vite, 'build', '--outDir', building, '--emptyOutDir', '--logLevel', logLevel], {
     cwd: root,
     env: { ...process.env, ...BUILD_ENV },
@@ -77,6 +80,7 @@ export function ensureSharedBundle(root = ROOT, { logLevel = 'warn' } = {}) {
   }
   moveInto(building, dir);
   writeFileSync(stamp, wanted);
+  utimesSync(stamp, began, began);
   return dir;
 }
 
