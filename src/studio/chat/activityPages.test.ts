@@ -88,6 +88,31 @@ describe('a truncated card whose log window moves on after the first drawing', (
   });
 });
 
+it('a failed read of the stretch keeps the new window and is asked again by the next one', async () => {
+  const s = server(240);
+  let offline = false;
+  const api = {
+    get: async (_path: string, config?: { params?: ActivityPageQuery }) => {
+      if (offline) throw new Error('offline');
+      return s.fetchPage(config!.params!);
+    },
+  } as unknown as ApiClient;
+  const { result, rerender } = renderHook(({ log }: { log: ActivityEntry[] }) => {
+    useActivityPages(api, 7, 'run-stretch-fails', log);
+    return useRunActivity(7, 'run-stretch-fails', log);
+  }, { initialProps: { log: range(181, 200) } });
+  await waitFor(() => expect(result.current).toHaveLength(200));
+  offline = true;
+  rerender({ log: range(211, 230) });
+  await new Promise((r) => setTimeout(r, 20));
+  expect(result.current.map((e) => e.seq)).toEqual([...range(1, 200), ...range(211, 230)].map((e) => e.seq));
+  offline = false;
+  s.asked.length = 0;
+  rerender({ log: range(221, 240) });
+  await waitFor(() => expect(result.current.map((e) => e.seq)).toEqual(range(1, 240).map((e) => e.seq)));
+  expect(s.asked.map((q) => q.before_seq)).toEqual([221]);
+});
+
 it('a run shown folded reads no pages until it is drawn open', async () => {
   const s = server(230);
   const api = { get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!) } as unknown as ApiClient;

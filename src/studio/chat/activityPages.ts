@@ -84,6 +84,8 @@ export const httpActivityPage = (api: ApiClient, gameId: number): FetchActivityP
 // earlier windows), by game and session; the store forgets the least recently read.
 const pages = new BoundedStore<ActivityEntry[]>(KEPT_SESSIONS);
 const loading = new Map<string, Promise<void>>();
+// A stretch whose read failed, by run: the next window asks for it again.
+const unreadStretch = new Map<string, number>();
 const listeners = new Set<() => void>();
 const NONE: ActivityEntry[] = [];
 
@@ -119,14 +121,17 @@ export function loadOlderActivity(key: string, run: () => Promise<ActivityEntry[
 function absorbWindow(key: string, log: readonly ActivityEntry[], fetchStretch: (floor: number) => Promise<ActivityEntry[]>): void {
   const known = pages.get(key);
   if (known === undefined) return;
-  const floor = missingBelow(known, log);
+  const gaps = [missingBelow(known, log), unreadStretch.get(key) ?? null].filter((f): f is number => f !== null);
   pages.set(key, mergeActivity(known, log));
   notify();
-  if (floor === null) return;
+  if (gaps.length === 0) return;
+  const floor = Math.min(...gaps);
+  unreadStretch.delete(key);
+  // What was merged meanwhile stays; only the stretch is remembered for another try.
   void fetchStretch(floor).then((found) => {
     pages.set(key, mergeActivity(pages.get(key) ?? [], found));
     notify();
-  }, () => pages.set(key, known));
+  }, () => unreadStretch.set(key, Math.min(floor, unreadStretch.get(key) ?? floor)));
 }
 
 /** The run's activity: its message's entries with what is known of it merged in. */
