@@ -10,6 +10,7 @@ import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { localStore, StorageKey } from '../../lib/storage';
 import { Markdown } from '../../components/Markdown';
 import { Button, Select, Textarea } from '../../components/kit';
+import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import type { TierUser } from '../../studio/agent/runModes';
 import { AttachmentTray } from '../../studio/chat/AttachmentTray';
 import { appendText } from '../../studio/chat/promptRules';
@@ -44,8 +45,6 @@ interface Props {
   hasGames?: boolean;
   menuPlacement?: 'up' | 'down';
 }
-
-const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 interface HandoffSetters {
   setText(t: string): void;
@@ -138,7 +137,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const focus = (options?: { scroll?: boolean }) => {
     const el = area.current;
     if (!el) return;
-    if (options?.scroll) el.scrollIntoView({ block: 'center', behavior: reducedMotion() ? 'instant' : 'smooth' });
+    if (options?.scroll) el.scrollIntoView({ block: 'center', behavior: prefersReducedMotion() ? 'instant' : 'smooth' });
     el.focus({ preventScroll: true });
   };
   useImperativeHandle(ref, () => ({ focus }));

@@ -2,9 +2,8 @@
 // while the box is off screen or the page is hidden; with reduced motion the first
 // example stands still.
 import { useEffect, useState, type RefObject } from 'react';
+import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import { delayOf, nextTyping, typedText, TYPING_START, type TypingState } from './composerRules';
-
-const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 /** Whether the element is on screen and the page visible; true where neither can be told. */
 function useShown(target: RefObject<Element | null>): boolean {
@@ -27,7 +26,7 @@ function useShown(target: RefObject<Element | null>): boolean {
 export function useTypingPlaceholder(opts: { target: RefObject<Element | null>; active: boolean; prefix: string; examples: readonly string[]; fallback: string }): string {
   const { target, active, prefix, examples, fallback } = opts;
   const shown = useShown(target);
-  const still = reducedMotion();
+  const still = prefersReducedMotion();
   const [state, setState] = useState<TypingState>(TYPING_START);
   const animate = active && shown && !still && examples.length > 0;
   useEffect(() => {
