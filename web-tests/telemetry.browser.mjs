@@ -91,10 +91,17 @@ export default function telemetry(t) {
     await page.getByRole('heading', { name: /forgot/i }).first().waitFor();
     await page.clock.runFor(5_000);
 
-    const all = await waitFor(() => {
+    // The second page's view may be queued after the clock ran (its texts load for real), so
+    // its send timer is given more fake seconds, a second at a time and fewer than the 15 s
+    // before the next heartbeat.
+    let all = null;
+    for (let extra = 0; !all; extra++) {
       const list = events(h);
-      return list.some((e) => e.props.page === 'Forgot Password') ? list : null;
-    }, 'the second page view');
+      if (list.some((e) => e.props.page === 'Forgot Password')) all = list;
+      else if (extra < 5) await page.clock.runFor(1_000);
+      else all = await waitFor(() => events(h).some((e) => e.props.page === 'Forgot Password') && events(h), 'the second page view');
+      await new Promise((r) => setTimeout(r, 100));
+    }
     const ids = all.map((e) => e.event_id);
     assert.equal(new Set(ids).size, ids.length, 'every event arrives once');
     const beats = all.filter((e) => e.type === 'web.session.heartbeat@1').map((e) => e.props);
