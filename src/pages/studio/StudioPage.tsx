@@ -1,7 +1,7 @@
 // The studio at /studio/:gameId (and its /media and /canvas views): one studio context
 // per game, the loading and load-error states, the desktop folder link that lets file
 // sync run, and the layout with its chat and code slots.
-import { lazy, Suspense, useRef, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useRef, type ReactNode } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
 import { LoadErrorView } from '../../studio/layout/LoadErrorView';
 import { StudioLayoutProvider, useStudioLayout } from '../../studio/layout/layoutState';
@@ -58,11 +58,12 @@ function StudioAssets({ phone }: { phone: boolean }) {
 
 /** The chat column, whose plan rows open the plan view over the game. */
 function StudioChat({ phone }: { phone: boolean }) {
-  const layout = useStudioLayout();
-  const openPlanView = () => {
-    layout.setPreviewTab('plan');
-    if (phone) layout.setPhoneTab('preview');
-  };
+  // The setters never change, so the rows' actions stay the same across layout changes.
+  const { setPreviewTab, setPhoneTab } = useStudioLayout();
+  const openPlanView = useCallback(() => {
+    setPreviewTab('plan');
+    if (phone) setPhoneTab('preview');
+  }, [phone, setPreviewTab, setPhoneTab]);
   return <StudioChatColumn onOpenPlanView={openPlanView} />;
 }
 

@@ -137,6 +137,12 @@ function sampleTap(ctx: AudioContext, source: MediaStreamAudioSourceNode) {
       return encodeWav(downsample(all, ctx.sampleRate, FALLBACK_RATE), Math.min(ctx.sampleRate, FALLBACK_RATE));
     },
     stop: () => node.disconnect(),
+    /** The recorder delivers after all: the samples are never needed, so stop keeping them. */
+    drop() {
+      node.onaudioprocess = null;
+      node.disconnect();
+      chunks.length = 0;
+    },
   };
 }
 
@@ -164,7 +170,11 @@ function buildGraph(stream: MediaStream, opened: (ctx: AudioContext) => void): A
   const recorder = Recorder ? new Recorder(stream, { ...(type ? { mimeType: type } : {}), audioBitsPerSecond: BITRATE }) : null;
   const parts: Blob[] = [];
   if (recorder) {
-    recorder.ondataavailable = (e) => e.data.size && parts.push(e.data);
+    recorder.ondataavailable = (e) => {
+      if (!e.data.size) return;
+      parts.push(e.data);
+      tap.drop();
+    };
     recorder.start(250);
   }
   return { ctx, analyser, tap, recorder, type, parts };
