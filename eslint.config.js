@@ -26,23 +26,15 @@ const layers = [
   ['main.tsx'],
 ];
 
-// Known back edges, each a piece still waiting to move below its users. Listed here so
-// that no new one can come in unnoticed.
-const pendingMoves = [];
-
 function layerZones() {
   const zones = [];
   layers.forEach((layer, i) => {
     const above = layers.slice(i + 1).flat();
     for (const folder of layer) {
       for (const higher of above) {
-        const except = pendingMoves
-          .filter((m) => m.from === folder && m.to.startsWith(`${higher}/`))
-          .map((m) => `./${m.to.slice(higher.length + 1)}`);
         zones.push({
           target: `./src/${folder}`,
           from: `./src/${higher}`,
-          except,
           message: `${folder} sits below ${higher} (see the layers in eslint.config.js)`,
         });
       }

@@ -121,8 +121,7 @@ export interface MirrorOutcome {
  */
 async function fetchIntoMirror(c: SyncController, path: string, cloudHash: string, generation: number): Promise<MirrorOutcome | null> {
   const call = await c.lanes.run(path, async () => {
-    const entry = c.manifestEntry(path);
-    if (c.lanes.generation(path) !== generation || (entry && entry.contentHash !== cloudHash)) return null;
+    if (overtaken(c, path, generation, cloudHash)) return null;
     const bridge = await c.native();
     const answer = bridge.invoke<FetchIntoMirrorResult>('fetch_local_mirror_file', { gameId: c.gameArg, path, cloudHash });
     answer.catch(() => undefined); // awaited below, once the lane is free again
@@ -141,13 +140,15 @@ async function fetchIntoMirror(c: SyncController, path: string, cloudHash: strin
   return { wrote: result?.wrote === true, hash };
 }
 
-/**
- * A save still waiting for its answer, any write to the path since `generation`, or a
- * cloud that moved on from `cloudHash` (a save of ours it took since the pass listed it).
- */
-function newerWriter(c: SyncController, path: string, generation: number, cloudHash: string): boolean {
+/** Any write to the path since `generation`, or a cloud that moved on from `cloudHash`. */
+function overtaken(c: SyncController, path: string, generation: number, cloudHash: string): boolean {
   const entry = c.manifestEntry(path);
-  return c.savingHashes.has(path) || c.lanes.generation(path) !== generation || (!!entry && entry.contentHash !== cloudHash);
+  return c.lanes.generation(path) !== generation || (!!entry && entry.contentHash !== cloudHash);
+}
+
+/** A save still waiting for its answer, or the path overtaken (a save of ours the cloud took since the pass listed it). */
+function newerWriter(c: SyncController, path: string, generation: number, cloudHash: string): boolean {
+  return c.savingHashes.has(path) || overtaken(c, path, generation, cloudHash);
 }
 
 /** A refused save stays the user's to settle: the pass never uploads it behind their back. */

@@ -1,7 +1,7 @@
 // The new-game composer: one prompt, a run mode and model tier, the attachments and
 // voice input it shares with the studio's prompt bar, and the hand-off other pages
 // leave for it.
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -16,6 +16,7 @@ import { AttachmentTray } from '../../studio/chat/AttachmentTray';
 import { appendText } from '../../studio/chat/promptRules';
 import { ReferenceArea } from '../../studio/chat/ReferenceArea';
 import { attachmentOptions, useAttachments } from '../../studio/chat/useAttachments';
+import { useGrowingArea } from '../../studio/chat/useGrowingArea';
 import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
 import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey } from './composerRules';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
@@ -96,16 +97,6 @@ function useDashboardTier() {
   return { tiers, tier, pick, setHanded };
 }
 
-/** The box's text area grows with its content up to `MAX_TEXT_HEIGHT`. */
-function useGrowingArea(area: React.RefObject<HTMLTextAreaElement | null>, text: string) {
-  useLayoutEffect(() => {
-    const el = area.current;
-    if (!el) return;
-    el.style.height = 'auto';
-    el.style.height = `${Math.min(MAX_TEXT_HEIGHT, el.scrollHeight)}px`;
-  }, [area, text]);
-}
-
 export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGameComposer(props, ref) {
   const t = useWorkshopTexts();
   const { t: studioT } = useTranslation('studio', { useSuspense: false });
@@ -132,7 +123,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
   const examples = useMemo(() => EXAMPLE_PROMPT_KEYS.map((key) => t(key)).filter((x) => x.trim() !== ''), [t]);
   const placeholder = useTypingPlaceholder({ target: area, active: text === '', prefix: t('composer.typingPrefix'), examples, fallback: t('composer.placeholder') });
-  useGrowingArea(area, text);
+  useGrowingArea(area, text, MAX_TEXT_HEIGHT);
 
   const focus = (options?: { scroll?: boolean }) => {
     const el = area.current;

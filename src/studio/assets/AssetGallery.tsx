@@ -1,7 +1,7 @@
 // The asset gallery of the Assets place: the game's assets by group (or as a file
 // tree), a detail view with the right viewer, and the regenerate and delete requests
 // that go to the agent through the chat.
-import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { StorageKey } from '../../lib/storage';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
@@ -9,12 +9,8 @@ import type { ArtItem } from '../canvas/canvasRules';
 import { useLiveArtwork } from '../canvas/useLiveArtwork';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { useResizableWidth } from '../layout/useResizableWidth';
-import { assetForFile, assetReady, assetTree, cardLook, cardPicture, deletePrompt, fileSizeText, GALLERY_ORDER, galleryGroup, regeneratePrompt, viewerFor, type GalleryAsset, type TreeNode } from './gallery';
-
-const ImagePreview = lazy(() => import('../workspace/preview/ImagePreview'));
-const AudioPreview = lazy(() => import('../workspace/preview/AudioPreview'));
-const ModelOrbitViewer = lazy(() => import('../workspace/preview/ModelOrbitViewer'));
-const ThirdPersonViewer = lazy(() => import('../workspace/preview/ThirdPersonViewer'));
+import { assetForFile, assetReady, assetTree, cardLook, cardPicture, deletePrompt, fileSizeText, GALLERY_ORDER, galleryGroup, regeneratePrompt, type GalleryAsset, type TreeNode } from './gallery';
+import { AssetViewer } from './AssetViewer';
 
 const NO_ASSETS: ArtItem[] = [];
 
@@ -68,11 +64,6 @@ function Tree({ nodes, depth, selectedUrl, onPick, tx }: { nodes: TreeNode[]; de
   );
 }
 
-function Viewer({ asset, template, tx }: { asset: GalleryAsset; template: string | null; tx: StudioText }) {
-  const kind = viewerFor(asset, template);
-  const view = kind === 'audio' ? <AudioPreview asset={asset} /> : kind === 'image' ? <ImagePreview asset={asset} /> : kind === 'third-person' ? <ThirdPersonViewer asset={asset} /> : <ModelOrbitViewer asset={asset} />;
-  return <Suspense fallback={<p className="p-4 text-sm">{tx('assets.loadingViewer', 'Loading viewer...')}</p>}>{view}</Suspense>;
-}
 
 function RegenerateEditor({ asset, onCancel, onSend, tx }: { asset: GalleryAsset; onCancel: () => void; onSend: (prompt: string) => void; tx: StudioText }) {
   const [text, setText] = useState(asset.generation_prompt ?? '');
@@ -236,7 +227,7 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
           <div className="flex min-w-0 flex-1 flex-col gap-2" data-testid="asset-detail" data-id={selected.id}>
             <h3 className="font-semibold">{selected.name}</h3>
             <div className="min-h-[240px] flex-1">
-              <Viewer key={selected.id} asset={selected} template={typeof projectTemplate === "string" ? projectTemplate : null} tx={tx} />
+              <AssetViewer key={selected.id} asset={selected} template={typeof projectTemplate === "string" ? projectTemplate : null} tx={tx} />
             </div>
             {!isGenerating ? (
               editing ? (

@@ -1,7 +1,7 @@
 // The studio's prompt bar: a growing text area with the per-game draft, attachments,
 // the run-mode and tier pickers, suggestions, the context gauge and one action button
 // whose meaning follows the agent's state (send, steer, queue, stop, save an edit).
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { SendOptions } from '../core/dispatch';
@@ -21,6 +21,7 @@ import { restoredReferences } from './referenceGames';
 import { attachmentOptions, useAttachments } from './useAttachments';
 import { VoiceRecorder } from './VoiceRecorder';
 import { usePromptText, useSendKey } from './usePromptText';
+import { useGrowingArea } from './useGrowingArea';
 
 export interface PromptBarHandle {
   fillPrompt(text: string): void;
@@ -128,12 +129,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
 
   useEffect(() => att.clearForGame(), [p.gameId]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  useLayoutEffect(() => {
-    const el = area.current;
-    if (!el) return;
-    el.style.height = 'auto';
-    el.style.height = `${Math.min(MAX_TEXT_HEIGHT, el.scrollHeight)}px`;
-  }, [text]);
+  useGrowingArea(area, text, MAX_TEXT_HEIGHT);
 
   const focusEnd = () => requestAnimationFrame(() => {
     const el = area.current;

@@ -5,15 +5,14 @@ import { Markdown } from '../../components/Markdown';
 import { Button } from '../../components/kit';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { productEvent } from '../../lib/telemetry';
-import { viewerFor } from '../assets/gallery';
+import { AssetViewer } from '../assets/AssetViewer';
+import { cardPicture } from '../assets/gallery';
 import { RowBoundary } from '../chat/RowBoundary';
 import { useStudioLayout } from '../layout/layoutState';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
 import { assetGroups, heroAsset, latestPlan, planApproved, readPlanPreview, type AssetGroupKey, type FactKey, type PlanPreview, type PlanPreviewAsset } from './planView';
 
-const ImagePreview = lazy(() => import('../workspace/preview/ImagePreview'));
-const AudioPreview = lazy(() => import('../workspace/preview/AudioPreview'));
 const ModelOrbitViewer = lazy(() => import('../workspace/preview/ModelOrbitViewer'));
 
 const FACT_LABEL: Record<FactKey, [string, string]> = {
@@ -37,9 +36,7 @@ const GROUP_LABEL: Record<AssetGroupKey, [string, string]> = {
   other: ['planView.group.other', 'Assets'],
 };
 
-const picture = (a: PlanPreviewAsset): string | null => (a.type === 'image' || a.type === 'texture' ? a.url : a.thumbnail_url ?? null);
-
-function AssetViewer({ asset, tx }: { asset: PlanPreviewAsset; tx: StudioText }) {
+function PlanAssetViewer({ asset, tx }: { asset: PlanPreviewAsset; tx: StudioText }) {
   const [failed, setFailed] = useState(false);
   const failure = (
     <p role="alert" className="p-6 text-center text-sm" data-testid="plan-asset-failed">
@@ -47,11 +44,9 @@ function AssetViewer({ asset, tx }: { asset: PlanPreviewAsset; tx: StudioText })
     </p>
   );
   if (failed) return failure;
-  const kind = viewerFor(asset, null);
-  const view = kind === 'audio' ? <AudioPreview asset={asset} /> : kind === 'image' ? <ImagePreview asset={asset} /> : <ModelOrbitViewer asset={asset} onError={() => setFailed(true)} />;
   return (
     <RowBoundary fallback={failure}>
-      <Suspense fallback={<p className="p-4 text-sm">{tx('assets.loadingViewer', 'Loading viewer...')}</p>}>{view}</Suspense>
+      <AssetViewer asset={asset} template={null} tx={tx} onError={() => setFailed(true)} />
     </RowBoundary>
   );
 }
@@ -76,7 +71,7 @@ function Hero({ hero }: { hero: NonNullable<ReturnType<typeof heroAsset>> }) {
 }
 
 function AssetTile({ asset, colour, onOpen }: { asset: PlanPreviewAsset; colour: string; onOpen: (a: PlanPreviewAsset) => void }) {
-  const src = picture(asset);
+  const src = cardPicture(asset);
   return (
     <button type="button" onClick={() => onOpen(asset)} className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg" data-testid="plan-asset">
       <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-pill">
@@ -194,7 +189,7 @@ export function PlanView() {
         </footer>
       ) : null}
       <Modal open={viewed?.open === true} onClose={() => setViewed((v) => (v ? { ...v, open: false } : v))} title={viewed?.asset.name} size="lg">
-        {viewed ? <div className="h-[60vh]"><AssetViewer key={viewed.asset.url} asset={viewed.asset} tx={tx} /></div> : null}
+        {viewed ? <div className="h-[60vh]"><PlanAssetViewer key={viewed.asset.url} asset={viewed.asset} tx={tx} /></div> : null}
       </Modal>
     </div>
   );

@@ -1,7 +1,8 @@
 // What the studio's plan view shows of the agent's plan: the plan message it reads, the
 // build preview the server may attach (facts, hero asset, assets by type) and its state.
 import type { ChatMessage } from '../agent/types';
-import { previewKind, type PreviewAsset } from '../workspace/preview/kinds';
+import type { GalleryAsset } from '../assets/gallery';
+import { previewKind } from '../workspace/preview/kinds';
 
 /** The newest plan the agent wrote that a rewind has not taken back. */
 export function latestPlan(messages: readonly ChatMessage[]): ChatMessage | null {
@@ -17,9 +18,7 @@ export const planApproved = (plan: ChatMessage | null): boolean => plan?.metadat
 export type FactKey = 'genre' | 'world_size' | 'estimated_build_time' | 'platform' | 'graphics' | 'version';
 export const FACT_KEYS: readonly FactKey[] = ['genre', 'world_size', 'estimated_build_time', 'platform', 'graphics', 'version'];
 
-export interface PlanPreviewAsset extends PreviewAsset {
-  thumbnail_url?: string | null;
-}
+export type PlanPreviewAsset = GalleryAsset;
 
 export interface PlanPreview {
   facts: { key: FactKey; value: string }[];

@@ -14,8 +14,7 @@ import { usePlanChatTexts } from '../../../planChat/planChatTexts';
 import { prefersReducedMotion } from '../../../components/kit/overlay/presence';
 import { useAgentText } from '../../../studio/layout/texts';
 import { FullPageSpinner } from '../../../components/pageFrame';
-import { fetchConceptImage } from '../../create/conceptImage';
-import { uploadReferenceImage } from '../../create/createApi';
+import { uploadConceptImage } from '../../create/conceptImage';
 import type { Concept } from '../../create/ideas';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
@@ -79,13 +78,9 @@ function Guided() {
   };
   /** The picked look uploaded as a style reference; null (after a toast) when it can't be, and nothing starts. */
   const prepareLook = async (c: Concept): Promise<string[] | null> => {
-    try {
-      return [await uploadReferenceImage(await fetchConceptImage(lookImage(c)), 'style')];
-    } catch (error) {
-      console.warn('First-game image start failed to prepare references', error);
-      toast.error(t('firstGame.image.prepareFailed'));
-      return null;
-    }
+    const url = await uploadConceptImage(lookImage(c));
+    if (url === null) toast.error(t('firstGame.image.prepareFailed'));
+    return url === null ? null : [url];
   };
   const pickLook = (c: Concept) => {
     setLook(c);
