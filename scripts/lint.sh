@@ -9,8 +9,10 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # ESLint and tsc each build the whole program once; side by side they take two cores.
+# The app's type check shares its build info with `npm run build`, so after a build it
+# only checks again what changed.
 npx eslint src >"$out/eslint" 2>&1 & eslint=$!
-{ npx tsc -p tsconfig.json --noEmit && npx tsc -p tsconfig.scripts.json; } >"$out/tsc" 2>&1 & tsc=$!
+{ npx tsc -p tsconfig.json --noEmit --incremental --tsBuildInfoFile build/tsc/app.tsbuildinfo && npx tsc -p tsconfig.scripts.json; } >"$out/tsc" 2>&1 & tsc=$!
 
 status=0
 echo "== locale texts"
