@@ -1,11 +1,12 @@
 // Addresses a component may turn into a link target. Script-capable schemes are never
 // rendered, however they are disguised with case, spaces or control characters.
 const UNSAFE = /^(javascript|data|vbscript):/;
+// eslint-disable-next-line no-control-regex
+const SPACE_AND_CONTROL = /[\u0000-\u0020\u007f]/g;
 
 export function isUnsafeUrl(url: string | null | undefined): boolean {
   if (url == null) return false;
-  // eslint-disable-next-line no-control-regex
-  const plain = String(url).replace(/[\u0000-\u0020\u007f]/g, '').toLowerCase();
+  const plain = String(url).replace(SPACE_AND_CONTROL, '').toLowerCase();
   return UNSAFE.test(plain);
 }
 
