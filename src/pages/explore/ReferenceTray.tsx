@@ -2,6 +2,7 @@
 // (one), each opened by press, Enter or Space and filled by picking or dropping.
 import { useRef, useState, type DragEvent } from 'react';
 import { CloseIcon, cn, Spinner } from '../../components/kit';
+import { usableImageAddress } from '../create/conceptImage';
 import { setChipDrag, readDrop } from './conceptDrag';
 import { ZONE_LIMIT, type ReferenceItem, type ReferenceZone } from './conceptReferences';
 import { useExploreTexts, type ExploreTextKey } from './exploreTexts';
@@ -35,7 +36,7 @@ export function ReferenceChip({ item, zone, onRemove, onDragChip }: ChipProps) {
       }}
       onDragEnd={() => onDragChip?.(null)}
     >
-      <img src={item.preview} alt="" className="size-full object-cover" draggable={false} />
+      <img src={usableImageAddress(item.preview, location.origin)?.href} alt="" className="size-full object-cover" draggable={false} />
       {item.uploading ? (
         <span className="absolute inset-0 grid place-items-center bg-black/40 text-white">
           <Spinner className="size-4" aria-hidden />
