@@ -179,6 +179,8 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
         aria-label={t('viewer.strip')}
         aria-activedescendant={`${listId}-${index}`}
         onScroll={onStripScroll}
+        onPointerDown={() => (aiming.current = null)}
+        onTouchStart={() => (aiming.current = null)}
         className="relative flex snap-x snap-mandatory overflow-x-auto py-2 [scrollbar-width:none]"
         style={{ gap: THUMB_GAP, paddingInline: padding }}
       >

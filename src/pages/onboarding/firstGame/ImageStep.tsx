@@ -13,6 +13,7 @@ import { conceptPicture, prepareReferences, type PreparedReferences } from '../.
 import { REFERENCE_UPLOADS } from '../../explore/useConceptReferences';
 
 export const WALL_SIZE = 12;
+const EAGER_TILES = 8;
 /** The viewer stays a moment after "Build game from image" so the press is seen to land. */
 export const INSPIRE_CLOSE_MS = 700;
 
@@ -36,8 +37,8 @@ function Wall({ concepts, loading, emptyText, active, onSelect }: { concepts: Co
   if (concepts.length === 0) return <p className="text-sm text-neutral-500">{emptyText}</p>;
   return (
     <div className="grid grid-cols-3 gap-2" data-testid="first-game-looks">
-      {concepts.map((c) => (
-        <ConceptTile key={c.id} concept={c} active={active === c.id} eager onSelect={onSelect} />
+      {concepts.map((c, i) => (
+        <ConceptTile key={c.id} concept={c} active={active === c.id} eager={i < EAGER_TILES} onSelect={onSelect} />
       ))}
     </div>
   );
