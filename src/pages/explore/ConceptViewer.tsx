@@ -83,6 +83,8 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
   );
   const step = (by: number) => select(indexRef.current + by, prefersReducedMotion() ? 'instant' : 'smooth');
 
+  // Keys reach the viewer from the start: the pressed tile is gone, so focus moves to the strip.
+  useEffect(() => strip.current?.focus({ preventScroll: true }), []);
   // Opening and every resize centre the current thumbnail at once.
   useLayoutEffect(() => select(indexRef.current, 'instant'), [select, padding, size.thumb]);
 
