@@ -410,6 +410,7 @@ export default function createSuite(t) {
     assert.equal(await viewer.getByRole('option', { selected: true }).count(), 1);
     await page.keyboard.press('ArrowLeft');
     await viewerPrompt.getByText(/Lantern canal/).waitFor();
+    await h.screenshot(page, 'guided-concept-viewer');
     await viewer.getByRole('button', { name: 'Build game from image' }).click();
     await viewer.waitFor({ state: 'detached' });
     const composerPrompt = page.getByTestId('concept-composer-prompt');
@@ -418,6 +419,7 @@ export default function createSuite(t) {
     assert.equal(await page.getByRole('button', { name: 'View this look', pressed: true }).count(), 1);
     await page.getByTestId('reference-input-character').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: Buffer.from(ONE_PIXEL_PNG, 'base64') });
     await page.locator('[data-reference-zone="character"][data-uploaded]').waitFor({ timeout: 20_000 });
+    await h.screenshot(page, 'guided-concept-composer');
     const starts = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length;
     h.fixture.script({ method: 'POST', path: '/api/games/upload-reference-image/', status: 422, body: { error: 'Image could not be read.' } });
     await composerPrompt.fill('A game that never finishes');
