@@ -326,7 +326,7 @@ export default function createSuite(t) {
     console.log(`[bench] 2,000-token plan stream: ${during.length} long tasks, worst ${worst.toFixed(0)} ms, stream shown in ${result.elapsed.toFixed(0)} ms (load average ${load} on ${os.cpus().length} cores); anchor: no task over 50 ms`);
   });
 
-  t.test('the guided first game answers its questions and plays the result; an uploaded asset and a picked look go with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
+  t.test('the guided first game answers its questions and plays the result; an uploaded asset goes with the build; a look opens the concept viewer and its still and a character picture go with the build; a cancelled run offers "Try again"; a run that never settles offers a way out', async (h) => {
     const guided = (key) => {
       localStorage.setItem('auth_token', key);
       localStorage.setItem('korvel_ab_overrides', JSON.stringify({ guided_creation_flow: 'guided_flow' }));
@@ -392,20 +392,52 @@ export default function createSuite(t) {
     await page.getByRole('button', { name: 'Try again' }).click();
     await page.locator('[data-step="assets"]').getByRole('button', { name: 'Back' }).click();
 
-    // The image fork: a picked look seeds the prompt and goes with the build as a style reference.
-    h.fixture.model.concepts = [{ id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/logo.png', still_url: null }];
+    // The image fork: a look opens the concept viewer; "Build game from image" seeds the
+    // composer with its prompt and still, and the viewer closes. A character picture
+    // uploads at once as "omni"; the still uploads as "style" on the start, and a failed
+    // upload starts nothing.
+    h.fixture.model.concepts = [
+      { id: 5, prompt: 'Lantern canal: sail a lantern-lit canal town at night', src: '/logos/default-avatar.svg', still_url: '/logos/logo.png' },
+      { id: 6, prompt: 'Moss tower: climb a tower overgrown with moss', src: '/logos/logo.png', still_url: null },
+    ];
     await page.locator('[data-fork="image"]').click();
-    await page.getByRole('button', { name: /Lantern canal/ }).click();
-    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /Lantern canal/);
+    await page.getByRole('button', { name: 'View this look' }).first().click();
+    const viewer = page.getByTestId('concept-viewer');
+    const viewerPrompt = viewer.getByTestId('concept-viewer-prompt');
+    await viewerPrompt.getByText(/Lantern canal/).waitFor();
+    await page.keyboard.press('ArrowRight');
+    await viewerPrompt.getByText(/Moss tower/).waitFor();
+    assert.equal(await viewer.getByRole('option', { selected: true }).count(), 1);
+    await page.keyboard.press('ArrowLeft');
+    await viewerPrompt.getByText(/Lantern canal/).waitFor();
+    await h.screenshot(page, 'guided-concept-viewer');
+    await viewer.getByRole('button', { name: 'Build game from image' }).click();
+    await viewer.waitFor({ state: 'detached' });
+    const composerPrompt = page.getByTestId('concept-composer-prompt');
+    assert.match(await composerPrompt.inputValue(), /^Lantern canal/);
+    assert.match(await page.locator('[data-reference-zone="style"] img').getAttribute('src'), /^http:\/\/127\.0\.0\.1:\d+\/logos\/logo\.png$/);
+    assert.equal(await page.getByRole('button', { name: 'View this look', pressed: true }).count(), 1);
+    await page.getByTestId('reference-input-character').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: Buffer.from(ONE_PIXEL_PNG, 'base64') });
+    await page.locator('[data-reference-zone="character"][data-uploaded]').waitFor({ timeout: 20_000 });
+    await h.screenshot(page, 'guided-concept-composer');
+    const starts = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length;
+    h.fixture.script({ method: 'POST', path: '/api/games/upload-reference-image/', status: 422, body: { error: 'Image could not be read.' } });
+    await composerPrompt.fill('A game that never finishes');
+    await page.getByRole('button', { name: 'Create game' }).click();
+    await page.getByText("Couldn't prepare your image. Try again.").waitFor();
+    await page.getByRole('button', { name: 'Create game' }).and(page.locator(':not([disabled])')).waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).length, starts);
+    assert.equal(await page.locator('[data-page="GuidedCreationPage"]').getAttribute('data-step'), 'image');
     h.fixture.model.studio.script({ steps: Array.from({ length: 500 }, (_, i) => `Step ${i}`) });
     h.fixture.script({ method: 'GET', path: '/api/games/:id/studio-poll/', status: 500, times: 0 });
-    await build('A game that never finishes');
+    await page.getByRole('button', { name: 'Create game' }).click();
     await page.locator('[data-result="failed"]').waitFor({ timeout: 40_000 });
     const fromLook = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' }).at(-1);
     assert.equal(fromLook.body.prompt, 'A game that never finishes');
     const references = h.fixture.model.uploads.referenceImages;
-    assert.deepEqual(references.map((r) => r.type), ['style']);
-    assert.deepEqual(fromLook.body.style_reference_urls, ['https://play.korvel.example/references/style-1.webp']);
+    assert.deepEqual(references.map((r) => r.type), ['omni', 'style']);
+    assert.deepEqual(fromLook.body.style_reference_urls, ['https://play.korvel.example/references/style-2.webp']);
+    assert.equal(fromLook.body.omni_reference_url, 'https://play.korvel.example/references/omni-1.webp');
     const games = h.fixture.model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
     await page.getByRole('button', { name: 'Open in Studio' }).click();
     await waitPath(page, `/studio/${Math.max(...games)}`);

@@ -22,7 +22,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/verify-email/:key'], [], ['VerifyEmailPage']),
     ...r(['/check-email'], [], ['CheckEmailPage']),
     ...r(['/onboarding'], ['onboarding'], ['OnboardingPage']),
-    ...r(['/onboarding/first-game'], ['onboarding', 'workshop', 'planChat', 'studio'], ['GuidedCreationPage']),
+    ...r(['/onboarding/first-game'], ['onboarding', 'workshop', 'planChat', 'studio', 'explore'], ['GuidedCreationPage']),
     ...r(['/help'], ['marketing'], [...shellIfKey, 'HelpPage']),
     ...r(['/game/:slug'], ['game', 'revamp', 'releases', 'comments'], [...shellIfKey, 'GameStorePage']),
     ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['PlayPage']),

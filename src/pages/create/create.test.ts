@@ -138,6 +138,7 @@ describe('concept images', () => {
     ['https://cdn.test/', 'style.webp'],
     ['https://cdn.test/a/%2F..%2Fetc', '_.._etc'],
   ])('file name of %s', (src, name) => expect(conceptFileName(src)).toBe(name));
+  test('a character picture without a name is "omni.webp"', () => expect(conceptFileName('https://cdn.test/?v=1', 'omni')).toBe('omni.webp'));
 
   test.each([
     ['https://cdn.test/a.png', true],

@@ -1,6 +1,6 @@
 // /onboarding/first-game: a new user's first game on one page, from a prompt to the
 // playable result, for users the A/B assignment sends here.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -11,11 +11,9 @@ import { useLocaleNavigate } from '../../../lib/i18n/useLocaleNavigate';
 import { usePlanChatAvailability } from '../../../planChat/availability';
 import { createPlan } from '../../../planChat/plansApi';
 import { usePlanChatTexts } from '../../../planChat/planChatTexts';
-import { prefersReducedMotion } from '../../../components/kit/overlay/presence';
 import { useAgentText } from '../../../studio/layout/texts';
 import { FullPageSpinner } from '../../../components/pageFrame';
-import { uploadConceptImage } from '../../create/conceptImage';
-import type { Concept } from '../../create/ideas';
+import type { PreparedReferences } from '../../explore/conceptReferences';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
 import { AssetsStep } from './AssetsStep';
@@ -23,12 +21,13 @@ import { anyBusy, cleanAssetIds } from './firstAssets';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { Heading, PRIMARY } from './firstGameUi';
 import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
-import { ImageStep, lookImage } from './ImageStep';
+import { ImageStep } from './ImageStep';
 import { CreatingView, ResultView } from './RunViews';
 import { useAssetUploads } from './useAssetUploads';
 import { useFirstRun } from './useFirstRun';
 
 const FORKS: Fork[] = ['idea', 'image', 'assets', 'not_sure'];
+const NO_REFERENCES: PreparedReferences = { styleReferenceUrls: [], omniReferenceUrl: null };
 
 function Guided() {
   const t = useFirstGameTexts();
@@ -45,8 +44,6 @@ function Guided() {
   const agentT = useAgentText();
   const { run, start, answer, reset } = useFirstRun();
   const uploads = useAssetUploads();
-  const [look, setLook] = useState<Concept | null>(null);
-  const composer = useRef<HTMLTextAreaElement | null>(null);
   const [submitting, setSubmitting] = useState(false);
   // Uploads hold the start only on their own step; another fork starts without them.
   const uploadsBusy = step === 'assets' && anyBusy(uploads.files);
@@ -76,36 +73,24 @@ function Guided() {
       setLocked(false);
     }, 380);
   };
-  /** The picked look uploaded as a style reference; null (after a toast) when it can't be, and nothing starts. */
-  const prepareLook = async (c: Concept): Promise<string[] | null> => {
-    const url = await uploadConceptImage(lookImage(c));
-    if (url === null) toast.error(t('firstGame.image.prepareFailed'));
-    return url === null ? null : [url];
-  };
-  const pickLook = (c: Concept) => {
-    setLook(c);
-    setPrompt(c.prompt);
-    composer.current?.scrollIntoView({ block: 'nearest', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
-  };
   /** Starts the plan or the build once; a second press while it starts is ignored. */
-  const submit = async () => {
-    if (submitting || uploadsBusy || !prompt.trim()) return;
+  const submit = async (text: string, references: PreparedReferences = NO_REFERENCES) => {
+    if (submitting || uploadsBusy || !text.trim()) return;
     setSubmitting(true);
     try {
-      await begin(prompt.trim());
+      await begin(text.trim(), references);
     } finally {
       setSubmitting(false);
     }
   };
-  const begin = async (text: string) => {
+  const begin = async (text: string, references: PreparedReferences = NO_REFERENCES) => {
     const assetIds = step === 'assets' ? cleanAssetIds(uploads.files) : [];
-    const styleReferences = step === 'image' && look ? await prepareLook(look) : [];
-    if (styleReferences === null) return;
+    const { styleReferenceUrls: styleReferences, omniReferenceUrl } = references;
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
-        const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, asset_ids: assetIds, language: i18n.language });
+        const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, ...(omniReferenceUrl ? { omni_reference_url: omniReferenceUrl } : {}), asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
       } catch {
         toast.error(planT('errors.createFailed'));
@@ -116,7 +101,7 @@ function Guided() {
     setStep('creating');
     // The agent's question cards speak the studio's words: have them ready before one arrives.
     void i18n.loadNamespaces('studio');
-    void start(text, assetIds, styleReferences);
+    void start(text, assetIds, styleReferences, omniReferenceUrl);
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
@@ -170,24 +155,27 @@ function Guided() {
           </div>
         </section>
       ) : null}
-      {step === 'prompt' || step === 'image' || step === 'assets' ? (
+      {step === 'image' ? (
+        <section className="flex flex-col gap-4">
+          <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
+          <ImageStep emptyText={t('firstGame.image.empty')} failedText={t('firstGame.image.prepareFailed')} submitting={submitting} onStart={submit} />
+        </section>
+      ) : null}
+      {step === 'prompt' || step === 'assets' ? (
         <form
           className="flex flex-col gap-4"
           onSubmit={(e) => {
             e.preventDefault();
-            void submit();
+            void submit(prompt);
           }}
         >
           {step === 'assets' ? (
             <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
-          ) : step === 'image' ? (
-            <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
           ) : fork === 'not_sure' ? (
             <Heading lead={t('firstGame.notSure.lead')} tail={t('firstGame.notSure.tail')} />
           ) : (
             <Heading lead={t('firstGame.prompt.lead')} tail={t('firstGame.prompt.tail')} />
           )}
-          {step === 'image' ? <ImageStep picked={look?.id ?? null} onPick={pickLook} emptyText={t('firstGame.image.empty')} /> : null}
           {step === 'assets' ? <AssetsStep files={uploads.files} add={uploads.add} remove={uploads.remove} t={t} /> : null}
           {fork === 'not_sure' ? (
             <div className="flex flex-wrap gap-2">
@@ -198,7 +186,7 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
+          <textarea data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
           <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || submitting}>
             {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
           </button>

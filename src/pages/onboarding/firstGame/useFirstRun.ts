@@ -13,7 +13,7 @@ export function useFirstRun() {
   const current = useRef(run);
   current.current = run;
 
-  const start = useCallback(async (prompt: string, assetIds: number[], styleReferences: string[] = []) => {
+  const start = useCallback(async (prompt: string, assetIds: number[], styleReferences: string[] = [], omniReference: string | null = null) => {
     const mine = ++epoch.current;
     const startedAt = Date.now();
     setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
@@ -21,7 +21,7 @@ export function useFirstRun() {
       const answer = (await generate({
         prompt,
         style_reference_urls: styleReferences,
-        omni_reference_url: null,
+        omni_reference_url: omniReference,
         asset_ids: assetIds,
         plan_first: false,
         run_mode: 'agent',
