@@ -43,7 +43,7 @@ function Guided() {
   const [prompt, setPrompt] = useState(typeof handed === 'string' ? handed : '');
   const [locked, setLocked] = useState(false);
   const agentT = useAgentText();
-  const { run, start, answer, reset } = useFirstRun();
+  const { run, start, answer, reset } = useFirstRun(agentT);
   const uploads = useAssetUploads();
   const [look, setLook] = useState<Concept | null>(null);
   const composer = useRef<HTMLTextAreaElement | null>(null);
