@@ -18,11 +18,14 @@ import { uploadConceptImage } from '../../create/conceptImage';
 import type { Concept } from '../../create/ideas';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
+import type { PromptBarHandle } from '../../../studio/chat/PromptBar';
+import type { SendOptions } from '../../../studio/core/dispatch';
 import { AssetsStep } from './AssetsStep';
 import { anyBusy, cleanAssetIds } from './firstAssets';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { Heading, PRIMARY } from './firstGameUi';
 import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { FirstGameComposer } from './FirstGameComposer';
 import { ImageStep, lookImage } from './ImageStep';
 import { CreatingView, ResultView } from './RunViews';
 import { useAssetUploads } from './useAssetUploads';
@@ -40,13 +43,16 @@ function Guided() {
   const handed = (location.state as { prompt?: unknown } | null)?.prompt;
   const [step, setStep] = useState<FirstStep>('commitment');
   const [fork, setFork] = useState<Fork | null>(null);
-  const [prompt, setPrompt] = useState(typeof handed === 'string' ? handed : '');
+  // The text the composer opens with: the hand-off from onboarding, then the last one sent.
+  const [opening, setOpening] = useState(typeof handed === 'string' ? handed : '');
   const [locked, setLocked] = useState(false);
   const agentT = useAgentText();
   const { run, start, answer, reset } = useFirstRun(agentT);
   const uploads = useAssetUploads();
   const [look, setLook] = useState<Concept | null>(null);
-  const composer = useRef<HTMLTextAreaElement | null>(null);
+  const composer = useRef<HTMLDivElement | null>(null);
+  const bar = useRef<PromptBarHandle | null>(null);
+  const setPrompt = (text: string) => bar.current?.fillPrompt(text);
   const [submitting, setSubmitting] = useState(false);
   // Uploads hold the start only on their own step; another fork starts without them.
   const uploadsBusy = step === 'assets' && anyBusy(uploads.files);
@@ -87,36 +93,43 @@ function Guided() {
     setPrompt(c.prompt);
     composer.current?.scrollIntoView({ block: 'nearest', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
   };
-  /** Starts the plan or the build once; a second press while it starts is ignored. */
-  const submit = async () => {
-    if (submitting || uploadsBusy || !prompt.trim()) return;
+  /**
+   * Starts the plan or the build once; a second press while it starts is ignored. The bar
+   * empties itself on sending, so a start that does not happen puts the text back.
+   */
+  const submit = async (text: string, options: SendOptions) => {
+    if (submitting || uploadsBusy || !text.trim()) return;
     setSubmitting(true);
+    setOpening(text);
     try {
-      await begin(prompt.trim());
+      if (!(await begin(text.trim(), options.assetIds ?? []))) setPrompt(text);
     } finally {
       setSubmitting(false);
     }
   };
-  const begin = async (text: string) => {
-    const assetIds = step === 'assets' ? cleanAssetIds(uploads.files) : [];
+  /** False when nothing started and the user stays on this step. */
+  const begin = async (text: string, barAssetIds: number[]): Promise<boolean> => {
+    const assetIds = step === 'assets' ? [...barAssetIds, ...cleanAssetIds(uploads.files)] : barAssetIds;
     const styleReferences = step === 'image' && look ? await prepareLook(look) : [];
-    if (styleReferences === null) return;
+    if (styleReferences === null) return false;
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
         const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
+        return true;
       } catch {
         toast.error(planT('errors.createFailed'));
+        return false;
       }
-      return;
     }
     void saveAnswer('first_game_run_kind', 'build').catch(() => undefined);
     setStep('creating');
     // The agent's question cards speak the studio's words: have them ready before one arrives.
     void i18n.loadNamespaces('studio');
     void start(text, assetIds, styleReferences);
+    return true;
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
@@ -171,13 +184,7 @@ function Guided() {
         </section>
       ) : null}
       {step === 'prompt' || step === 'image' || step === 'assets' ? (
-        <form
-          className="flex flex-col gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void submit();
-          }}
-        >
+        <section className="flex flex-col gap-4">
           {step === 'assets' ? (
             <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
           ) : step === 'image' ? (
@@ -198,12 +205,18 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea ref={composer} data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || submitting}>
-            {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
-          </button>
+          <div ref={composer}>
+            <FirstGameComposer
+              ref={bar}
+              initialText={opening}
+              submitLabel={availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
+              disabled={uploadsBusy}
+              submitting={submitting}
+              onSubmit={(text, options) => void submit(text, options)}
+            />
+          </div>
           <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
-        </form>
+        </section>
       ) : null}
       {step === 'creating' ? <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} /> : null}
       {step === 'result' ? (
