@@ -21,6 +21,7 @@ import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, g
 import type { PromptBarHandle } from '../../../studio/chat/PromptBar';
 import type { SendOptions } from '../../../studio/core/dispatch';
 import { AssetsStep } from './AssetsStep';
+import { CommitmentAvatars } from './CommitmentAvatars';
 import { anyBusy, cleanAssetIds } from './firstAssets';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { Heading, PRIMARY } from './firstGameUi';
@@ -164,7 +165,10 @@ function Guided() {
       {step === 'commitment' ? (
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.commitment.lead')} tail={t('firstGame.commitment.tail')} />
-          <p>{t('firstGame.commitment.join')}</p>
+          <div className="flex items-center gap-3">
+            <CommitmentAvatars />
+            <p>{t('firstGame.commitment.join')}</p>
+          </div>
           <button type="button" className={PRIMARY} onClick={() => setStep('fork')}>
             {t('firstGame.commitment.ready')}
           </button>
