@@ -340,6 +340,10 @@ export default function createSuite(t) {
       await prompt.fill(text);
       await page.getByRole('button', { name: 'Build my game' }).click();
     };
+    // The commitment screen's three builders: the app's own avatar art, drawn from our origin.
+    const faces = page.getByTestId('commitment-avatars').locator('img');
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="commitment-avatars"] img')].filter((img) => img.complete && img.naturalWidth > 0).length === 3);
+    assert.deepEqual(await faces.evaluateAll((imgs) => imgs.map((img) => [img.dataset.avatar, new URL(img.src).origin === location.origin])), [['112', true], ['127', true], ['139', true]]);
     await page.getByRole('button', { name: "I'm ready" }).click();
     await page.locator('[data-fork="not_sure"]').click();
     await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
