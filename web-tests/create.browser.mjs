@@ -333,28 +333,45 @@ export default function createSuite(t) {
     };
     h.fixture.model.defaultUsage = { plan_chat_available: true, plan_chat_default: false };
     const { page } = await h.open('/onboarding/first-game', { init: { fn: guided, arg: SEED_KEY } });
+    // The composer is the studio's prompt bar without pickers and without a draft of its own.
+    const composer = page.getByTestId('first-game-composer');
+    const prompt = composer.locator('textarea');
     const build = async (text) => {
-      await page.getByTestId('first-game-prompt').fill(text);
+      await prompt.fill(text);
       await page.getByRole('button', { name: 'Build my game' }).click();
     };
+    // The commitment screen's three builders: the app's own avatar art, drawn from our origin.
+    const faces = page.getByTestId('commitment-avatars').locator('img');
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="commitment-avatars"] img')].filter((img) => img.complete && img.naturalWidth > 0).length === 3);
+    assert.deepEqual(await faces.evaluateAll((imgs) => imgs.map((img) => [img.dataset.avatar, new URL(img.src).origin === location.origin])), [['112', true], ['127', true], ['139', true]]);
     await page.getByRole('button', { name: "I'm ready" }).click();
     await page.locator('[data-fork="not_sure"]').click();
     await page.getByRole('button', { name: /Cozy kingdom builder/ }).click();
-    assert.match(await page.getByTestId('first-game-prompt').inputValue(), /cozy medieval kingdom builder/);
+    assert.match(await prompt.inputValue(), /cozy medieval kingdom builder/);
+    assert.equal(await composer.locator('[data-composer-part="prompt"]').getAttribute('data-pickers'), 'false');
+    assert.equal(await composer.locator('[data-testid="asset-input"], [data-testid="use-my-games"], [data-testid="run-mode"]').count(), 0);
+    assert.equal(await composer.getByTestId('voice-mode').count(), 1);
     // The agent stops to ask two things; the answers go on as the game's next run.
     const questions = [
       { question: 'Who rules the kingdom?', header: 'Ruler', options: ['A queen', 'A council'], default: 'A queen' },
       { question: 'How big is the map?', header: 'Map', options: ['Small', 'Large'] },
     ];
-    h.fixture.model.studio.script({ steps: ['Sketching the village'], outcome: 'awaiting_input', question: { questions } });
+    // While it works, the progress card is the studio's live feed: the running step and the helper at work.
+    const live = (message) => ({ message, type: 'tool_use', tool_name: 'Bash', status: 'in_progress' });
+    const subagents = { banners: { key: 'banners', status: 'running', description: 'Draw the banners', current_action: 'Painting the crest', started_at: new Date().toISOString() } };
+    h.fixture.model.studio.script({ steps: [live('Sketching the village'), live('Raising the walls'), live('Raising the walls')], outcome: 'awaiting_input', question: { questions }, subagents });
     await page.getByRole('button', { name: 'Build my game' }).click();
     await page.locator('[data-page="GuidedCreationPage"][data-step="creating"]').waitFor();
-    const card = page.getByTestId('question-card');
-    await card.getByText('Who rules the kingdom?').waitFor({ timeout: 30_000 });
+    const card = page.locator('[data-testid="first-game-progress"][data-status="in_progress"]');
+    await card.getByTestId('work-line').filter({ hasText: /Sketching the village|Raising the walls/ }).waitFor({ timeout: 30_000 });
+    await card.getByTestId('feed-helper').filter({ hasText: 'Draw the banners' }).filter({ hasText: 'Painting the crest' }).waitFor();
+    assert.equal(await page.getByTestId('first-game-progress').count(), 1);
+    const asked = page.getByTestId('question-card');
+    await asked.getByText('Who rules the kingdom?').waitFor({ timeout: 30_000 });
     await page.getByTestId('first-game-status').getByText('Waiting for your answer').waitFor();
-    await card.getByRole('button', { name: 'Next' }).click();
-    await card.getByRole('button', { name: 'Large' }).click();
-    await card.getByRole('button', { name: 'Submit answers' }).click();
+    await asked.getByRole('button', { name: 'Next' }).click();
+    await asked.getByRole('button', { name: 'Large' }).click();
+    await asked.getByRole('button', { name: 'Submit answers' }).click();
     await page.locator('[data-result="done"]').waitFor({ timeout: 30_000 });
     const [generate] = h.fixture.requests({ method: 'POST', path: '/api/games/generate/' });
     assert.equal(generate.body.run_mode, 'agent');

@@ -31,6 +31,8 @@ export const DEFAULT_RUN = {
   question: null,
   /** A plan {content, preview} the run ends with when its outcome is "awaiting_approval". */
   plan: null,
+  /** Helpers {key: record} the run reports while it is live. */
+  subagents: null,
 };
 
 export function createStudioState() {
@@ -263,6 +265,7 @@ export function generationView(run, sinceOp) {
     activity_cursor: run.op,
     claude_session_id: null,
   };
+  if (run.subagents && run.active) view.subagents = run.subagents;
   if (run.status === 'complete') Object.assign(view, { playable: true, game_url: run.game_url, build_summary: run.build_summary, build_counts: { helpers_finished: 1, files_changed: 2 } });
   if (run.status === 'failed') {
     Object.assign(view, { error_code: run.error_code, error_message: run.error_message, error_ref: `ref-${run.session_id}`, self_reported: run.self_reported, declined_alternative: run.declined_alternative });

@@ -21,7 +21,7 @@ import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
 import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey } from './composerRules';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
 import { EXAMPLE_PROMPT_KEYS, useWorkshopTexts } from './createTexts';
-import { readHandoff } from './exploreHandoff';
+import { createBandState, readHandoff } from './exploreHandoff';
 import { OpenPlanStrip } from './OpenPlanStrip';
 import { studioHandoff } from './studioHandoff';
 import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
@@ -42,6 +42,8 @@ export interface ComposerHandle {
 
 interface Props {
   seed?: ComposerSeed | null;
+  /** The create band: a send opens the create home with the prompt and its options instead. */
+  opensCreate?: boolean;
   readHandoff?: boolean;
   hasGames?: boolean;
   menuPlacement?: 'up' | 'down';
@@ -121,6 +123,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const [preparing, setPreparing] = useState(false);
   const [autoStarting, setAutoStarting] = useState(false);
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
+  const navigate = useLocaleNavigate();
   const examples = useMemo(() => EXAMPLE_PROMPT_KEYS.map((key) => t(key)).filter((x) => x.trim() !== ''), [t]);
   const placeholder = useTypingPlaceholder({ target: area, active: text === '', prefix: t('composer.typingPrefix'), examples, fallback: t('composer.placeholder') });
   useGrowingArea(area, text, MAX_TEXT_HEIGHT);
@@ -148,6 +151,11 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const send = async (value = text, uiSource?: 'proposal') => {
     if (!uiSource && !sendable) return;
     const o = attachmentOptions(att);
+    if (props.opensCreate) {
+      const options = { runMode: mode, styleRefs: o.styleReferenceUrls, omniRef: o.omniReferenceUrl ?? undefined, assetIds: o.assetIds, tier: tier.tier ?? undefined };
+      navigate('/create', { state: createBandState(value, options) });
+      return;
+    }
     let refs = o.styleReferenceUrls;
     if (pageImage && !uiSource) {
       setPreparing(true);

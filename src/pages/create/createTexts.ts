@@ -19,6 +19,8 @@ export const WORKSHOP_TEXTS = {
   'composer.removeImage': 'Remove image',
   'composer.working': 'Working out what you need…',
   'composer.blocked': 'Our safety check stopped this prompt. Change it and try again.',
+  'band.title': 'Make a game of your own',
+  'band.subtitle': 'Describe it in one sentence and Korvel builds it.',
   'guide.title': 'Answer',
   'guide.build': 'Build: {{label}}',
   'guide.dismiss': 'Dismiss',

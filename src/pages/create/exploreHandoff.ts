@@ -51,3 +51,21 @@ export function writePendingHandoff(prompt: string, styleImageSrc: string | null
   if (runMode !== 'agent' && RUN_MODES.includes(runMode)) store.set(StorageKey.pendingRunMode, runMode);
   else store.remove(StorageKey.pendingRunMode);
 }
+
+/** What the create band hands to the create home: the trimmed prompt and the options beside it. */
+export interface CreateBandState {
+  prompt: string;
+  runMode: string;
+  planFirst: boolean;
+  styleRefs: string[];
+  omniRef?: string;
+  assetIds: number[];
+  tier?: string;
+}
+
+export function createBandState(text: string, o: { runMode: string; styleRefs: string[]; omniRef?: string; assetIds: number[]; tier?: string }): CreateBandState {
+  const state: CreateBandState = { prompt: text.trim(), runMode: o.runMode, planFirst: o.runMode === 'plan', styleRefs: o.styleRefs, assetIds: o.assetIds };
+  if (o.omniRef) state.omniRef = o.omniRef;
+  if (o.tier) state.tier = o.tier;
+  return state;
+}

@@ -3,7 +3,7 @@
 // the user's steering messages inside the run.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatDuration, stepClass, waitingLabel, workLine, workSummary, type FeedBlock, type FeedEntry, type LinePart } from './feed';
+import { formatDuration, stepClass, waitingLabel, workLine, workSummary, type FeedBlock, type FeedEntry, type HelperState, type LinePart } from './feed';
 import { withoutFileNames } from './fileNames';
 import { openStates } from './boundedStore';
 import { SafeMarkdown } from './SafeMarkdown';
@@ -189,12 +189,31 @@ export function RunFold({ open, entries, durationMs, pictures, onToggle, onOpenP
   );
 }
 
-export function FeedTail({ entries, cancelling }: { entries: FeedEntry[]; cancelling: boolean }) {
-  const { t } = useTranslation('studio');
+function clockOf(iso: string | undefined, locale: string): string | null {
+  const at = iso ? Date.parse(iso) : NaN;
+  return Number.isFinite(at) ? new Date(at).toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' }) : null;
+}
+
+/** The live run's working line, then the helpers still at work: what each is doing and since when. */
+export function FeedTail({ entries, cancelling, helpers = [] }: { entries: FeedEntry[]; cancelling: boolean; helpers?: readonly HelperState[] }) {
+  const { t, i18n } = useTranslation('studio');
   return (
-    <div className="flex items-center gap-2 text-sm text-muted" role="status" data-testid="feed-tail">
-      <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />
-      {waitingLabel(t, entries, [], cancelling)}
+    <div className="flex flex-col gap-1" data-testid="feed-tail">
+      <div className="flex items-center gap-2 text-sm text-muted" role="status">
+        <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />
+        {waitingLabel(t, entries, helpers, cancelling)}
+      </div>
+      {helpers.length > 0 && (
+        <ul className="ml-5 space-y-0.5 text-xs text-muted" data-testid="feed-helpers">
+          {helpers.map((h) => (
+            <li key={h.key ?? h.description} className="flex gap-2" data-testid="feed-helper">
+              <span className="font-medium text-fg">{h.description ?? t('chat.helper')}</span>
+              {clockOf(h.started_at, i18n.language) && <span>{clockOf(h.started_at, i18n.language)}</span>}
+              {h.current_action && <span className="min-w-0 truncate">{h.current_action}</span>}
+            </li>
+          ))}
+        </ul>
+      )}
     </div>
   );
 }

@@ -1,6 +1,8 @@
 // The studio's prompt bar: a growing text area with the per-game draft, attachments,
 // the run-mode and tier pickers, suggestions, the context gauge and one action button
 // whose meaning follows the agent's state (send, steer, queue, stop, save an edit).
+// Without a game and without pickers it is the plain composer of a page that starts one:
+// no draft kept, no attachments or mode pickers, only the text, voice and the action.
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
@@ -31,7 +33,14 @@ export interface PromptBarHandle {
 }
 
 export interface PromptBarProps {
-  gameId: number;
+  /** The game written to; none on a page that starts one (then no draft is kept). */
+  gameId: number | null;
+  /** Attachments, borrowed games and the run-mode and tier pickers; on unless turned off. */
+  pickers?: boolean;
+  /** The text the bar opens with when it keeps no draft. */
+  initialText?: string;
+  /** The send button's own words in place of "Send". */
+  submitLabel?: string;
   placeholder?: string;
   running: boolean;
   loading: boolean;
@@ -103,14 +112,15 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   const editing = p.editingQueueItem !== null;
   const notify = useCallback((message: string) => void toast.error(message), []);
   const att = useAttachments(t, notify);
-  const { text, setText, hold } = usePromptText(p.gameId, editing, (games) => att.restoreGames(restoredReferences(games)));
+  const { text, setText, hold } = usePromptText(p.gameId, editing, (games) => att.restoreGames(restoredReferences(games)), p.initialText);
+  const pickers = p.pickers !== false;
   const sendKey = useSendKey();
   const area = useRef<HTMLTextAreaElement | null>(null);
   const files = useRef<HTMLInputElement | null>(null);
   const [picking, setPicking] = useState(false);
   const [voiceOpen, setVoiceOpen] = useState(false);
   const pickerScope = useMemo(
-    () => ({ gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind }),
+    () => (p.gameId === null ? null : { gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind }),
     [p.gameId, p.referenceScope.organizationId, p.referenceScope.engineKind],
   );
 
@@ -220,12 +230,12 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
     }
   };
 
-  const label = { edit: t('prompt.saveChanges'), steer: t('steer.sendTooltip'), queue: t('prompt.queueMessage'), send: t('prompt.send'), stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop') }[state];
+  const label = { edit: t('prompt.saveChanges'), steer: t('steer.sendTooltip'), queue: t('prompt.queueMessage'), send: p.submitLabel ?? t('prompt.send'), stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop') }[state];
   const usage = p.contextUsage;
   const shortcuts = menuShortcuts(sendKey);
 
   return (
-    <div className="border-t border-border p-3" data-composer-part="prompt">
+    <div className="border-t border-border p-3" data-composer-part="prompt" data-pickers={pickers}>
       {p.showSuggestions && !voiceOpen && p.suggestions.length > 0 && (
         <div className="mb-2 flex gap-2 overflow-x-auto" role="list" aria-label={t('prompt.suggestions')}>
           {p.suggestions.map((s) => (
@@ -243,14 +253,14 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
       )}
       <AttachmentTray att={att} />
       {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), focusEnd())} onClose={() => setVoiceOpen(false)} />}
-      <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />
+      {pickers && pickerScope && <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />}
       <div
         className="rounded-2xl border border-border bg-elevated p-2"
         onDragOver={(e) => e.preventDefault()}
         onDrop={(e) => {
           e.preventDefault();
           const dropped = [...e.dataTransfer.files];
-          if (dropped.length) att.addAssets(dropped);
+          if (dropped.length && pickers) att.addAssets(dropped);
         }}
       >
         <textarea
@@ -265,13 +275,17 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
           className="max-h-[220px] w-full resize-none bg-transparent px-2 py-1 text-sm outline-none"
         />
         <div className="flex items-center gap-2">
-          <button type="button" onClick={() => files.current?.click()} aria-label={t('prompt.attachFile')} title={t('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
-          <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
-          <ReferenceArea kind="style" label={t('prompt.styleReference')} hint={t('prompt.styleHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
-          <ReferenceArea kind="omni" label={t('prompt.characterReference')} hint={t('prompt.characterHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
-          <button type="button" onClick={() => setPicking(true)} className="rounded-full px-2 py-1 text-xs hover:bg-pill" data-testid="use-my-games">{t('refGames.title')}</button>
+          {pickers && (
+            <>
+              <button type="button" onClick={() => files.current?.click()} aria-label={t('prompt.attachFile')} title={t('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
+              <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
+              <ReferenceArea kind="style" label={t('prompt.styleReference')} hint={t('prompt.styleHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
+              <ReferenceArea kind="omni" label={t('prompt.characterReference')} hint={t('prompt.characterHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
+              {pickerScope && <button type="button" onClick={() => setPicking(true)} className="rounded-full px-2 py-1 text-xs hover:bg-pill" data-testid="use-my-games">{t('refGames.title')}</button>}
+            </>
+          )}
           <button type="button" onClick={() => setVoiceOpen(true)} disabled={voiceOpen} aria-label={t('voice.mode')} title={t('voice.mode')} className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40" data-testid="voice-mode">🎙</button>
-          <ModePickers modes={p.modes} />
+          {pickers && <ModePickers modes={p.modes} />}
           {p.developerMode && usage?.window_tokens ? (
             <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />
           ) : null}

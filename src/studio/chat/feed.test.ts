@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanText, feedBlocks, formatDuration, settleEntries, stepClass, waitingLabel, workLine, workSummary, type FeedEntry } from './feed';
+import { cleanText, feedBlocks, formatDuration, runningHelpers, settleEntries, stepClass, waitingLabel, workLine, workSummary, type FeedEntry } from './feed';
 import { withoutFileNames } from './fileNames';
 
 // Texts as the English locale writes them, enough to read the lines.
@@ -109,6 +109,25 @@ describe('waiting label', () => {
     [[], [{ status: 'running' }], true, 'Stopping'],
   ] as const)('%j %j cancelling %s', (entries, helpers, cancelling, want) => {
     expect(waitingLabel(t, entries as readonly FeedEntry[], helpers, cancelling)).toBe(want);
+  });
+});
+
+describe("a run card's helpers still at work", () => {
+  it.each([
+    ['no map', undefined, []],
+    ['a list is not a map', [{ status: 'running' }], []],
+    ['finished, failed and stopped helpers are left out; the map key names a helper without its own', {
+      a: { status: 'completed', description: 'Done already' },
+      b: { status: 'running', description: 'Draw sprites', current_action: 'Painting the hero', started_at: '2026-01-01T10:02:00Z' },
+      c: { status: 'error' },
+      d: { status: 'launching', started_at: '2026-01-01T10:01:00Z', description: '  ' },
+      e: 'not a record',
+    }, [
+      { key: 'd', status: 'launching', description: undefined, current_action: undefined, started_at: '2026-01-01T10:01:00Z' },
+      { key: 'b', status: 'running', description: 'Draw sprites', current_action: 'Painting the hero', started_at: '2026-01-01T10:02:00Z' },
+    ]],
+  ] as const)('%s', (_name, subagents, want) => {
+    expect(runningHelpers(subagents)).toEqual(want);
   });
 });
 

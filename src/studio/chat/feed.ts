@@ -269,14 +269,29 @@ export function workLine(s: WorkSummary, t: T, o: { live: boolean; durationMs?: 
 }
 
 export interface HelperState {
+  key?: string;
   status?: string;
   description?: string;
+  current_action?: string;
+  started_at?: string;
+}
+
+const RUNNING_HELPER = new Set(['running', 'launching']);
+
+/** The helpers still at work, from a run card's `subagents` map, earliest started first. */
+export function runningHelpers(subagents: unknown): HelperState[] {
+  if (!subagents || typeof subagents !== 'object' || Array.isArray(subagents)) return [];
+  const text = (v: unknown) => (typeof v === 'string' && v.trim() ? v : undefined);
+  return Object.entries(subagents as Record<string, unknown>)
+    .filter((e): e is [string, Record<string, unknown>] => !!e[1] && typeof e[1] === 'object' && RUNNING_HELPER.has(String((e[1] as HelperState).status)))
+    .map(([key, h]) => ({ key: text(h.key) ?? key, status: String(h.status), description: text(h.description), current_action: text(h.current_action), started_at: text(h.started_at) }))
+    .sort((a, b) => (a.started_at ?? '').localeCompare(b.started_at ?? ''));
 }
 
 /** The live run's tail line: helpers first, then the newest running tool call, else planning. */
 export function waitingLabel(t: T, entries: readonly FeedEntry[], helpers: readonly HelperState[], cancelling: boolean): string {
   if (cancelling) return t('chat.cancelStopping');
-  const running = helpers.filter((h) => h.status === 'running' || h.status === 'launching');
+  const running = helpers.filter((h) => RUNNING_HELPER.has(h.status ?? ''));
   if (running.length === 1) {
     return running[0].description ? t('chat.waitingOn', { task: running[0].description }) : t('chat.waitingOnHelper');
   }

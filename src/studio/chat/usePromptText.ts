@@ -28,50 +28,61 @@ interface Detail {
   referenceGames?: unknown;
 }
 
-/** `onRestoreGames` receives the reference games that came back with a returned prompt. */
-export function usePromptText(gameId: number, editing: boolean, onRestoreGames?: (games: unknown) => void) {
-  const key = draftKey(gameId);
+const noDraft = {
+  get: (): string | null => null,
+  set: () => undefined,
+  remove: () => undefined,
+};
+
+/**
+ * `onRestoreGames` receives the reference games that came back with a returned prompt.
+ * Without a game nothing is stored: the text starts as `initialText` and lives in memory.
+ */
+export function usePromptText(gameId: number | null, editing: boolean, onRestoreGames?: (games: unknown) => void, initialText = '') {
+  const key = gameId === null ? '' : draftKey(gameId);
+  const store = gameId === null ? noDraft : localStore;
   const restoreGames = useRef(onRestoreGames);
   restoreGames.current = onRestoreGames;
-  const [text, setTextState] = useState(() => localStore.get(key) ?? '');
+  const [text, setTextState] = useState(() => (gameId === null ? initialText : localStore.get(key) ?? ''));
   // The text as last set, for the window events to read outside a render.
   const shown = useRef(text);
   const show = useCallback((value: string) => {
     shown.current = value;
     setTextState(value);
   }, []);
-  const [hold, setHold] = useState<SafetyHold | null>(() => parseHold(localStore.get(blockedKey(key))));
+  const [hold, setHold] = useState<SafetyHold | null>(() => parseHold(store.get(blockedKey(key))));
 
   useEffect(() => {
+    if (gameId === null) return;
     show(localStore.get(key) ?? '');
     setHold(parseHold(localStore.get(blockedKey(key))));
-  }, [key, show]);
+  }, [gameId, key, show]);
 
   const setText = useCallback(
     (value: string) => {
       show(value);
       if (editing) return;
-      if (value) localStore.set(key, value);
-      else localStore.remove(key);
+      if (value) store.set(key, value);
+      else store.remove(key);
     },
-    [key, editing, show],
+    [key, store, editing, show],
   );
 
   useEffect(() => {
-    const mine = (d: Detail) => String(d?.gameId) === String(gameId);
+    const mine = (d: Detail) => gameId !== null && String(d?.gameId) === String(gameId);
     const restore = (e: Event) => {
       const d = (e as CustomEvent<Detail>).detail;
       // A returned prompt comes back whole or not at all: its games belong to its text.
       if (!mine(d) || editing || typeof d.text !== 'string' || shown.current.trim()) return;
       restoreGames.current?.(d.referenceGames);
-      localStore.set(key, d.text);
+      store.set(key, d.text);
       show(d.text);
     };
     const blocked = (e: Event) => {
       const d = (e as CustomEvent<Detail>).detail;
       if (!mine(d) || typeof d.text !== 'string') return;
       const next = holdFor(d.text, typeof d.message === 'string' ? d.message : null);
-      localStore.set(blockedKey(key), JSON.stringify(next));
+      store.set(blockedKey(key), JSON.stringify(next));
       setHold(next);
       if (!shown.current.trim()) show(d.text);
     };
@@ -81,7 +92,7 @@ export function usePromptText(gameId: number, editing: boolean, onRestoreGames?:
       window.removeEventListener(RESTORE_PROMPT_EVENT, restore);
       window.removeEventListener(PROMPT_BLOCKED_EVENT, blocked);
     };
-  }, [gameId, key, editing, show]);
+  }, [gameId, key, store, editing, show]);
 
   const held = holdApplies(hold, text);
   return { text, setText, hold: held ? hold : null };

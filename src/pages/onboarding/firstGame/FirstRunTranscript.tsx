@@ -1,9 +1,10 @@
-// The running session as the new user watches it: their prompt, the newest progress card,
-// the agent's questions as answerable cards, and its notes and replies.
+// The running session as the new user watches it: their prompt, the newest progress card
+// (the studio's run feed, with its live steps and helpers), the agent's questions as
+// answerable cards, and its notices and replies.
 import { useEffect, useMemo, useRef } from 'react';
-import { toChatMessage } from '../../../studio/agent/messages';
 import type { ChatMessage } from '../../../studio/agent/types';
 import { QuestionCard } from '../../../studio/chat/QuestionCard';
+import { RunFeed } from '../../../studio/chat/RunFeed';
 import { SafeMarkdown } from '../../../studio/chat/SafeMarkdown';
 import type { FirstRun } from './firstRun';
 
@@ -25,28 +26,25 @@ export function transcriptRows(messages: readonly ChatMessage[]): ChatMessage[] 
   return messages.filter((m, i) => m.message_type !== 'generation' || i === newest);
 }
 
-function ProgressCard({ message, action }: { message: ChatMessage; action: string | null }) {
-  const summary = typeof message.metadata?.summary === 'string' ? message.metadata.summary : null;
-  return (
-    <div className="rounded-xl border border-neutral-200 p-3 text-sm dark:border-neutral-800" data-testid="first-game-progress">
-      <div className="font-medium">{message.content}</div>
-      {action || summary ? <div className="text-neutral-500">{action ?? summary}</div> : null}
-    </div>
-  );
-}
-
 function Row({ message, run, onAnswer }: { message: ChatMessage; run: FirstRun; onAnswer: FirstRunTranscriptProps['onAnswer'] }) {
   if (message.message_type === 'question') {
     const answered = message.metadata?.answered === true;
     return <QuestionCard message={message} answered={answered} disabled={run.answering || answered} onAnswer={onAnswer} />;
   }
-  if (message.message_type === 'generation') return <ProgressCard message={message} action={run.currentAction} />;
+  if (message.message_type === 'generation') {
+    return (
+      <div className="rounded-xl border border-neutral-200 p-3 dark:border-neutral-800" data-testid="first-game-progress" data-status={String(message.metadata?.status ?? '')}>
+        <RunFeed message={message} gameId={run.gameId} simple={false} />
+      </div>
+    );
+  }
   if (message.role === 'user') return <p className="self-end whitespace-pre-wrap rounded-xl bg-neutral-100 px-3 py-2 text-sm dark:bg-neutral-800">{message.content}</p>;
+  if (message.message_type === 'system') return <p className="text-sm text-neutral-500" data-testid="first-game-notice">{message.content}</p>;
   return <SafeMarkdown text={message.content} />;
 }
 
 export function FirstRunTranscript({ run, emptyText, onAnswer }: FirstRunTranscriptProps) {
-  const rows = useMemo(() => transcriptRows(run.messages.map(toChatMessage)), [run.messages]);
+  const rows = useMemo(() => transcriptRows(run.messages), [run.messages]);
   const box = useRef<HTMLDivElement | null>(null);
   const near = useRef(true);
   useEffect(() => {

@@ -1,6 +1,6 @@
 // /onboarding/first-game: a new user's first game on one page, from a prompt to the
 // playable result, for users the A/B assignment sends here.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -16,11 +16,15 @@ import { FullPageSpinner } from '../../../components/pageFrame';
 import type { PreparedReferences } from '../../explore/conceptReferences';
 import { saveAnswer } from '../onboardingApi';
 import { guidedForkChosen, guidedRunEnded, guidedSeedSubmitted, guidedSkipped, guidedStepViewed, send } from '../onboardingEvents';
+import type { PromptBarHandle } from '../../../studio/chat/PromptBar';
+import type { SendOptions } from '../../../studio/core/dispatch';
 import { AssetsStep } from './AssetsStep';
+import { CommitmentAvatars } from './CommitmentAvatars';
 import { anyBusy, cleanAssetIds } from './firstAssets';
 import { READY_MADE, useFirstGameTexts, type FirstGameTextKey } from './firstGameTexts';
 import { Heading, PRIMARY } from './firstGameUi';
 import { answerPrompt, inputStep, planSource, stepSequence, type FirstStep, type Fork } from './firstRun';
+import { FirstGameComposer } from './FirstGameComposer';
 import { ImageStep } from './ImageStep';
 import { CreatingView, ResultView } from './RunViews';
 import { useAssetUploads } from './useAssetUploads';
@@ -39,11 +43,14 @@ function Guided() {
   const handed = (location.state as { prompt?: unknown } | null)?.prompt;
   const [step, setStep] = useState<FirstStep>('commitment');
   const [fork, setFork] = useState<Fork | null>(null);
-  const [prompt, setPrompt] = useState(typeof handed === 'string' ? handed : '');
+  // The text the composer opens with: the hand-off from onboarding, then the last one sent.
+  const [opening, setOpening] = useState(typeof handed === 'string' ? handed : '');
   const [locked, setLocked] = useState(false);
   const agentT = useAgentText();
-  const { run, start, answer, reset } = useFirstRun();
+  const { run, start, answer, reset } = useFirstRun(agentT);
   const uploads = useAssetUploads();
+  const bar = useRef<PromptBarHandle | null>(null);
+  const setPrompt = (text: string) => bar.current?.fillPrompt(text);
   const [submitting, setSubmitting] = useState(false);
   // Uploads hold the start only on their own step; another fork starts without them.
   const uploadsBusy = step === 'assets' && anyBusy(uploads.files);
@@ -73,18 +80,23 @@ function Guided() {
       setLocked(false);
     }, 380);
   };
-  /** Starts the plan or the build once; a second press while it starts is ignored. */
-  const submit = async (text: string, references: PreparedReferences = NO_REFERENCES) => {
+  /**
+   * Starts the plan or the build once; a second press while it starts is ignored. The bar
+   * empties itself on sending, so a start that does not happen puts the text back.
+   */
+  const submit = async (text: string, barAssetIds: number[] = [], references: PreparedReferences = NO_REFERENCES) => {
     if (submitting || uploadsBusy || !text.trim()) return;
     setSubmitting(true);
+    setOpening(text);
     try {
-      await begin(text.trim(), references);
+      if (!(await begin(text.trim(), barAssetIds, references))) setPrompt(text);
     } finally {
       setSubmitting(false);
     }
   };
-  const begin = async (text: string, references: PreparedReferences = NO_REFERENCES) => {
-    const assetIds = step === 'assets' ? cleanAssetIds(uploads.files) : [];
+  /** False when nothing started and the user stays on this step. */
+  const begin = async (text: string, barAssetIds: number[], references: PreparedReferences): Promise<boolean> => {
+    const assetIds = step === 'assets' ? [...barAssetIds, ...cleanAssetIds(uploads.files)] : barAssetIds;
     const { styleReferenceUrls: styleReferences, omniReferenceUrl } = references;
     send(guidedSeedSubmitted(text, fork));
     if (availability.byDefault) {
@@ -92,16 +104,18 @@ function Guided() {
       try {
         const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, ...(omniReferenceUrl ? { omni_reference_url: omniReferenceUrl } : {}), asset_ids: assetIds, language: i18n.language });
         navigate(`/plan/${plan.id}`, { replace: true });
+        return true;
       } catch {
         toast.error(planT('errors.createFailed'));
+        return false;
       }
-      return;
     }
     void saveAnswer('first_game_run_kind', 'build').catch(() => undefined);
     setStep('creating');
     // The agent's question cards speak the studio's words: have them ready before one arrives.
     void i18n.loadNamespaces('studio');
     void start(text, assetIds, styleReferences, omniReferenceUrl);
+    return true;
   };
   const back = () => {
     if (step === 'fork') setStep('commitment');
@@ -136,7 +150,10 @@ function Guided() {
       {step === 'commitment' ? (
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.commitment.lead')} tail={t('firstGame.commitment.tail')} />
-          <p>{t('firstGame.commitment.join')}</p>
+          <div className="flex items-center gap-3">
+            <CommitmentAvatars />
+            <p>{t('firstGame.commitment.join')}</p>
+          </div>
           <button type="button" className={PRIMARY} onClick={() => setStep('fork')}>
             {t('firstGame.commitment.ready')}
           </button>
@@ -158,17 +175,11 @@ function Guided() {
       {step === 'image' ? (
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
-          <ImageStep emptyText={t('firstGame.image.empty')} failedText={t('firstGame.image.prepareFailed')} submitting={submitting} onStart={submit} />
+          <ImageStep emptyText={t('firstGame.image.empty')} failedText={t('firstGame.image.prepareFailed')} submitting={submitting} onStart={(text, references) => submit(text, [], references)} />
         </section>
       ) : null}
       {step === 'prompt' || step === 'assets' ? (
-        <form
-          className="flex flex-col gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void submit(prompt);
-          }}
-        >
+        <section className="flex flex-col gap-4">
           {step === 'assets' ? (
             <Heading lead={t('firstGame.assets.lead')} tail={t('firstGame.assets.tail')} />
           ) : fork === 'not_sure' ? (
@@ -186,12 +197,16 @@ function Guided() {
               ))}
             </div>
           ) : null}
-          <textarea data-testid="first-game-prompt" value={prompt} rows={3} disabled={uploadsBusy} onChange={(e) => setPrompt(e.target.value)} className="w-full rounded-lg border border-neutral-300 p-3 dark:border-neutral-700 dark:bg-neutral-900" />
-          <button type="submit" className={PRIMARY} disabled={!prompt.trim() || uploadsBusy || submitting}>
-            {availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
-          </button>
+          <FirstGameComposer
+            ref={bar}
+            initialText={opening}
+            submitLabel={availability.byDefault ? t('firstGame.submitPlan') : t('firstGame.submit')}
+            disabled={uploadsBusy}
+            submitting={submitting}
+            onSubmit={(text: string, options: SendOptions) => void submit(text, options.assetIds ?? [])}
+          />
           <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
-        </form>
+        </section>
       ) : null}
       {step === 'creating' ? <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} /> : null}
       {step === 'result' ? (

@@ -1,6 +1,10 @@
 // The guided first game's build, followed by studio polls: its phases, what each poll
-// changes, and the way out when the run never settles.
-import type { PollAnswer, ServerMessage } from '../../../studio/agent/types';
+// changes, and the way out when the run never settles. Messages and the run's live card
+// follow the studio's own merge rules, so the transcript draws what the studio would.
+import { mergeServerMessages } from '../../../studio/agent/messages';
+import { cardMetadata, upsertCard } from '../../../studio/agent/runCard';
+import type { AgentT } from '../../../studio/agent/texts';
+import type { ChatMessage, PollAnswer } from '../../../studio/agent/types';
 
 export type RunPhase = 'idle' | 'dispatching' | 'running' | 'done' | 'failed';
 
@@ -11,9 +15,9 @@ export interface FirstRun {
   status: string | null;
   currentPhase: string | null;
   currentAction: string | null;
-  messages: ServerMessage[];
+  messages: ChatMessage[];
   /** The agent's unanswered question the user is asked to answer. */
-  pendingQuestion: ServerMessage | null;
+  pendingQuestion: ChatMessage | null;
   /** An answer to the pending question is being sent; polling waits for it. */
   answering: boolean;
   since: string | null;
@@ -57,14 +61,14 @@ export function failed(run: FirstRun, code: string, message: string | null): Fir
   return { ...run, phase: 'failed', error: { code, message } };
 }
 
-const isQuestion = (m: ServerMessage) => m.message_type === 'question' && !(m.metadata as { answered?: unknown } | null | undefined)?.answered;
+const isQuestion = (m: ChatMessage) => m.message_type === 'question' && m.metadata?.answered !== true;
 
 /**
  * The question the user is asked: a new one arriving in this poll (even while the run
  * still says generating), else the held one while the run waits for input or an answer
  * is on its way. Any other status means the agent moved on without it.
  */
-function pendingAfter(run: FirstRun, fresh: ServerMessage[], status: string | null): ServerMessage | null {
+function pendingAfter(run: FirstRun, fresh: readonly ChatMessage[], status: string | null): ChatMessage | null {
   const arrived = [...fresh].reverse().find(isQuestion);
   if (arrived) return arrived;
   if (run.answering || status === 'awaiting_input') return run.pendingQuestion ?? [...run.messages].reverse().find(isQuestion) ?? null;
@@ -72,22 +76,27 @@ function pendingAfter(run: FirstRun, fresh: ServerMessage[], status: string | nu
 }
 
 /** What one studio poll changes; an end status ends the run. */
-export function applyPoll(run: FirstRun, answer: PollAnswer, now: number): FirstRun {
+export function applyPoll(run: FirstRun, answer: PollAnswer, now: number, t: AgentT): FirstRun {
   if (run.phase !== 'running') return run;
+  const incoming = answer.new_messages ?? [];
+  const merged = mergeServerMessages(run.messages, incoming);
   const known = new Set(run.messages.map((m) => m.id));
-  const fresh = (answer.new_messages ?? []).filter((m) => !known.has(m.id));
+  const fresh = merged.filter((m) => m.id !== undefined && !known.has(m.id));
   const g = answer.generation;
+  // The live card: the session's generation message with this report's activity and helpers.
+  const messages = g?.session_id ? upsertCard(merged, g.session_id, cardMetadata(g, t), t, () => new Date(now).toISOString()) : merged;
   const delta = (g?.activity_delta ?? []) as { message?: string; op?: number }[];
   const lastAction = delta.length ? (delta[delta.length - 1].message ?? null) : run.currentAction;
   const status = g?.status ?? run.status;
   const progressed = fresh.length > 0 || delta.length > 0 || status !== run.status;
   const phaseName = g?.current_phase ?? g?.phase;
+  const lastFresh = incoming.filter((m) => !known.has(m.id)).at(-1);
   const next: FirstRun = {
     ...run,
-    messages: fresh.length ? [...run.messages, ...fresh] : run.messages,
+    messages,
     pendingQuestion: pendingAfter(run, fresh, status),
     currentPhase: typeof phaseName === 'string' ? phaseName : run.currentPhase,
-    since: fresh.length ? (fresh[fresh.length - 1].created_at ?? run.since) : run.since,
+    since: lastFresh?.created_at ?? run.since,
     cursor: typeof g?.activity_cursor === 'number' ? g.activity_cursor : run.cursor,
     status,
     sessionId: g?.session_id ?? run.sessionId,
@@ -116,7 +125,7 @@ export function answerSent(run: FirstRun): FirstRun {
 /** The answer was taken: every open question is answered and the new session is followed. */
 export function answerTaken(run: FirstRun, sessionId: string | null, now: number): FirstRun {
   if (run.phase !== 'running') return run;
-  const messages = run.messages.map((m) => (isQuestion(m) ? { ...m, metadata: { ...(m.metadata as object | null), answered: true } } : m));
+  const messages = run.messages.map((m) => (isQuestion(m) ? { ...m, metadata: { ...m.metadata, answered: true } } : m));
   return { ...run, messages, answering: false, pendingQuestion: null, status: 'generating', sessionId: sessionId ?? run.sessionId, lastProgressAt: now };
 }
 

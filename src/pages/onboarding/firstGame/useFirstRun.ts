@@ -3,12 +3,16 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, apiPath, seg, withBusyRetry } from '../../../lib/api';
 import { bodyOf } from '../../../lib/api/errors';
+import type { AgentT } from '../../../studio/agent/texts';
 import type { PollAnswer } from '../../../studio/agent/types';
 import { generate } from '../../create/createApi';
 import { answerSent, answerTaken, applyPoll, failed, IDLE_RUN, pollFailed, POLL_MS, stalled, started, type FirstRun } from './firstRun';
 
-export function useFirstRun() {
+/** `t` words the run's live card the way the studio does. */
+export function useFirstRun(t: AgentT) {
   const [run, setRun] = useState<FirstRun>(IDLE_RUN);
+  const words = useRef(t);
+  words.current = t;
   const epoch = useRef(0);
   const current = useRef(run);
   current.current = run;
@@ -75,7 +79,7 @@ export function useFirstRun() {
         if (r.since) params.messages_since = r.since;
         const answer = await api.get<PollAnswer>(apiPath`/games/${seg.id(r.gameId)}/studio-poll/`, { params });
         if (!live || mine !== epoch.current) return;
-        setRun((x) => applyPoll(x, answer, Date.now()));
+        setRun((x) => applyPoll(x, answer, Date.now(), words.current));
       } catch {
         if (!live || mine !== epoch.current) return;
         setRun((x) => pollFailed(x));

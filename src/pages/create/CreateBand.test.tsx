@@ -1,0 +1,59 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
+import { describe, expect, test } from 'vitest';
+import { SEED_KEY } from '../../../web-tests/fixture-server/fixture.mjs';
+import { AuthProvider } from '../../auth/AuthProvider';
+import { createApiClient } from '../../lib/api/client';
+import { createSafeStorage } from '../../lib/storage/safeStorage';
+import { MemoryStorage } from '../../test/memoryStorage';
+import { serveFixtureApi } from '../../test/fixtureApi';
+import { CreateBand } from './CreateBand';
+import { createBandState } from './exploreHandoff';
+import { NewGameComposer } from './NewGameComposer';
+
+const ORIGIN = 'http://127.0.0.1:9';
+serveFixtureApi(ORIGIN);
+
+describe("the create band's hand-off", () => {
+  test.each([
+    ['the prompt is trimmed; a build goes as it is', '  a neon racer \n', { runMode: 'agent', styleRefs: [], assetIds: [] }, { prompt: 'a neon racer', runMode: 'agent', planFirst: false, styleRefs: [], assetIds: [] }],
+    ['plan mode plans first; references, assets and tier go beside it', 'a farm', { runMode: 'plan', styleRefs: ['https://cdn.example/s.webp'], omniRef: 'https://cdn.example/o.webp', assetIds: [4], tier: 'pro' },
+      { prompt: 'a farm', runMode: 'plan', planFirst: true, styleRefs: ['https://cdn.example/s.webp'], omniRef: 'https://cdn.example/o.webp', assetIds: [4], tier: 'pro' }],
+  ])('%s', (_name, text, options, want) => expect(createBandState(text, options)).toEqual(want));
+});
+
+describe('the create band on an occasion page', () => {
+  test('its send opens the create home with the prompt and options as state, and the create home takes them', async () => {
+    const storage = createSafeStorage(() => new MemoryStorage());
+    storage.set('auth_token', SEED_KEY);
+    const api = createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: { log() {}, warn() {}, error() {} } });
+    const seen: unknown[] = [];
+    function CreateHome() {
+      seen.push(useLocation().state);
+      return <NewGameComposer readHandoff />;
+    }
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <AuthProvider api={api} storage={storage}>
+          <MemoryRouter initialEntries={['/play/games-to-play-when-bored']}>
+            <Routes>
+              <Route path="/play/:slug" element={<CreateBand />} />
+              <Route path="/create" element={<CreateHome />} />
+            </Routes>
+          </MemoryRouter>
+        </AuthProvider>
+      </QueryClientProvider>,
+    );
+    const band = await screen.findByTestId('create-band');
+    fireEvent.change(band.querySelector('textarea')!, { target: { value: '  a lighthouse keeper game  ' } });
+    fireEvent.change(screen.getByTestId('run-mode'), { target: { value: 'plan' } });
+    fireEvent.click(await screen.findByTestId('new-game-submit'));
+    await waitFor(() => expect(seen.length).toBeGreaterThan(0));
+    expect(seen[0]).toEqual({ prompt: 'a lighthouse keeper game', runMode: 'plan', planFirst: true, styleRefs: [], assetIds: [] });
+    // The create home's composer reads the hand-off: the prompt in its box, the plan mode picked.
+    await waitFor(() => expect((screen.getByTestId('new-game-prompt') as HTMLTextAreaElement).value).toBe('a lighthouse keeper game'));
+    expect((screen.getByTestId('run-mode') as HTMLSelectElement).value).toBe('plan');
+    expect(screen.queryByTestId('create-band')).toBeNull();
+  });
+});
