@@ -79,7 +79,7 @@ async function startAtLaunchPage(): Promise<void> {
   if (path !== null) window.history.replaceState(window.history.state, '', path);
 }
 
-async function bootPreload(pageAsked: () => void): Promise<void> {
+async function bootPreload(): Promise<void> {
   const signedIn = localStore.get(StorageKey.authToken) !== null;
   // The kit gallery of test bundles has no session.
   const kitPage =
@@ -106,7 +106,6 @@ async function bootPreload(pageAsked: () => void): Promise<void> {
     ]);
   })();
   performance.mark('korvel:page-asked');
-  pageAsked();
   const outcome = await Promise.race([
     work.then(() => 'korvel:boot-ready', () => 'korvel:boot-ready'),
     new Promise<string>((resolve) => setTimeout(() => resolve('korvel:boot-timeout'), BOOT_PRELOAD_LIMIT_MS)),
@@ -114,8 +113,7 @@ async function bootPreload(pageAsked: () => void): Promise<void> {
   performance.mark(outcome);
 }
 
-/** `pageAsked` is called once the page's own code, texts and data are asked for (see startApp); at the latest when boot ends. */
-export async function boot(pageAsked: () => void = () => {}): Promise<void> {
+export async function boot(): Promise<void> {
   const prerender = new URLSearchParams(window.location.search).has('__prerender');
   patchDomForTranslators();
   window.addEventListener('vite:preloadError', (event) => {
@@ -139,9 +137,5 @@ export async function boot(pageAsked: () => void = () => {}): Promise<void> {
   window.addEventListener('dragover', cancel);
   window.addEventListener('drop', cancel);
   if (!prerender) liftInitialLoader();
-  try {
-    await bootPreload(pageAsked);
-  } finally {
-    pageAsked();
-  }
+  await bootPreload();
 }

@@ -41,33 +41,6 @@ describe('start of the page', () => {
   });
 
   it.each([
-    ['asks for it once the boot has asked for the page', true],
-    ['asks for it when the boot ends without saying so', false],
-  ])('the application module: %s, and not before', async (_name, says) => {
-    const container = page();
-    const address = deferred();
-    const rest = deferred();
-    const loadRoot = vi.fn(async () => ({ default: (() => {}) as MountApp }));
-    const started = startApp({
-      boot: async (pageAsked) => {
-        await address.promise;
-        if (says) pageAsked();
-        await rest.promise;
-      },
-      loadRoot,
-      container,
-    });
-    await new Promise((r) => setTimeout(r, 5));
-    expect(loadRoot).not.toHaveBeenCalled();
-    address.resolve();
-    await new Promise((r) => setTimeout(r, 5));
-    expect(loadRoot).toHaveBeenCalledTimes(says ? 1 : 0);
-    rest.resolve();
-    await started;
-    expect(loadRoot).toHaveBeenCalledTimes(1);
-  });
-
-  it.each([
     ['a module that cannot be fetched', new TypeError('Failed to fetch dynamically imported module: /assets/AppRoot-x.js'), CHUNK_ERROR_TEXT, null],
     ['a module that throws while it runs', new Error('boom'), null, APP_ERROR_TITLE],
   ])('without the application (%s) a plain message replaces the loader', async (_name, error, text, title) => {

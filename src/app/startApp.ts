@@ -1,9 +1,7 @@
 // The start of the page: the boot steps, then the React root. The module that holds
 // React's renderer, the router and the providers is loaded in parallel with the boot
 // preload, so its download and compilation overlap the session check and the language
-// files instead of delaying them. It is asked for once the boot has asked for the page's
-// own module, texts and data (on the desktop after the program's launch link arrived):
-// compiling it before would hold that answer back, and with it those requests.
+// files instead of delaying them.
 import { forceReload, importWithRetry, isChunkLoadError, type ReloadDeps } from '../lib/chunkReload';
 import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
@@ -11,8 +9,7 @@ import { removeInitialLoader } from './initialLoader';
 export type MountApp = (container: HTMLElement) => void;
 
 export interface StartDeps {
-  /** Calls `pageAsked` once the page's own loads are asked for (at the latest when it ends). */
-  boot: (pageAsked: () => void) => Promise<void>;
+  boot: () => Promise<void>;
   loadRoot: () => Promise<{ default?: MountApp }>;
   container: HTMLElement;
   /** Retry spacing and reload hooks (tests). */
@@ -20,19 +17,15 @@ export interface StartDeps {
 }
 
 export async function startApp({ boot, loadRoot, container, retry }: StartDeps): Promise<void> {
+  const booted = boot();
   // Retried like a page module; a stale deployment reloads once (the promise then
   // never settles) and a second failure is shown below.
-  let root: Promise<{ default: MountApp }> | null = null;
-  const loadRootOnce = () => {
-    if (root) return root;
-    root = importWithRetry(loadRoot, retry);
-    root.catch(() => {});
-    return root;
-  };
-  await boot(loadRootOnce).catch((error: unknown) => console.error('[app] boot failed', error));
+  const root = importWithRetry(loadRoot, retry);
+  root.catch(() => {});
+  await booted.catch((error: unknown) => console.error('[app] boot failed', error));
   let mount: MountApp;
   try {
-    mount = (await loadRootOnce()).default;
+    mount = (await root).default;
   } catch (error) {
     showStartFailure(container, error);
     return;
