@@ -43,7 +43,7 @@ export function DesktopOfflineScreen({ kind, retrying, secondsLeft, onRetry }: O
 type Phase = 'probing' | 'ok' | 'down';
 
 export function DesktopOfflineGate({ probe = probeApi }: { probe?: () => Promise<boolean> }) {
-  const { connectionProblem } = useAuth();
+  const { connectionProblem, session } = useAuth();
   const [phase, setPhase] = useState<Phase>('probing');
   const [kind, setKind] = useState<OfflineKind>('unreachable');
   const [retrying, setRetrying] = useState(false);
@@ -56,7 +56,9 @@ export function DesktopOfflineGate({ probe = probeApi }: { probe?: () => Promise
     if (running.current || done.current) return;
     running.current = true;
     setRetrying(true);
-    const ok = await probe().catch(() => false);
+    // The first attempt takes the answer of the session's user check when it sent one.
+    const first = attempt.current === 0 ? session.reachedAtStart() : null;
+    const ok = await (first ?? probe()).catch(() => false);
     running.current = false;
     setRetrying(false);
     if (ok) {
@@ -69,7 +71,7 @@ export function DesktopOfflineGate({ probe = probeApi }: { probe?: () => Promise
     setKind(typeof navigator !== 'undefined' && navigator.onLine === false ? 'offline' : 'unreachable');
     setPhase('down');
     setLeft(gateDelayS(attempt.current));
-  }, [probe]);
+  }, [probe, session]);
 
   useEffect(() => {
     if (isDesktop()) void run();

@@ -1,12 +1,16 @@
 // Once the session has loaded, and whenever the signed-in user changes: the server's
 // assignments, then the page's own assignments reported. Address overrides at start.
+// The load goes through the query cache, so a screen asking for a variant meanwhile
+// waits for the same request instead of sending its own.
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { applyAbFromAddress, installAbGlobal, registerAssignments } from '../lib/experiments/experiments';
-import { loadServerAssignments } from '../lib/experiments/useExperiment';
+import { serverAssignmentsQuery } from '../lib/experiments/useExperiment';
 
 export function ExperimentsSync() {
   const { loading, user } = useAuth();
+  const queries = useQueryClient();
   const userId = user?.id ?? null;
   useEffect(() => {
     applyAbFromAddress();
@@ -15,7 +19,8 @@ export function ExperimentsSync() {
   useEffect(() => {
     if (loading) return;
     let live = true;
-    void loadServerAssignments(userId)
+    void queries
+      .fetchQuery(serverAssignmentsQuery(userId))
       .catch(() => undefined)
       .finally(() => {
         if (live) registerAssignments(userId);
@@ -23,6 +28,6 @@ export function ExperimentsSync() {
     return () => {
       live = false;
     };
-  }, [loading, userId]);
+  }, [loading, userId, queries]);
   return null;
 }

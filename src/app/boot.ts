@@ -105,6 +105,7 @@ async function bootPreload(): Promise<void> {
       bridged,
     ]);
   })();
+  performance.mark('korvel:page-asked');
   const outcome = await Promise.race([
     work.then(() => 'korvel:boot-ready', () => 'korvel:boot-ready'),
     new Promise<string>((resolve) => setTimeout(() => resolve('korvel:boot-timeout'), BOOT_PRELOAD_LIMIT_MS)),

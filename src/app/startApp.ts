@@ -31,6 +31,7 @@ export async function startApp({ boot, loadRoot, container, retry }: StartDeps):
     return;
   }
   mount(container);
+  performance.mark('korvel:mounted');
 }
 
 /** Without the application module there is no React: the message is plain DOM. */

@@ -1,3 +1,4 @@
+import { http, HttpResponse } from 'msw';
 import { serveFixtureApi } from '../test/fixtureApi';
 import { SEED_KEY } from '../../web-tests/fixture-server/fixture.mjs';
 import { createApiClient } from '../lib/api/client';
@@ -8,7 +9,7 @@ import { Session, checkUser, INVALID_USER_TEXT } from './session';
 vi.setConfig({ testTimeout: 20_000 });
 
 const ORIGIN = 'http://api.test';
-const { fixture } = serveFixtureApi(ORIGIN);
+const { fixture, server } = serveFixtureApi(ORIGIN);
 
 const quiet = { log() {}, warn() {}, error() {} };
 
@@ -53,6 +54,23 @@ describe('session start', () => {
     expect(state.user?.username ?? null).toBe(user);
     expect(state.connectionProblem).toBe(problem);
     expect(storage.get('auth_token')).toBe(keyAfter);
+  });
+
+  // The desktop's reachability probe at start takes this answer instead of asking again.
+  it.each([
+    { name: 'no key: no check, nothing to take', key: null, answer: null, reached: null },
+    { name: 'a user', key: SEED_KEY, answer: null, reached: true },
+    { name: 'a refusal is an answer', key: 'stale', answer: null, reached: true },
+    { name: 'a server error is an answer', key: SEED_KEY, answer: 503, reached: true },
+    { name: 'a malformed record is an answer', key: SEED_KEY, answer: 'malformed', reached: true },
+    { name: 'no answer at all', key: SEED_KEY, answer: 'network', reached: false },
+  ] as const)('whether the start reached the server: $name', async ({ key, answer, reached }) => {
+    const { session } = setup(key);
+    if (typeof answer === 'number') fixture.script({ path: '/api/users/me/', status: answer });
+    if (answer === 'malformed') server.use(http.get(`${ORIGIN}/api/users/me/`, () => HttpResponse.json({ id: 0 }), { once: true }));
+    if (answer === 'network') server.use(http.get(`${ORIGIN}/api/users/me/`, () => HttpResponse.error(), { once: true }));
+    await session.start();
+    expect(await session.reachedAtStart()).toBe(reached);
   });
 
   it('rejects a malformed user record', () => {

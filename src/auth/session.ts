@@ -66,6 +66,11 @@ function classify(error: unknown): ConnectionProblem {
   return classifyConnection(error) ?? 'unreachable';
 }
 
+function isNoAnswer(error: unknown): boolean {
+  const kind = classifyConnection(error);
+  return kind === 'unreachable' || kind === 'offline';
+}
+
 export class Session {
   private state: SessionState;
   private readonly listeners = new Set<() => void>();
@@ -115,11 +120,21 @@ export class Session {
   }
 
   private started: Promise<void> | null = null;
+  private startReached: Promise<boolean> | null = null;
 
   /** Turns a stored key into the user once per page; keeps the key on server or network trouble. */
   start(): Promise<void> {
     this.started ??= this.runStart();
     return this.started;
+  }
+
+  /**
+   * Whether the start's user check reached the server (any answer counts, a refusal
+   * too), so that a reachability probe at start need not ask again; null when the
+   * start sent no check.
+   */
+  reachedAtStart(): Promise<boolean> | null {
+    return this.startReached;
   }
 
   private async runStart(): Promise<void> {
@@ -129,8 +144,13 @@ export class Session {
       return;
     }
     this.set({ loading: true });
+    const check = this.deps.api.get(apiPath`/users/me/`);
+    this.startReached = check.then(
+      () => true,
+      (error: unknown) => !isNoAnswer(error),
+    );
     try {
-      this.signedIn(await this.fetchUser());
+      this.signedIn(checkUser(await check));
     } catch (error) {
       if (classify(error) === 'signedOut') {
         this.deps.storage.remove(StorageKey.authToken);

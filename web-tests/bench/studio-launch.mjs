@@ -1,7 +1,7 @@
 // Studio launch and idle memory of the desktop program, beside a bare WebKitGTK window.
 //
-//   node web-tests/bench/studio-launch.mjs [launches]   (under X and a session bus:
-//   native/bench/studio_launch.sh provides both)
+//   node web-tests/bench/studio-launch.mjs [launches] [--timeline]   (under X and a
+//   session bus: native/bench/studio_launch.sh provides both)
 //
 // Starts the local development cloud (the demo account and game of `make run`), stores
 // the demo account's key in a temporary home with one set-up launch, then `launches`
@@ -14,7 +14,9 @@
 //   - the anchor korvel-bare-window (one web view with the engine's defaults loading one
 //     static page): from the spawn to its first paint, and its idle memory the same way.
 // The window is driven over WebDriver only to read the page; the automation endpoint
-// is on in the program's launches and not in the anchor's.
+// is on in the program's launches and not in the anchor's. With --timeline, one launch
+// more (not counted, before the others) prints where its time went: the program's log lines (debug level, stamped
+// on arrival) and the page's navigation, marks, paints and requests, in ms from the spawn.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -29,7 +31,8 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const BUILD = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
 const PROGRAM = path.join(BUILD, 'bin', 'korvel-loopback');
 const BARE = path.join(BUILD, 'bin', 'korvel-bare-window');
-const LAUNCHES = Math.max(1, Number(process.argv[2]) || 3);
+const LAUNCHES = Math.max(1, Number(process.argv.slice(2).find((a) => /^[0-9]+$/.test(a))) || 3);
+const TIMELINE = process.argv.includes('--timeline');
 const IDLE_MS = 3000;
 const BENCH_KEY = 'benchkey00000000000000000000000000000001';
 
@@ -43,6 +46,30 @@ const PREVIEW_LOADED = `return new Promise((resolve) => {
   const check = () => (loaded() ? resolve(performance.timeOrigin + performance.now()) : requestAnimationFrame(check));
   check();
 });`;
+
+// The page's own record of the launch, read once the preview has loaded.
+const PAGE_TIMES = `const nav = performance.getEntriesByType('navigation')[0] ?? {};
+return {
+  origin: performance.timeOrigin,
+  nav: ['fetchStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventEnd', 'loadEventEnd'].map((k) => [k, nav[k] ?? null]),
+  marks: performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]),
+  paints: performance.getEntriesByType('paint').map((p) => [p.name, p.startTime]),
+  requests: performance.getEntriesByType('resource').map((r) => [r.name, r.initiatorType, r.startTime, r.responseEnd]),
+};`;
+
+function printTimeline(spawned, lines, page) {
+  const at = (t) => String(Math.round(t)).padStart(6);
+  const rows = lines.map(([t, text]) => [t - spawned, `program  ${text}`]);
+  const rel = (t) => page.origin + t - spawned;
+  for (const [name, t] of page.nav) if (t) rows.push([rel(t), `page     navigation ${name}`]);
+  for (const [name, t] of [...page.marks, ...page.paints]) rows.push([rel(t), `page     ${name}`]);
+  for (const [name, kind, start, end] of page.requests) {
+    rows.push([rel(start), `request  ${kind} ${name.replace(/^[a-z-]+:\/\/[^/]+/, '')} (to ${Math.round(rel(end))}, ${Math.round(end - start)} ms)`]);
+  }
+  rows.sort((a, b) => a[0] - b[0]);
+  console.log('timeline of an extra launch, not counted (ms from the spawn):');
+  for (const [t, text] of rows) console.log(`${at(t)}  ${text}`);
+}
 
 /** Every process below `root` (and root), with RSS and PSS in kB. */
 function processTree(root) {
@@ -84,11 +111,15 @@ async function setUpHome(home) {
   }
 }
 
-async function programLaunch(home) {
+async function programLaunch(home, timeline) {
+  const lines = [];
+  const onLine = timeline ? (text) => lines.push([Date.now(), text]) : null;
+  const env = timeline ? { ...home.env, KORVEL_LOG: 'debug' } : home.env;
   const spawned = Date.now();
-  const w = await launchWindow({ command: PROGRAM, args: [`korvel://studio/${DEMO_GAME_ID}`], env: home.env });
+  const w = await launchWindow({ command: PROGRAM, args: [`korvel://studio/${DEMO_GAME_ID}`], env, onLine });
   try {
     const loadedAt = await poll(() => w.session.execute(PREVIEW_LOADED), { timeout: 90_000, what: 'the demo build in the preview', interval: 50 });
+    if (timeline) printTimeline(spawned, lines, await w.session.execute(PAGE_TIMES));
     await sleep(IDLE_MS);
     return { ms: loadedAt - spawned, procs: processTree(w.program.child.pid) };
   } finally {
@@ -143,10 +174,11 @@ try {
     `Studio launch: korvel-loopback with korvel://studio/${DEMO_GAME_ID} to the demo build loaded in the preview, beside korvel-bare-window (one static page) to its first paint; ${LAUNCHES} launches each after a set-up launch (goals: launch <= 2x, memory <= 1.5x the bare window's)`,
   );
   await setUpHome(home);
+  if (TIMELINE) await programLaunch(home, true);
   const runs = [];
   const bares = [];
   for (let i = 1; i <= LAUNCHES; i++) {
-    const run = await programLaunch(home);
+    const run = await programLaunch(home, false);
     const bare = await bareLaunch(page, bareHome);
     console.log(`launch ${i}: korvel studio with preview loaded ${run.ms.toFixed(0)} ms, bare window first paint ${bare.ms.toFixed(0)} ms`);
     runs.push(run);

@@ -77,7 +77,7 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 }
 
 /** A child in its own process group whose output is kept (last lines) for failures. */
-function startGroup(command, args, env, { echo = false } = {}) {
+function startGroup(command, args, env, { echo = false, onLine = null } = {}) {
   const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   if (child.pid) liveGroups.add(child.pid);
   const lines = [];
@@ -87,6 +87,7 @@ function startGroup(command, args, env, { echo = false } = {}) {
       lines.push(line);
       if (lines.length > 300) lines.shift();
       if (echo) process.stderr.write(`  | ${line}\n`);
+      onLine?.(line);
     }
   };
   child.stdout.on('data', keep);
@@ -129,16 +130,17 @@ export async function endGroup(group, graceMs = 3000) {
 /**
  * Launches `command` (with `--automation` appended to `args`) and opens a WebDriver
  * session on its window. `env` is added to this process's environment (proxies are
- * dropped: everything is on loopback). Gives {session, program, driver, close()}.
+ * dropped: everything is on loopback). `onLine` sees each line of the program's output as
+ * it arrives. Gives {session, program, driver, close()}.
  */
-export async function launchWindow({ command, args = [], env = {}, timeoutMs = 60_000, echo = false }) {
+export async function launchWindow({ command, args = [], env = {}, timeoutMs = 60_000, echo = false, onLine = null }) {
   const inspectorPort = await freePort();
   /** @type {NodeJS.ProcessEnv} */
   const programEnv = { ...process.env, NO_AT_BRIDGE: '1', GSETTINGS_BACKEND: 'memory', KORVEL_LOG_STYLE: 'never', ...env };
   for (const name of PROXY_VARS) delete programEnv[name];
   programEnv.no_proxy = programEnv.NO_PROXY = '127.0.0.1,localhost';
   programEnv.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${inspectorPort}`;
-  const program = startGroup(command, [...args, '--automation'], programEnv, { echo });
+  const program = startGroup(command, [...args, '--automation'], programEnv, { echo, onLine });
   let driver = null;
   const deadline = Date.now() + timeoutMs;
   const fail = async (what) => {

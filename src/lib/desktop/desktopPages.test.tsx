@@ -78,6 +78,29 @@ describe('the offline gate', () => {
       await act(async () => vi.advanceTimersByTimeAsync(120000));
       expect(probe).toHaveBeenCalledTimes(4);
     }, 30000);
+
+    it.each([
+      { name: 'reached: no probe at all', reached: true, shown: false, probes: 0 },
+      { name: 'not reached: the screen, then the probe on schedule', reached: false, shown: true, probes: 1 },
+    ])('the first attempt takes the answer of the user check at start; $name', async ({ reached, shown, probes }) => {
+      const probe = vi.fn(async () => true);
+      const session = new Session({ storage: { get: () => null } as never } as never);
+      vi.spyOn(session, 'getState').mockReturnValue({ user: null, loading: false, connectionProblem: null } as never);
+      vi.spyOn(session, 'reachedAtStart').mockReturnValue(Promise.resolve(reached));
+      render(
+        <QueryClientProvider client={new QueryClient()}>
+          <AuthProvider session={session} bridge={null}>
+            <DesktopOfflineGate probe={probe} />
+          </AuthProvider>
+        </QueryClientProvider>,
+      );
+      await act(async () => {});
+      expect(screen.queryByRole('alertdialog') !== null).toBe(shown);
+      expect(probe).not.toHaveBeenCalled();
+      await tick(5);
+      expect(probe).toHaveBeenCalledTimes(probes);
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    });
   });
 });
 

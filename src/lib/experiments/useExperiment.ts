@@ -3,6 +3,8 @@ import { useQuery } from '@tanstack/react-query';
 import { api } from '../api';
 import { applyServerAssignments, anonymousVisitorId, readOverrides, variant } from './experiments';
 
+const FRESH_MS = 5 * 60_000;
+
 export async function loadServerAssignments(userId: number | null): Promise<Record<string, string>> {
   const anon = anonymousVisitorId();
   const answer = await api.get<{ assignments?: Record<string, string> }>('/users/experiments/active/', {
@@ -12,14 +14,21 @@ export async function loadServerAssignments(userId: number | null): Promise<Reco
   return answer?.assignments ?? {};
 }
 
-export function useExperiment(experiment: string, userId: number | null): string {
+/**
+ * The server's assignments of a user (or of the anonymous visitor) as one query: the
+ * session's load after sign-in and the screens that read a variant share its one request.
+ */
+export function serverAssignmentsQuery(userId: number | null) {
   const anon = anonymousVisitorId();
-  const server = useQuery({
+  return {
     queryKey: ['active-experiments', userId ?? (anon !== 'unstored' ? anon : 'anon')],
     queryFn: () => loadServerAssignments(userId),
-    staleTime: 5 * 60_000,
-    gcTime: 5 * 60_000,
-    refetchOnWindowFocus: false,
-  });
+    staleTime: FRESH_MS,
+    gcTime: FRESH_MS,
+  };
+}
+
+export function useExperiment(experiment: string, userId: number | null): string {
+  const server = useQuery({ ...serverAssignmentsQuery(userId), refetchOnWindowFocus: false });
   return readOverrides()[experiment] ?? server.data?.[experiment] ?? variant(experiment, userId);
 }

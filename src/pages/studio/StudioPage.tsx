@@ -1,7 +1,7 @@
 // The studio at /studio/:gameId (and its /media and /canvas views): one studio context
 // per game, the loading and load-error states, the desktop folder link that lets file
 // sync run, and the layout with its chat and code slots.
-import { lazy, Suspense, useCallback, useRef, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
 import { LoadErrorView } from '../../studio/layout/LoadErrorView';
 import { StudioLayoutProvider, useStudioLayout } from '../../studio/layout/layoutState';
@@ -56,7 +56,18 @@ function StudioAssets({ phone }: { phone: boolean }) {
   return <AssetGallery onAfterSend={showChat} />;
 }
 
-/** The chat column, whose plan rows open the plan view over the game. */
+/** False in the first commit, true from the next one on. */
+function useAfterFirstCommit(): boolean {
+  const [after, setAfter] = useState(false);
+  useEffect(() => setAfter(true), []);
+  return after;
+}
+
+/**
+ * The chat column, whose plan rows open the plan view over the game. It mounts one
+ * commit after the rest of the studio, so the game frame, inserted in the first one,
+ * starts loading while the chat renders instead of after it.
+ */
 function StudioChat({ phone }: { phone: boolean }) {
   // The setters never change, so the rows' actions stay the same across layout changes.
   const { setPreviewTab, setPhoneTab } = useStudioLayout();
@@ -64,7 +75,8 @@ function StudioChat({ phone }: { phone: boolean }) {
     setPreviewTab('plan');
     if (phone) setPhoneTab('preview');
   }, [phone, setPreviewTab, setPhoneTab]);
-  return <StudioChatColumn onOpenPlanView={openPlanView} />;
+  const shown = useAfterFirstCommit();
+  return shown ? <StudioChatColumn onOpenPlanView={openPlanView} /> : null;
 }
 
 function StudioBody({ routeId }: { routeId: number | null }) {
