@@ -3,7 +3,11 @@
 // click on a script in the tree to its first line shown, beside the anchor: opening a
 // second file once the editor is there. Each run also prints where the first open went
 // (page clock, from the click): the editor host rendered, the editor in the page, the
-// first line; and when the editor's script finished downloading, from the workspace shown.
+// first line; and when the editor's script was requested and finished downloading, from the
+// workspace shown.
+// Each run is a cold first open in a fresh page: the run's page is closed before the next
+// one starts, since a page left open keeps working (its TypeScript worker, started by the
+// anchor's .ts file, takes about a core and a half for seconds) and slows the next run.
 // With --trace, one Chromium performance trace per run lands in test-artifacts/.
 //   node web-tests/bench/code-tab.mjs [runs=3] [--trace]
 import { loadavg } from 'node:os';
@@ -45,7 +49,7 @@ async function phasesOf(page) {
     const script = performance.getEntriesByType('resource').find((r) => /\/editor\.api[^/]*\.js$/.test(r.name));
     const from = (t, base) => (t === undefined || base === undefined ? '?' : Math.round(t - base));
     return `host ${from(p.host, p.click)}, editor ${from(p.editor, p.click)}, first line ${from(p.line, p.click)} ms after the click; ` +
-      `editor script downloaded ${from(script?.responseEnd, p.workspace)} ms after the workspace showed, the click came at ${from(p.click, p.workspace)} ms`;
+      `editor script requested ${from(script?.startTime, p.workspace)} and downloaded ${from(script?.responseEnd, p.workspace)} ms after the workspace showed, the click came at ${from(p.click, p.workspace)} ms`;
   });
 }
 
@@ -60,6 +64,7 @@ async function run(h, n) {
   const rig = await openSyncedGame(h, { game: GAME, files: FILES, harness: '_workspace', ready: '[data-testid="sync-pill"][data-kind="ok"]' });
   h.open = open;
   const { page } = rig;
+  const context = page.context();
   try {
     if (TRACE) await h.browser.startTracing(page, { path: path.join(ARTIFACTS, `code-tab-${n}.trace.json`) });
     let started = Date.now();
@@ -74,6 +79,8 @@ async function run(h, n) {
     if (TRACE) await h.browser.stopTracing();
     return { first, next, phases };
   } finally {
+    await context.close().catch(() => {});
+    h.current = h.current.filter((c) => c.context !== context);
     await rig.close();
   }
 }
