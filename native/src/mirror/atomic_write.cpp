@@ -3,9 +3,14 @@
 #include "mirror/rules.hpp"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <vector>
 
 namespace korvel::mirror {
 
@@ -56,21 +61,60 @@ void AtomicWriter::discard() noexcept {
   unlinkat(parent_.fd.get(), temp_name_.c_str(), 0);
 }
 
-void AtomicWriter::write(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_.get(), p, left);
+void AtomicWriter::write(std::string_view bytes) { write(std::span<const std::string_view>(&bytes, 1)); }
+
+void AtomicWriter::write(std::span<const std::string_view> pieces) {
+  if (direct_ && !aligned_for_direct(pieces)) use_cache();
+  std::vector<iovec> iov;
+  iov.reserve(pieces.size());
+  for (auto p : pieces)
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  std::size_t first = 0;
+  while (first < iov.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd_.get(), iov.data() + first, count);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EINVAL && direct_) { // refused uncached after all: nothing was written
+        use_cache();
+        continue;
+      }
       const int err = errno;
       discard();
       throw OsError(err);
     }
-    p += n;
-    left -= size_t(n);
     written_ += std::uint64_t(n);
+    for (auto left = std::size_t(n); left > 0;) { // step past what went out
+      const std::size_t step = std::min(left, iov[first].iov_len);
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + step;
+      iov[first].iov_len -= step;
+      left -= step;
+      if (iov[first].iov_len == 0) ++first;
+    }
+    while (first < iov.size() && iov[first].iov_len == 0) ++first;
+    // A short uncached write leaves an offset the next one cannot start at.
+    if (direct_ && written_ % kDirectAlign != 0) use_cache();
   }
+}
+
+bool AtomicWriter::aligned_for_direct(std::span<const std::string_view> pieces) const {
+  if (written_ % kDirectAlign != 0) return false;
+  for (auto p : pieces)
+    if (reinterpret_cast<std::uintptr_t>(p.data()) % kDirectAlign != 0 || p.size() % kDirectAlign != 0) return false;
+  return true;
+}
+
+bool AtomicWriter::bypass_cache() {
+  if (done_) return false;
+  const int flags = fcntl(fd_.get(), F_GETFL);
+  direct_ = flags >= 0 && fcntl(fd_.get(), F_SETFL, flags | O_DIRECT) == 0;
+  return direct_;
+}
+
+void AtomicWriter::use_cache() noexcept {
+  const int flags = fcntl(fd_.get(), F_GETFL);
+  if (flags >= 0) fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT);
+  direct_ = false;
 }
 
 UniqueFd AtomicWriter::write_back_handle() const {

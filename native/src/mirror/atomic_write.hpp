@@ -17,7 +17,9 @@
 //   w.commit();                      // leaving scope without commit() discards
 #include "mirror/beneath.hpp"
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,17 @@ public:
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
   void write(std::string_view bytes);
+  // Writes the pieces one after another, in as few system calls as the system allows.
+  void write(std::span<const std::string_view> pieces);
+
+  // For long streams: later writes bypass the page cache (O_DIRECT), so a large file
+  // costs the disk's time instead of a copy into fresh cache pages and their write-back.
+  // Such a write goes to the disk only when its offset, its length and each piece's
+  // address are multiples of kDirectAlign; any other write, or one the file system
+  // refuses that way, makes this and later writes go through the cache again. Answers
+  // false when the file system has no such writes. commit() still fsyncs.
+  static constexpr std::size_t kDirectAlign = 4096;
+  bool bypass_cache();
   // For long streams: a second descriptor of the temporary file, for another thread to
   // start its write-back (start_write_back) while this one writes. It stays valid
   // whatever happens to the writer.
@@ -54,6 +67,8 @@ public:
 
 private:
   void discard() noexcept;
+  bool aligned_for_direct(std::span<const std::string_view> pieces) const;
+  void use_cache() noexcept;
 
   fs::path temp_path_;
   ParentDir parent_;
@@ -61,6 +76,7 @@ private:
   UniqueFd fd_;
   std::uint64_t written_ = 0;
   bool done_ = false;
+  bool direct_ = false;
 };
 
 // Starts the disk's write-back of bytes [offset, offset + length) of `fd` without

@@ -6,17 +6,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvel::sync {
 namespace {
 
 // 16 blocks of 1 MiB: enough for the threads to run apart through the disk's pauses,
-// little memory. Write-back is started for each further 16 MiB written.
+// little memory. The writer takes up to 4 ready blocks per call: fewer, larger requests
+// to the disk. Buffered, write-back is started for each further 16 MiB written.
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::size_t kBlocks = 16;
+constexpr std::uint64_t kBlocksPerWrite = 4;
 constexpr std::uint64_t kWriteBackBytes = 16 << 20;
+constexpr std::align_val_t kAlign{mirror::AtomicWriter::kDirectAlign};
+static_assert(kBlockSize % mirror::AtomicWriter::kDirectAlign == 0);
 
 } // namespace
+
+void DownloadSink::AlignedDelete::operator()(char* p) const noexcept { ::operator delete[](p, kAlign); }
 
 DownloadSink::DownloadSink(std::unique_ptr<mirror::AtomicWriter> file) : file_(std::move(file)), blocks_(kBlocks) {}
 
@@ -25,7 +32,7 @@ DownloadSink::~DownloadSink() { stop_workers(); }
 void DownloadSink::append(std::string_view bytes) {
   while (!bytes.empty()) {
     Block& b = filling();
-    if (!b.data) b.data = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    if (!b.data) b.data.reset(static_cast<char*>(::operator new[](kBlockSize, kAlign)));
     const std::size_t n = std::min(bytes.size(), kBlockSize - b.size);
     std::memcpy(b.data.get() + b.size, bytes.data(), n);
     b.size += n;
@@ -38,11 +45,13 @@ void DownloadSink::append(std::string_view bytes) {
 // waits until the next block is free to fill.
 void DownloadSink::publish() {
   if (!hasher_.joinable()) {
-    try {
-      write_back_fd_ = file_->write_back_handle();
-      flusher_ = std::thread([this] { start_write_backs(); });
-    } catch (const std::exception&) {
-      // No descriptor or thread to spare: commit()'s fsync does all the write-back.
+    if (!file_->bypass_cache()) { // buffered writes: start their write-back as they go
+      try {
+        write_back_fd_ = file_->write_back_handle();
+        flusher_ = std::thread([this] { start_write_backs(); });
+      } catch (const std::exception&) {
+        // No descriptor or thread to spare: commit()'s fsync does all the write-back.
+      }
     }
     hasher_ = std::thread([this] { hash_blocks(); });
     writer_ = std::thread([this] { write_blocks(); });
@@ -67,7 +76,7 @@ std::string DownloadSink::finish() {
     const Block& b = filling();
     if (b.size > 0) {
       hash_.update(b.data.get(), b.size);
-      write_block(b);
+      write_out(published_, 1);
       if (write_failure_) throw_write_failure();
     }
     return hash_.hex();
@@ -106,16 +115,18 @@ void DownloadSink::write_blocks() {
   for (;;) {
     changed_.wait(l, [this] { return cancelled_ || closed_ || written_ < published_; });
     if (cancelled_ || written_ == published_) return;
-    const Block& b = blocks_[written_ % blocks_.size()];
-    const std::size_t size = b.size;
+    const std::uint64_t first = written_;
+    const std::uint64_t count = std::min(published_ - first, kBlocksPerWrite);
+    std::size_t size = 0;
+    for (std::uint64_t i = first; i < first + count; ++i) size += blocks_[i % blocks_.size()].size;
     l.unlock();
-    write_block(b);
+    write_out(first, count);
     l.lock();
     if (write_failure_) {
       changed_.notify_all();
       return;
     }
-    ++written_;
+    written_ += count;
     bytes_written_ += size;
     changed_.notify_all();
   }
@@ -151,10 +162,16 @@ void DownloadSink::start_write_backs() {
   }
 }
 
-// Runs on one thread at a time (the writer, or the caller when there is none).
-void DownloadSink::write_block(const Block& block) {
+// Writes blocks [first, first + count) of the ring in one call. Runs on one thread at a
+// time (the writer, or the caller when there is none).
+void DownloadSink::write_out(std::uint64_t first, std::uint64_t count) {
+  std::string_view pieces[kBlocksPerWrite];
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const Block& b = blocks_[(first + i) % blocks_.size()];
+    pieces[i] = std::string_view(b.data.get(), b.size);
+  }
   try {
-    file_->write(std::string_view(block.data.get(), block.size));
+    file_->write(std::span<const std::string_view>(pieces, count));
   } catch (const std::exception& e) {
     std::lock_guard l(mutex_);
     write_failure_ = e.what();

@@ -1,11 +1,14 @@
 #pragma once
 // Where a download's body goes as it streams: into the SHA-256 and into the temporary
 // file. The receiving thread only copies each chunk into a small ring of blocks; one
-// worker hashes the blocks, another writes them, and a third starts the disk's
-// write-back of what was written (which can wait for the disk's queue), so the network,
-// the hash and the disk work at the same time instead of one after another. A body
-// that fits one block is hashed and written on the caller's thread and starts no
-// worker.
+// worker hashes the blocks and another writes them, so the network, the hash and the
+// disk work at the same time instead of one after another. The writer sends the blocks
+// straight to the disk, past the page cache (filling fresh cache pages costs more than
+// the disk's own time for large files, and the final fsync then has little left to
+// do), several blocks per call when they are ready. Where the file system has no such
+// writes, a third worker starts the write-back of what was written instead (which can
+// wait for the disk's queue). A body that fits one block is hashed and written on the
+// caller's thread and starts no worker.
 //
 //   DownloadSink sink(std::make_unique<mirror::AtomicWriter>(root, target));
 //   sink.append(chunk);            // for each chunk, as it arrives
@@ -44,8 +47,12 @@ public:
   void commit();
 
 private:
+  // Aligned for writes that bypass the page cache.
+  struct AlignedDelete {
+    void operator()(char* p) const noexcept;
+  };
   struct Block {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], AlignedDelete> data;
     std::size_t size = 0;
   };
 
@@ -53,7 +60,7 @@ private:
   void publish();
   void hash_blocks();
   void write_blocks();
-  void write_block(const Block& block);
+  void write_out(std::uint64_t first, std::uint64_t count);
   void start_write_backs();
   void stop_workers() noexcept;
   [[noreturn]] void throw_write_failure();
