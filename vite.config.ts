@@ -2,6 +2,7 @@
 import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
@@ -141,5 +142,9 @@ export default defineConfig({
     // Several tests import a large page module on first use; on a busy two-core machine that
     // alone can pass the default 5 s. A hung test still fails, only later.
     testTimeout: 20_000,
+    // Vitest's default keeps one core for its main process, which leaves a two-core
+    // machine one worker; the main process only collects results, so two cores get two
+    // workers. Larger machines keep the default (the cores this process may run on, less one).
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });
