@@ -38,68 +38,41 @@ fi
 status=0
 # JOBS (from make) bounds how many test programs run at once; default: the core count.
 jobs="${JOBS:-$(nproc)}"
-
-# Suites that share nothing run side by side: the first of a stage in the foreground,
-# the others started before it with `beside`, their output printed whole by `finish`.
-# KORVEL_SERIAL_SUITES=1 runs every suite one after the other, in the order written.
-serial="${KORVEL_SERIAL_SUITES:-0}"
-beside_runs=()
-beside() { # beside NAME LABEL FUNCTION
-  if [ "$serial" = 1 ]; then
-    beside_runs+=("$1|$2|$3|")
-  else
-    "$3" >"test-artifacts/$1.log" 2>&1 &
-    pids+=($!)
-    beside_runs+=("$1|$2|$3|$!")
-  fi
-}
-finish() {
-  local run name label fn pid run_status
-  for run in "${beside_runs[@]}"; do
-    IFS='|' read -r name label fn pid <<<"$run"
-    if [ -z "$pid" ]; then
-      echo "== $label"
-      "$fn" || status=1
-      continue
-    fi
-    run_status=0
-    wait "$pid" || run_status=$?
-    forget_pid "$pid"
-    echo "== $label"
-    cat "test-artifacts/$name.log"
-    [ "$run_status" = 0 ] || status=1
-  done
-  beside_runs=()
-}
-
 # Test waits are failure bounds; stretch them on shared machines and under sanitizers.
-native_tests() {
-  KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-2}" ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs"
-}
-sanitizer_tests() {
-  KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$jobs" -L core
-}
-window_tests() { npm run --silent test:window; }
-
-# The two native trees' suites leave the cores mostly idle (the window tests of the
-# release tree take the X display one at a time) and share no files, ports or bus
-# names, so they run beside each other and beside the web's lint.
-beside sanitizer-tests "native tests under ASan/UBSan" sanitizer_tests
-[ -f package.json ] && beside lint "lint" scripts/lint.sh
 echo "== native tests"
-native_tests || status=1
-finish
+KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-2}" ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs" || status=1
+echo "== native tests under ASan/UBSan"
+KORVEL_TEST_TIME_SCALE="${KORVEL_TEST_TIME_SCALE:-4}" \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure --timeout 300 -j "$jobs" -L core || status=1
 if [ -f package.json ]; then
+  echo "== lint"
+  scripts/lint.sh || status=1
   echo "== web unit tests"
   npm run --silent test:unit || status=1
   # The browser suites (Chromium, servers on free loopback ports) and the window suites
   # (the real program, korvel-loopback, on its own fixed ports under the X display) share
-  # nothing either.
-  [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ] && beside window-tests "window tests" window_tests
+  # nothing, so they run side by side; the window suites' output is shown whole when
+  # they end. KORVEL_SERIAL_SUITES=1 runs them one after the other instead.
+  window=0
+  [ -x build/bin/korvel-loopback ] && [ -n "${DISPLAY:-}" ] && window=1
+  window_pid=""
+  if [ "$window" = 1 ] && [ "${KORVEL_SERIAL_SUITES:-0}" != 1 ]; then
+    npm run --silent test:window >test-artifacts/window-tests.log 2>&1 & window_pid=$!
+    pids+=("$window_pid")
+  fi
   echo "== browser tests"
   npm run --silent test:browser || status=1
-  finish
+  if [ -n "$window_pid" ]; then
+    window_status=0
+    wait "$window_pid" || window_status=$?
+    forget_pid "$window_pid"
+    echo "== window tests"
+    cat test-artifacts/window-tests.log
+    [ "$window_status" = 0 ] || status=1
+  elif [ "$window" = 1 ]; then
+    echo "== window tests"
+    npm run --silent test:window || status=1
+  fi
 fi
 exit $status
