@@ -7,12 +7,13 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 
 // The folders of src/ from the bottom up; a folder imports only from folders below it.
-// A feature folder may use another feature folder, but never the app around them, and
-// import-x/no-cycle keeps those uses free of cycles.
+// The feature folders are ordered too, so two of them never use each other: what both
+// need lives in the lower one (or further down). import-x/no-cycle keeps the modules
+// free of cycles.
 //   lib         API client, storage, texts, desktop bridge, sync, telemetry
 //   components  the kit and the page frame pieces
 //   auth        session, sign-in panels and texts
-//   features    games, player, planChat, studio, shell, pages, entry
+//   features    player < shell < studio < games < planChat < pages < entry
 //   dev         test pages carried only by test bundles
 //   app         providers, routes, the page table, boot; App.tsx picks app or test page
 //   main.tsx    the entry
@@ -20,7 +21,13 @@ const layers = [
   ['lib'],
   ['components'],
   ['auth'],
-  ['games', 'player', 'planChat', 'studio', 'shell', 'pages', 'entry'],
+  ['player'],
+  ['shell'],
+  ['studio'],
+  ['games'],
+  ['planChat'],
+  ['pages'],
+  ['entry'],
   ['dev'],
   ['app', 'App.tsx'],
   ['main.tsx'],

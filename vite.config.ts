@@ -2,8 +2,10 @@
 import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { inlineModuleBlocks } from './scripts/inline-module-blocks.mjs';
 
 const require = createRequire(import.meta.url);
 const page = (name: string) => fileURLToPath(new URL(`./${name}`, import.meta.url));
@@ -90,6 +92,15 @@ function preloadAppRoot(rootModule: RegExp): Plugin {
   };
 }
 
+// The pages' inline scripts are blocks of our own modules, written in before Vite reads
+// the pages (in the dev server too), so each function has one source.
+function pageModuleBlocks(): Plugin {
+  return {
+    name: 'korvel-page-module-blocks',
+    transformIndexHtml: { order: 'pre', handler: (html) => inlineModuleBlocks(html) },
+  };
+}
+
 // The code editor writes HTML strings with inline style attributes, which the page
 // policy refuses. Its HTML writes go through helpers that apply those styles through
 // the CSSOM instead; a write the rewrite does not recognise fails the build, so a new
@@ -118,7 +129,7 @@ function editorStyleAttributes(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), editorStyleAttributes(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
+  plugins: [pageModuleBlocks(), react(), editorStyleAttributes(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
   resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',
@@ -126,7 +137,8 @@ export default defineConfig({
     sourcemap: false,
     // Two pages: the application's entry page and the auth bridge that games on their
     // own addresses frame. Their inline scripts are allowed by hash, so both must reach
-    // dist/ byte for byte as written (Vite leaves classic inline scripts alone).
+    // dist/ byte for byte as written once their module blocks are in (Vite leaves classic
+    // inline scripts alone).
     rolldownOptions: {
       input: { index: page('index.html'), 'auth-bridge': page('auth-bridge.html') },
       output: {
@@ -141,5 +153,9 @@ export default defineConfig({
     // Several tests import a large page module on first use; on a busy two-core machine that
     // alone can pass the default 5 s. A hung test still fails, only later.
     testTimeout: 20_000,
+    // Vitest's default keeps one core for its main process, which leaves a two-core
+    // machine one worker; the main process only collects results, so two cores get two
+    // workers. Larger machines keep the default (the cores this process may run on, less one).
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });

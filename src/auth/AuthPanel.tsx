@@ -5,11 +5,12 @@ import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { productEvent, anonymousId } from '../lib/telemetry';
 import { startProviderSignIn, type Provider } from '../lib/desktop/openExternal';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { Button, Field, Input, Pill } from '../components/kit';
-import { LocalLink } from '../components/pageFrame';
+import { Pill } from '../components/kit';
 import { useAuth } from './AuthProvider';
 import { authErrorMessage, english, isPendingVerification, type Translate } from './errorMessage';
 import { clearReturnPath, markOAuthPending, saveReturnPath } from './returnPath';
+import { ChooseStep } from './AuthChooseStep';
+import { FormStep } from './AuthFormStep';
 import { useAuthTexts } from './texts';
 import { captureSignupStep } from '../lib/telemetry/signupSteps';
 
@@ -30,7 +31,6 @@ export interface AuthPanelProps {
 }
 
 /** Lower case, only a-z, 0-9 and "_". */
-export const cleanUsername = (text: string) => text.toLowerCase().replace(/[^a-z0-9_]/g, '');
 
 export function signupProblem(username: string, password: string, confirm: string, tr: Translate = english): string | null {
   if (!username) return tr('error.usernameRequired');
@@ -208,75 +208,29 @@ export function AuthPanel(props: AuthPanelProps) {
       <StepHeight reduce={reduceMotion}>
         <motion.div key={step} initial={reduceMotion ? false : { opacity: 0, y: 6 }} animate={{ opacity: 1, y: 0 }} transition={{ duration: STEP_SECONDS }}>
           {step === 'choose' ? (
-            <form className="flex flex-col gap-3" onSubmit={chooseEmail}>
-              <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => void startProvider('google')} sem="auth.provider.google">
-                {t('panel.google')}
-                {badge('google')}
-              </Button>
-              <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => void startProvider('discord')} sem="auth.provider.discord">
-                {t('panel.discord')}
-                {badge('discord')}
-              </Button>
-              <div className="text-center text-sm text-fg-secondary">{t('panel.or')}</div>
-              <Field
-                label={
-                  <>
-                    {t(signup ? 'panel.email' : 'panel.usernameOrEmail')}
-                    {badge('email')}
-                  </>
-                }
-              >
-                <Input
-                  data-autofocus
-                  type={signup ? 'email' : 'text'}
-                  name={signup ? 'email' : 'username'}
-                  autoComplete={signup ? 'email' : 'username'}
-                  placeholder={t(signup ? 'panel.emailPlaceholder' : 'panel.usernameOrEmailPlaceholder')}
-                  value={first}
-                  onChange={(e) => setFirst(e.target.value)}
-                />
-              </Field>
-              <Button type="submit" variant="primary" fullWidth sem="auth.email.continue">
-                {t('panel.continue')}
-              </Button>
-            </form>
+            <ChooseStep
+              signup={signup}
+              first={first}
+              busy={busy !== null}
+              t={t}
+              badge={badge}
+              onFirst={setFirst}
+              onProvider={(provider) => void startProvider(provider)}
+              onChooseEmail={chooseEmail}
+            />
           ) : (
-            <form className="flex flex-col gap-3" onSubmit={submit}>
-              {signup ? (
-                <>
-                  <Field label={t('panel.email')}>
-                    <Input type="email" name="email" value={first} onChange={(e) => setFirst(e.target.value)} />
-                  </Field>
-                  <Field label={t('panel.username')}>
-                    <Input name="username" placeholder={t('panel.usernamePlaceholder')} maxLength={30} value={username} onChange={(e) => setUsername(cleanUsername(e.target.value))} />
-                  </Field>
-                  <Field label={t('panel.password')}>
-                    <Input type="password" name="password1" autoComplete="new-password" placeholder={t('panel.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
-                  </Field>
-                  <Field label={t('panel.confirmPassword')}>
-                    <Input type="password" name="password2" autoComplete="new-password" placeholder={t('panel.confirmPasswordPlaceholder')} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
-                  </Field>
-                </>
-              ) : (
-                <>
-                  <Field label={t('panel.usernameOrEmail')}>
-                    <Input name="username" autoComplete="username" value={first} onChange={(e) => setFirst(e.target.value)} />
-                  </Field>
-                  <Field label={t('panel.password')}>
-                    <Input type="password" name="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
-                  </Field>
-                  <LocalLink to="/forgot-password" className="text-sm underline">
-                    {t('panel.forgotPassword')}
-                  </LocalLink>
-                </>
-              )}
-              <Button type="submit" variant="primary" fullWidth disabled={busy !== null} loading={busy === 'form'}>
-                {t(signup ? 'panel.createAccount' : 'panel.signIn')}
-              </Button>
-              <Button variant="ghost" size="sm" onClick={() => setStep('choose')}>
-                {t('panel.backToOptions')}
-              </Button>
-            </form>
+            <FormStep
+              signup={signup}
+              first={first}
+              username={username}
+              password={password}
+              confirm={confirm}
+              busy={busy}
+              t={t}
+              set={{ first: setFirst, username: setUsername, password: setPassword, confirm: setConfirm }}
+              onSubmit={submit}
+              onBack={() => setStep('choose')}
+            />
           )}
         </motion.div>
       </StepHeight>

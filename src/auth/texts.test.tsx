@@ -6,7 +6,7 @@ import { I18nextProvider, initReactI18next } from 'react-i18next';
 import { MemoryRouter } from 'react-router-dom';
 import { FRAME_TEXTS } from '../lib/i18n/commonTexts';
 import { fillText, useTexts } from '../lib/i18n/useTexts';
-import NotFoundPage from '../pages/NotFoundPage';
+import NotFoundPage from '../components/NotFoundPage';
 import { authErrorMessage, messageFromBody } from './errorMessage';
 import { oauthErrorText } from './oauthErrors';
 import { AUTH_TEXTS } from './texts';

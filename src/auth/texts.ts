@@ -133,3 +133,4 @@ export interface AuthText {
 
 export const useAuthTexts = (options?: { suspense?: boolean }) =>
   useTexts<AuthTextKey>('auth', AUTH_TEXTS, options);
+export type AuthTexts = ReturnType<typeof useAuthTexts>;

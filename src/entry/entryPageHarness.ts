@@ -1,9 +1,10 @@
 // Loads the real entry page source into a fresh jsdom window at a given address and
-// runs its inline scripts exactly as a browser would, with the build settings from .env
-// filled in the way Vite fills them.
+// runs its inline scripts exactly as a browser would, with its module blocks written in
+// and the build settings from .env filled in the way the build does both.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { JSDOM } from 'jsdom';
+import { inlineModuleBlocks } from '../../scripts/inline-module-blocks.mjs';
 
 export const repoRoot = path.resolve(__dirname, '../..');
 
@@ -51,7 +52,7 @@ export interface LoadedPage {
 }
 
 export function loadPage(opts: PageOptions): LoadedPage {
-  let html = withBuildSettings(readRepoFile(opts.page ?? 'index.html'));
+  let html = withBuildSettings(inlineModuleBlocks(readRepoFile(opts.page ?? 'index.html')));
   if (opts.htmlAttributes) html = html.replace('<html lang="en">', `<html lang="en" ${opts.htmlAttributes}>`);
   const timers: LoadedPage['timers'] = [];
   const idle: LoadedPage['idle'] = [];

@@ -1,5 +1,5 @@
-// Decides whether outside analytics services may start. The entry page runs a
-// byte-identical copy of the marked block before any analytics code loads, and the
+// Decides whether outside analytics services may start. The entry page runs the marked
+// block (written into the page at build time) before any analytics code loads, and the
 // application reads the same answer through this module.
 
 /* analytics-gate:start */

@@ -1,7 +1,7 @@
 // The site half of the auth bridge: a game served on its own address (a one-label
 // subdomain of the site) embeds /auth-bridge.html in a hidden frame and asks it for
-// the sign-in token and the guest id it cannot read itself. The page runs a
-// byte-identical copy of the marked block; the verification of the asking origin is
+// the sign-in token and the guest id it cannot read itself. The page runs the marked
+// block, written into it at build time; the verification of the asking origin is
 // the whole security of the exchange, so an origin that fails any step gets no answer.
 
 /* auth-bridge:start */

@@ -1,6 +1,6 @@
 // Takes a sign-in token out of an /oauth-callback address before anything else can
-// read the address (analytics record full URLs). The entry page runs a byte-identical
-// copy of the marked block as its first inline script; a unit test keeps them equal.
+// read the address (analytics record full URLs). The entry page's first inline script is the
+// marked block, written into the page at build time.
 
 /* oauth-scrub:start */
 function korvelScrubOAuthToken(win) {

@@ -1,6 +1,6 @@
 // Decides whether the advertising pixel may start: never without analytics, never off
 // the site's own hosts, never inside a frame and never for European time zones. The
-// entry page runs a byte-identical copy of the marked block.
+// entry page runs the marked block, written into the page at build time.
 
 /* pixel-gate:start */
 var KORVEL_EU_ZONES = [

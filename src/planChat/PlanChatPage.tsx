@@ -6,7 +6,7 @@ import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { parseRouteId } from '../games/rules';
 import { statusOf, bodyOf } from '../lib/api/errors';
 import { readOverrides } from '../lib/experiments/experiments';
-import NotFoundPage from '../pages/NotFoundPage';
+import NotFoundPage from '../components/NotFoundPage';
 import { FullPageSpinner, PageTitle } from '../components/pageFrame';
 import { usePlanChatAvailability } from './availability';
 import { usePlanChatTexts } from './planChatTexts';

@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 're
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
 import { Markdown } from '../components/Markdown';
-import { uploadReferenceImage } from '../pages/create/createApi';
+import { uploadReferenceImage } from '../lib/uploads/referenceImage';
 import { keyIntent } from '../studio/chat/promptRules';
 import { useSendKey } from '../studio/chat/usePromptText';
 import { usePlanChatTexts } from './planChatTexts';

@@ -1,6 +1,6 @@
 // For users who may read plans but not chat in them: one card that takes the plan on
 // into the studio, to keep planning there or to build it.
-import { studioHandoff } from '../pages/create/studioHandoff';
+import { studioHandoff } from '../studio/studioHandoff';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import type { BuildHold } from './buildHold';
 import { PlanBuildAction } from './PlanBuildAction';

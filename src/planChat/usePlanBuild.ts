@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
-import { isCoarsePointer } from '../pages/create/createApi';
+import { isCoarsePointer } from '../lib/coarsePointer';
 import { safetyRefusal } from '../studio/agent/failures';
 import { USAGE_KEY } from './availability';
 import { readHold, writeHold, type BuildHold } from './buildHold';

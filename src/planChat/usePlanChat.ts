@@ -3,7 +3,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTexts } from '../lib/i18n/useTexts';
-import { warnLeftOutImages } from '../pages/create/leftOutImages';
+import { warnLeftOutImages } from '../studio/agent/leftOutImages';
 import { AGENT_TEXTS, type AgentTextKey } from '../studio/agent/texts';
 import { fetchPlan } from './plansApi';
 import { PlanStreamError, streamPlanMessage } from './planStream';

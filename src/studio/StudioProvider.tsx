@@ -9,7 +9,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useAuth } from '../auth/AuthProvider';
 import { notifyBuildFinished } from '../lib/desktop/desktopShell';
 import { funnelId, funnelStep, productEvent, startFunnel } from '../lib/telemetry';
-import { isCoarsePointer } from '../pages/create/createApi';
+import { isCoarsePointer } from '../lib/coarsePointer';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
 import { useTranslation } from 'react-i18next';
 import { localStore, sessionStore } from '../lib/storage/safeStorage';

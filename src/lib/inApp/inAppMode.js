@@ -1,6 +1,6 @@
 // The mobile application announces itself with "KorvelApp/<digit>" in its user agent;
 // its lean game host lives under /app-host/<game>. The entry page's analytics gate runs
-// a byte-identical copy of the marked block.
+// the marked block, written into the page at build time.
 
 /* in-app-mode:start */
 function korvelInAppMode(userAgent, pathname) {

@@ -23,7 +23,7 @@ import { uploadConceptImage, usableImageAddress } from './conceptImage';
 import { EXAMPLE_PROMPT_KEYS, useWorkshopTexts } from './createTexts';
 import { createBandState, readHandoff } from './exploreHandoff';
 import { OpenPlanStrip } from './OpenPlanStrip';
-import { studioHandoff } from './studioHandoff';
+import { studioHandoff } from '../../studio/studioHandoff';
 import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
 import { useTypingPlaceholder } from './useTypingPlaceholder';
 

@@ -1,6 +1,6 @@
 // A concept image handed over by address, turned into a file for the reference upload.
 // Only an image of at most 5 MiB from an https (or this page's own) address is taken.
-import { uploadReferenceImage } from './createApi';
+import { uploadReferenceImage } from '../../lib/uploads/referenceImage';
 
 export const CONCEPT_IMAGE_MAX_BYTES = 5 * 1024 * 1024;
 

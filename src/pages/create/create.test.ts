@@ -4,8 +4,8 @@ import { englishAgentT } from '../../studio/agent/texts';
 import { conceptFileName, fetchConceptImage, usableImageAddress } from './conceptImage';
 import { readHandoff, writePendingHandoff } from './exploreHandoff';
 import { buildPills, conceptLabel, EXAMPLE_IDEAS, seededShuffle, storyIndex } from './ideas';
-import { leftOutImagesText } from './leftOutImages';
-import { readStudioHandoff, studioHandoff } from './studioHandoff';
+import { leftOutImagesText } from '../../studio/agent/leftOutImages';
+import { readStudioHandoff, studioHandoff } from '../../studio/studioHandoff';
 
 const memoryStore = () => createSafeStorage(() => null);
 

@@ -1,4 +1,4 @@
-// The create home's calls: the automatic router, reference uploads and concepts.
+// The create home's calls: the automatic router and the concepts.
 import { api, withBusyRetry } from '../../lib/api';
 import type { Concept } from './ideas';
 
@@ -32,18 +32,7 @@ export function generate(body: GenerateBody): Promise<GenerateAnswer> {
   return withBusyRetry(() => api.post<GenerateAnswer>('/games/generate/', body, { timeout: 75_000, quiet503: true }));
 }
 
-export async function uploadReferenceImage(file: File, type: 'style' | 'omni'): Promise<string> {
-  const form = new FormData();
-  form.append('image', file);
-  form.append('reference_type', type);
-  const answer = await api.post<{ image_url?: string }>('/games/upload-reference-image/', form);
-  if (typeof answer?.image_url !== 'string') throw new Error('upload answer without image_url');
-  return answer.image_url;
-}
-
 export async function fetchConcepts(): Promise<Concept[]> {
   const body = await api.get<{ concepts?: Concept[] }>('/games/explore-concepts/');
   return (body?.concepts ?? []).filter((c) => typeof c?.src === 'string' && c.src !== '' && typeof c.prompt === 'string');
 }
-
-export const isCoarsePointer = () => typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;

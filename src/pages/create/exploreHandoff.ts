@@ -2,8 +2,8 @@
 // state or in session storage. Router state wins; a storage value is removed when it is
 // read and also when the same key came in router state.
 import { sessionStore, StorageKey, type SafeStorage } from '../../lib/storage';
+import type { RunMode } from '../../studio/studioHandoff';
 
-export type RunMode = 'agent' | 'plan' | 'loop';
 const RUN_MODES: readonly string[] = ['agent', 'plan', 'loop'];
 
 export interface Handoff {

@@ -12,10 +12,11 @@ import { createPlan } from '../../planChat/plansApi';
 import { PLAN_CHAT_TEXTS, type PlanChatTextKey } from '../../planChat/planChatTexts';
 import { safetyRefusal } from '../../studio/agent/failures';
 import { AGENT_TEXTS, type AgentTextKey } from '../../studio/agent/texts';
-import { generate, isCoarsePointer, type GenerateAnswer } from './createApi';
-import type { RunMode } from './exploreHandoff';
-import { warnLeftOutImages } from './leftOutImages';
-import { studioHandoff } from './studioHandoff';
+import { isCoarsePointer } from '../../lib/coarsePointer';
+import { generate, type GenerateAnswer } from './createApi';
+import type { RunMode } from '../../studio/studioHandoff';
+import { warnLeftOutImages } from '../../studio/agent/leftOutImages';
+import { studioHandoff } from '../../studio/studioHandoff';
 
 export type ComposerMode = RunMode | 'auto';
 export type ComposerStatus = 'idle' | 'submitting' | 'thinking' | 'guide';

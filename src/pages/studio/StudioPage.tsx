@@ -12,7 +12,7 @@ import { useIsPhone } from '../../studio/layout/useIsPhone';
 import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
 import { useStudioManage } from '../../studio/layout/useStudioManage';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
-import { readStudioHandoff } from '../create/studioHandoff';
+import { readStudioHandoff } from '../../studio/studioHandoff';
 
 // The first view is the chat and the game; the tools load when they are first shown, so
 // the preview frame starts without waiting for their code.

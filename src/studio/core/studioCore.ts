@@ -12,6 +12,7 @@ import * as builds from './builds';
 import { takePrefetchedGame } from './gamePrefetch';
 import { newBook, type Core, type StudioPorts } from './context';
 import * as dispatch from './dispatch';
+import { handleRefusedImages } from './dispatchFailures';
 import * as lifecycle from './lifecycle';
 import { createStudioStore, FIRST_ITEM_INDEX, patch, updateMessages } from './state';
 import * as steer from './steer';
@@ -63,7 +64,7 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
         return u ? { id: u.id, username: u.username, profile_picture: null } : null;
       })(),
       onCreateFailed: (error, text, options) => {
-        if (dispatch.handleRefusedImages(core, error, text, options)) return;
+        if (handleRefusedImages(core, error, text, options)) return;
       },
       log: ports.log.error,
       now: ports.now,

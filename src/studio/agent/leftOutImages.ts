@@ -1,7 +1,7 @@
 // The warning toast for images the server left out of a plan or a generation.
 import { toast } from 'sonner';
-import { ignoredImages, imageItem } from '../../studio/agent/failures';
-import type { AgentT } from '../../studio/agent/texts';
+import { ignoredImages, imageItem } from './failures';
+import type { AgentT } from './texts';
 
 export function leftOutImagesText(body: unknown, t: AgentT): string | null {
   const ignored = ignoredImages(body);

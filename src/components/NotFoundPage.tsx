@@ -1,5 +1,5 @@
 import { useFrameTexts } from '../lib/i18n/commonTexts';
-import { LocalLink, PageTitle } from '../components/pageFrame';
+import { LocalLink, PageTitle } from './pageFrame';
 
 export default function NotFoundPage() {
   const t = useFrameTexts();

@@ -1,5 +1,7 @@
 // The router state that sends a new game's first prompt to the studio.
-import type { RunMode } from './exploreHandoff';
+
+/** How a new game's first prompt runs: the agent builds, plans first, or loops. */
+export type RunMode = 'agent' | 'plan' | 'loop';
 
 export interface StudioHandoff {
   prompt: string;
@@ -11,7 +13,10 @@ export interface StudioHandoff {
   tier?: string;
 }
 
-export function studioHandoff(prompt: string, options: Omit<StudioHandoff, 'prompt' | 'planFirst'> & { planFirst?: boolean }): StudioHandoff {
+export function studioHandoff(
+  prompt: string,
+  options: Omit<StudioHandoff, 'prompt' | 'planFirst'> & { planFirst?: boolean },
+): StudioHandoff {
   const out: StudioHandoff = { prompt, planFirst: options.planFirst ?? options.runMode === 'plan', runMode: options.runMode };
   if (options.styleReferenceUrls?.length) out.styleReferenceUrls = options.styleReferenceUrls;
   if (options.omniReferenceUrl) out.omniReferenceUrl = options.omniReferenceUrl;
@@ -32,7 +37,10 @@ export function readStudioHandoff(state: unknown): Partial<StudioHandoff> & { pr
     omniReferenceUrl: typeof s.omniReferenceUrl === 'string' ? s.omniReferenceUrl : undefined,
     assetIds: Array.isArray(s.assetIds) ? s.assetIds.filter((x): x is number => Number.isSafeInteger(x)) : undefined,
     planFirst: typeof s.planFirst === 'boolean' ? s.planFirst : undefined,
-    runMode: typeof s.runMode === 'string' && ['agent', 'plan', 'loop', 'auto'].includes(s.runMode) ? (s.runMode as StudioHandoff['runMode']) : undefined,
+    runMode:
+      typeof s.runMode === 'string' && ['agent', 'plan', 'loop', 'auto'].includes(s.runMode)
+        ? (s.runMode as StudioHandoff['runMode'])
+        : undefined,
     tier: typeof s.tier === 'string' ? s.tier : undefined,
   };
 }
