@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { bodyOf } from '../../lib/api/errors';
 import { prepareImage, REFERENCE_TYPES } from '../../studio/chat/prepareImage';
 import { uploadPageImage } from '../create/conceptImage';
-import { uploadReferenceImage } from '../create/createApi';
+import { uploadReferenceImage } from '../../lib/uploads/referenceImage';
 import {
   addPageImage, addToZone, EMPTY_REFERENCES, moveChip, pageImageItem, referenceId, seededReferences, uploadTypeOf,
   type ComposerSeed, type ReferenceItem, type References, type ReferenceUploads, type ReferenceZone,
