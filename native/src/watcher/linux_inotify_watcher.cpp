@@ -1,4 +1,4 @@
-#include "watcher/inotify_watcher.hpp"
+#include "watcher/linux_inotify_watcher.hpp"
 
 #include "core/error.hpp"
 #include "mirror/os_error.hpp"
