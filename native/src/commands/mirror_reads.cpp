@@ -4,11 +4,11 @@
 
 #include "commands/mirror_file_steps.hpp"
 #include "core/base64.hpp"
+#include "core/os_error.hpp"
 #include "core/sha256.hpp"
 #include "main/command_table.hpp"
 #include "mirror/beneath.hpp"
 #include "mirror/hashing.hpp"
-#include "mirror/os_error.hpp"
 #include "mirror/paths.hpp"
 #include "mirror/rules.hpp"
 #include "mirror/sniff.hpp"
@@ -42,7 +42,7 @@ boost::json::string read_whole(int fd, size_t announced, uint64_t limit) {
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      mirror::throw_errno();
+      throw_errno();
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -63,7 +63,7 @@ awaitable<ReadLocalFileResponse> read_local_file(const MirrorContext& m, const s
   auto job = [&]() -> ReadLocalFileResponse {
     mirror::UniqueFd fd = mirror::open_regular_file(f.root, f.target);
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) mirror::throw_errno();
+    if (::fstat(fd.get(), &st) != 0) throw_errno();
     if (static_cast<uint64_t>(st.st_size) > limit) throw Error("file_too_large");
     bj::string bytes = read_whole(fd.get(), static_cast<size_t>(st.st_size), limit);
     ReadLocalFileResponse r;
