@@ -20,3 +20,15 @@ ${symbol}_end:
   set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${abs})
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# korvel_pack_assets(OUT BUNDLE QUALITY COMMENT FILES...): compresses the web bundle
+# folder BUNDLE (whose files are FILES) into the asset table OUT, text assets at
+# brotli QUALITY.
+function(korvel_pack_assets out bundle quality comment)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND korvel-embed-assets ${bundle} ${out} --text-quality ${quality}
+    DEPENDS korvel-embed-assets ${ARGN}
+    COMMENT "${comment}"
+    VERBATIM)
+endfunction()

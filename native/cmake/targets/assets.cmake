@@ -58,12 +58,8 @@ else()
   set(_korvel_bundle ${CMAKE_CURRENT_SOURCE_DIR}/config/fallback-dist)
   file(GLOB_RECURSE _korvel_dist_files CONFIGURE_DEPENDS ${_korvel_bundle}/*)
 endif()
-add_custom_command(
-  OUTPUT ${_gen}/asset_table.bin
-  COMMAND korvel-embed-assets ${_korvel_bundle} ${_gen}/asset_table.bin --text-quality ${KORVEL_ASSET_QUALITY}
-  DEPENDS korvel-embed-assets ${_korvel_dist_files}
-  COMMENT "Compressing the web bundle into the asset table"
-  VERBATIM)
+korvel_pack_assets(${_gen}/asset_table.bin ${_korvel_bundle} ${KORVEL_ASSET_QUALITY}
+  "Compressing the web bundle into the asset table" ${_korvel_dist_files})
 target_sources(korvel_core PRIVATE ${_gen}/asset_table.bin)
 korvel_embed(korvel_core korvel_asset_table ${_gen}/asset_table.bin)
 

@@ -16,12 +16,8 @@ if(TARGET korvel_gtk AND NOT KORVEL_SANITIZE)
   # processor time for a table 10 % smaller.
   set(KORVEL_LOOPBACK_ASSET_QUALITY 5 CACHE STRING "Brotli quality for the loopback bundle's text assets (0-11)")
   file(GLOB_RECURSE _lb_files CONFIGURE_DEPENDS ${_lb_bundle}/*)
-  add_custom_command(
-    OUTPUT ${_lb_gen}/loopback_asset_table.bin
-    COMMAND korvel-embed-assets ${_lb_bundle} ${_lb_gen}/loopback_asset_table.bin --text-quality ${KORVEL_LOOPBACK_ASSET_QUALITY}
-    DEPENDS korvel-embed-assets ${_lb_files}
-    COMMENT "Compressing the loopback web bundle into its asset table"
-    VERBATIM)
+  korvel_pack_assets(${_lb_gen}/loopback_asset_table.bin ${_lb_bundle} ${KORVEL_LOOPBACK_ASSET_QUALITY}
+    "Compressing the loopback web bundle into its asset table" ${_lb_files})
 
   file(GLOB _lb_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/loopback/*.cpp)
   add_executable(korvel-loopback ${_lb_sources} ${_lb_gen}/loopback_asset_table.bin)

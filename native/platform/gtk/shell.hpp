@@ -6,7 +6,7 @@
 #include "gtk/app_scheme.hpp"
 #include "gtk/bridge.hpp"
 #include "gtk/main_window.hpp"
-#include "gtk/notifier.hpp"
+#include "gtk/linux_notifier.hpp"
 #include "main/dispatcher.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "commands/fs_util.hpp"
 
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 
 namespace korvel::commands {
 
-std::string os_text(const std::error_code& ec) { return mirror::os_error_text(ec.value()); }
-std::string os_text(int err) { return mirror::os_error_text(err); }
+std::string os_text(const std::error_code& ec) { return korvel::os_error_text(ec.value()); }
+std::string os_text(int err) { return korvel::os_error_text(err); }
 
 bool exists_following_links(const std::string& path) {
   struct stat st;

@@ -7,7 +7,9 @@ void register_desktop_commands(main::Dispatcher&);    // desktop_notify, desktop
 }
 namespace korvel::commands {
 void register_reveal_command(main::Dispatcher&);      // reveal_local_folder
-void register_mirror_commands(main::Dispatcher&);     // mirror read/write/delete/hash/decide, local edit & delete, mark_known_hash
+void register_mirror_cloud_write_commands(main::Dispatcher&); // write/delete/fetch_local_mirror_file
+void register_mirror_read_commands(main::Dispatcher&);  // read_local_file, mirror_file_action, hash_local_mirror_file, mark_known_hash
+void register_local_edit_commands(main::Dispatcher&);  // push_local_edit, delete_local_file
 void register_raw_upload_command(main::Dispatcher&);  // push_local_file_raw
 void register_link_commands(main::Dispatcher&);       // list_synced_games, get_game_link, unlink_game, link_game_to_folder
 void register_workspace_commands(main::Dispatcher&);  // select_project_folder, pick/set/get/default workspace root

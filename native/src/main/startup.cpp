@@ -3,6 +3,7 @@
 #include "addons/deep_links.hpp"
 
 #include "commands/picked_folders.hpp"
+#include "crash/capture.hpp"
 #include "core/log.hpp"
 #include "desktop/desktop_state.hpp"
 #include "log_forwarder/log_forwarder.hpp"

@@ -6,7 +6,7 @@
 //   6. the application context on a thread with an 8 MiB stack (run_on_context_thread),
 //   7. the backend builds the application; its event loop runs run_setup_hook.
 #include "core/app.hpp"
-#include "main/crash_report.hpp"
+#include "crash/sender.hpp"
 #include "main/dispatcher.hpp"
 
 #include <functional>

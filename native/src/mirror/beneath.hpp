@@ -12,7 +12,7 @@
 // The root itself (the user's chosen folder) is trusted: links on the way to it are
 // followed. `abs` arguments are paths as safe_join(root, rel) builds them: `root`
 // followed by plain names.
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,8 +1,8 @@
 #include "mirror/path_locks.hpp"
 
-#include <boost/asio/associated_executor.hpp>
+#include "core/resumer.hpp"
+
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <memory>
@@ -59,13 +59,7 @@ void PathLocks::unlock(const std::string& key) {
 asio::awaitable<PathLocks::Guard> PathLocks::lock(const std::string& target) {
   co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
       [this, &target](auto handler) {
-        using H = decltype(handler);
-        auto shared = std::make_shared<H>(std::move(handler));
-        // Resumes the waiter through its own executor, never inline in the releaser.
-        auto wake = [shared] {
-          auto ex = asio::get_associated_executor(*shared);
-          asio::post(ex, [shared] { std::move (*shared)(); });
-        };
+        auto wake = resumer(std::move(handler));
         if (take_or_enqueue(target, wake)) wake();
       },
       asio::use_awaitable);

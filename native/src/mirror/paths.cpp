@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "mirror/unsupported_name.hpp"
 
 #include <array>
 #include <climits>
@@ -128,25 +129,45 @@ std::optional<fs::path> resolve(const fs::path& p) {
 
 } // namespace
 
-std::optional<std::string> component_error(std::string_view name, bool strict) {
-  if (name.empty() || name == ".") return "empty path segment";
-  if (name == "..") return "traversal rejected";
-  if (name.size() > 255) return std::string("unsupported_name: name longer than 255 bytes");
-  if (name.find('\0') != std::string_view::npos) return "NUL in path";
+namespace {
+
+// What is wrong with one component; `unsupported` for a name only the portability and
+// length checks refuse.
+struct ComponentFault {
+  std::string message;
+  bool unsupported = false;
+};
+
+std::optional<ComponentFault> component_fault(std::string_view name, bool strict) {
+  if (name.empty() || name == ".") return ComponentFault{"empty path segment"};
+  if (name == "..") return ComponentFault{"traversal rejected"};
+  if (name.size() > 255) return ComponentFault{"unsupported_name: name longer than 255 bytes", true};
+  if (name.find('\0') != std::string_view::npos) return ComponentFault{"NUL in path"};
   if (!strict) return std::nullopt;
+  auto unsupported = [&](std::string_view what) { return ComponentFault{quoted_name_message(name, what), true}; };
   for (unsigned char c : name)
-    if (refused_char(c)) return quoted_name_message(name, "has a character Windows does not allow in file names");
-  if (name.back() == ' ' || name.back() == '.')
-    return quoted_name_message(name, "ends with a dot or a space, which Windows strips");
+    if (refused_char(c)) return unsupported("has a character Windows does not allow in file names");
+  if (name.back() == ' ' || name.back() == '.') return unsupported("ends with a dot or a space, which Windows strips");
   std::string_view stem = name.substr(0, name.find('.'));
   while (size_t n = trailing_space_len(stem)) stem.remove_suffix(n);
   for (auto reserved : kReservedNames)
-    if (equals_ascii_nocase(stem, reserved)) return quoted_name_message(name, "is a reserved device name on Windows");
+    if (equals_ascii_nocase(stem, reserved)) return unsupported("is a reserved device name on Windows");
   return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> component_error(std::string_view name, bool strict) {
+  auto fault = component_fault(name, strict);
+  if (!fault) return std::nullopt;
+  return std::move(fault->message);
+}
+
 void check_component(std::string_view name, bool strict) {
-  if (auto err = component_error(name, strict)) throw Error(*err);
+  auto fault = component_fault(name, strict);
+  if (!fault) return;
+  if (fault->unsupported) throw UnsupportedName(std::move(fault->message));
+  throw Error(std::move(fault->message));
 }
 
 fs::path safe_join(const fs::path& root, std::string_view rel) {

@@ -26,7 +26,7 @@ void copy_contents(int in, int out) {
     if (n > 0) continue;
     if (n == 0) return;
     if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) throw mirror::OsError(errno);
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) throw korvel::OsError(errno);
     break; // fall back to reading and writing
   }
   char buf[65536];
@@ -34,14 +34,14 @@ void copy_contents(int in, int out) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw mirror::OsError(errno);
+      throw korvel::OsError(errno);
     }
     if (n == 0) return;
     for (ssize_t done = 0; done < n;) {
       ssize_t w = ::write(out, buf + done, size_t(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        throw mirror::OsError(errno);
+        throw korvel::OsError(errno);
       }
       done += w;
     }
@@ -55,7 +55,7 @@ mirror::UniqueFd create_candidate(int dir_fd, const std::string& base, std::stri
   for (unsigned long counter = 2;; ++counter) {
     int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return mirror::UniqueFd(fd);
-    if (errno != EEXIST) throw mirror::OsError(errno);
+    if (errno != EEXIST) throw korvel::OsError(errno);
     name = base + "-" + std::to_string(counter);
   }
 }
@@ -96,10 +96,10 @@ std::string keep_local_copy(const fs::path& root, const fs::path& abs, std::stri
     auto dst = create_candidate(parent.fd.get(), file_name + ".local-" + stamp, copy_name);
     try {
       struct stat st{};
-      if (fstat(src.get(), &st) != 0) throw mirror::OsError(errno);
+      if (fstat(src.get(), &st) != 0) throw korvel::OsError(errno);
       copy_contents(src.get(), dst.get());
       // The caller overwrites or deletes the original next: the copy must be on disk.
-      if (fchmod(dst.get(), st.st_mode & 07777) != 0 || fsync(dst.get()) != 0) throw mirror::OsError(errno);
+      if (fchmod(dst.get(), st.st_mode & 07777) != 0 || fsync(dst.get()) != 0) throw korvel::OsError(errno);
     } catch (...) {
       unlinkat(parent.fd.get(), copy_name.c_str(), 0);
       throw;

@@ -2,7 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 
 #include <ctime>
 #include <type_traits>
@@ -127,7 +127,7 @@ std::shared_ptr<Store> Store::open(const std::string& data_dir) {
   const auto file = database_path(data_dir);
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec); // mode 0777, less the umask
-  if (ec) throw Error(mirror::os_error_text(ec.value()));
+  if (ec) throw Error(korvel::os_error_text(ec.value()));
   return open_file(file);
 }
 

@@ -1,8 +1,8 @@
 #include "sync/mirror_fetches.hpp"
 
-#include <boost/asio/associated_executor.hpp>
+#include "core/resumer.hpp"
+
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -53,13 +53,7 @@ asio::awaitable<std::optional<protocol::ServerMessage>> MirrorFetches::Claim::wa
   });
   co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
       [this](auto handler) {
-        using H = decltype(handler);
-        auto shared = std::make_shared<H>(std::move(handler));
-        // Resumes the waiter through its own executor, never inline in the settler.
-        auto resume = [shared] {
-          auto hex = asio::get_associated_executor(*shared);
-          asio::post(hex, [shared] { std::move (*shared)(); });
-        };
+        auto resume = resumer(std::move(handler));
         std::unique_lock lock(mutex_);
         if (settled_) {
           lock.unlock();

@@ -3,7 +3,7 @@
 #include "core/log.hpp"
 #include "core/percent_encode.hpp"
 #include "mirror/beneath.hpp"
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 #include "mirror/paths.hpp"
 #include "sync/http_transfer.hpp"
 
@@ -51,13 +51,13 @@ std::string put_raw_file(const std::string& address, const std::filesystem::path
     fd = mirror::open_regular_file(root, abs);
   } catch (const mirror::LinkRefused&) {
     throw;
-  } catch (const mirror::OsError& e) {
+  } catch (const korvel::OsError& e) {
     if (e.code() == ENOENT || e.code() == EISDIR || e.code() == ENOTDIR)
       throw Error(fmt::format("{} does not exist locally", wire_path));
     throw Error(fmt::format("open failed: {}", e.what()));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) mirror::throw_errno();
+  if (::fstat(fd.get(), &st) != 0) korvel::throw_errno();
   const auto size = static_cast<std::uint64_t>(st.st_size);
   log::get("korvel::sync")->info("[sync] raw upload start path={} bytes={} game={}", wire_path, size, game_id);
 

@@ -1,7 +1,7 @@
 #include "watcher/watcher_manager.hpp"
 
 #include "core/app.hpp"
-#include "watcher/inotify_watcher.hpp"
+#include "watcher/linux_inotify_watcher.hpp"
 #include "watcher/raw_queue.hpp"
 #include "watcher/watcher_task.hpp"
 

@@ -66,7 +66,7 @@ FileFacts inspect(const fs::path& root, const std::string& wire) {
     if (!S_ISREG(st->st_mode)) return f; // a link, a folder, a FIFO: nothing to report
     auto fd = mirror::open_regular_file(root, abs);
     struct stat fst {};
-    if (::fstat(fd.get(), &fst) != 0) mirror::throw_errno();
+    if (::fstat(fd.get(), &fst) != 0) korvel::throw_errno();
     f.hash = mirror::hash_fd(fd.get());
     std::string sample(mirror::kSniffBytes, '\0');
     ssize_t n = ::pread(fd.get(), sample.data(), sample.size(), 0);
@@ -77,7 +77,7 @@ FileFacts inspect(const fs::path& root, const std::string& wire) {
     f.state = FileFacts::State::Present;
   } catch (const mirror::LinkRefused&) {
     f.state = FileFacts::State::Skip;
-  } catch (const mirror::OsError& e) {
+  } catch (const korvel::OsError& e) {
     if (is_gone(e.code())) {
       // Gone before the first look: vanished. Gone while hashing: its removal event
       // follows and is handled on its own.

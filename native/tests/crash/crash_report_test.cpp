@@ -1,7 +1,9 @@
 // Crash reporting end to end: a child program crashes for real, leaves a report in
 // the crash folder, and a later start of korvel-headless sends it to a loopback
 // endpoint (a tiny HTTP server in the test) and deletes it once accepted.
-#include "main/crash_report.hpp"
+#include "crash/report_file.hpp"
+#include "crash/report_text.hpp"
+#include "crash/settings.hpp"
 #include "support/headless_process.hpp"
 #include "support/time_scale.hpp"
 #include "support/temp_dir.hpp"
@@ -25,7 +27,7 @@
 #include <thread>
 
 using namespace korvel::test;
-namespace crash = korvel::main::crash;
+namespace crash = korvel::crash;
 namespace fs = std::filesystem;
 namespace bj = boost::json;
 using namespace std::chrono_literals;

@@ -97,24 +97,24 @@ TEST_F(Addons, LaunchLinksAreCurrentAndLiveOnesWaitForThePage) {
   links->deliver(f.app, {"korvel://one"});
   links->deliver(f.app, {"korvel://two", "korvel://three"});
   links->deliver(f.app, {});
-  EXPECT_TRUE(f.events->events.empty());
+  EXPECT_TRUE(f.events->all().empty());
   EXPECT_EQ(links->queued(), 2u);
   EXPECT_TRUE(run("plugin:event|listen", bj::object{{"event", "other://x"}}).ok);
-  EXPECT_TRUE(f.events->events.empty());
+  EXPECT_TRUE(f.events->all().empty());
   EXPECT_TRUE(run("plugin:event|listen", bj::object{{"event", "deep-link://new-url"}}).ok);
-  ASSERT_EQ(f.events->events.size(), 2u);
-  EXPECT_EQ(f.events->events[0].second, R"(["korvel://one"])");
-  EXPECT_EQ(f.events->events[1].second, R"(["korvel://two","korvel://three"])");
+  ASSERT_EQ(f.events->all().size(), 2u);
+  EXPECT_EQ(f.events->all()[0].payload, R"(["korvel://one"])");
+  EXPECT_EQ(f.events->all()[1].payload, R"(["korvel://two","korvel://three"])");
   links->deliver(f.app, {"korvel://four"});
-  EXPECT_EQ(f.events->events.size(), 3u);
+  EXPECT_EQ(f.events->all().size(), 3u);
   // A new page has not subscribed yet: links wait again.
   links->page_reset();
   links->deliver(f.app, {"korvel://five"});
-  EXPECT_EQ(f.events->events.size(), 3u);
+  EXPECT_EQ(f.events->all().size(), 3u);
   EXPECT_TRUE(run("plugin:event|listen", bj::object{{"event", "deep-link://new-url"}}).ok);
   EXPECT_TRUE(run("plugin:event|unlisten", bj::object{{"event", "deep-link://new-url"}}).ok);
   links->deliver(f.app, {"korvel://six"});
-  EXPECT_EQ(f.events->events.size(), 4u);
+  EXPECT_EQ(f.events->all().size(), 4u);
   EXPECT_EQ(links->queued(), 1u);
 }
 

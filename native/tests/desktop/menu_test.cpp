@@ -49,9 +49,9 @@ TEST(Menu, ItemsRouteToThePageViewActionsOrOutside) {
   test::ShellFixture f;
   f.main().minimized = true;
   handle_menu_event(f.app, "fe:settings", "1.1.338");
-  ASSERT_EQ(f.events->events.size(), 1u);
-  EXPECT_EQ(f.events->events[0].first, "desktop://menu");
-  EXPECT_EQ(f.events->events[0].second, R"({"action":"settings"})");
+  ASSERT_EQ(f.events->all().size(), 1u);
+  EXPECT_EQ(f.events->all()[0].name, "desktop://menu");
+  EXPECT_EQ(f.events->all()[0].payload, R"({"action":"settings"})");
   EXPECT_FALSE(f.main().minimized);
 
   handle_menu_event(f.app, "view:zoom_in", "1.1.338");
@@ -66,5 +66,5 @@ TEST(Menu, ItemsRouteToThePageViewActionsOrOutside) {
   f.opener->fail_with = "no browser"; // only a warn line
   handle_menu_event(f.app, "help:discord", "1.1.338");
   handle_menu_event(f.app, "other", "1.1.338");
-  EXPECT_EQ(f.events->events.size(), 1u);
+  EXPECT_EQ(f.events->all().size(), 1u);
 }

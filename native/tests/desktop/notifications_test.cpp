@@ -89,15 +89,15 @@ TEST(NotificationTaps, OpenTheRouteOnceAndFocusEveryTime) {
   desktop_notify(f.app, "t", "b", std::nullopt);
 
   f.notifier->tap(1);
-  ASSERT_EQ(f.events->events.size(), 1u);
-  EXPECT_EQ(f.events->events[0].first, "desktop://open-path");
-  EXPECT_EQ(f.events->events[0].second, R"({"path":"/ru/studio/42?tab=files"})");
+  ASSERT_EQ(f.events->all().size(), 1u);
+  EXPECT_EQ(f.events->all()[0].name, "desktop://open-path");
+  EXPECT_EQ(f.events->all()[0].payload, R"({"path":"/ru/studio/42?tab=files"})");
   EXPECT_FALSE(f.main().minimized);
   EXPECT_EQ(f.main().calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
 
   f.notifier->tap(1); // second tap: window only
   f.notifier->tap(2); // shown without a path
-  EXPECT_EQ(f.events->events.size(), 1u);
+  EXPECT_EQ(f.events->all().size(), 1u);
   EXPECT_EQ(f.main().calls.size(), 9u);
 
   handle_notification_action(f.app, "reply-button", 1);

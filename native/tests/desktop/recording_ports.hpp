@@ -4,6 +4,7 @@
 #include "core/app.hpp"
 #include "core/error.hpp"
 #include "desktop/desktop_state.hpp"
+#include "support/recording_events.hpp"
 
 #include <mutex>
 #include <string>
@@ -43,15 +44,6 @@ struct OneWindow : WindowPort {
   }
 };
 
-struct RecordingEvents : EventSink {
-  std::mutex mutex;
-  std::vector<std::pair<std::string, std::string>> events;
-  void emit(std::string_view event, std::string payload) override {
-    std::lock_guard l(mutex);
-    events.emplace_back(event, std::move(payload));
-  }
-};
-
 struct RecordingNotifier : Notifier {
   struct Shown { int id; std::string title, body; };
   std::vector<Shown> shown;
@@ -78,7 +70,7 @@ struct RecordingOpener : Opener {
 // An App wired to the recording ports, with DesktopState registered as start-up does.
 struct ShellFixture {
   std::shared_ptr<OneWindow> windows = std::make_shared<OneWindow>();
-  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  std::shared_ptr<testing::RecordingEvents> events = std::make_shared<testing::RecordingEvents>();
   std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   App app{Ports{events, windows, opener, notifier, nullptr, nullptr}, 1};

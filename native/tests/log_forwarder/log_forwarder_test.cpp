@@ -4,6 +4,7 @@
 #include "log_forwarder/log_forwarder.hpp"
 
 #include "core/json.hpp"
+#include "support/recording_events.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using namespace korvel;
 using namespace korvel::log_forwarder;
 namespace lv = spdlog::level;
 namespace bj = boost::json;
+using korvel::testing::RecordingEvents;
 
 namespace {
 
@@ -66,22 +68,6 @@ TEST(LogFilter, Style) {
   EXPECT_EQ(parse_style("sometimes"), spdlog::color_mode::automatic);
 }
 
-class RecordingEvents : public EventSink {
-public:
-  void emit(std::string_view event, std::string payload) override {
-    if (on_emit) on_emit();
-    std::lock_guard l(mutex);
-    events.emplace_back(std::string(event), std::move(payload));
-  }
-  std::vector<std::pair<std::string, std::string>> taken() {
-    std::lock_guard l(mutex);
-    return events;
-  }
-  std::function<void()> on_emit;
-  std::mutex mutex;
-  std::vector<std::pair<std::string, std::string>> events;
-};
-
 // A forwarder with a console writing into a string, as the process logger would be
 // built from `spec`, and one logger per target.
 struct Rig {
@@ -120,12 +106,12 @@ TEST(LogForwarder, DefaultFilterPrintsAndForwardsInfoAndAboveOnly) {
   EXPECT_EQ(rig.console_text(),
             "korvel::sync info [sync] routine\nkorvel::sync warning [sync] refusal\n"
             "korvel::sync error [sync] failure\nkorvel::sync critical [sync] worse\n");
-  auto events = rig.events->taken();
+  auto events = rig.events->all();
   ASSERT_EQ(events.size(), 4u);
   const char* levels[] = {"info", "warn", "error", "error"};
   for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].first, "korvel://log");
-    EXPECT_EQ(bj::parse(events[i].second).at("level"), levels[i]);
+    EXPECT_EQ(events[i].name, "korvel://log");
+    EXPECT_EQ(bj::parse(events[i].payload).at("level"), levels[i]);
   }
 }
 
@@ -134,7 +120,7 @@ TEST(LogForwarder, DebugFilterPrintsDebugButNeverForwardsIt) {
   rig.attach();
   rig.logger("korvel::sync")->debug("[sync] noise");
   EXPECT_EQ(rig.console_text(), "korvel::sync debug [sync] noise\n");
-  EXPECT_TRUE(rig.events->taken().empty());
+  EXPECT_TRUE(rig.events->all().empty());
 }
 
 TEST(LogForwarder, PerTargetDirectivesHideFromTheConsoleButNotFromThePage) {
@@ -142,8 +128,8 @@ TEST(LogForwarder, PerTargetDirectivesHideFromTheConsoleButNotFromThePage) {
   rig.attach();
   rig.logger("korvel::store")->info("[store] opened");
   EXPECT_EQ(rig.console_text(), "");
-  ASSERT_EQ(rig.events->taken().size(), 1u);
-  EXPECT_EQ(bj::parse(rig.events->taken()[0].second).at("target"), "korvel::store");
+  ASSERT_EQ(rig.events->all().size(), 1u);
+  EXPECT_EQ(bj::parse(rig.events->all()[0].payload).at("target"), "korvel::store");
 }
 
 TEST(LogForwarder, NothingIsForwardedBeforeTheHandleOrFromItsOwnTarget) {
@@ -155,9 +141,9 @@ TEST(LogForwarder, NothingIsForwardedBeforeTheHandleOrFromItsOwnTarget) {
   rig.logger("korvel::log_forwarde")->warn("a shorter target is someone else");
   EXPECT_NE(rig.console_text().find("early"), std::string::npos);
   EXPECT_NE(rig.console_text().find("frontend log forwarding enabled"), std::string::npos);
-  auto events = rig.events->taken();
+  auto events = rig.events->all();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(bj::parse(events[0].second).at("target"), "korvel::log_forwarde");
+  EXPECT_EQ(bj::parse(events[0].payload).at("target"), "korvel::log_forwarde");
 }
 
 TEST(LogForwarder, PayloadKeysInOrder) {
@@ -166,9 +152,9 @@ TEST(LogForwarder, PayloadKeysInOrder) {
   const uint64_t before = now_ms();
   rig.logger("korvel::sync")->info("[sync] connected {}", 7);
   const uint64_t after = now_ms();
-  auto events = rig.events->taken();
+  auto events = rig.events->all();
   ASSERT_EQ(events.size(), 1u);
-  const std::string& text = events[0].second;
+  const std::string& text = events[0].payload;
   const std::string prefix = R"({"level":"info","target":"korvel::sync","message":"[sync] connected 7","ts_ms":)";
   ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
   uint64_t ts = bj::parse(text).at("ts_ms").to_number<uint64_t>();
@@ -189,7 +175,7 @@ TEST(LogForwarder, LoggingWhileEmittingDoesNotRecurse) {
   rig.attach();
   sync->info("[sync] first");
   EXPECT_EQ(depth, 1);
-  EXPECT_EQ(rig.events->taken().size(), 1u);
+  EXPECT_EQ(rig.events->all().size(), 1u);
   EXPECT_NE(rig.console_text().find("logged by the event sink"), std::string::npos);
 }
 
@@ -220,16 +206,16 @@ TEST(LogForwarder, ManyThreadsLogAtOnce) {
       for (int i = 0; i < 200; ++i) l->info("t{} i{}", t, i);
     });
   for (auto& th : threads) th.join();
-  EXPECT_EQ(rig.events->taken().size(), 1600u);
+  EXPECT_EQ(rig.events->all().size(), 1600u);
 }
 
 TEST(LogForwarder, InvalidUtf8InAMessageIsRepaired) {
   Rig rig("info");
   rig.attach();
   rig.logger("korvel::watcher")->warn("[watcher] bad name {}", std::string("a\xff"));
-  auto events = rig.events->taken();
+  auto events = rig.events->all();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(bj::parse(events[0].second).at("message"), "[watcher] bad name a\xEF\xBF\xBD");
+  EXPECT_EQ(bj::parse(events[0].payload).at("message"), "[watcher] bad name a\xEF\xBF\xBD");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <list>
 #include <set>
@@ -67,5 +68,9 @@ using CloudRequest = boost::beast::http::request<boost::beast::http::string_body
 boost::asio::awaitable<std::optional<HttpResponse>> serve_cloud_http(std::shared_ptr<FakeSyncServer::State> state,
                                                                      boost::beast::tcp_stream& stream,
                                                                      const CloudRequest& request);
+
+// Serves one client that asked for a WebSocket upgrade (`request`), until it leaves.
+boost::asio::awaitable<void> run_websocket(std::shared_ptr<FakeSyncServer::State> state,
+                                          boost::beast::tcp_stream stream, CloudRequest request);
 
 } // namespace korvel::testing

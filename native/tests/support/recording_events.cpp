@@ -3,15 +3,25 @@
 #include "core/log.hpp"
 #include "support/fake_sync_server.hpp"
 
+#include <boost/json.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include <set>
+#include <utility>
 
 namespace korvel::testing {
 
+std::string RecordedEvent::str(const char* key) const {
+  boost::json::value v = boost::json::parse(payload);
+  auto* member = v.is_object() ? v.as_object().if_contains(key) : nullptr;
+  return member && member->is_string() ? std::string(member->as_string()) : std::string();
+}
+
 void RecordingEvents::emit(std::string_view event, std::string payload_json) {
+  if (on_emit) on_emit();
   std::lock_guard l(mutex_);
   events_.push_back({std::string(event), std::move(payload_json)});
+  cv_.notify_all();
 }
 
 std::vector<RecordedEvent> RecordingEvents::all() const {
@@ -38,6 +48,17 @@ std::size_t RecordingEvents::count(std::string_view name) const { return named(n
 
 bool RecordingEvents::wait_for_count(std::string_view name, std::size_t n, std::chrono::milliseconds limit) const {
   return FakeSyncServer::wait_until([&] { return count(name) >= n; }, limit);
+}
+
+bool RecordingEvents::wait_for(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                               std::chrono::milliseconds limit) const {
+  std::unique_lock l(mutex_);
+  return cv_.wait_for(l, limit, [&] { return done(events_); });
+}
+
+std::vector<RecordedEvent> RecordingEvents::take() {
+  std::lock_guard l(mutex_);
+  return std::exchange(events_, {});
 }
 
 void RecordingEvents::clear() {

@@ -4,6 +4,7 @@
 #include "core/ports.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,6 +15,9 @@ namespace korvel::testing {
 struct RecordedEvent {
   std::string name;
   std::string payload; // compact JSON text
+
+  // The payload's string member `key`; empty when it has none.
+  std::string str(const char* key) const;
 };
 
 class RecordingEvents : public EventSink {
@@ -26,10 +30,22 @@ public:
   std::size_t count(std::string_view name) const;
   bool wait_for_count(std::string_view name, std::size_t n,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const;
+  // Waits until `done` holds for the events so far; false when `limit` passed first
+  // (a hang guard, not a speed check).
+  bool wait_for(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // The events so far, removed in the same step: one emitted between a read and a
+  // separate clear would be lost.
+  std::vector<RecordedEvent> take();
   void clear();
+
+  // Runs at the start of every emit, before the event is kept (a test makes the sink
+  // slow or failing with it). Set before events flow.
+  std::function<void()> on_emit;
 
 private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
   std::vector<RecordedEvent> events_;
 };
 

@@ -5,9 +5,10 @@
 #include "core/app.hpp"
 #include "core/error.hpp"
 #include "core/sha256.hpp"
+#include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
-#include "watcher/event_recorder.hpp"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using mirror::EngineKind;
-using test::EventRecorder;
-using test::RecordedEvent;
+using testing::RecordedEvent;
+using testing::RecordingEvents;
 using test::TempTree;
 
 constexpr const char* kChange = "sync://local_change";
@@ -102,7 +103,7 @@ protected:
     return v;
   }
 
-  std::shared_ptr<EventRecorder> sink_ = std::make_shared<EventRecorder>();
+  std::shared_ptr<RecordingEvents> sink_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<App> app_;
   std::unique_ptr<WatcherManager> watchers_ = std::make_unique<WatcherManager>();
   std::map<std::string, fs::path> folders_;
@@ -173,16 +174,16 @@ TEST_F(WatcherTest, PayloadCarriesSizeTimeAndBinaryTest) {
   wait_idle("g1");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto events = sink_->events();
+    auto events = sink_->all();
     auto it = std::find_if(events.begin(), events.end(), [&](auto& e) { return e.str("path") == c.path; });
     ASSERT_NE(it, events.end());
-    auto& p = it->payload;
+    const boost::json::object p = boost::json::parse(it->payload).as_object();
     EXPECT_EQ(p.at("size").to_number<std::uint64_t>(), c.content.size());
     EXPECT_EQ(p.at("is_binary").as_bool(), c.binary);
     EXPECT_EQ(p.at("content_hash").as_string(), Sha256::of(c.content));
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(p.at("mtime").as_double(), now, 120.0);
-    EXPECT_EQ(it->payload_text.rfind(R"({"game_id":"g1","path":)", 0), 0u) << it->payload_text;
+    EXPECT_EQ(it->payload.rfind(R"({"game_id":"g1","path":)", 0), 0u) << it->payload;
   }
 }
 

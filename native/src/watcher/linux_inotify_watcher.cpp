@@ -1,7 +1,7 @@
-#include "watcher/inotify_watcher.hpp"
+#include "watcher/linux_inotify_watcher.hpp"
 
 #include "core/error.hpp"
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint32_t kDirMask = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
 
-std::string os_text(int err) { return mirror::os_error_text(err); }
+std::string os_text(int err) { return korvel::os_error_text(err); }
 
 std::string watch_error(const fs::path& dir, int err) {
   if (err == ENOSPC)

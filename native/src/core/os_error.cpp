@@ -1,9 +1,9 @@
-#include "mirror/os_error.hpp"
+#include "core/os_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace korvel::mirror {
+namespace korvel {
 
 std::string os_error_text(int code) {
   char buf[256];
@@ -16,4 +16,4 @@ OsError::OsError(int code) : Error(os_error_text(code)), code_(code) {}
 void throw_os_error(int code) { throw OsError(code); }
 void throw_errno() { throw OsError(errno); }
 
-} // namespace korvel::mirror
+} // namespace korvel

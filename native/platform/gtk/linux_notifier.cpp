@@ -1,4 +1,4 @@
-#include "gtk/notifier.hpp"
+#include "gtk/linux_notifier.hpp"
 
 #include "core/error.hpp"
 #include "core/log.hpp"

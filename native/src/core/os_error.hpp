@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace korvel::mirror {
+namespace korvel {
 
 // An operating-system failure. Its message is the error's display text, for example
 // "No such file or directory (os error 2)"; `code()` is the errno value, so callers
@@ -25,4 +25,4 @@ std::string os_error_text(int code);
 [[noreturn]] void throw_os_error(int code);
 [[noreturn]] void throw_errno();
 
-} // namespace korvel::mirror
+} // namespace korvel

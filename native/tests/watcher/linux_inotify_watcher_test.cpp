@@ -1,7 +1,7 @@
 // The inotify layer on real temporary folders: the raw kinds and paths it reports,
 // recursive watches of new, moved-in and moved-out folders, the end of the root, and
 // the rescan after a queue overflow.
-#include "watcher/inotify_watcher.hpp"
+#include "watcher/linux_inotify_watcher.hpp"
 
 #include "core/error.hpp"
 #include "support/temp_tree.hpp"
