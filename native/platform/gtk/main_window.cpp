@@ -231,29 +231,31 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   // Voice input records from the microphone; the permission handler decides who may.
   webkit_settings_set_enable_media_stream(settings, TRUE);
 
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  menu_bar_ = build_menu_bar(app_, window_, view_, options_.app_version);
-  gtk_box_pack_start(GTK_BOX(box), menu_bar_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), box);
-
   g_signal_connect(view_, "decide-policy", G_CALLBACK(MainWindowSignals::decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(MainWindowSignals::create), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(MainWindowSignals::permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
   g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(MainWindowSignals::enter_fullscreen), this);
   g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(MainWindowSignals::leave_fullscreen), this);
+  context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));
+  download_handler_ = g_signal_connect(context, "download-started", G_CALLBACK(MainWindowSignals::download_started), this);
+  // The page loads (its web process starting) while the menu and the window are built:
+  // nothing of them reaches the page before this turn of the event loop ends.
+  webkit_web_view_load_uri(view_, options_.url.c_str());
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  menu_bar_ = build_menu_bar(app_, window_, view_, options_.app_version);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(MainWindowSignals::state_event), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(MainWindowSignals::configure), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(MainWindowSignals::active_changed), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(MainWindowSignals::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(MainWindowSignals::destroyed), this);
-  context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));
-  download_handler_ = g_signal_connect(context, "download-started", G_CALLBACK(MainWindowSignals::download_started), this);
 
   restore_geometry();
   gtk_widget_show_all(GTK_WIDGET(window_));
-  webkit_web_view_load_uri(view_, options_.url.c_str());
 }
 
 void MainWindow::restore_geometry() {

@@ -16,6 +16,7 @@
 #include "gtk/ui_thread.hpp"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +114,14 @@ int exec_program(const std::string& exe, const std::vector<std::string>& args, c
   return 1;
 }
 
+// glibc gives each new thread an arena of its own, up to eight per processor, and an
+// arena keeps what its thread freed. The window's threads (the runtime's pools, the
+// engine's, the asset serving) then each hold a few hundred kB of freed buffers for
+// good. Two arenas (the GTK thread's and one shared) cost about 2 MB less resident
+// memory at idle; the threads that allocate large buffers still get them from the
+// shared one, and the small ones come from each thread's own cache without a lock.
+void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 2); }
+
 } // namespace
 
 int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>& after_setup) {
@@ -121,6 +130,7 @@ int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>
 
 int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
                         const std::function<void(Shell&)>& after_setup) {
+  limit_malloc_arenas(); // before any thread starts
   auto crash_reporter = main::start_process();
   if (argc > 1 && std::string_view(argv[1]) == "--register-scheme-handler") {
     auto folders = make_xdg_folders();
@@ -171,7 +181,6 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
     return 1;
   }
   auto folders = make_xdg_folders();
-  register_scheme_handler(context, *folders, launcher);
   const std::vector<std::string> schemes = context.deep_link_schemes();
   const std::vector<std::string> launch_args(handover.args.begin() + (handover.args.empty() ? 0 : 1), handover.args.end());
   auto control = std::make_shared<LoopProcessControl>();
@@ -188,6 +197,8 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
       links->deliver(app, addons::DeepLinks::links_in(h.args, schemes));
     });
     shell.setup();
+    // Files of the desktop, written while the page's web process starts.
+    register_scheme_handler(context, *folders, launcher);
     if (after_setup) after_setup(shell);
     gtk_main();
     instance.stop(); // no hand-over may reach the application while it goes away

@@ -93,15 +93,17 @@ void register_initial_state(App& app) {
 
 void run_setup_hook(App& app, const std::function<void(App&)>& create_windows) {
   log_forwarder::set_app_handle(app);
-  // Store, then SyncManager and WatcherManager, registered in this order, all before
-  // the backend creates the main window.
+  // The window first: its web process starts and its page begins loading while the
+  // store opens. The page's commands still find the store and both managers, because
+  // they arrive through the event loop, whose thread is running this hook.
+  if (create_windows) create_windows(app);
+  // Store, then SyncManager and WatcherManager, registered in this order.
   auto store = open_state_store(app);
   auto sync = std::make_shared<sync::SyncManager>(store);
   auto watchers = std::make_shared<watcher::WatcherManager>();
   app.state().manage(store);
   app.state().manage(sync);
   app.state().manage(watchers);
-  if (create_windows) create_windows(app);
 }
 
 void run_on_context_thread(const std::function<void()>& fn) {

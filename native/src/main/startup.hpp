@@ -25,10 +25,13 @@ std::unique_ptr<crash::Reporter> start_process();
 // DesktopState, then PickedFolders, then the launch links (DeepLinks).
 void register_initial_state(App& app);
 
-// The setup hook: runs once when the backend's event loop is ready. Hands the
-// application to the log forwarder, opens the state store and creates the shared
-// managers, in their fixed order. `create_windows` is the backend's part (main
-// window, notification taps, pointer lock). An exception ends start-up.
+// The setup hook: runs once, on the event loop's thread, when the backend's event loop
+// is ready. Hands the application to the log forwarder, runs `create_windows` (the
+// backend's part: main window, notification taps, pointer lock), then opens the state
+// store and creates the shared managers, in their fixed order. The window comes first
+// so that its page loads while the store opens; the page cannot reach a command before
+// the hook returns to the loop, so every command still finds all of them. An
+// exception ends start-up.
 void run_setup_hook(App& app, const std::function<void(App&)>& create_windows = {});
 
 // Runs `fn` on a new thread with an 8 MiB stack and waits for it. When the thread

@@ -6,6 +6,8 @@
 #include "core/log.hpp"
 #include "main/startup.hpp"
 #include "store/store.hpp"
+#include "sync/sync_manager.hpp"
+#include "watcher/watcher_manager.hpp"
 
 #include "support/temp_tree.hpp"
 
@@ -71,6 +73,27 @@ TEST(SetupHook, FallsBackToMemoryWithAnErrorLine) {
   EXPECT_NO_THROW(store->set_setting("workspace_root", "/w"));
   EXPECT_EQ(store->get_setting("workspace_root"), "/w");
   EXPECT_NE(log.out.str().find("[error] [sync] failed to open state store: "), std::string::npos) << log.out.str();
+}
+
+// The window is built first, so its page loads while the store opens; by the time the
+// hook returns (and the page's first command can arrive) all three are registered.
+TEST(SetupHook, TheWindowComesFirstAndEveryManagerIsThereWhenTheHookReturns) {
+  test::TempTree t;
+  Ports ports;
+  ports.folders = std::make_shared<FixedFolders>(t.path("data").string());
+  App app(ports, 1);
+  int windows = 0;
+  bool store_before_window = false;
+  main::run_setup_hook(app, [&](App& a) {
+    ++windows;
+    store_before_window = a.state().try_get<store::Store>() != nullptr;
+  });
+  EXPECT_EQ(windows, 1);
+  EXPECT_FALSE(store_before_window);
+  EXPECT_TRUE(app.state().try_get<store::Store>());
+  EXPECT_TRUE(app.state().try_get<sync::SyncManager>());
+  EXPECT_TRUE(app.state().try_get<watcher::WatcherManager>());
+  EXPECT_TRUE(fs::exists(t.path("data/Korvel/sync/state.db")));
 }
 
 } // namespace
