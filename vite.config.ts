@@ -83,10 +83,14 @@ function preloadAppRoot(rootModule: RegExp): Plugin {
           return seen;
         };
         const linked = new Set(staticGraph(chunk.fileName)); // Vite links these itself
-        const files = staticGraph(root.fileName).filter((file) => !linked.has(file)).reverse();
-        return files.map(
-          (file): HtmlTagDescriptor => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` }, injectTo: 'head' }),
-        );
+        const files = staticGraph(root.fileName)
+          .filter((file) => !linked.has(file))
+          .reverse();
+        return files.map((file): HtmlTagDescriptor => ({
+          tag: 'link',
+          attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },
+          injectTo: 'head',
+        }));
       },
     },
   };

@@ -16,11 +16,7 @@ const PLURAL_KEY = new RegExp(`^(.+?)(_ordinal)?_${CATEGORY}$`);
 // Counts a text is given: whole numbers, halves (Russian "other" is only reached by
 // fractions) and large round numbers below a million. A category that only exact
 // millions reach (Portuguese "many") stays optional.
-const SAMPLE_COUNTS = [
-  ...Array.from({ length: 1001 }, (_, i) => i),
-  ...Array.from({ length: 21 }, (_, i) => i + 0.5),
-  1e4, 1e5, 999999,
-];
+const SAMPLE_COUNTS = [...Array.from({ length: 1001 }, (_, i) => i), ...Array.from({ length: 21 }, (_, i) => i + 0.5), 1e4, 1e5, 999999];
 
 const categoryCache = new Map();
 
@@ -103,7 +99,8 @@ export function compareNamespace(english, translated, language) {
   const problems = [];
   const expected = expectedKeys(english, language);
   for (const [key, rule] of expected) {
-    if (rule.required && !(key in translated)) problems.push({ key, kind: 'missing', detail: `English: ${JSON.stringify(english[rule.source])}` });
+    if (rule.required && !(key in translated))
+      problems.push({ key, kind: 'missing', detail: `English: ${JSON.stringify(english[rule.source])}` });
   }
   for (const [key, value] of Object.entries(translated)) {
     const rule = expected.get(key);
@@ -122,7 +119,12 @@ export function compareNamespace(english, translated, language) {
       want = want.filter((n) => n !== 'count');
       got = got.filter((n) => n !== 'count');
     }
-    if (!same(want, got)) problems.push({ key, kind: 'placeholders', detail: `{{${got.join('}}, {{')}}} where English has {{${want.join('}}, {{')}}}`.replace(/\{\{\}\}/g, 'none') });
+    if (!same(want, got))
+      problems.push({
+        key,
+        kind: 'placeholders',
+        detail: `{{${got.join('}}, {{')}}} where English has {{${want.join('}}, {{')}}}`.replace(/\{\{\}\}/g, 'none'),
+      });
   }
   return problems;
 }
@@ -138,8 +140,13 @@ export function checkLocales(dir = LOCALES_DIR, reference = REFERENCE_LANGUAGE) 
   const problems = [];
   const refDir = path.join(dir, reference);
   if (!existsSync(refDir)) return [{ language: reference, namespace: '', key: '', kind: 'missing-language', detail: refDir }];
-  const namespaces = readdirSync(refDir).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)).sort();
-  const languages = readdirSync(dir).filter((l) => l !== reference && statSync(path.join(dir, l)).isDirectory()).sort();
+  const namespaces = readdirSync(refDir)
+    .filter((f) => f.endsWith('.json'))
+    .map((f) => f.slice(0, -5))
+    .sort();
+  const languages = readdirSync(dir)
+    .filter((l) => l !== reference && statSync(path.join(dir, l)).isDirectory())
+    .sort();
   const english = {};
   for (const ns of namespaces) {
     try {
@@ -149,9 +156,14 @@ export function checkLocales(dir = LOCALES_DIR, reference = REFERENCE_LANGUAGE) 
     }
   }
   for (const language of languages) {
-    const files = new Set(readdirSync(path.join(dir, language)).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)));
+    const files = new Set(
+      readdirSync(path.join(dir, language))
+        .filter((f) => f.endsWith('.json'))
+        .map((f) => f.slice(0, -5)),
+    );
     for (const ns of files) {
-      if (!namespaces.includes(ns)) problems.push({ language, namespace: ns, key: '', kind: 'extra-namespace', detail: `no ${reference}/${ns}.json` });
+      if (!namespaces.includes(ns))
+        problems.push({ language, namespace: ns, key: '', kind: 'extra-namespace', detail: `no ${reference}/${ns}.json` });
     }
     for (const ns of namespaces) {
       if (!english[ns]) continue;

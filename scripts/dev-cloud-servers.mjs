@@ -14,7 +14,6 @@ import { setPlayOrigin } from '../web-tests/fixture-server/studioModel.mjs';
 import { APP_ORIGIN } from '../web-tests/window/launch.mjs';
 import { startPlayHost } from './dev-play-host.mjs';
 
-
 function writeDemoFolder() {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'korvel-demo-game-'));
   for (const [file, content] of demoGameFiles()) {

@@ -21,7 +21,9 @@ export function computeVersions(dir = localesDir) {
     table[lng] = {};
     for (const file of readdirSync(lngDir).sort()) {
       if (!file.endsWith('.json')) continue;
-      const hash = createHash('sha256').update(readFileSync(path.join(lngDir, file))).digest('hex');
+      const hash = createHash('sha256')
+        .update(readFileSync(path.join(lngDir, file)))
+        .digest('hex');
       table[lng][file.slice(0, -5)] = hash.slice(0, 10);
     }
   }

@@ -48,7 +48,20 @@ const BUILD_ENV = {
 };
 
 // What the bundle is made of: a change to any of them rebuilds it.
-const INPUTS = ['src', 'public', 'index.html', 'auth-bridge.html', 'vite.config.ts', 'tailwind.config.js', 'postcss.config.js', 'tsconfig.json', 'package.json', 'package-lock.json', '.env', '.env.local'];
+const INPUTS = [
+  'src',
+  'public',
+  'index.html',
+  'auth-bridge.html',
+  'vite.config.ts',
+  'tailwind.config.js',
+  'postcss.config.js',
+  'tsconfig.json',
+  'package.json',
+  'package-lock.json',
+  '.env',
+  '.env.local',
+];
 const TEXT_FILES = /\.(html|js|mjs|css|json|txt|svg|webmanifest)$/;
 
 export const sharedBundleDir = (root = ROOT) => path.join(root, 'build', 'web-any-origin');

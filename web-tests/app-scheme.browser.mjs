@@ -54,118 +54,136 @@ export default function appScheme(t) {
     await fn(h, server);
   };
 
-  t.test('desktop: the entry page runs every inline script under the served policy', withServer(async (h, s) => {
-    const { page, response, requested } = await openServed(h, s, '/studio/123?tab=files');
-    const csp = response.headers()['content-security-policy'];
-    assert.ok(csp, 'the entry page carries the policy header');
-    assert.equal(response.headers()['content-type'], 'text/html');
-    const pageHashes = (csp.match(/'sha256-/g) ?? []).length;
-    assert.ok(pageHashes >= 9, `policy lists the inline-script hashes (${pageHashes})`);
-    assert.match(csp, /style-src [^;]*'nonce-[0-9a-f]{32}'/);
+  t.test(
+    'desktop: the entry page runs every inline script under the served policy',
+    withServer(async (h, s) => {
+      const { page, response, requested } = await openServed(h, s, '/studio/123?tab=files');
+      const csp = response.headers()['content-security-policy'];
+      assert.ok(csp, 'the entry page carries the policy header');
+      assert.equal(response.headers()['content-type'], 'text/html');
+      const pageHashes = (csp.match(/'sha256-/g) ?? []).length;
+      assert.ok(pageHashes >= 9, `policy lists the inline-script hashes (${pageHashes})`);
+      assert.match(csp, /style-src [^;]*'nonce-[0-9a-f]{32}'/);
 
-    assert.deepEqual(await violations(page), []);
-    const state = await page.evaluate(() => ({
-      theme: ['light', 'dark'].filter((c) => document.documentElement.classList.contains(c)),
-      desktopClass: document.documentElement.classList.contains('korvel-desktop'),
-      desktop: window.__KORVEL_DESKTOP__,
-      analyticsOff: window.__KORVEL_ANALYTICS_OFF,
-      pixelOff: window.__KORVEL_PIXEL_OFF,
-      mixpanel: String(window.mixpanel),
-      startPixel: typeof window.__korvelStartPixel === 'function' && window.__korvelStartPixel(),
-      styleNonced: document.querySelector('style[nonce]')?.nonce?.length,
-      mounted: document.getElementById('root')?.childElementCount,
-    }));
-    assert.deepEqual(state, {
-      theme: ['dark'],
-      desktopClass: true,
-      desktop: true,
-      analyticsOff: true,
-      pixelOff: true,
-      mixpanel: '[mixpanel-stub]',
-      startPixel: false,
-      styleNonced: 32,
-      mounted: state.mounted,
-    });
-    assert.ok(state.mounted > 0, 'the application mounted');
-    assert.ok(requested.includes('/loading/korvel-loading-128-black.mp4'), 'the loader clip is fetched for a blob URL');
-    assert.ok(requested.some((p) => /^\/assets\/index-.*\.js$/.test(p)), 'the entry module loaded');
-    const faces = await page.evaluate(async () => (await document.fonts.load("16px 'SF Pro Web'", 'Korvel')).length);
-    assert.ok(faces > 0, 'the interface font loads from the app');
-    const typeOf = (p) => s.responses.find((r) => r.url === p)?.contentType;
-    assert.equal(typeOf('/loading/korvel-loading-128-black.mp4'), 'video/mp4');
-    assert.equal(typeOf('/fonts/sf-pro-latin.woff2'), 'font/woff2');
-    assert.deepEqual(await violations(page), []);
-    await h.screenshot(page, 'app-scheme-desktop');
-  }));
+      assert.deepEqual(await violations(page), []);
+      const state = await page.evaluate(() => ({
+        theme: ['light', 'dark'].filter((c) => document.documentElement.classList.contains(c)),
+        desktopClass: document.documentElement.classList.contains('korvel-desktop'),
+        desktop: window.__KORVEL_DESKTOP__,
+        analyticsOff: window.__KORVEL_ANALYTICS_OFF,
+        pixelOff: window.__KORVEL_PIXEL_OFF,
+        mixpanel: String(window.mixpanel),
+        startPixel: typeof window.__korvelStartPixel === 'function' && window.__korvelStartPixel(),
+        styleNonced: document.querySelector('style[nonce]')?.nonce?.length,
+        mounted: document.getElementById('root')?.childElementCount,
+      }));
+      assert.deepEqual(state, {
+        theme: ['dark'],
+        desktopClass: true,
+        desktop: true,
+        analyticsOff: true,
+        pixelOff: true,
+        mixpanel: '[mixpanel-stub]',
+        startPixel: false,
+        styleNonced: 32,
+        mounted: state.mounted,
+      });
+      assert.ok(state.mounted > 0, 'the application mounted');
+      assert.ok(requested.includes('/loading/korvel-loading-128-black.mp4'), 'the loader clip is fetched for a blob URL');
+      assert.ok(
+        requested.some((p) => /^\/assets\/index-.*\.js$/.test(p)),
+        'the entry module loaded',
+      );
+      const faces = await page.evaluate(async () => (await document.fonts.load("16px 'SF Pro Web'", 'Korvel')).length);
+      assert.ok(faces > 0, 'the interface font loads from the app');
+      const typeOf = (p) => s.responses.find((r) => r.url === p)?.contentType;
+      assert.equal(typeOf('/loading/korvel-loading-128-black.mp4'), 'video/mp4');
+      assert.equal(typeOf('/fonts/sf-pro-latin.woff2'), 'font/woff2');
+      assert.deepEqual(await violations(page), []);
+      await h.screenshot(page, 'app-scheme-desktop');
+    }),
+  );
 
-  t.test('desktop: the policy is really enforced (control)', withServer(async (h, s) => {
-    const { page } = await openServed(h, s, '/');
-    const ran = await page.evaluate(() => {
-      const el = document.createElement('script');
-      el.textContent = 'window.__rogue = 1';
-      document.head.appendChild(el);
-      return window.__rogue === 1;
-    });
-    assert.equal(ran, false, 'an inline script without a listed hash does not run');
-    const seen = await violations(page);
-    assert.equal(seen.length, 1);
-    assert.match(seen[0], /^script-src/);
-  }));
+  t.test(
+    'desktop: the policy is really enforced (control)',
+    withServer(async (h, s) => {
+      const { page } = await openServed(h, s, '/');
+      const ran = await page.evaluate(() => {
+        const el = document.createElement('script');
+        el.textContent = 'window.__rogue = 1';
+        document.head.appendChild(el);
+        return window.__rogue === 1;
+      });
+      assert.equal(ran, false, 'an inline script without a listed hash does not run');
+      const seen = await violations(page);
+      assert.equal(seen.length, 1);
+      assert.match(seen[0], /^script-src/);
+    }),
+  );
 
-  t.test('desktop: the token scrub runs first on the served page', withServer(async (h, s) => {
-    // The callback page consumes (and, without a sign-in started here, discards) the
-    // key, so what the scrub stored is recorded as it is written.
-    const { page, context } = await openServed(h, s, null);
-    await context.addInitScript(() => {
-      window.__scrubbed = null;
-      const set = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (k, v) {
-        if (k === 'korvel_oauth_token') window.__scrubbed = v;
-        return set.call(this, k, v);
-      };
-    });
-    await page.goto(s.origin + '/ru/oauth-callback?token=abc&x=1#f', { waitUntil: 'load' });
-    await page.getByRole('heading', { name: localeTexts('ru', 'auth')['oauth.loginFailed'] }).waitFor();
-    const state = await page.evaluate(() => ({ stored: window.__scrubbed, address: location.search + location.hash }));
-    assert.deepEqual(state, { stored: 'abc', address: '?x=1#f' });
-    assert.deepEqual(await violations(page), []);
-  }));
+  t.test(
+    'desktop: the token scrub runs first on the served page',
+    withServer(async (h, s) => {
+      // The callback page consumes (and, without a sign-in started here, discards) the
+      // key, so what the scrub stored is recorded as it is written.
+      const { page, context } = await openServed(h, s, null);
+      await context.addInitScript(() => {
+        window.__scrubbed = null;
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          if (k === 'korvel_oauth_token') window.__scrubbed = v;
+          return set.call(this, k, v);
+        };
+      });
+      await page.goto(s.origin + '/ru/oauth-callback?token=abc&x=1#f', { waitUntil: 'load' });
+      await page.getByRole('heading', { name: localeTexts('ru', 'auth')['oauth.loginFailed'] }).waitFor();
+      const state = await page.evaluate(() => ({ stored: window.__scrubbed, address: location.search + location.hash }));
+      assert.deepEqual(state, { stored: 'abc', address: '?x=1#f' });
+      assert.deepEqual(await violations(page), []);
+    }),
+  );
 
-  t.test('browser mode: signed-in boot and no violations on a loopback host', withServer(async (h, s) => {
-    // The signed-in guard clears the redirect flag once it renders, so the flag is
-    // recorded as the entry page writes it.
-    const { page, context } = await openServed(h, s, null, { desktop: false, storage: { auth_token: SEED_KEY, drevik_theme: 'light' } });
-    await context.addInitScript(() => {
-      window.__rootRedirect = null;
-      const set = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (k, v) {
-        if (k === 'korvel_root_redirect') window.__rootRedirect = v;
-        return set.call(this, k, v);
-      };
-    });
-    await page.goto(s.origin + '/ja/', { waitUntil: 'load' });
-    await page.getByTestId('signed-in-as').waitFor();
-    const state = await page.evaluate(() => ({
-      path: window.location.pathname,
-      redirect: window.__rootRedirect,
-      analyticsOff: window.__KORVEL_ANALYTICS_OFF,
-      light: document.documentElement.classList.contains('light'),
-    }));
-    assert.deepEqual(state, { path: '/ja/home', redirect: '1', analyticsOff: true, light: true });
-    assert.deepEqual(await violations(page), []);
-  }));
+  t.test(
+    'browser mode: signed-in boot and no violations on a loopback host',
+    withServer(async (h, s) => {
+      // The signed-in guard clears the redirect flag once it renders, so the flag is
+      // recorded as the entry page writes it.
+      const { page, context } = await openServed(h, s, null, { desktop: false, storage: { auth_token: SEED_KEY, drevik_theme: 'light' } });
+      await context.addInitScript(() => {
+        window.__rootRedirect = null;
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          if (k === 'korvel_root_redirect') window.__rootRedirect = v;
+          return set.call(this, k, v);
+        };
+      });
+      await page.goto(s.origin + '/ja/', { waitUntil: 'load' });
+      await page.getByTestId('signed-in-as').waitFor();
+      const state = await page.evaluate(() => ({
+        path: window.location.pathname,
+        redirect: window.__rootRedirect,
+        analyticsOff: window.__KORVEL_ANALYTICS_OFF,
+        light: document.documentElement.classList.contains('light'),
+      }));
+      assert.deepEqual(state, { path: '/ja/home', redirect: '1', analyticsOff: true, light: true });
+      assert.deepEqual(await violations(page), []);
+    }),
+  );
 
-  t.test('the auth bridge page runs its own script under its own policy', withServer(async (h, s) => {
-    const { page, response } = await openServed(h, s, '/auth-bridge.html', { desktop: false });
-    assert.equal(await page.title(), 'Korvel');
-    assert.equal(await page.evaluate(() => window.__messageListeners), 1);
-    assert.deepEqual(await violations(page), []);
-    const hashes = (policy) => new Set(policy.match(/'sha256-[^']+'/g));
-    const bridge = hashes(response.headers()['content-security-policy']);
-    const entry = hashes((await fetch(`${s.origin}/index.html`)).headers.get('content-security-policy'));
-    const onlyBridge = [...bridge].filter((x) => !entry.has(x));
-    const onlyEntry = [...entry].filter((x) => !bridge.has(x));
-    assert.equal(onlyBridge.length, 1, 'the bridge page adds its one inline-script hash');
-    assert.equal(onlyEntry.length, 9, 'the entry page adds its nine');
-  }));
+  t.test(
+    'the auth bridge page runs its own script under its own policy',
+    withServer(async (h, s) => {
+      const { page, response } = await openServed(h, s, '/auth-bridge.html', { desktop: false });
+      assert.equal(await page.title(), 'Korvel');
+      assert.equal(await page.evaluate(() => window.__messageListeners), 1);
+      assert.deepEqual(await violations(page), []);
+      const hashes = (policy) => new Set(policy.match(/'sha256-[^']+'/g));
+      const bridge = hashes(response.headers()['content-security-policy']);
+      const entry = hashes((await fetch(`${s.origin}/index.html`)).headers.get('content-security-policy'));
+      const onlyBridge = [...bridge].filter((x) => !entry.has(x));
+      const onlyEntry = [...entry].filter((x) => !bridge.has(x));
+      assert.equal(onlyBridge.length, 1, 'the bridge page adds its one inline-script hash');
+      assert.equal(onlyEntry.length, 9, 'the entry page adds its nine');
+    }),
+  );
 }

@@ -91,7 +91,10 @@ export default function foundation(t) {
     await page.goto(`${h.site.origin}/pt-BR/_kit`);
     await page.getByRole('heading', { name: 'Interface kit' }).waitFor();
     assert.equal(await page.getByTestId('language').textContent(), 'pt-BR');
-    assert.equal(await page.getByTestId('kit-texts').textContent(), 'Tentar novamente · Verifique sua conexão e tente novamente. · Ver tudo');
+    assert.equal(
+      await page.getByTestId('kit-texts').textContent(),
+      'Tentar novamente · Verifique sua conexão e tente novamente. · Ver tudo',
+    );
   });
 
   t.test('a busy 503 is retried and then succeeds', async (h) => {
@@ -101,7 +104,10 @@ export default function foundation(t) {
     await page.getByTestId('probe-state').filter({ hasText: 'done' }).waitFor({ timeout: 15000 });
     assert.equal(await page.getByTestId('probe-text').textContent(), 'ada');
     const calls = h.fixture.requests({ method: 'GET', path: '/api/users/me/' });
-    assert.deepEqual(calls.map((c) => c.status), [503, 200]);
+    assert.deepEqual(
+      calls.map((c) => c.status),
+      [503, 200],
+    );
     for (const call of calls) assert.equal(call.headers.authorization, `Token ${SEED_KEY}`);
   });
 
@@ -112,7 +118,10 @@ export default function foundation(t) {
     await page.getByTestId('probe-state').filter({ hasText: 'failed' }).waitFor();
     assert.equal(await page.getByTestId('probe-text').textContent(), '401 Invalid token.');
     assert.equal(await page.getByTestId('probe-refused').textContent(), 'Token stale-key');
-    assert.ok(consoleLines.some((l) => l === 'warning: Authentication error - token may be invalid'), consoleLines.join('\n'));
+    assert.ok(
+      consoleLines.some((l) => l === 'warning: Authentication error - token may be invalid'),
+      consoleLines.join('\n'),
+    );
     assert.ok(consoleLines.some((l) => l.startsWith('log: API Request: GET') && l.endsWith('Token: present')));
     await page.getByText('Invalid token.', { exact: true }).last().waitFor();
   });

@@ -20,7 +20,12 @@ export default function home(t) {
     );
 
     // The rig's guard: an address outside loopback is refused and recorded.
-    const answer = await w.eval(() => fetch('https://outside.example/x').then(() => 'answered', () => 'refused'));
+    const answer = await w.eval(() =>
+      fetch('https://outside.example/x').then(
+        () => 'answered',
+        () => 'refused',
+      ),
+    );
     assert.equal(answer, 'refused');
     assert.deepEqual(w.takeOutsideRequests(), ['https://outside.example:443']);
   });

@@ -44,7 +44,11 @@ export default function languages(t) {
 
       const texts = await page.evaluate(readableTexts);
       const english = englishOnly(language);
-      assert.deepEqual(texts.filter((text) => english.has(text)), [], `${path}: English texts left`);
+      assert.deepEqual(
+        texts.filter((text) => english.has(text)),
+        [],
+        `${path}: English texts left`,
+      );
       if (language !== 'pt-BR') {
         const latin = texts.flatMap((text) => text.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !NAMES.has(word));
         assert.deepEqual(latin, [], `${path}: Latin words left`);

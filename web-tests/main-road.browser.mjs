@@ -115,7 +115,10 @@ export default function mainRoad(t) {
       assert.ok(failed.length >= 2);
       // The message is on top: the first-paint loader is gone and the root is shown.
       assert.deepEqual(
-        await page.evaluate(() => [!!document.getElementById('initial-loader'), document.documentElement.hasAttribute('data-signed-in-boot')]),
+        await page.evaluate(() => [
+          !!document.getElementById('initial-loader'),
+          document.documentElement.hasAttribute('data-signed-in-boot'),
+        ]),
         [false, false],
       );
       await page.getByRole('button', { name: 'Reload' }).waitFor();
@@ -150,7 +153,9 @@ export default function mainRoad(t) {
       stored: 'ru',
       links: [
         'canonical /ru/help',
-        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map((a) => `alternate ${a}`),
+        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map(
+          (a) => `alternate ${a}`,
+        ),
       ],
     });
     await page.goto(`${h.site.origin}/ja/register`);

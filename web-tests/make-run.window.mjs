@@ -36,10 +36,16 @@ export default function makeRun(t) {
     const key = await w.eval(() => localStorage.getItem('auth_token'));
     const get = async (p) => (await fetch(`${api}${p}`, { headers: { authorization: `Token ${key}` } })).json();
     const games = await get('/api/games/');
-    assert.deepEqual(games.results.map((g) => g.id), [DEMO_GAME_ID]);
+    assert.deepEqual(
+      games.results.map((g) => g.id),
+      [DEMO_GAME_ID],
+    );
     const files = (await get(`/api/games/${DEMO_GAME_ID}/files/`)).map((f) => f.path).sort();
     assert.deepEqual(files, ['assets/blip.wav', 'assets/crate.gltf', 'assets/ship.png', 'index.html', 'src/main.js', 'src/player.js']);
-    const sync = w.output().map((l) => /sync stand-in (ws:\/\/127\.0\.0\.1:([0-9]+)\S*)/.exec(l)).find(Boolean);
+    const sync = w
+      .output()
+      .map((l) => /sync stand-in (ws:\/\/127\.0\.0\.1:([0-9]+)\S*)/.exec(l))
+      .find(Boolean);
     assert.ok(sync, 'the script said where the sync stand-in listens');
     assert.ok(await portOpen(Number(sync[2])), 'the sync stand-in accepts connections');
 
@@ -49,10 +55,13 @@ export default function makeRun(t) {
       dispatchEvent(new PopStateEvent('popstate'));
     }, DEMO_GAME_ID);
     await w.waitFor('[data-testid="studio-game-name"]', { text: 'Demo Game', timeout: 30_000 });
-    const frame = await w.waitUntil(() => {
-      const el = document.querySelector('[data-testid="preview-frame"]');
-      return el && !document.querySelector('[data-testid="preview-loading"]') && el.getAttribute('src');
-    }, { what: 'the demo build loaded in the preview', timeout: 30_000 });
+    const frame = await w.waitUntil(
+      () => {
+        const el = document.querySelector('[data-testid="preview-frame"]');
+        return el && !document.querySelector('[data-testid="preview-loading"]') && el.getAttribute('src');
+      },
+      { what: 'the demo build loaded in the preview', timeout: 30_000 },
+    );
     assert.match(frame, new RegExp(`^${loopbackOrigins().play}/demo-game/[0-9a-f]+/\\?iframe=0&refresh=0$`));
     assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="preview-failed"]').length), 0);
     await w.screenshot('window-make-run-studio');
@@ -76,7 +85,10 @@ export default function makeRun(t) {
     while (!allMirrored() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 250));
     const inMirror = mirrored();
     for (const file of expected) {
-      assert.ok(inMirror.some((f) => f.endsWith(file)), `${file} mirrored under ${mirror} (found: ${inMirror.join(', ')})`);
+      assert.ok(
+        inMirror.some((f) => f.endsWith(file)),
+        `${file} mirrored under ${mirror} (found: ${inMirror.join(', ')})`,
+      );
     }
     await w.screenshot('window-make-run-mirror');
 

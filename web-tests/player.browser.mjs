@@ -4,7 +4,6 @@ import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { SIGNED_IN, sleep, waitFor } from './harness/waits.mjs';
 
-
 function addGame(h, over = {}) {
   const game = {
     id: 501,
@@ -77,41 +76,54 @@ export default function player(t) {
     assert.match(boot.token, /^guest-/);
     assert.equal(boot.endpoint, h.api.origin);
     const loads = h.games.received.filter((r) => r.loaded);
-    assert.deepEqual(loads.map((r) => r.search), ['?level=3'], 'one load, with the level and no secret');
+    assert.deepEqual(
+      loads.map((r) => r.search),
+      ['?level=3'],
+      'one load, with the level and no secret',
+    );
     assert.equal(h.fixture.requests({ path: 're:^/api/games/public/' }).length, 1, 'the record is fetched once');
-    assert.ok(h.games.received.filter((r) => r.data).every((r) => r.origin === h.site.origin), 'every message comes from the page');
+    assert.ok(
+      h.games.received.filter((r) => r.data).every((r) => r.origin === h.site.origin),
+      'every message comes from the page',
+    );
     const canonical = await page.locator('link[rel="canonical"]').getAttribute('href');
     assert.ok(canonical.endsWith('/game/orbit'), canonical);
     assert.equal(await page.locator('link[rel="canonical"]').count(), 1);
-    assert.deepEqual(consoleLines.filter((l) => l.startsWith('pageerror')), []);
-  });
-
-  t.test('signed in: the bootstrap carries the play session, never the sign-in key; two refreshes 10 s apart make one session', async (h) => {
-    addGame(h);
-    const { page, context } = await h.open(null, signedIn);
-    await context.clock.install();
-    await page.goto(`${h.site.origin}/play/orbit501`);
-    const frame = await gameFrame(page, h.games.origin);
-    await waitFor(() => bootstraps(h.games).length >= 1, 'the first bootstrap');
-    const first = bootstraps(h.games)[0];
-    assert.equal(first.player.isGuest, false);
-    assert.equal(first.token, 'session-1');
-    assert.ok(!JSON.stringify(h.games.received).includes(SEED_KEY), 'the sign-in key never reaches the game');
-
-    // The load and the session's answer may each send one: count by token from here.
-    const withToken = (token) => bootstraps(h.games).filter((b) => b.token === token).length;
-    await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
-    await waitFor(() => withToken('session-2') === 1, 'the refreshed bootstrap');
-    await page.clock.fastForward(10_000);
-    await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
-    await waitFor(() => withToken('session-2') === 2, 'the resent bootstrap');
     assert.deepEqual(
-      sessionRequests(h).map((r) => r.body),
-      [{ game_id: 501 }, { game_id: 501 }],
-      'the load and the first refresh open sessions; the second is inside 30 s',
+      consoleLines.filter((l) => l.startsWith('pageerror')),
+      [],
     );
-    assert.equal(bootstraps(h.games).at(-1).token, 'session-2');
   });
+
+  t.test(
+    'signed in: the bootstrap carries the play session, never the sign-in key; two refreshes 10 s apart make one session',
+    async (h) => {
+      addGame(h);
+      const { page, context } = await h.open(null, signedIn);
+      await context.clock.install();
+      await page.goto(`${h.site.origin}/play/orbit501`);
+      const frame = await gameFrame(page, h.games.origin);
+      await waitFor(() => bootstraps(h.games).length >= 1, 'the first bootstrap');
+      const first = bootstraps(h.games)[0];
+      assert.equal(first.player.isGuest, false);
+      assert.equal(first.token, 'session-1');
+      assert.ok(!JSON.stringify(h.games.received).includes(SEED_KEY), 'the sign-in key never reaches the game');
+
+      // The load and the session's answer may each send one: count by token from here.
+      const withToken = (token) => bootstraps(h.games).filter((b) => b.token === token).length;
+      await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
+      await waitFor(() => withToken('session-2') === 1, 'the refreshed bootstrap');
+      await page.clock.fastForward(10_000);
+      await frame.evaluate(() => window.korvelTest.send({ type: 'korvel-bootstrap-refresh' }));
+      await waitFor(() => withToken('session-2') === 2, 'the resent bootstrap');
+      assert.deepEqual(
+        sessionRequests(h).map((r) => r.body),
+        [{ game_id: 501 }, { game_id: 501 }],
+        'the load and the first refresh open sessions; the second is inside 30 s',
+      );
+      assert.equal(bootstraps(h.games).at(-1).token, 'session-2');
+    },
+  );
 
   t.test('muting in one tab mutes the game in the other', async (h) => {
     addGame(h);
@@ -147,7 +159,13 @@ export default function player(t) {
     assert.equal(play.heartbeats.length, 1, 'one heartbeat on close');
     assert.equal(play.heartbeats[0].content_type.toLowerCase(), 'text/plain;charset=utf-8');
     assert.equal(play.heartbeats[0].play_token, 'play-1');
-    assert.deepEqual(play.events.map((b) => b.length), [100, 50]);
-    assert.deepEqual(play.events.flat().map((e) => e.i), Array.from({ length: 150 }, (_, i) => i));
+    assert.deepEqual(
+      play.events.map((b) => b.length),
+      [100, 50],
+    );
+    assert.deepEqual(
+      play.events.flat().map((e) => e.i),
+      Array.from({ length: 150 }, (_, i) => i),
+    );
   });
 }

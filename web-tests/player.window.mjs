@@ -53,7 +53,10 @@ export default function player(t) {
       assert.equal(boot.gameId, 'orbit501');
       assert.equal(boot.player.isGuest, false);
       assert.equal(boot.token, 'session-1');
-      assert.ok(games.received.filter((r) => r.data).every((r) => r.origin === w.appOrigin), 'every message comes from the app page');
+      assert.ok(
+        games.received.filter((r) => r.data).every((r) => r.origin === w.appOrigin),
+        'every message comes from the app page',
+      );
       await until(() => w.eval(() => !document.body.textContent.includes('Loading Orbit')), 'the veil to lift');
 
       // The page holds the bridge; the game, on its own origin, holds none of it.

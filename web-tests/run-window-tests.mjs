@@ -48,7 +48,9 @@ try {
         if (outside.length) throw new Error(`the program requested addresses outside loopback:\n  ${outside.join('\n  ')}`);
       } catch (err) {
         error = err;
-        const shot = await w.screenshot(`window-failed-${file.replace(/\.window\.mjs$/, '')}-${tests.indexOf(tests.find((x) => x.name === name))}`).catch(() => null);
+        const shot = await w
+          .screenshot(`window-failed-${file.replace(/\.window\.mjs$/, '')}-${tests.indexOf(tests.find((x) => x.name === name))}`)
+          .catch(() => null);
         if (shot && err instanceof Error) err.message += `\n  the window at the failure: ${path.relative(process.cwd(), shot)}`;
         // The screenshot stays on the machine that ran the suite; the page's address and text travel with the log.
         const page = await w.eval(() => `${location.href}\n${document.body?.innerText ?? ''}`).catch(() => null);

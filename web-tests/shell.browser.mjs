@@ -56,7 +56,10 @@ export default function shell(t) {
       await h.screenshot(page, `shell-home-${width}`);
       if (width === 600) {
         // The studio of one's own game, and the play page of a game that is not public.
-        const shown = { '/studio/101': page.getByTestId('studio-game-name').filter({ hasText: 'Moon Miner' }), '/play/101': page.getByTestId('player-not-found') };
+        const shown = {
+          '/studio/101': page.getByTestId('studio-game-name').filter({ hasText: 'Moon Miner' }),
+          '/play/101': page.getByTestId('player-not-found'),
+        };
         for (const [path, content] of Object.entries(shown)) {
           await page.goto(`${h.site.origin}${path}`);
           await content.waitFor();
@@ -159,17 +162,42 @@ export default function shell(t) {
   t.test('the activity preview opens from the rail by mouse and keyboard; opening a row marks it read', async (h) => {
     const at = new Date().toISOString();
     h.fixture.model.activity.set(1, [
-      { id: 71, kind: 'ai_build_finished', category: 'ai', title: 'Your Moon Miner build is ready', url: '/studio/101', is_read: false, updated_at: at, count: 1 },
-      { id: 70, kind: 'new_follower', category: 'players', title: 'grace followed you', url: '/u/grace', is_read: true, updated_at: at, count: 1 },
+      {
+        id: 71,
+        kind: 'ai_build_finished',
+        category: 'ai',
+        title: 'Your Moon Miner build is ready',
+        url: '/studio/101',
+        is_read: false,
+        updated_at: at,
+        count: 1,
+      },
+      {
+        id: 70,
+        kind: 'new_follower',
+        category: 'players',
+        title: 'grace followed you',
+        url: '/u/grace',
+        is_read: true,
+        updated_at: at,
+        count: 1,
+      },
     ]);
     h.fixture.model.unread.set(1, { total: 1, ai: 1, players: 0, chats: 0 });
-    const lastAt = (minutes) => ({ author: { username: 'maya' }, text: 'hi', created_at: new Date(Date.now() - minutes * 60_000).toISOString() });
+    const lastAt = (minutes) => ({
+      author: { username: 'maya' },
+      text: 'hi',
+      created_at: new Date(Date.now() - minutes * 60_000).toISOString(),
+    });
     h.fixture.model.chatRooms.set(1, [
       { room_id: 'r-quiet', unread: 0, enabled: true, online: 0, game: { id: 103, name: 'Quiet Game' }, last_message: lastAt(1) },
       { room_id: 'r-old', unread: 1, enabled: true, online: 0, game: { id: 102, name: 'Star Runner' }, last_message: lastAt(30) },
       { room_id: 'r-new', unread: 5, enabled: true, online: 2, game: { id: 101, name: 'Moon Miner' }, last_message: lastAt(2) },
     ]);
-    const { page } = await h.open(null, { init: signedIn(), contextOptions: { viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' } });
+    const { page } = await h.open(null, {
+      init: signedIn(),
+      contextOptions: { viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' },
+    });
     await page.goto(`${h.site.origin}/home`);
     const entry = page.locator('[data-nav-item="activity"]');
     await entry.waitFor();

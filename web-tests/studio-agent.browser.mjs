@@ -22,7 +22,8 @@ function seedPage([key, desktop]) {
   }
 }
 
-const openStudio = (h, path = '/_agent/101', { desktop = false } = {}) => h.open(path, { init: { fn: seedPage, arg: [SEED_KEY, desktop] } });
+const openStudio = (h, path = '/_agent/101', { desktop = false } = {}) =>
+  h.open(path, { init: { fn: seedPage, arg: [SEED_KEY, desktop] } });
 const studio = (h) => h.fixture.model.studio.game(101);
 const prompt = (page) => page.getByLabel('Message the agent');
 
@@ -68,7 +69,12 @@ export default function studioAgent(t) {
   });
 
   t.test('a failing run shows its plain text', async (h) => {
-    h.fixture.model.studio.script({ steps: ['Reading your game'], outcome: 'failed', error_message: 'upstream hit the rate limit', self_reported: true });
+    h.fixture.model.studio.script({
+      steps: ['Reading your game'],
+      outcome: 'failed',
+      error_message: 'upstream hit the rate limit',
+      self_reported: true,
+    });
     const { page } = await openStudio(h);
     await page.getByText('Make a game about mining on the moon').waitFor();
     await send(page, 'Make it snow');
@@ -103,7 +109,10 @@ export default function studioAgent(t) {
     await page.getByText('Step 1', { exact: true }).waitFor({ timeout: 20_000 });
     await send(page, 'Make the walls taller');
     await page.getByTestId('user-message').filter({ hasText: 'Make the walls taller' }).waitFor();
-    await page.getByTestId('steer-status').filter({ hasText: /Steering…|Steered in/ }).waitFor({ timeout: 20_000 });
+    await page
+      .getByTestId('steer-status')
+      .filter({ hasText: /Steering…|Steered in/ })
+      .waitFor({ timeout: 20_000 });
     await page.getByTestId('steer-status').filter({ hasText: 'Steered in' }).waitFor({ timeout: 20_000 });
     const steers = h.fixture.requests({ method: 'POST', path: '/api/games/101/continue/' }).filter((r) => r.body.steer === true);
     assert.equal(steers.length, 1);

@@ -35,7 +35,10 @@ export default function studioAgentWindow(t) {
     const seen = polls();
     for (let i = 0; i < 300 && polls() < seen + 2; i++) await new Promise((resolve) => setTimeout(resolve, 100));
     assert.ok(polls() >= seen + 2, 'two more polls answered');
-    const readyCount = await w.eval((text) => [...document.querySelectorAll('[data-testid="system-message"]')].filter((m) => m.textContent.includes(text)).length, READY);
+    const readyCount = await w.eval(
+      (text) => [...document.querySelectorAll('[data-testid="system-message"]')].filter((m) => m.textContent.includes(text)).length,
+      READY,
+    );
     assert.equal(readyCount, 1);
   });
 }

@@ -44,7 +44,12 @@ function png(width, height) {
   const row = Buffer.alloc(width + 1, 0x80);
   row[0] = 0;
   const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }
 
 export default function studioChat(t) {
@@ -58,7 +63,11 @@ export default function studioChat(t) {
     await prompt(page).type('with two phases');
     await prompt(page).press('Enter');
     // The row is there before the server knows the prompt, then the server's item replaces it.
-    await page.getByTestId('sending-row').or(page.getByTestId('user-message').filter({ hasText: 'with two phases' })).first().waitFor({ timeout: 2000 });
+    await page
+      .getByTestId('sending-row')
+      .or(page.getByTestId('user-message').filter({ hasText: 'with two phases' }))
+      .first()
+      .waitFor({ timeout: 2000 });
     await page.getByTestId('user-message').filter({ hasText: 'Add a boss fight\nwith two phases' }).waitFor({ timeout: 10_000 });
     assert.equal(continues(h)[0].body.prompt, 'Add a boss fight\nwith two phases');
     await page.locator('[data-testid="feed-group"][data-live="true"]').waitFor({ timeout: 15_000 });
@@ -80,9 +89,16 @@ export default function studioChat(t) {
     await reasons.getByRole('button', { name: 'Broke something else' }).click();
     await reasons.getByRole('button', { name: 'Done', exact: true }).click();
     await reasons.waitFor({ state: 'detached' });
-    const votes = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.rating, r.body.reason_codes.join(), r.body.turn_kind]);
+    const votes = () =>
+      h.fixture
+        .requests({ method: 'POST', path: '/api/games/101/turn-feedback/' })
+        .map((r) => [r.body.rating, r.body.reason_codes.join(), r.body.turn_kind]);
     for (let i = 0; i < 50 && votes().length < 3; i++) await page.waitForTimeout(100);
-    assert.deepEqual(votes(), [['up', '', 'continuation'], ['down', '', 'continuation'], ['down', 'broke_things', 'continuation']]);
+    assert.deepEqual(votes(), [
+      ['up', '', 'continuation'],
+      ['down', '', 'continuation'],
+      ['down', 'broke_things', 'continuation'],
+    ]);
     assert.equal(await result.getByRole('button', { name: 'Remove rating' }).count(), 1);
   });
 
@@ -98,7 +114,9 @@ export default function studioChat(t) {
     assert.match(reference.body, /name="reference_type"\r?\n\r?\nstyle/);
     await page.getByTestId('omni-input').setInputFiles({ name: 'hero.png', mimeType: 'image/png', buffer: png(64, 64) });
     await page.locator('[data-testid="reference-chip"][data-status="done"]').nth(1).waitFor({ timeout: 20_000 });
-    const types = h.fixture.requests({ method: 'POST', path: '/api/games/upload-reference-image/' }).map((r) => /name="reference_type"\r?\n\r?\n(\w+)/.exec(r.body)?.[1]);
+    const types = h.fixture
+      .requests({ method: 'POST', path: '/api/games/upload-reference-image/' })
+      .map((r) => /name="reference_type"\r?\n\r?\n(\w+)/.exec(r.body)?.[1]);
     assert.deepEqual(types, ['style', 'omni']);
 
     // The picker lists the user's other games only; search narrows it, a pick becomes a chip.
@@ -153,7 +171,10 @@ export default function studioChat(t) {
     await page.getByText('Make a game about mining on the moon').waitFor();
     await prompt(page).fill('Please');
     await speak(page, 'Please add a jump pad');
-    assert.deepEqual(notes().map((n) => [n.filename, n.language]), [['voice.webm', 'en']]);
+    assert.deepEqual(
+      notes().map((n) => [n.filename, n.language]),
+      [['voice.webm', 'en']],
+    );
 
     // An engine whose recorder hands back no data: the samples go as WAV instead.
     function seedWithSilentRecorder(key) {
@@ -169,40 +190,71 @@ export default function studioChat(t) {
     assert.ok(wav.bytes > 16_000, `a second of 16 kHz samples, got ${wav.bytes} bytes`);
   });
 
-  t.test('the fallback chat draws a run\'s whole activity, its older pages read by themselves; a folded run asks only for its bookends', async (h) => {
-    h.fixture.model.timelineContract = '2.0';
-    h.fixture.model.userByKey(SEED_KEY).developer_mode = false;
-    const steps = Array.from({ length: 230 }, (_, i) => ({ message: `Step ${i + 1}`, type: 'tool_use', tool_name: 'Bash', status: 'complete' }));
-    h.fixture.model.studio.playThrough(101, 'Dig a very long tunnel', { steps });
-    const read = (file) => ({ message: `Read ${file}`, type: 'tool_use', tool_name: 'Read', status: 'complete' });
-    const lit = [read('map.js'), read('ui.js'), { type: 'text', content: 'Found the tunnel code.' }, { message: 'Edited map.js', type: 'tool_use', tool_name: 'Edit', status: 'complete' }, { type: 'text', content: 'The tunnel is lit now.' }];
-    h.fixture.model.studio.playThrough(101, 'Light the tunnel', { steps: lit });
-    const { page } = await openChat(h);
-    await page.getByTestId('user-message').filter({ hasText: 'Dig a very long tunnel' }).waitFor({ timeout: 15_000 });
-    // The card carries the newest 20 entries; three pages bring the other 210.
-    const run = page.locator('[data-testid="fallback-run"][data-entries="230"]');
-    await run.waitFor({ timeout: 15_000 });
-    const session = h.fixture.model.studio.game(101).runs.at(-2).session_id;
-    const pages = h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
-    assert.deepEqual(pages.map((r) => [r.query.before_seq, r.query.page_size]), [['211', '100'], ['111', '100'], ['11', '100']]);
-    assert.equal(await page.getByTestId('sending-row').count(), 0);
-    await run.getByTestId('work-line').click();
-    await run.getByTestId('feed-step').filter({ hasText: /^· ?Step 1$/ }).waitFor();
-    assert.equal(await run.getByTestId('feed-step').count(), 230);
+  t.test(
+    "the fallback chat draws a run's whole activity, its older pages read by themselves; a folded run asks only for its bookends",
+    async (h) => {
+      h.fixture.model.timelineContract = '2.0';
+      h.fixture.model.userByKey(SEED_KEY).developer_mode = false;
+      const steps = Array.from({ length: 230 }, (_, i) => ({
+        message: `Step ${i + 1}`,
+        type: 'tool_use',
+        tool_name: 'Bash',
+        status: 'complete',
+      }));
+      h.fixture.model.studio.playThrough(101, 'Dig a very long tunnel', { steps });
+      const read = (file) => ({ message: `Read ${file}`, type: 'tool_use', tool_name: 'Read', status: 'complete' });
+      const lit = [
+        read('map.js'),
+        read('ui.js'),
+        { type: 'text', content: 'Found the tunnel code.' },
+        { message: 'Edited map.js', type: 'tool_use', tool_name: 'Edit', status: 'complete' },
+        { type: 'text', content: 'The tunnel is lit now.' },
+      ];
+      h.fixture.model.studio.playThrough(101, 'Light the tunnel', { steps: lit });
+      const { page } = await openChat(h);
+      await page.getByTestId('user-message').filter({ hasText: 'Dig a very long tunnel' }).waitFor({ timeout: 15_000 });
+      // The card carries the newest 20 entries; three pages bring the other 210.
+      const run = page.locator('[data-testid="fallback-run"][data-entries="230"]');
+      await run.waitFor({ timeout: 15_000 });
+      const session = h.fixture.model.studio.game(101).runs.at(-2).session_id;
+      const pages = h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
+      assert.deepEqual(
+        pages.map((r) => [r.query.before_seq, r.query.page_size]),
+        [
+          ['211', '100'],
+          ['111', '100'],
+          ['11', '100'],
+        ],
+      );
+      assert.equal(await page.getByTestId('sending-row').count(), 0);
+      await run.getByTestId('work-line').click();
+      await run
+        .getByTestId('feed-step')
+        .filter({ hasText: /^· ?Step 1$/ })
+        .waitFor();
+      assert.equal(await run.getByTestId('feed-step').count(), 230);
 
-    // The later run's work is folded (simple display mode): its first and last entries are
-    // asked with the other folded runs in one call, and its pages only once the fold opens.
-    const litSession = h.fixture.model.studio.game(101).runs.at(-1).session_id;
-    const pagesOf = (session) => h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
-    const litRun = page.getByTestId('fallback-run').filter({ hasText: 'The tunnel is lit now.' });
-    await litRun.getByTestId('run-fold').waitFor({ timeout: 15_000 });
-    await waitFor(() => h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/bookends/' }).some((r) => String(r.query.session_ids).split(',').includes(litSession)), 'the bookends call');
-    assert.equal(pagesOf(litSession).length, 0);
-    await litRun.getByTestId('fold-line').click();
-    await litRun.getByText('Found the tunnel code.').waitFor();
-    await waitFor(() => pagesOf(litSession).length === 1, 'the opened run\'s page read');
-    await h.screenshot(page, 'studio-chat-fallback');
-  });
+      // The later run's work is folded (simple display mode): its first and last entries are
+      // asked with the other folded runs in one call, and its pages only once the fold opens.
+      const litSession = h.fixture.model.studio.game(101).runs.at(-1).session_id;
+      const pagesOf = (session) =>
+        h.fixture.requests({ method: 'GET', path: '/api/games/101/activity/' }).filter((r) => r.query.session_id === session);
+      const litRun = page.getByTestId('fallback-run').filter({ hasText: 'The tunnel is lit now.' });
+      await litRun.getByTestId('run-fold').waitFor({ timeout: 15_000 });
+      await waitFor(
+        () =>
+          h.fixture
+            .requests({ method: 'GET', path: '/api/games/101/activity/bookends/' })
+            .some((r) => String(r.query.session_ids).split(',').includes(litSession)),
+        'the bookends call',
+      );
+      assert.equal(pagesOf(litSession).length, 0);
+      await litRun.getByTestId('fold-line').click();
+      await litRun.getByText('Found the tunnel code.').waitFor();
+      await waitFor(() => pagesOf(litSession).length === 1, "the opened run's page read");
+      await h.screenshot(page, 'studio-chat-fallback');
+    },
+  );
 
   t.test('the stop button arms after a moment and stops the run', async (h) => {
     const { page } = await openChat(h);
@@ -284,7 +336,7 @@ export default function studioChat(t) {
     await seeded.waitFor({ state: 'detached', timeout: 15_000 });
   });
 
-  t.test('during a web game\'s run a message the run refuses stays with the user', async (h) => {
+  t.test("during a web game's run a message the run refuses stays with the user", async (h) => {
     const { page } = await openChat(h);
     await page.getByText('Make a game about mining on the moon').waitFor();
     h.fixture.model.studio.script({ steps: Array.from({ length: 40 }, (_, i) => `Step ${i + 1}`) });
@@ -295,7 +347,10 @@ export default function studioChat(t) {
     assert.equal(await action(page).getAttribute('data-state'), 'steer');
     await prompt(page).press('Enter');
     await page.getByTestId('steer-kept').waitFor({ timeout: 10_000 });
-    assert.equal(await page.getByTestId('steer-kept').innerText(), "This message couldn't reach the running build. It's kept here: send it when the build finishes.");
+    assert.equal(
+      await page.getByTestId('steer-kept').innerText(),
+      "This message couldn't reach the running build. It's kept here: send it when the build finishes.",
+    );
     assert.equal(await prompt(page).inputValue(), 'Also add rain');
     const steer = continues(h).find((r) => r.body.steer === true);
     assert.equal(steer.body.prompt, 'Also add rain');
@@ -323,9 +378,13 @@ export default function studioChat(t) {
 
     await list.getByRole('button', { name: /2 queued/ }).click();
     const items = list.getByTestId('queue-item');
-    assert.deepEqual(await items.allInnerTexts().then((all) => all.map((x) => x.includes('Add bats') ? 'bats' : 'torches')), ['bats', 'torches']);
+    assert.deepEqual(await items.allInnerTexts().then((all) => all.map((x) => (x.includes('Add bats') ? 'bats' : 'torches'))), [
+      'bats',
+      'torches',
+    ]);
     await list.getByRole('button', { name: 'Drag to reorder' }).first().press('ArrowDown');
-    for (let i = 0; i < 50 && h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' }).length === 0; i++) await page.waitForTimeout(100);
+    for (let i = 0; i < 50 && h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' }).length === 0; i++)
+      await page.waitForTimeout(100);
     const [reorder] = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/reorder/' });
     const queued = h.fixture.requests({ method: 'POST', path: '/api/games/102/queue/' }).map((r) => r.body.prompt);
     assert.deepEqual(queued, ['Add bats', 'Add torches']);
@@ -342,7 +401,20 @@ export default function studioChat(t) {
     h.fixture.model.studio.script({
       steps: [
         { message: 'Played the game', category: 'testing', attachments: [shot(1), shot(2)] },
-        { message: 'Made the ship model', category: '3d_models', attachments: [{ kind: 'model', path: 'assets/ship.glb', label: 'Ship', preview_url: 'http://127.0.0.1:9/ship.png', model_url: 'http://127.0.0.1:9/ship.glb', model_bytes: 40 * 1_048_576 }] },
+        {
+          message: 'Made the ship model',
+          category: '3d_models',
+          attachments: [
+            {
+              kind: 'model',
+              path: 'assets/ship.glb',
+              label: 'Ship',
+              preview_url: 'http://127.0.0.1:9/ship.png',
+              model_url: 'http://127.0.0.1:9/ship.glb',
+              model_bytes: 40 * 1_048_576,
+            },
+          ],
+        },
       ],
     });
     await prompt(page).fill('Show me the ship');
@@ -370,7 +442,13 @@ export default function studioChat(t) {
   });
 
   t.test('a finished build asks once how it turned out and stores the vote and comment', async (h) => {
-    h.fixture.script({ method: 'GET', path: '/api/users/experiments/active/', status: 200, body: { assignments: { build_rating_ask: 'on' } }, times: 0 });
+    h.fixture.script({
+      method: 'GET',
+      path: '/api/users/experiments/active/',
+      status: 200,
+      body: { assignments: { build_rating_ask: 'on' } },
+      times: 0,
+    });
     const { page } = await openChat(h);
     await page.getByText('Make a game about mining on the moon').waitFor();
     assert.equal(await page.getByTestId('build-ask').count(), 0);
@@ -384,8 +462,15 @@ export default function studioChat(t) {
     await h.screenshot(page, 'studio-chat-build-ask');
     await ask.getByRole('button', { name: 'Send' }).click();
     await ask.waitFor({ state: 'detached' });
-    const posts = () => h.fixture.requests({ method: 'POST', path: '/api/games/101/turn-feedback/' }).map((r) => [r.body.ask ?? '', r.body.rating, r.body.comment, r.body.context.source]);
+    const posts = () =>
+      h.fixture
+        .requests({ method: 'POST', path: '/api/games/101/turn-feedback/' })
+        .map((r) => [r.body.ask ?? '', r.body.rating, r.body.comment, r.body.context.source]);
     for (let i = 0; i < 50 && posts().length < 3; i++) await page.waitForTimeout(100);
-    assert.deepEqual(posts(), [['shown', null, '', 'build_ask'], ['', 'up', '', 'build_ask'], ['', 'up', 'Love the shop', 'build_ask']]);
+    assert.deepEqual(posts(), [
+      ['shown', null, '', 'build_ask'],
+      ['', 'up', '', 'build_ask'],
+      ['', 'up', 'Love the shop', 'build_ask'],
+    ]);
   });
 }

@@ -99,7 +99,11 @@ export default function studioPage(t) {
 
   t.test('the plan view: a plan opens over the game from the chat, is approved, and the next plan shows its build preview', async (h) => {
     const studio = h.fixture.model.studio;
-    studio.playThrough(101, 'Plan a moon base first', { steps: ['Reading your game'], outcome: 'awaiting_approval', plan: { content: '## Moon base\n\n- Dig **three** tunnels\n- [Dodge](javascript:alert(1)) meteors' } });
+    studio.playThrough(101, 'Plan a moon base first', {
+      steps: ['Reading your game'],
+      outcome: 'awaiting_approval',
+      plan: { content: '## Moon base\n\n- Dig **three** tunnels\n- [Dodge](javascript:alert(1)) meteors' },
+    });
     const poster = `${h.site.origin}/logos/logo.png`;
     const model = `${h.games.origin}/play/moon-miner/assets/characters/miner.glb`;
     studio.script({
@@ -108,7 +112,10 @@ export default function studioPage(t) {
       plan: {
         content: 'Moon base, with art',
         preview: {
-          genre: 'Mining', world_size: 'Small', platform: 'Web', version: '1.0',
+          genre: 'Mining',
+          world_size: 'Small',
+          platform: 'Web',
+          version: '1.0',
           assets: [
             { name: 'title_poster.png', type: 'image', url: poster },
             { name: 'drill.glb', type: 'prop', url: model },
@@ -143,7 +150,12 @@ export default function studioPage(t) {
     await view.getByRole('heading', { name: 'Your game, ready to build' }).waitFor();
     assert.deepEqual(await view.getByTestId('plan-facts').locator('dt').allInnerTexts(), ['Genre', 'World', 'Platform', 'Version']);
     assert.equal(await view.getByTestId('plan-hero').getAttribute('src'), poster);
-    assert.deepEqual(await view.locator('[data-testid="plan-asset-group"]').evaluateAll((els) => els.map((e) => e.dataset.group)), ['character', 'prop', 'image', 'audio']);
+    assert.deepEqual(await view.locator('[data-testid="plan-asset-group"]').evaluateAll((els) => els.map((e) => e.dataset.group)), [
+      'character',
+      'prop',
+      'image',
+      'audio',
+    ]);
     assert.equal(await view.getByTestId('plan-asset-total').innerText(), '4');
     assert.equal(await view.getByRole('button', { name: 'Approve & Build' }).isEnabled(), true);
     await view.locator('[data-group="image"]').getByTestId('plan-asset').click();
@@ -160,7 +172,7 @@ export default function studioPage(t) {
     assert.equal(buildLoads(h).length, 1, 'the plan view never reloaded the game');
   });
 
-  t.test('the store place previews the site\'s store page and reloads it on Refresh', async (h) => {
+  t.test("the store place previews the site's store page and reloads it on Refresh", async (h) => {
     const { page } = await h.open('/studio/101?manage=store', signedIn);
     const pane = page.getByTestId('manage-pane');
     const storeUrl = `${h.site.origin}/game/moon-miner`;
@@ -192,7 +204,10 @@ export default function studioPage(t) {
     await toggle.click();
     const drawer = page.locator('aside[aria-label="Game chat"][data-side-drawer="open"]');
     await drawer.waitFor();
-    assert.equal(await page.getByTestId('game-preview').getByRole('button', { name: 'Hide game chat' }).getAttribute('aria-pressed'), 'true');
+    assert.equal(
+      await page.getByTestId('game-preview').getByRole('button', { name: 'Hide game chat' }).getAttribute('aria-pressed'),
+      'true',
+    );
     assert.equal(Math.round((await drawer.boundingBox()).width), 360);
     // It lies over the frame: the preview header and the page's header stay usable.
     const header = await page.getByTestId('preview-header').boundingBox();
@@ -224,7 +239,7 @@ export default function studioPage(t) {
     assert.equal(buildLoads(h).length, 1, 'the drawer never reloads the game');
   });
 
-  t.test('the media kit shows the game\'s promotion files by section from its engine', async (h) => {
+  t.test("the media kit shows the game's promotion files by section from its engine", async (h) => {
     const engine = await engineStandIn('Moon Miner', {
       'assets/media/trailers/teaser.mp4': '',
       'assets/trailers/first-look.webm': '',
@@ -244,7 +259,10 @@ export default function studioPage(t) {
       assert.equal(await page.locator('[data-screen="studio.media_kit"]').count(), 1);
       assert.deepEqual(await kit.getByRole('tab').allInnerTexts(), ['Clips · 2', 'Brand · 1', 'Discord', 'Story & posts · 2']);
       // The first clip plays from the game's own engine origin.
-      assert.equal(await kit.locator('video[autoplay]').getAttribute('src'), `${engine.origin}/play/Moon%20Miner/assets/media/trailers/teaser.mp4`);
+      assert.equal(
+        await kit.locator('video[autoplay]').getAttribute('src'),
+        `${engine.origin}/play/Moon%20Miner/assets/media/trailers/teaser.mp4`,
+      );
       await kit.getByRole('tab', { name: 'Story & posts · 2' }).click();
       assert.equal(await kit.getByTestId('media-text').innerText(), 'Dig deep. Dodge meteors.');
       await kit.getByRole('button', { name: 'posts.txt' }).click();
@@ -262,18 +280,38 @@ export default function studioPage(t) {
     model.services.rosters.set('101', {
       available: true,
       boards: [{ id: 'depth' }],
-      standings: [{ id: 'depth', entries: [{ user: { username: 'ada' }, score: 1200 }, { name: 'Bo', score: 900 }] }],
+      standings: [
+        {
+          id: 'depth',
+          entries: [
+            { user: { username: 'ada' }, score: 1200 },
+            { name: 'Bo', score: 900 },
+          ],
+        },
+      ],
       achievements: [],
       multiplayer: { enabled: true, players_in_rooms: 3, rooms_open: 1, max_players: 4 },
     });
     const game = model.games.find((g) => g.id === 101);
-    game.files.push({ path: 'src/save.js', content: 'export const save = (level) => korvel.db.set("progress", level);\n', size: 64, content_hash: 'h-save' });
+    game.files.push({
+      path: 'src/save.js',
+      content: 'export const save = (level) => korvel.db.set("progress", level);\n',
+      size: 64,
+      content_hash: 'h-save',
+    });
     const { page } = await h.open('/studio/101?manage=services', signedIn);
     const tab = page.getByTestId('services-tab');
     await tab.waitFor();
     const card = (id) => tab.locator(`article[data-service="${id}"]`);
-    const states = () => tab.locator('article[data-service]').evaluateAll((els) => Object.fromEntries(els.map((e) => [e.dataset.service, e.dataset.state])));
-    assert.deepEqual(await states(), { multiplayer: 'on', leaderboards: 'on', achievements: 'available', 'cloud-saving': 'on', 'vanity-address': 'available' });
+    const states = () =>
+      tab.locator('article[data-service]').evaluateAll((els) => Object.fromEntries(els.map((e) => [e.dataset.service, e.dataset.state])));
+    assert.deepEqual(await states(), {
+      multiplayer: 'on',
+      leaderboards: 'on',
+      achievements: 'available',
+      'cloud-saving': 'on',
+      'vanity-address': 'available',
+    });
     await card('multiplayer').getByText('3 playing now').waitFor();
     await card('leaderboards').getByText('2 scores').waitFor();
     await card('cloud-saving').getByText('On for every player').waitFor();
@@ -372,14 +410,40 @@ export default function studioPage(t) {
   t.test('Canvas: approving art offers the related set, whose run comes back for review', async (h) => {
     const art = h.fixture.model.art;
     const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-    const image = (path) => ({ path, semantic_type: 'image', url: `${h.games.origin}/play/moon-miner/${path}`, created_at: '2026-06-01T10:00:00Z', size_bytes: 100 });
+    const image = (path) => ({
+      path,
+      semantic_type: 'image',
+      url: `${h.games.origin}/play/moon-miner/${path}`,
+      created_at: '2026-06-01T10:00:00Z',
+      size_bytes: 100,
+    });
     art.live.set('Moon Miner', {
-      images: ['assets/sprites/hero.png', 'assets/sprites/hero_run.png', 'assets/sprites/hero_jump.png', 'assets/sprites/hero_wave.png', 'assets/ui/cover.webp'].map(image),
+      images: [
+        'assets/sprites/hero.png',
+        'assets/sprites/hero_run.png',
+        'assets/sprites/hero_jump.png',
+        'assets/sprites/hero_wave.png',
+        'assets/ui/cover.webp',
+      ].map(image),
       audio: [{ path: 'assets/audio/hero.mp3', semantic_type: 'audio', url: `${h.games.origin}/play/moon-miner/assets/audio/hero.mp3` }],
     });
     art.proposals.set('101', {
       proposals: [
-        { path: 'assets/sprites/hero.png', url: png, change: 'Give the hero a red cape', mode: 'edit', subject: 'Hero', related: ['assets/sprites/hero.png', 'assets/sprites/hero_run.png', 'assets/sprites/hero_jump.png', 'assets/audio/hero.mp3', 'assets/ui/cover.webp', 'assets/sprites/hero_wave.png'] },
+        {
+          path: 'assets/sprites/hero.png',
+          url: png,
+          change: 'Give the hero a red cape',
+          mode: 'edit',
+          subject: 'Hero',
+          related: [
+            'assets/sprites/hero.png',
+            'assets/sprites/hero_run.png',
+            'assets/sprites/hero_jump.png',
+            'assets/audio/hero.mp3',
+            'assets/ui/cover.webp',
+            'assets/sprites/hero_wave.png',
+          ],
+        },
         { path: 'assets/sprites/hero_wave.png', url: png, change: 'Wave with the other hand', mode: 'regenerate' },
       ],
       failures: [],
@@ -388,20 +452,34 @@ export default function studioPage(t) {
     const view = page.getByTestId('canvas-view');
     await view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero.png"]').waitFor();
     assert.equal(await page.title(), 'Canvas — Moon Miner');
-    assert.equal(await view.locator('[data-testid="canvas-tile"][data-path="assets/ui/cover.webp"]').getAttribute('title'), 'Your cover art lives in storefront settings');
-    await view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero.png"]').getByRole('button', { name: 'Approve change' }).click();
+    assert.equal(
+      await view.locator('[data-testid="canvas-tile"][data-path="assets/ui/cover.webp"]').getAttribute('title'),
+      'Your cover art lives in storefront settings',
+    );
+    await view
+      .locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero.png"]')
+      .getByRole('button', { name: 'Approve change' })
+      .click();
     const offer = page.getByTestId('canvas-related');
     await offer.getByRole('heading', { name: 'Hero shows up in other art too' }).waitFor();
     // Not the approved file, not audio or storefront art, not the sprite already waiting.
-    assert.deepEqual(await offer.getByTestId('canvas-tile').evaluateAll((els) => els.map((e) => [e.dataset.path, e.getAttribute('aria-pressed')])), [
-      ['assets/sprites/hero_run.png', 'true'],
-      ['assets/sprites/hero_jump.png', 'true'],
-    ]);
+    assert.deepEqual(
+      await offer.getByTestId('canvas-tile').evaluateAll((els) => els.map((e) => [e.dataset.path, e.getAttribute('aria-pressed')])),
+      [
+        ['assets/sprites/hero_run.png', 'true'],
+        ['assets/sprites/hero_jump.png', 'true'],
+      ],
+    );
     await offer.locator('[data-path="assets/sprites/hero_jump.png"]').click();
     await offer.getByRole('button', { name: 'Apply to selected · 1' }).click();
     await offer.waitFor({ state: 'detached' });
     const [cascade] = h.fixture.requests({ method: 'POST', path: '/api/games/101/canvas-cascade/' });
-    assert.deepEqual(cascade.body, { asset_path: 'assets/sprites/hero.png', change: 'Give the hero a red cape', targets: ['assets/sprites/hero_run.png'], style_reference: 'assets/sprites/hero.png' });
+    assert.deepEqual(cascade.body, {
+      asset_path: 'assets/sprites/hero.png',
+      change: 'Give the hero a red cape',
+      targets: ['assets/sprites/hero_run.png'],
+      style_reference: 'assets/sprites/hero.png',
+    });
     const back = view.locator('[data-testid="canvas-proposal"][data-path="assets/sprites/hero_run.png"]');
     await back.getByText('Matches your change to hero').waitFor();
     await h.screenshot(page, 'studio-canvas-related');
@@ -410,10 +488,17 @@ export default function studioPage(t) {
   t.test('Assets: the first character opens; a regenerate request reaches the agent word for word', async (h) => {
     const at = (path) => `${h.games.origin}/play/moon-miner/${path}`;
     h.fixture.model.art.live.set('Moon Miner', {
-      models: [{ path: 'assets/characters/miner.glb', semantic_type: 'character', url: at('assets/characters/miner.glb'), size_bytes: 2048 }],
+      models: [
+        { path: 'assets/characters/miner.glb', semantic_type: 'character', url: at('assets/characters/miner.glb'), size_bytes: 2048 },
+      ],
       images: [
         { path: 'assets/ui/button.png', semantic_type: 'image', url: at('assets/ui/button.png'), size_bytes: 300 },
-        { path: 'assets/textures/ore.png', semantic_type: 'texture', url: at('assets/textures/ore.png'), generation_prompt: 'glowing blue ore' },
+        {
+          path: 'assets/textures/ore.png',
+          semantic_type: 'texture',
+          url: at('assets/textures/ore.png'),
+          generation_prompt: 'glowing blue ore',
+        },
       ],
     });
     const { page } = await h.open('/studio/101?manage=assets', signedIn);

@@ -109,79 +109,91 @@ export default function studioSync(t) {
       await rig.close();
     }
   });
-  t.test('agent patches reach the disk and a clean buffer; a dirty buffer shows the conflict, settled both ways (the refused edit kept and named on the toast), and a save during the slow fetch is never reverted', async (h) => {
-    const rig = await openGame(h);
-    const harness = (fn, arg) => rig.page.evaluate(fn, arg);
-    const buffer = (wire) => harness((p) => window.__KORVEL_SYNC_HARNESS__.buffers[p] ?? null, wire);
-    const text = (wire) => onDisk(rig, wire)?.toString('utf8');
-    try {
-      // A clean open buffer and the disk follow the agent, and so does a file it creates.
-      await harness((p) => window.__KORVEL_SYNC_HARNESS__.openFile(p), 'index.html');
-      const agentHtml = '<!doctype html><title>Moon Miner, by the agent</title>\n';
-      await rig.cloud.agentPatch('index.html', agentHtml);
-      await rig.cloud.agentPatch('src/agent/new.js', 'export const made = true;\n');
-      await until('the patch on disk', () => text('index.html') === agentHtml);
-      await until('the created file on disk', () => text('src/agent/new.js') === 'export const made = true;\n');
-      await until('the clean buffer reloaded', async () => (await buffer('index.html'))?.content === agentHtml);
-      assert.equal((await buffer('index.html')).dirty, false);
+  t.test(
+    'agent patches reach the disk and a clean buffer; a dirty buffer shows the conflict, settled both ways (the refused edit kept and named on the toast), and a save during the slow fetch is never reverted',
+    async (h) => {
+      const rig = await openGame(h);
+      const harness = (fn, arg) => rig.page.evaluate(fn, arg);
+      const buffer = (wire) => harness((p) => window.__KORVEL_SYNC_HARNESS__.buffers[p] ?? null, wire);
+      const text = (wire) => onDisk(rig, wire)?.toString('utf8');
+      try {
+        // A clean open buffer and the disk follow the agent, and so does a file it creates.
+        await harness((p) => window.__KORVEL_SYNC_HARNESS__.openFile(p), 'index.html');
+        const agentHtml = '<!doctype html><title>Moon Miner, by the agent</title>\n';
+        await rig.cloud.agentPatch('index.html', agentHtml);
+        await rig.cloud.agentPatch('src/agent/new.js', 'export const made = true;\n');
+        await until('the patch on disk', () => text('index.html') === agentHtml);
+        await until('the created file on disk', () => text('src/agent/new.js') === 'export const made = true;\n');
+        await until('the clean buffer reloaded', async () => (await buffer('index.html'))?.content === agentHtml);
+        assert.equal((await buffer('index.html')).dirty, false);
 
-      // Two dirty buffers meet the agent's changes: both conflicts show, nothing is overwritten.
-      const mine = { 'src/main.js': 'console.log("my edit");\n', 'src/levels/one.json': '{"mine":true}\n' };
-      const agent = { 'src/main.js': 'console.log("agent");\n', 'src/levels/one.json': '{"agent":true}\n' };
-      for (const [wire, content] of Object.entries(mine)) {
-        await harness(async ([p, c]) => {
-          await window.__KORVEL_SYNC_HARNESS__.openFile(p);
-          window.__KORVEL_SYNC_HARNESS__.updateBuffer(p, c);
-        }, [wire, content]);
+        // Two dirty buffers meet the agent's changes: both conflicts show, nothing is overwritten.
+        const mine = { 'src/main.js': 'console.log("my edit");\n', 'src/levels/one.json': '{"mine":true}\n' };
+        const agent = { 'src/main.js': 'console.log("agent");\n', 'src/levels/one.json': '{"agent":true}\n' };
+        for (const [wire, content] of Object.entries(mine)) {
+          await harness(
+            async ([p, c]) => {
+              await window.__KORVEL_SYNC_HARNESS__.openFile(p);
+              window.__KORVEL_SYNC_HARNESS__.updateBuffer(p, c);
+            },
+            [wire, content],
+          );
+        }
+        // The fetch that mirrors the agent's main.js answers late, with the agent's content.
+        await rig.cloud.delayAnswers('src/main.js', 2_000);
+        for (const [wire, content] of Object.entries(agent)) await rig.cloud.agentPatch(wire, content);
+        const conflicts = rig.page.getByTestId('conflicts');
+        await until(
+          'both conflicts shown',
+          async () => (await conflicts.textContent()).split(',').sort().join() === 'src/levels/one.json,src/main.js',
+        );
+        for (const wire of Object.keys(mine)) assert.equal((await buffer(wire)).content, mine[wire]);
+        assert.deepEqual(await frameTypes(rig.cloud, 'put_file'), []);
+
+        // Saving over the conflict anyway: the cloud refuses it, the conflict stays, and the
+        // disk holds this computer's edit that the cloud has not taken.
+        const level = 'src/levels/one.json';
+        await until('the agent version on disk', () => text(level) === agent[level]);
+        assert.equal(await harness((p) => window.__KORVEL_SYNC_HARNESS__.saveBuffer(p), level), false);
+        assert.equal(text(level), mine[level]);
+        assert.equal((await conflicts.textContent()).split(',').sort().join(), 'src/levels/one.json,src/main.js');
+
+        // Taking the cloud's version: the buffer shows it, the disk holds it, and the edit is
+        // kept beside it and named on the toast.
+        await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptServer(p), level);
+        assert.equal((await buffer(level)).content, agent[level]);
+        await until('the agent version back on disk', () => text(level) === agent[level]);
+        const kept = readdirSync(path.join(rig.mirror, 'src/levels')).filter((n) => n.startsWith('one.json.local-'));
+        assert.equal(kept.length, 1, `kept copies: ${kept}`);
+        assert.equal(text(`src/levels/${kept[0]}`), mine[level]);
+        await rig.page
+          .locator('[data-sonner-toast]', { hasText: `${level}: this computer's copy didn't match the cloud.` })
+          .waitFor({ timeout: 10_000 });
+
+        // Keeping mine while the agent's version is still on its way: saved once, and the
+        // late answer never puts the agent's content back on disk.
+        assert.equal(await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptLocal(p), 'src/main.js'), true);
+        await until('mine on disk', () => text('src/main.js') === mine['src/main.js']);
+        const seen = new Set();
+        for (const end = Date.now() + 3_000; Date.now() < end; await sleep(20)) seen.add(text('src/main.js'));
+        assert.deepEqual([...seen], [mine['src/main.js']]);
+        const cloudFiles = await rig.cloud.files();
+        assert.equal(cloudFiles['src/main.js'].content_hash, sha256(mine['src/main.js']));
+        assert.equal(cloudFiles['src/levels/one.json'].content_hash, sha256(agent['src/levels/one.json']));
+        const puts = await frameTypes(rig.cloud, 'put_file');
+        assert.deepEqual(
+          puts.map((f) => [f.path, f.content]),
+          [
+            [level, mine[level]],
+            ['src/main.js', mine['src/main.js']],
+          ],
+        );
+        assert.equal(await conflicts.textContent(), '');
+      } finally {
+        await rig.close();
       }
-      // The fetch that mirrors the agent's main.js answers late, with the agent's content.
-      await rig.cloud.delayAnswers('src/main.js', 2_000);
-      for (const [wire, content] of Object.entries(agent)) await rig.cloud.agentPatch(wire, content);
-      const conflicts = rig.page.getByTestId('conflicts');
-      await until('both conflicts shown', async () => (await conflicts.textContent()).split(',').sort().join() === 'src/levels/one.json,src/main.js');
-      for (const wire of Object.keys(mine)) assert.equal((await buffer(wire)).content, mine[wire]);
-      assert.deepEqual(await frameTypes(rig.cloud, 'put_file'), []);
-
-      // Saving over the conflict anyway: the cloud refuses it, the conflict stays, and the
-      // disk holds this computer's edit that the cloud has not taken.
-      const level = 'src/levels/one.json';
-      await until('the agent version on disk', () => text(level) === agent[level]);
-      assert.equal(await harness((p) => window.__KORVEL_SYNC_HARNESS__.saveBuffer(p), level), false);
-      assert.equal(text(level), mine[level]);
-      assert.equal((await conflicts.textContent()).split(',').sort().join(), 'src/levels/one.json,src/main.js');
-
-      // Taking the cloud's version: the buffer shows it, the disk holds it, and the edit is
-      // kept beside it and named on the toast.
-      await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptServer(p), level);
-      assert.equal((await buffer(level)).content, agent[level]);
-      await until('the agent version back on disk', () => text(level) === agent[level]);
-      const kept = readdirSync(path.join(rig.mirror, 'src/levels')).filter((n) => n.startsWith('one.json.local-'));
-      assert.equal(kept.length, 1, `kept copies: ${kept}`);
-      assert.equal(text(`src/levels/${kept[0]}`), mine[level]);
-      await rig.page
-        .locator('[data-sonner-toast]', { hasText: `${level}: this computer's copy didn't match the cloud.` })
-        .waitFor({ timeout: 10_000 });
-
-      // Keeping mine while the agent's version is still on its way: saved once, and the
-      // late answer never puts the agent's content back on disk.
-      assert.equal(await harness((p) => window.__KORVEL_SYNC_HARNESS__.acceptLocal(p), 'src/main.js'), true);
-      await until('mine on disk', () => text('src/main.js') === mine['src/main.js']);
-      const seen = new Set();
-      for (const end = Date.now() + 3_000; Date.now() < end; await sleep(20)) seen.add(text('src/main.js'));
-      assert.deepEqual([...seen], [mine['src/main.js']]);
-      const cloudFiles = await rig.cloud.files();
-      assert.equal(cloudFiles['src/main.js'].content_hash, sha256(mine['src/main.js']));
-      assert.equal(cloudFiles['src/levels/one.json'].content_hash, sha256(agent['src/levels/one.json']));
-      const puts = await frameTypes(rig.cloud, 'put_file');
-      assert.deepEqual(puts.map((f) => [f.path, f.content]), [
-        [level, mine[level]],
-        ['src/main.js', mine['src/main.js']],
-      ]);
-      assert.equal(await conflicts.textContent(), '');
-    } finally {
-      await rig.close();
-    }
-  });
+    },
+  );
 
   t.test('a stalled download never leaves partial content and is fetched whole once it ends; a 9 MiB file goes up raw', async (h) => {
     const big = Buffer.alloc(1 << 20);
@@ -210,7 +222,10 @@ export default function studioSync(t) {
       assert.equal(uploaded.size, huge.length);
       assert.equal(uploaded.new_hash, sha256(huge));
       assert.equal((await rig.cloud.files())['assets/huge.bin'].content_hash, sha256(huge));
-      assert.deepEqual((await frameTypes(rig.cloud, 'put_file')).filter((f) => f.path === 'assets/huge.bin'), []);
+      assert.deepEqual(
+        (await frameTypes(rig.cloud, 'put_file')).filter((f) => f.path === 'assets/huge.bin'),
+        [],
+      );
     } finally {
       await rig.close();
     }

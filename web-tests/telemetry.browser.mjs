@@ -52,19 +52,30 @@ export default function telemetry(t) {
     }, 'the final delivery');
 
     const byType = (type) => all.filter((e) => e.type === type).map((e) => e.props);
-    assert.deepEqual(byType('ui.page.left@1').map((p) => [p.screen, p.how]), [['Login', 'closed']]);
+    assert.deepEqual(
+      byType('ui.page.left@1').map((p) => [p.screen, p.how]),
+      [['Login', 'closed']],
+    );
     // Both views are amended with the title the page sets once it has rendered.
     assert.equal(byType('web.page.viewed@1')[0].title, 'Log In | Korvel');
     const [viewed] = byType('ui.screen.viewed@1');
     assert.equal(viewed.title, 'Log In | Korvel');
     assert.equal(viewed.screen, 'Login');
     assert.equal(viewed.sem_screen, 'auth.panel');
-    assert.deepEqual(byType('ui.control.used@1').map((p) => p.control), ['auth.email.continue']);
+    assert.deepEqual(
+      byType('ui.control.used@1').map((p) => p.control),
+      ['auth.email.continue'],
+    );
     const inputs = byType('ui.input.changed@1');
-    assert.deepEqual(inputs.find((p) => p.field === 'username'), { field: 'username', length: 3, screen: 'Login', action: 'changed' });
+    assert.deepEqual(
+      inputs.find((p) => p.field === 'username'),
+      { field: 'username', length: 3, screen: 'Login', action: 'changed' },
+    );
     const password = inputs.find((p) => p.field === 'password');
     assert.ok(password && !('length' in password), 'a password field reports no length');
-    const frustrated = byType('ui.click.frustrated@1').map((p) => p.kind).sort();
+    const frustrated = byType('ui.click.frustrated@1')
+      .map((p) => p.kind)
+      .sort();
     assert.ok(frustrated.includes('rage'), `rage click among ${frustrated}`);
     assert.ok(frustrated.includes('dead'), `dead click among ${frustrated}`);
 
@@ -88,7 +99,10 @@ export default function telemetry(t) {
     await page.getByPlaceholder('Enter username or email').fill('ada');
     await page.getByRole('button', { name: 'Continue', exact: true }).click();
     await page.getByRole('link', { name: 'Forgot password?' }).click();
-    await page.getByRole('heading', { name: /forgot/i }).first().waitFor();
+    await page
+      .getByRole('heading', { name: /forgot/i })
+      .first()
+      .waitFor();
     await page.clock.runFor(5_000);
 
     // The second page's view may be queued after the clock ran (its texts load for real), so
@@ -106,13 +120,22 @@ export default function telemetry(t) {
     assert.equal(new Set(ids).size, ids.length, 'every event arrives once');
     const beats = all.filter((e) => e.type === 'web.session.heartbeat@1').map((e) => e.props);
     assert.ok(beats.length >= 4, `four heartbeats, got ${beats.length}`);
-    assert.deepEqual(beats.slice(0, 4).map((b) => b.state), ['active', 'active', 'open', 'open']);
+    assert.deepEqual(
+      beats.slice(0, 4).map((b) => b.state),
+      ['active', 'active', 'open', 'open'],
+    );
     assert.ok(beats.every((b) => b.page === 'Login'));
     const left = all.filter((e) => e.type === 'ui.page.left@1').map((e) => e.props);
-    assert.deepEqual(left.map((p) => [p.screen, p.how]), [['Login', 'navigated']]);
+    assert.deepEqual(
+      left.map((p) => [p.screen, p.how]),
+      [['Login', 'navigated']],
+    );
     assert.ok(left[0].ms >= 60_000);
     const views = all.filter((e) => e.type === 'web.page.viewed@1').map((e) => e.props);
-    assert.deepEqual(views.map((v) => v.page), ['Login', 'Forgot Password']);
+    assert.deepEqual(
+      views.map((v) => v.page),
+      ['Login', 'Forgot Password'],
+    );
     assert.equal(views[1].referrer, `${h.site.origin}/login`);
   });
 }

@@ -37,7 +37,12 @@ function png() {
   header.writeUInt32BE(4, 4);
   header.set([8, 2, 0, 0, 0], 8);
   const rows = Buffer.concat(Array.from({ length: 4 }, () => Buffer.from([0, ...Array.from({ length: 4 }, () => [255, 0, 0]).flat()])));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }
 
 /** A tenth of a second of 8-bit mono sound. */
@@ -62,16 +67,18 @@ function wav() {
 /** One triangle as a binary glTF. */
 function glb() {
   const positions = Buffer.from(new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]).buffer);
-  const json = Buffer.from(JSON.stringify({
-    asset: { version: '2.0' },
-    scenes: [{ nodes: [0] }],
-    scene: 0,
-    nodes: [{ mesh: 0 }],
-    meshes: [{ primitives: [{ attributes: { POSITION: 0 } }] }],
-    buffers: [{ byteLength: positions.length }],
-    bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.length }],
-    accessors: [{ bufferView: 0, componentType: 5126, count: 3, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0] }],
-  }));
+  const json = Buffer.from(
+    JSON.stringify({
+      asset: { version: '2.0' },
+      scenes: [{ nodes: [0] }],
+      scene: 0,
+      nodes: [{ mesh: 0 }],
+      meshes: [{ primitives: [{ attributes: { POSITION: 0 } }] }],
+      buffers: [{ byteLength: positions.length }],
+      bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.length }],
+      accessors: [{ bufferView: 0, componentType: 5126, count: 3, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0] }],
+    }),
+  );
   const jsonChunk = Buffer.concat([json, Buffer.alloc((4 - (json.length % 4)) % 4, 0x20)]);
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);
@@ -122,17 +129,27 @@ async function putFromAnotherClient(wsUrl, file, content, expectedHash) {
     };
   });
   socket.send(JSON.stringify({ type: 'subscribe', protocol_version: 1 }));
-  socket.send(JSON.stringify({ type: 'put_file', request_id: 'other-client-put', path: file, content, encoding: 'utf-8', expected_hash: expectedHash }));
+  socket.send(
+    JSON.stringify({
+      type: 'put_file',
+      request_id: 'other-client-put',
+      path: file,
+      content,
+      encoding: 'utf-8',
+      expected_hash: expectedHash,
+    }),
+  );
   const answer = await acked;
   socket.close();
   assert.equal(answer.type, 'ack');
 }
 
 const framesOf = async (cloud, ...types) => (await cloud.frames()).filter((f) => types.includes(f.type));
-const editorOptions = (page) => page.evaluate(() => {
-  const model = window.__KORVEL_EDITOR__.getModel();
-  return { path: model.uri.path, insertSpaces: model.getOptions().insertSpaces, tabSize: model.getOptions().tabSize };
-});
+const editorOptions = (page) =>
+  page.evaluate(() => {
+    const model = window.__KORVEL_EDITOR__.getModel();
+    return { path: model.uri.path, insertSpaces: model.getOptions().insertSpaces, tabSize: model.getOptions().tabSize };
+  });
 
 async function openInTree(page, file) {
   const parts = file.split('/');
@@ -163,7 +180,10 @@ export default function workspace(t) {
       // Tabs: a 3 px wobble is a click; a drag past 5 px onto the first tab reorders.
       const tabOrder = () => page.locator('[data-tab]').evaluateAll((tabs) => tabs.map((t) => t.dataset.tab));
       assert.deepEqual(await tabOrder(), ['scripts/player.gd', 'src/main.ts']);
-      const [first, second] = [await page.locator('[data-tab="scripts/player.gd"]').boundingBox(), await page.locator('[data-tab="src/main.ts"]').boundingBox()];
+      const [first, second] = [
+        await page.locator('[data-tab="scripts/player.gd"]').boundingBox(),
+        await page.locator('[data-tab="src/main.ts"]').boundingBox(),
+      ];
       await page.mouse.move(second.x + 10, second.y + 8);
       await page.mouse.down();
       await page.mouse.move(second.x + 13, second.y + 8);
@@ -195,8 +215,11 @@ export default function workspace(t) {
       assert.equal(puts[0].expected_hash, sha256(FILES['scripts/player.gd']));
       assert.equal(readFileSync(path.join(rig.mirror, 'scripts/player.gd'), 'utf8'), expected);
 
-      const tokens = await page.evaluate(() => window.__KORVEL_MONACO__.editor.tokenize('@export var hp: Vector2 = 0x1F # life', 'gdscript')[0].map((t) => t.type));
-      for (const type of ['annotation.gd', 'keyword.gd', 'type.gd', 'number.hex.gd', 'comment.gd']) assert.ok(tokens.includes(type), `${type} in ${tokens}`);
+      const tokens = await page.evaluate(() =>
+        window.__KORVEL_MONACO__.editor.tokenize('@export var hp: Vector2 = 0x1F # life', 'gdscript')[0].map((t) => t.type),
+      );
+      for (const type of ['annotation.gd', 'keyword.gd', 'type.gd', 'number.hex.gd', 'comment.gd'])
+        assert.ok(tokens.includes(type), `${type} in ${tokens}`);
 
       assert.ok(await page.locator('.monaco-editor.vs-dark').count());
       await page.emulateMedia({ colorScheme: 'light' });
@@ -204,7 +227,10 @@ export default function workspace(t) {
 
       await page.getByRole('button', { name: /Rebuild/ }).click();
       const chat = await page.evaluate(() => window.__KORVEL_WORKSPACE_CHAT__);
-      assert.deepEqual(chat.at(-1), { kind: 'send:code-editor-rebuild', text: 'I made a few manual code edits — please rebuild the game so I can see them.' });
+      assert.deepEqual(chat.at(-1), {
+        kind: 'send:code-editor-rebuild',
+        text: 'I made a few manual code edits — please rebuild the game so I can see them.',
+      });
     } finally {
       await rig.close();
     }
@@ -246,7 +272,9 @@ export default function workspace(t) {
       await until('the edit of the other client in the cloud', async () => (await rig.cloud.files())[gd]?.content_hash === sha256(theirs));
       // The save is refused (the cloud moved on): a pending conflict, shown only with its tab.
       await page.evaluate(() => window.__KORVEL_SYNC_HARNESS__.saveBuffer('scripts/player.gd').catch(() => false));
-      await until('the pending conflict', () => page.evaluate((p) => window.__KORVEL_SYNC_HARNESS__.pendingConflicts.some((c) => c.path === p), gd));
+      await until('the pending conflict', () =>
+        page.evaluate((p) => window.__KORVEL_SYNC_HARNESS__.pendingConflicts.some((c) => c.path === p), gd),
+      );
       assert.equal(await page.getByText(`Conflict on ${gd}`).count(), 0, 'no dialog while another tab is active');
       await page.locator(`[data-tab="${gd}"]`).click();
       await page.getByText(`Conflict on ${gd}`).waitFor();
@@ -269,7 +297,13 @@ export default function workspace(t) {
         return files['scripts/main.ts'] && !files['src/main.ts'];
       });
       const moves = (await framesOf(rig.cloud, 'put_file', 'delete_file')).filter((f) => f.path.endsWith('main.ts'));
-      assert.deepEqual(moves.map((f) => [f.type, f.path]), [['put_file', 'scripts/main.ts'], ['delete_file', 'src/main.ts']]);
+      assert.deepEqual(
+        moves.map((f) => [f.type, f.path]),
+        [
+          ['put_file', 'scripts/main.ts'],
+          ['delete_file', 'src/main.ts'],
+        ],
+      );
       await page.locator('[data-tab="scripts/main.ts"]').waitFor();
 
       await openInTree(page, 'assets/icon.png');
@@ -279,7 +313,13 @@ export default function workspace(t) {
       await until('the decoded picture', () => image.evaluate((img) => img.complete && img.naturalWidth === 4));
       await openInTree(page, 'assets/beep.wav');
       await page.locator('[data-testid="audio-preview"]').waitFor();
-      assert.equal(await page.locator('[data-testid="audio-preview"] audio').getAttribute('src').then((s) => s.startsWith('blob:')), true);
+      assert.equal(
+        await page
+          .locator('[data-testid="audio-preview"] audio')
+          .getAttribute('src')
+          .then((s) => s.startsWith('blob:')),
+        true,
+      );
     } finally {
       await rig.close();
     }
@@ -311,7 +351,10 @@ export default function workspace(t) {
       await page.getByText('Saved', { exact: true }).waitFor();
       const expected = FILES['scripts/player.gd'].replace('\tpass\n', '\tpass\n\tprint("web")\n');
       const puts = await framesOf(rig.cloud, 'put_file');
-      assert.deepEqual(puts.map((f) => [f.path, f.content, f.expected_hash]), [['scripts/player.gd', expected, sha256(FILES['scripts/player.gd'])]]);
+      assert.deepEqual(
+        puts.map((f) => [f.path, f.content, f.expected_hash]),
+        [['scripts/player.gd', expected, sha256(FILES['scripts/player.gd'])]],
+      );
       assert.equal((await rig.cloud.files())['scripts/player.gd'].content_hash, sha256(expected));
 
       // The agent's change reaches the tree and a clean open file.
@@ -331,7 +374,10 @@ export default function workspace(t) {
       await page.getByRole('textbox', { name: 'New folder' }).fill('levels');
       await page.keyboard.press('Enter');
       await page.locator('[data-folder="levels"]').waitFor();
-      assert.deepEqual((await framesOf(rig.cloud, 'mkdir')).map((f) => f.path), ['levels']);
+      assert.deepEqual(
+        (await framesOf(rig.cloud, 'mkdir')).map((f) => f.path),
+        ['levels'],
+      );
 
       // The server orders a resync: one new socket subscribes again and the list stays whole.
       await rig.cloud.resync();

@@ -48,7 +48,7 @@ std::string one_megabyte_script(const std::vector<BundleFile>& bundle) {
   std::mt19937 rng(42);
   auto word = [&] {
     static const char* parts[] = {"use", "state", "sync", "file", "game", "studio", "render", "load", "map",
-                                  "set", "get", "item", "list", "path", "hash", "node", "edit", "view"};
+                                  "set", "get",   "item", "list", "path", "hash",   "node",   "edit", "view"};
     std::string w = parts[rng() % 18];
     w += char('A' + rng() % 26);
     w += parts[rng() % 18];
@@ -101,8 +101,9 @@ int main() {
 
   auto script = one_megabyte_script(bundle);
   std::vector<BundleFile> files = {{"/assets/big-1mb.js", script},
-                                   {"/index.html", "<!doctype html><style nonce=\"__KORVEL_STYLE_NONCE__\"></style>"
-                                                   "<script>boot()</script>"}};
+                                   {"/index.html",
+                                    "<!doctype html><style nonce=\"__KORVEL_STYLE_NONCE__\"></style>"
+                                    "<script>boot()</script>"}};
   for (const auto& f : bundle) {
     if (f.key == "/index.html") files[1].bytes = f.bytes;
   }

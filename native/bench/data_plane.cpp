@@ -130,12 +130,14 @@ int main() {
   const double ours_up = seconds_since(t);
   const long up_peak = peak_rss_kib();
 
-  fmt::print("download: korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput "
-             "(goal >= 0.80x)\n",
-             ours_down, size_mib / ours_down, curl_down, size_mib / curl_down, curl_down / ours_down);
-  fmt::print("download: the same work by standard tools, one after another: curl -o {:.2f} s + sha256sum {:.2f} s + "
-             "sync {:.2f} s = {:.2f} s; korvel takes {:.2f}x that time (goal <= 1.00x)\n",
-             tools.curl, tools.sha256sum, tools.sync, tools.total(), ours_down / tools.total());
+  fmt::print(
+      "download: korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput "
+      "(goal >= 0.80x)\n",
+      ours_down, size_mib / ours_down, curl_down, size_mib / curl_down, curl_down / ours_down);
+  fmt::print(
+      "download: the same work by standard tools, one after another: curl -o {:.2f} s + sha256sum {:.2f} s + "
+      "sync {:.2f} s = {:.2f} s; korvel takes {:.2f}x that time (goal <= 1.00x)\n",
+      tools.curl, tools.sha256sum, tools.sync, tools.total(), ours_down / tools.total());
   fmt::print("upload:   korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput\n",
              ours_up, size_mib / ours_up, curl_up, size_mib / curl_up, curl_up / ours_up);
   fmt::print("peak RSS: download {:.1f} MiB, upload {:.1f} MiB (before the transfers {:.1f} MiB; goal <= 64 MiB)\n",

@@ -15,10 +15,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -82,8 +82,8 @@ void report(const char* what, const std::vector<Cost>& costs, const char* goal) 
     program.push_back(c.program);
     driver.push_back(c.driver);
   }
-  std::printf("%s: %.1f ms median, %.1f ms worst of %zu later calls (%s); CPU: program %.1f ms, driver %.1f ms\n",
-              what, median(wall), *std::max_element(wall.begin(), wall.end()), costs.size(), goal, median(program),
+  std::printf("%s: %.1f ms median, %.1f ms worst of %zu later calls (%s); CPU: program %.1f ms, driver %.1f ms\n", what,
+              median(wall), *std::max_element(wall.begin(), wall.end()), costs.size(), goal, median(program),
               median(driver));
 }
 
@@ -101,9 +101,16 @@ Tree make_tree(const std::string& root) {
   for (int i = 0; i < 5000; ++i) {
     size_t size;
     std::string dir;
-    if (i % 50 == 0) { size = 256 * 1024 + rng() % (768 * 1024); dir = "assets/textures"; }
-    else if (i % 5 == 0) { size = 16 * 1024 + rng() % (48 * 1024); dir = "assets/resources"; }
-    else { size = 512 + rng() % 6000; dir = "scripts/m" + std::to_string(i % 40); }
+    if (i % 50 == 0) {
+      size = 256 * 1024 + rng() % (768 * 1024);
+      dir = "assets/textures";
+    } else if (i % 5 == 0) {
+      size = 16 * 1024 + rng() % (48 * 1024);
+      dir = "assets/resources";
+    } else {
+      size = 512 + rng() % 6000;
+      dir = "scripts/m" + std::to_string(i % 40);
+    }
     std::string rel = dir + "/file" + std::to_string(i) + (i % 50 == 0 ? ".png" : ".gd");
     std::string content(size, '\0');
     for (auto& c : content) c = static_cast<char>('a' + rng() % 26);
@@ -151,7 +158,10 @@ int main() {
   const std::string root = env["HOME"] + "/Documents/Korvel Games";
   if (!p.call("set_workspace_root", {{"path", root}}).ok) return 1;
   Answer linked = p.call("link_game_to_folder", {{"gameId", "1"}, {"engineGameName", "Bench"}});
-  if (!linked.ok) { std::fprintf(stderr, "%s\n", linked.error.c_str()); return 1; }
+  if (!linked.ok) {
+    std::fprintf(stderr, "%s\n", linked.error.c_str());
+    return 1;
+  }
   const std::string folder = root + "/Bench";
 
   Tree tree = make_tree(folder);
@@ -181,8 +191,11 @@ int main() {
   int pushed = 0;
   auto push_once = [&] {
     big[pushed % big.size()] = 'Z';
-    Answer a = p.call("push_local_edit", {{"gameId", "1"}, {"requestId", "bench-" + std::to_string(pushed++)},
-                                          {"path", "big.txt"}, {"content", big}, {"encoding", "utf-8"}});
+    Answer a = p.call("push_local_edit", {{"gameId", "1"},
+                                          {"requestId", "bench-" + std::to_string(pushed++)},
+                                          {"path", "big.txt"},
+                                          {"content", big},
+                                          {"encoding", "utf-8"}});
     if (!a.ok) std::fprintf(stderr, "push: %s\n", a.error.c_str());
   };
   const Cost first_read = measure(p, read_once);

@@ -112,9 +112,10 @@ void hash_figures(const fs::path& dir, std::size_t mib) {
   const double ours = best_of(3, [&] { ours_hex = mirror::hash_file(dir, file); });
   const double ref = best_of(3, [&] { run_quiet({"openssl", "dgst", "-sha256", file.string()}); });
   const double mb = double(mib);
-  std::printf("sha256 %zu MiB         hash_file %8.1f MiB/s (%.3f s) | openssl dgst %8.1f MiB/s (%.3f s) | "
-              "ratio %.2fx (goal >= 0.90x)\n",
-              mib, mb / ours, ours, mb / ref, ref, ref / ours);
+  std::printf(
+      "sha256 %zu MiB         hash_file %8.1f MiB/s (%.3f s) | openssl dgst %8.1f MiB/s (%.3f s) | "
+      "ratio %.2fx (goal >= 0.90x)\n",
+      mib, mb / ours, ours, mb / ref, ref, ref / ours);
   fs::remove(file);
 }
 
@@ -127,9 +128,10 @@ void walk_figures(const fs::path& dir, int files) {
   const double listing = best_of(5, [&] { walk(false); });
   const double sized = best_of(5, [&] { walk(true); });
   const double ref = best_of(5, [&] { run_quiet({"find", root.string(), "-type", "f"}); });
-  std::printf("walk %d files        walk_local_files %7.1f ms (%zu found; as new_local_files runs it) | "
-              "find -type f %7.1f ms | ratio %.2fx (goal <= 1.50x)\n",
-              files, listing * 1e3, found, ref * 1e3, listing / ref);
+  std::printf(
+      "walk %d files        walk_local_files %7.1f ms (%zu found; as new_local_files runs it) | "
+      "find -type f %7.1f ms | ratio %.2fx (goal <= 1.50x)\n",
+      files, listing * 1e3, found, ref * 1e3, listing / ref);
   std::printf("walk %d files        walk_local_files with every file's size %7.1f ms | ratio %.2fx\n", files,
               sized * 1e3, sized / ref);
 }

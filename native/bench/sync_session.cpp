@@ -51,9 +51,10 @@ void snapshot_figure() {
   testing::FakeSyncServer::wait_until([&] { return events->complete.load(); }, std::chrono::seconds(60));
   const double total = ms_since(t0);
   const double stream = std::chrono::duration<double, std::milli>(events->complete_at - events->start_at).count();
-  std::printf("snapshot of %d entries -> events: %.1f ms from snapshot_start to snapshot_complete, %.1f ms from "
-              "start_sync (goal <= 1000 ms)\n",
-              events->entries.load(), stream, total);
+  std::printf(
+      "snapshot of %d entries -> events: %.1f ms from snapshot_start to snapshot_complete, %.1f ms from "
+      "start_sync (goal <= 1000 ms)\n",
+      events->entries.load(), stream, total);
   manager.stop("1");
 }
 
@@ -71,14 +72,15 @@ void put_file_figure() {
   const auto t0 = Clock::now();
   for (int i = 0; i < rounds; ++i) {
     content[0] = static_cast<char>('a' + i % 26);
-    manager.send("1", protocol::PutFile{"req-" + std::to_string(i), "big.txt", content, protocol::Encoding::Utf8,
-                                        std::nullopt});
+    manager.send(
+        "1", protocol::PutFile{"req-" + std::to_string(i), "big.txt", content, protocol::Encoding::Utf8, std::nullopt});
     testing::FakeSyncServer::wait_until([&] { return events->acks.load() > i; }, std::chrono::seconds(60));
   }
   const double secs = ms_since(t0) / 1000.0;
-  std::printf("8 MiB put_file round trips on loopback: %d in %.2f s = %.1f round trips/s (%.0f MiB/s), server "
-              "parse and hash included\n",
-              rounds, secs, rounds / secs, rounds * 8 / secs);
+  std::printf(
+      "8 MiB put_file round trips on loopback: %d in %.2f s = %.1f round trips/s (%.0f MiB/s), server "
+      "parse and hash included\n",
+      rounds, secs, rounds / secs, rounds * 8 / secs);
   manager.stop("1");
 }
 

@@ -9,8 +9,8 @@
 #include "support/temp_tree.hpp"
 #include "watcher/watcher_manager.hpp"
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -43,7 +43,8 @@ public:
     cv_.notify_all();
   }
   // Waits for a report of `path` with `hash`; its time, or nullopt after `limit`.
-  std::optional<clk::time_point> wait(const std::string& path, const std::string& hash, std::chrono::seconds limit = 10s) {
+  std::optional<clk::time_point> wait(const std::string& path, const std::string& hash,
+                                      std::chrono::seconds limit = 10s) {
     std::unique_lock lock(mutex_);
     std::optional<clk::time_point> at;
     cv_.wait_for(lock, limit, [&] {
@@ -164,10 +165,11 @@ int main() {
   for (const auto& [path, hash] : want)
     if (seen.count(path) && seen[path] == 1) exactly_once++;
   auto status = watchers->status("burst");
-  fmt::print("burst of {} new files written in {:.0f} ms: {} reported exactly once with the final hash ({:.2f} %), "
-             "{} reports in all, {} with a wrong hash or path\n",
-             files, ms(burst_end - t0), exactly_once, 100.0 * double(exactly_once) / double(files), reports.size(),
-             wrong_hash);
+  fmt::print(
+      "burst of {} new files written in {:.0f} ms: {} reported exactly once with the final hash ({:.2f} %), "
+      "{} reports in all, {} with a wrong hash or path\n",
+      files, ms(burst_end - t0), exactly_once, 100.0 * double(exactly_once) / double(files), reports.size(),
+      wrong_hash);
   fmt::print("last report {:.0f} ms after the burst ended (goal: 100 % within 3000 ms); raw events {}\n",
              ms(last - burst_end), status ? status->raw_events : 0);
   watchers.reset();

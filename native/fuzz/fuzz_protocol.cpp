@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto message = korvel::protocol::read_server_message(text);
     std::string payload = korvel::json::to_text(korvel::protocol::record_to_json(message));
     if (payload.empty() || payload.front() != '{') __builtin_trap();
-  } catch (const korvel::protocol::ProtocolError&) {
-  }
+  } catch (const korvel::protocol::ProtocolError&) {}
   return 0;
 }

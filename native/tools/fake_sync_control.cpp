@@ -59,7 +59,9 @@ std::optional<HttpResponse> read(FakeSyncServer& server, Upgrades& upgrades, con
   if (what == "uploads") {
     bj::array out;
     for (const auto& u : server.raw_uploads())
-      out.push_back(bj::object{{"path", u.path}, {"size", u.size}, {"new_hash", u.new_hash},
+      out.push_back(bj::object{{"path", u.path},
+                               {"size", u.size},
+                               {"new_hash", u.new_hash},
                                {"expected_hash", u.expected_hash ? bj::value(*u.expected_hash) : bj::value(nullptr)}});
     return json_answer(out);
   }

@@ -23,7 +23,8 @@ volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
 int usage() {
-  std::fprintf(stderr, "usage: korvel-fake-sync-server [--name NAME] [--refuse STATUS] [--inline-limit BYTES] FOLDER\n");
+  std::fprintf(stderr,
+               "usage: korvel-fake-sync-server [--name NAME] [--refuse STATUS] [--inline-limit BYTES] FOLDER\n");
   return 2;
 }
 } // namespace

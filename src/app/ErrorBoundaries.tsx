@@ -60,7 +60,11 @@ export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKe
     if (!isChunkLoadError(error)) return;
     const reload = forcedReloadAllowed();
     console.warn('[app] stale-deploy-chunk', reload ? 'reload' : 'fallback', error);
-    reportError(error, { level: reload ? 'warning' : 'error', fingerprint: ['stale-deploy-chunk'], tags: { stale_chunk: reload ? 'reload' : 'fallback' } });
+    reportError(error, {
+      level: reload ? 'warning' : 'error',
+      fingerprint: ['stale-deploy-chunk'],
+      tags: { stale_chunk: reload ? 'reload' : 'fallback' },
+    });
     if (reload) forceReload();
   }
   render() {

@@ -44,7 +44,10 @@ describe('the server assignments at start', () => {
       </QueryClientProvider>,
     );
     await vi.waitFor(() => expect(asked).toBe(1));
-    if (screens > 0) await vi.waitFor(() => expect(screen.getAllByTestId('variant').map((n) => n.textContent)).toEqual(Array(screens).fill('server-variant')));
+    if (screens > 0)
+      await vi.waitFor(() =>
+        expect(screen.getAllByTestId('variant').map((n) => n.textContent)).toEqual(Array(screens).fill('server-variant')),
+      );
     await act(async () => new Promise((r) => setTimeout(r, 50)));
     expect(asked).toBe(1);
   });

@@ -48,7 +48,13 @@ export function InAppHostRoutes() {
   );
 }
 
-export function InAppHostApp({ queryClient = createQueryClient(), children }: { queryClient?: ReturnType<typeof createQueryClient>; children?: ReactNode }) {
+export function InAppHostApp({
+  queryClient = createQueryClient(),
+  children,
+}: {
+  queryClient?: ReturnType<typeof createQueryClient>;
+  children?: ReactNode;
+}) {
   return (
     <AppErrorBoundary>
       <HelmetProvider>

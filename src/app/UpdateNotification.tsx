@@ -31,24 +31,63 @@ function titleKey(s: UpdaterState): ShellTextKey | null {
 
 function DownloadIcon({ className }: { className?: string }) {
   return (
-    <svg viewBox="0 0 24 24" width="20" height="20" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" className={className} aria-hidden="true">
+    <svg
+      viewBox="0 0 24 24"
+      width="20"
+      height="20"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      className={className}
+      aria-hidden="true"
+    >
       <path d="M12 4v11M7 10l5 5 5-5M5 20h14" />
     </svg>
   );
 }
 
 function StatusIcon({ s }: { s: UpdaterState }) {
-  if (s.status === 'error') return <span className="rounded-full bg-[color-mix(in_srgb,var(--color-failed)_15%,transparent)] p-1.5 text-failed"><AlertIcon width={18} height={18} /></span>;
-  if (s.status === 'up-to-date') return <span className="rounded-full bg-emerald-500/15 p-1.5 text-emerald-500"><CheckIcon width={18} height={18} /></span>;
-  if (s.status === 'ready') return <span className="p-1.5"><RetryIcon width={18} height={18} /></span>;
+  if (s.status === 'error')
+    return (
+      <span className="rounded-full bg-[color-mix(in_srgb,var(--color-failed)_15%,transparent)] p-1.5 text-failed">
+        <AlertIcon width={18} height={18} />
+      </span>
+    );
+  if (s.status === 'up-to-date')
+    return (
+      <span className="rounded-full bg-emerald-500/15 p-1.5 text-emerald-500">
+        <CheckIcon width={18} height={18} />
+      </span>
+    );
+  if (s.status === 'ready')
+    return (
+      <span className="p-1.5">
+        <RetryIcon width={18} height={18} />
+      </span>
+    );
   const busy = s.status === 'checking' || s.status === 'available' || s.status === 'downloading';
-  return <span className={busy ? 'animate-pulse p-1.5' : 'p-1.5'}><DownloadIcon /></span>;
+  return (
+    <span className={busy ? 'animate-pulse p-1.5' : 'p-1.5'}>
+      <DownloadIcon />
+    </span>
+  );
 }
 
-export function ProgressBar({ progress, label }: { progress: UpdaterState['progress']; label: (done: number, total: number, pct: number) => string }) {
+export function ProgressBar({
+  progress,
+  label,
+}: {
+  progress: UpdaterState['progress'];
+  label: (done: number, total: number, pct: number) => string;
+}) {
   const total = progress?.total ?? 0;
   if (!progress || total <= 0) {
-    return <div className="h-1.5 w-full overflow-hidden rounded-full bg-pill"><div data-testid="update-progress-unknown" className="h-full w-2/3 animate-pulse rounded-full bg-current" /></div>;
+    return (
+      <div className="h-1.5 w-full overflow-hidden rounded-full bg-pill">
+        <div data-testid="update-progress-unknown" className="h-full w-2/3 animate-pulse rounded-full bg-current" />
+      </div>
+    );
   }
   const pct = Math.min(100, (progress.downloaded / total) * 100);
   return (
@@ -115,9 +154,7 @@ export function UpdateNotification() {
               </>
             )}
           </div>
-          {closable && (
-            <IconButton label={t('updater.close')} icon={CloseIcon} size="xs" onClick={u.dismiss} />
-          )}
+          {closable && <IconButton label={t('updater.close')} icon={CloseIcon} size="xs" onClick={u.dismiss} />}
         </div>
       )}
     </div>

@@ -82,8 +82,7 @@ async function startAtLaunchPage(): Promise<void> {
 async function bootPreload(): Promise<void> {
   const signedIn = localStore.get(StorageKey.authToken) !== null;
   // The kit gallery of test bundles has no session.
-  const kitPage =
-    import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
+  const kitPage = import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
   // On a game's own address the key comes from the site's auth bridge, so the user
   // check waits for it (at most the bridge's own short wait).
   const bridged = readVanityBoot() ? startVanityAuthBridge() : Promise.resolve();
@@ -107,7 +106,10 @@ async function bootPreload(): Promise<void> {
   })();
   performance.mark('korvel:page-asked');
   const outcome = await Promise.race([
-    work.then(() => 'korvel:boot-ready', () => 'korvel:boot-ready'),
+    work.then(
+      () => 'korvel:boot-ready',
+      () => 'korvel:boot-ready',
+    ),
     new Promise<string>((resolve) => setTimeout(() => resolve('korvel:boot-timeout'), BOOT_PRELOAD_LIMIT_MS)),
   ]);
   performance.mark(outcome);

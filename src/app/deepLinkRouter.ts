@@ -3,7 +3,17 @@
 // Links select or fill a page; none of them commits anything on the user's behalf.
 import type { User } from '../auth/session';
 import { openPathTarget } from '../lib/desktop/useDesktopRouterHooks';
-import { DeepLinkGate, LOGIN_PAGE_ERRORS, pageLinkPath, safeOpenPath, signInErrorKey, type DeepLink, type DeepLinkTextKey, type Delivery, parseDeepLink } from '../lib/desktop/deepLinks';
+import {
+  DeepLinkGate,
+  LOGIN_PAGE_ERRORS,
+  pageLinkPath,
+  safeOpenPath,
+  signInErrorKey,
+  type DeepLink,
+  type DeepLinkTextKey,
+  type Delivery,
+  parseDeepLink,
+} from '../lib/desktop/deepLinks';
 
 export interface HandoffAnswer {
   key: string;
@@ -91,7 +101,6 @@ export async function handleDeepLink(link: DeepLink, deps: DeepLinkDeps): Promis
   const page = pageLinkPath(link);
   if (page !== null) deps.navigate(page);
 }
-
 
 /** Routes the delivered URLs of one router: parse, the acceptance rule, then handling. */
 export function createDeepLinkRouter(deps: DeepLinkDeps, gate = new DeepLinkGate(), now = () => Date.now()) {

@@ -2,7 +2,9 @@ import { runDeferred } from './deferred';
 
 /** A window whose load state and visibility the test sets. */
 function fakeWindow(readyState: DocumentReadyState) {
-  const win = new EventTarget() as EventTarget & { document: EventTarget & { readyState: DocumentReadyState; visibilityState: DocumentVisibilityState } };
+  const win = new EventTarget() as EventTarget & {
+    document: EventTarget & { readyState: DocumentReadyState; visibilityState: DocumentVisibilityState };
+  };
   win.document = Object.assign(new EventTarget(), { readyState, visibilityState: 'visible' as DocumentVisibilityState });
   return {
     win: win as unknown as Window,
@@ -28,7 +30,16 @@ describe('deferred work', () => {
     ['never loads: at the latest after 30 s', 'loading', false, [], 30_000],
     ['hidden before the delay, when asked: at once', 'complete', true, [['hide', 1000]], 1000],
     ['hidden, when not asked: still waits for the delay', 'complete', false, [['hide', 1000]], 5000],
-    ['cancelled: never', 'complete', true, [['cancel', 1000], ['hide', 2000]], null],
+    [
+      'cancelled: never',
+      'complete',
+      true,
+      [
+        ['cancel', 1000],
+        ['hide', 2000],
+      ],
+      null,
+    ],
   ] as const)('%s', (_name, readyState, whenHidden, steps, expected) => {
     const w = fakeWindow(readyState);
     const ran: number[] = [];

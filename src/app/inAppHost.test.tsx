@@ -120,7 +120,9 @@ describe('clearing old workers in the game host', () => {
   it('unregisters only the site worker and deletes only precache caches', async () => {
     const unregistered: string[] = [];
     const reg = (script: string) => ({ active: { scriptURL: script }, unregister: async () => unregistered.push(script) });
-    const nav = { serviceWorker: { getRegistrations: async () => [reg('/sw.js'), reg('https://other.test/push-sw.js'), reg('/sw.js?v=2')] } };
+    const nav = {
+      serviceWorker: { getRegistrations: async () => [reg('/sw.js'), reg('https://other.test/push-sw.js'), reg('/sw.js?v=2')] },
+    };
     const deleted: string[] = [];
     const caches = {
       keys: async () => ['workbox-precache-v2-https://x/', 'images', 'workbox-runtime'],

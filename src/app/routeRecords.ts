@@ -32,25 +32,60 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/plan/:planId/:view?'], ['planChat'], ['PlanChatPage']),
     ...r(['/u/:username'], ['explore', 'saved', 'kit', 'milestones', 'revamp', 'marketplace', 'game'], [...shellIfKey, 'ProfilePage']),
     ...r(['/explore'], ['explore', 'studio'], [...shellIfKey, 'ExplorePage']),
-    ...r(['/home', '/dashboard'], ['home', 'workshop', 'kit', 'milestones', 'studio', 'marketing', 'revamp', 'game', 'explore', 'planChat', 'shell'], [SHELL, 'HomePage']),
+    ...r(
+      ['/home', '/dashboard'],
+      ['home', 'workshop', 'kit', 'milestones', 'studio', 'marketing', 'revamp', 'game', 'explore', 'planChat', 'shell'],
+      [SHELL, 'HomePage'],
+    ),
     ...r(['/saved'], ['saved', 'kit', 'revamp', 'marketplace', 'game', 'shell'], [SHELL, 'SavedPage']),
     ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell'], [SHELL, 'LibraryPage']),
     ...r(['/activity'], ['activity', 'kit', 'gameChat', 'milestones', 'shell'], [SHELL, 'ActivityPage']),
     ...r(['/numbers'], ['numbers', 'kit', 'milestones', 'shell'], [SHELL, 'NumbersPage']),
     ...(signedInKey
-      ? r(['/my-games', '/my-games/plans', '/create'], ['workshop', 'kit', 'milestones', 'studio', 'marketing', 'explore', 'game', 'planChat', 'shell'], [SHELL, 'WorkshopPage'])
-      : [...r(['/my-games', '/my-games/plans'], ['workshop', 'kit', 'milestones', 'studio', 'marketing', 'explore', 'game', 'planChat', 'shell'], [SHELL, 'WorkshopPage']), ...r(['/create'], ['revamp', 'marketing', 'planChat', 'workshop'], ['WorkshopPage'])]),
+      ? r(
+          ['/my-games', '/my-games/plans', '/create'],
+          ['workshop', 'kit', 'milestones', 'studio', 'marketing', 'explore', 'game', 'planChat', 'shell'],
+          [SHELL, 'WorkshopPage'],
+        )
+      : [
+          ...r(
+            ['/my-games', '/my-games/plans'],
+            ['workshop', 'kit', 'milestones', 'studio', 'marketing', 'explore', 'game', 'planChat', 'shell'],
+            [SHELL, 'WorkshopPage'],
+          ),
+          ...r(['/create'], ['revamp', 'marketing', 'planChat', 'workshop'], ['WorkshopPage']),
+        ]),
     ...r(
-      ['/settings', '/settings/account', '/settings/preferences', '/settings/devices', '/settings/uploads', '/settings/notifications', '/settings/privacy'],
+      [
+        '/settings',
+        '/settings/account',
+        '/settings/preferences',
+        '/settings/devices',
+        '/settings/uploads',
+        '/settings/notifications',
+        '/settings/privacy',
+      ],
       ['settings', 'kit', 'shell'],
       [SHELL, 'SettingsSectionLayout'],
     ),
-    ...r(['/settings/company', '/settings/company/policies', '/settings/company/audit'], ['settings', 'company', 'shell'], [SHELL, 'SettingsSectionLayout']),
+    ...r(
+      ['/settings/company', '/settings/company/policies', '/settings/company/audit'],
+      ['settings', 'company', 'shell'],
+      [SHELL, 'SettingsSectionLayout'],
+    ),
     ...r(['/company-invite/:token'], ['company'], ['CompanyInvitePage']),
     ...r(['/play'], ['marketing', 'marketplace', 'game', 'revamp', 'kit'], [...shellIfKey, 'PlayBPage']),
-    ...r(['/play/category/:slug', '/play/tag/:slug', '/play/section/:key', '/play/tags', '/play/search', '/play/browse'], ['marketplace', 'game', 'revamp'], [...shellIfKey]),
+    ...r(
+      ['/play/category/:slug', '/play/tag/:slug', '/play/section/:key', '/play/tags', '/play/search', '/play/browse'],
+      ['marketplace', 'game', 'revamp'],
+      [...shellIfKey],
+    ),
     ...r(['/play/charts'], ['marketplace'], [...shellIfKey, 'MarketplaceChartsPage']),
-    ...r(OCCASIONS.map((o) => `/play/${o}`), ['marketplace', 'game', 'revamp', 'marketing'], [...shellIfKey, 'OccasionPage']),
+    ...r(
+      OCCASIONS.map((o) => `/play/${o}`),
+      ['marketplace', 'game', 'revamp', 'marketing'],
+      [...shellIfKey, 'OccasionPage'],
+    ),
   ];
   return records.map((rec) => ({
     ...rec,

@@ -13,7 +13,15 @@ import { ThemeProvider } from '../components/ThemeProvider';
 import { findRouteRecord, matchScore, routeRecords } from './routeRecords';
 import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 import { signedInDecision } from './guards';
-import { forcedReloadAllowed, forceReload, importWithRetry, isChunkLoadError, lazyPage, resetChunkReloadStateForTests, holdReloadBlocker } from '../lib/chunkReload';
+import {
+  forcedReloadAllowed,
+  forceReload,
+  importWithRetry,
+  isChunkLoadError,
+  lazyPage,
+  resetChunkReloadStateForTests,
+  holdReloadBlocker,
+} from '../lib/chunkReload';
 
 vi.setConfig({ testTimeout: 45_000 });
 
@@ -35,14 +43,23 @@ function renderAt(path: string, { key = null as string | null, state = undefined
   const api = createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: quiet });
   render(
     <ThemeProvider>
-    <QueryClientProvider client={new QueryClient()}>
-      <AuthProvider api={api} storage={storage}>
-        <MemoryRouter initialEntries={[{ pathname: path.split(/[?#]/)[0], search: path.includes('?') ? `?${path.split('?')[1].split('#')[0]}` : '', hash: path.includes('#') ? `#${path.split('#')[1]}` : '', state }]}>
-          <Where />
-          <AppRoutes />
-        </MemoryRouter>
-      </AuthProvider>
-    </QueryClientProvider>
+      <QueryClientProvider client={new QueryClient()}>
+        <AuthProvider api={api} storage={storage}>
+          <MemoryRouter
+            initialEntries={[
+              {
+                pathname: path.split(/[?#]/)[0],
+                search: path.includes('?') ? `?${path.split('?')[1].split('#')[0]}` : '',
+                hash: path.includes('#') ? `#${path.split('#')[1]}` : '',
+                state,
+              },
+            ]}
+          >
+            <Where />
+            <AppRoutes />
+          </MemoryRouter>
+        </AuthProvider>
+      </QueryClientProvider>
     </ThemeProvider>,
   );
 }
@@ -94,7 +111,9 @@ describe('route table in a router', () => {
 describe('the language route', () => {
   const links = () =>
     Array.from(document.head.querySelectorAll('link[rel="canonical"], link[rel="alternate"]')).map((l) =>
-      [l.getAttribute('rel'), l.getAttribute('hreflang'), l.getAttribute('href')!.replace(window.location.origin, '')].filter(Boolean).join(' '),
+      [l.getAttribute('rel'), l.getAttribute('hreflang'), l.getAttribute('href')!.replace(window.location.origin, '')]
+        .filter(Boolean)
+        .join(' '),
     );
   afterEach(() => {
     document.documentElement.lang = 'en';
@@ -107,7 +126,9 @@ describe('the language route', () => {
       lang: 'ja',
       links: [
         'canonical /ja/help',
-        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map((a) => `alternate ${a}`),
+        ...['en /help', 'ru /ru/help', 'zh /zh/help', 'ja /ja/help', 'ko /ko/help', 'pt-BR /pt-BR/help', 'x-default /help'].map(
+          (a) => `alternate ${a}`,
+        ),
       ],
     },
     // A page that exists in English alone points at its English address, with no alternates.
@@ -116,7 +137,16 @@ describe('the language route', () => {
       path: '/ru/play/chromebook-games',
       text: 'OccasionPage',
       lang: 'ru',
-      links: ['canonical /play/chromebook-games', ...['en /play/chromebook-games', 'ja /ja/play/chromebook-games', 'ko /ko/play/chromebook-games', 'pt-BR /pt-BR/play/chromebook-games', 'x-default /play/chromebook-games'].map((a) => `alternate ${a}`)],
+      links: [
+        'canonical /play/chromebook-games',
+        ...[
+          'en /play/chromebook-games',
+          'ja /ja/play/chromebook-games',
+          'ko /ko/play/chromebook-games',
+          'pt-BR /pt-BR/play/chromebook-games',
+          'x-default /play/chromebook-games',
+        ].map((a) => `alternate ${a}`),
+      ],
     },
     { path: '/xx/help', text: 'Page not found', lang: 'en', links: [] },
   ])('$path: html lang $lang and its head links', async ({ path, text, lang, links: want }) => {

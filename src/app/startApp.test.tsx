@@ -41,7 +41,12 @@ describe('start of the page', () => {
   });
 
   it.each([
-    ['a module that cannot be fetched', new TypeError('Failed to fetch dynamically imported module: /assets/AppRoot-x.js'), CHUNK_ERROR_TEXT, null],
+    [
+      'a module that cannot be fetched',
+      new TypeError('Failed to fetch dynamically imported module: /assets/AppRoot-x.js'),
+      CHUNK_ERROR_TEXT,
+      null,
+    ],
     ['a module that throws while it runs', new Error('boom'), null, APP_ERROR_TITLE],
   ])('without the application (%s) a plain message replaces the loader', async (_name, error, text, title) => {
     const container = page();

@@ -59,4 +59,3 @@ export function showStartFailure(container: HTMLElement, error: unknown): void {
   main.append(text, button);
   container.replaceChildren(main);
 }
-

@@ -43,7 +43,6 @@ export function signupProblem(username: string, password: string, confirm: strin
 /** The pending prompt as the sign-up box shows it. */
 export const promptPreview = (prompt: string) => (prompt.length > 91 ? `${prompt.slice(0, 91)}…` : prompt);
 
-
 function useLastMethod(): string | null {
   const [method, setMethod] = useState(() => localStore.get(StorageKey.lastAuthMethod));
   useEffect(() => {
@@ -145,7 +144,13 @@ export function AuthPanel(props: AuthPanelProps) {
       if (props.returnHere) saveReturnPath(window.location);
       setBusy('form');
       try {
-        const answer = await register(username, first.trim(), password, confirm, props.referralCode ?? localStore.get(StorageKey.pendingReferral));
+        const answer = await register(
+          username,
+          first.trim(),
+          password,
+          confirm,
+          props.referralCode ?? localStore.get(StorageKey.pendingReferral),
+        );
         // A server that needs no e-mail check answers with a key: the user is in at once.
         if (typeof answer?.key === 'string' && answer.key) {
           await session.signInWithKey(answer.key);
@@ -206,7 +211,12 @@ export function AuthPanel(props: AuthPanelProps) {
         </div>
       ) : null}
       <StepHeight reduce={reduceMotion}>
-        <motion.div key={step} initial={reduceMotion ? false : { opacity: 0, y: 6 }} animate={{ opacity: 1, y: 0 }} transition={{ duration: STEP_SECONDS }}>
+        <motion.div
+          key={step}
+          initial={reduceMotion ? false : { opacity: 0, y: 6 }}
+          animate={{ opacity: 1, y: 0 }}
+          transition={{ duration: STEP_SECONDS }}
+        >
           {step === 'choose' ? (
             <ChooseStep
               signup={signup}

@@ -65,7 +65,16 @@ export function AuthPromptModal(props: AuthPromptModalProps) {
   };
 
   return (
-    <Modal open={open} onClose={onClose} variant="bare" size="wide" hideClose ariaLabel={t('dialog.label')} zIndex={layer} panelClassName="border-0 bg-transparent shadow-none">
+    <Modal
+      open={open}
+      onClose={onClose}
+      variant="bare"
+      size="wide"
+      hideClose
+      ariaLabel={t('dialog.label')}
+      zIndex={layer}
+      panelClassName="border-0 bg-transparent shadow-none"
+    >
       {open ? (
         <AuthShell onClose={onClose}>
           <AuthPanel

@@ -22,7 +22,13 @@ export interface AuthContextValue {
   /** The API client this session signs requests with. */
   api: ApiClient;
   login(username: string, password: string): Promise<User>;
-  register(username: string, email: string, password1: string, password2: string, referralCode?: string | null): Promise<{ key?: string } | undefined>;
+  register(
+    username: string,
+    email: string,
+    password1: string,
+    password2: string,
+    referralCode?: string | null,
+  ): Promise<{ key?: string } | undefined>;
   logout(): Promise<void>;
   refreshUser(payload?: { user?: unknown }): Promise<void>;
   retryConnection(): Promise<void>;
@@ -76,7 +82,14 @@ function useUserChangeEffects(
   }, [session, userId, sessionEnded, api, storage, bridge]);
 }
 
-export function AuthProvider({ children, api = defaultApi, storage = localStore, hooks, session: given, bridge = authBridgeClient() }: AuthProviderProps) {
+export function AuthProvider({
+  children,
+  api = defaultApi,
+  storage = localStore,
+  hooks,
+  session: given,
+  bridge = authBridgeClient(),
+}: AuthProviderProps) {
   const shared = api === defaultApi && storage === localStore;
   const queryClient = useQueryClient();
   const hooksRef = useRef(hooks);

@@ -21,7 +21,11 @@ export const REEL_CLIPS: readonly ReelClip[] = [
 const REEL_STEP_MS = 4000;
 
 function prefersReducedMotion(): boolean {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  return (
+    typeof window !== 'undefined' &&
+    typeof window.matchMedia === 'function' &&
+    window.matchMedia('(prefers-reduced-motion: reduce)').matches
+  );
 }
 
 function Reel({ clips }: { clips: readonly ReelClip[] }) {
@@ -47,7 +51,15 @@ function Reel({ clips }: { clips: readonly ReelClip[] }) {
   );
 }
 
-export function AuthShell({ children, onClose, clips = REEL_CLIPS }: { children: ReactNode; onClose?: () => void; clips?: readonly ReelClip[] }) {
+export function AuthShell({
+  children,
+  onClose,
+  clips = REEL_CLIPS,
+}: {
+  children: ReactNode;
+  onClose?: () => void;
+  clips?: readonly ReelClip[];
+}) {
   const t = useAuthTexts({ suspense: false });
   return (
     <div className="relative flex w-full max-w-5xl gap-6 rounded-2xl border border-border bg-background p-4 text-fg shadow-popover lg:min-h-[560px]">

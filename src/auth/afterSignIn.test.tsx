@@ -9,12 +9,7 @@ import { createApiClient } from '../lib/api/client';
 import { API_ORIGIN, REST_BASE } from '../lib/config/buildSettings';
 import { localStore, sessionStore } from '../lib/storage';
 import OAuthCallbackPage from '../pages/OAuthCallbackPage';
-import {
-  applyPendingReferral,
-  claimGuestSession,
-  sendStoredAttribution,
-  takePendingCompanyToken,
-} from './afterSignIn';
+import { applyPendingReferral, claimGuestSession, sendStoredAttribution, takePendingCompanyToken } from './afterSignIn';
 import { AuthPromptModal } from './AuthPromptModal';
 import { AuthProvider, useAuth } from './AuthProvider';
 import type { AuthBridgeClient } from './bridgeClient';
@@ -201,7 +196,11 @@ describe('the sign-in dialog', () => {
     await signInThroughDialog();
     await waitFor(() => expect(where).toBe('/create'));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect((window as { __routerState?: unknown }).__routerState).toEqual({ prompt: 'a frog that jumps', styleImageSrc: '/img/style.png', runMode: 'plan' });
+    expect((window as { __routerState?: unknown }).__routerState).toEqual({
+      prompt: 'a frog that jumps',
+      styleImageSrc: '/img/style.png',
+      runMode: 'plan',
+    });
     expect(sessionStore.get('drevik_pending_prompt')).toBeNull();
     delete (window as { mixpanel?: unknown }).mixpanel;
   });

@@ -10,7 +10,11 @@ import type { User } from './session';
 type Log = Pick<Console, 'warn'>;
 
 /** POST /users/me/attribution/ when there is any touch to tell. */
-export async function sendStoredAttribution(api: ApiClient, attribution: StoredAttribution = storedAttribution(), log: Log = console): Promise<void> {
+export async function sendStoredAttribution(
+  api: ApiClient,
+  attribution: StoredAttribution = storedAttribution(),
+  log: Log = console,
+): Promise<void> {
   if (!attribution.first_touch && !attribution.last_touch) return;
   try {
     await api.post(apiPath`/users/me/attribution/`, attribution);
@@ -59,11 +63,7 @@ export async function claimGuestSession(
 const PENDING_INVITE_TTL_MS = 24 * 60 * 60 * 1000;
 
 /** A pending organization invite or share token: taken once, ignored after 24 hours. */
-export function takePendingCompanyToken(
-  kind: 'invite' | 'share',
-  storage: SafeStorage = localStore,
-  now = Date.now(),
-): string | null {
+export function takePendingCompanyToken(kind: 'invite' | 'share', storage: SafeStorage = localStore, now = Date.now()): string | null {
   const key = kind === 'invite' ? StorageKey.pendingCompanyInvite : StorageKey.pendingCompanyShare;
   if (storage.get(key) === null) return null;
   const entry = storage.getJson<{ token?: unknown; at?: unknown }>(key);

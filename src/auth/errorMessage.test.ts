@@ -13,7 +13,11 @@ const answered = (status: number, data: unknown, contentType = 'application/json
 
 describe('sign-in failure texts', () => {
   test.each([
-    ['wrong password', answered(400, { non_field_errors: ['Unable to log in with provided credentials.'] }), 'Unable to log in with provided credentials.'],
+    [
+      'wrong password',
+      answered(400, { non_field_errors: ['Unable to log in with provided credentials.'] }),
+      'Unable to log in with provided credentials.',
+    ],
     ['a 400 without words', answered(400, {}), 'Invalid credentials'],
     ['unreachable API', new AxiosError('Network Error', 'ERR_NETWORK'), NETWORK_TEXT],
   ])('%s', (_name, error, expected) => {

@@ -271,10 +271,14 @@ export class Session {
     this.deps.hooks?.signedOut?.();
     this.deps.hooks?.forget?.();
     try {
-      await this.deps.api.post(apiPath`/auth/logout/`, {}, {
-        timeout: 5000,
-        headers: captured ? { Authorization: `Token ${captured}` } : {},
-      });
+      await this.deps.api.post(
+        apiPath`/auth/logout/`,
+        {},
+        {
+          timeout: 5000,
+          headers: captured ? { Authorization: `Token ${captured}` } : {},
+        },
+      );
     } catch (error) {
       (this.deps.logger ?? console).error('Logout error:', error);
     }

@@ -87,8 +87,13 @@ describe('texts by language', () => {
 
   it('messages built outside React go through the given translation', () => {
     const upper = (key: keyof typeof AUTH_TEXTS) => AUTH_TEXTS[key].toUpperCase();
-    expect(messageFromBody({ password2: ['Too short.'] }, upper)).toEqual({ message: 'PASSWORD CONFIRMATION: Too short.', field: 'password2' });
-    expect(authErrorMessage({ response: { status: 429, data: {} } }, 'signin', upper).message).toBe(AUTH_TEXTS['error.tooManyAttempts'].toUpperCase());
+    expect(messageFromBody({ password2: ['Too short.'] }, upper)).toEqual({
+      message: 'PASSWORD CONFIRMATION: Too short.',
+      field: 'password2',
+    });
+    expect(authErrorMessage({ response: { status: 429, data: {} } }, 'signin', upper).message).toBe(
+      AUTH_TEXTS['error.tooManyAttempts'].toUpperCase(),
+    );
     expect(oauthErrorText('apple_expired', upper)).toBe('THAT SIGN-IN TOOK TOO LONG. PLEASE TRY AGAIN.');
     expect(oauthErrorText('constructor')).toBe('Failed to complete login. Please try again.');
   });

@@ -114,10 +114,8 @@ export const AUTH_TEXTS = {
   'reset.goToLogin': 'Go to Login',
 
   'checkEmail.title': 'Check your email',
-  'checkEmail.text':
-    "We've sent a verification link to your email address. Click the link to verify your account and continue to setup.",
-  'checkEmail.notReceived':
-    "Didn't receive the email? It can take a few minutes to arrive. Otherwise, check your spam folder or",
+  'checkEmail.text': "We've sent a verification link to your email address. Click the link to verify your account and continue to setup.",
+  'checkEmail.notReceived': "Didn't receive the email? It can take a few minutes to arrive. Otherwise, check your spam folder or",
   'checkEmail.tryAgain': 'try again',
 
   'session.signedOutNotice': 'You were signed out. Sign in again to pick up where you left off.',
@@ -131,6 +129,5 @@ export interface AuthText {
   vars?: Record<string, string | number>;
 }
 
-export const useAuthTexts = (options?: { suspense?: boolean }) =>
-  useTexts<AuthTextKey>('auth', AUTH_TEXTS, options);
+export const useAuthTexts = (options?: { suspense?: boolean }) => useTexts<AuthTextKey>('auth', AUTH_TEXTS, options);
 export type AuthTexts = ReturnType<typeof useAuthTexts>;

@@ -17,7 +17,8 @@ function gameWindow(href = 'https://frog-jump.korvel.example/') {
   const sent: { data: Record<string, unknown>; target: string }[] = [];
   const frame = () => document.querySelector<HTMLIFrameElement>('iframe[src$="/auth-bridge.html"]')!;
   const spyFrame = () => {
-    frame().contentWindow!.postMessage = ((data: Record<string, unknown>, target: string) => sent.push({ data, target })) as Window['postMessage'];
+    frame().contentWindow!.postMessage = ((data: Record<string, unknown>, target: string) =>
+      sent.push({ data, target })) as Window['postMessage'];
   };
   const deliver = (data: unknown, { origin = SITE, source = frame().contentWindow as unknown } = {}) =>
     listeners.forEach((fn) => fn({ data, origin, source } as MessageEvent));
@@ -121,12 +122,15 @@ describe('auth bridge on a game address', () => {
     expect(store.get('auth_token')).toBeNull();
   });
 
-  it.each(['http://localhost:5173/', 'https://mygame.custom-host.example/'])('%s (not under a site domain) gets no bridge', async (href) => {
-    const g = gameWindow(href);
-    const store = storage();
-    store.set('korvel_play_guest_device', 'guest-local-1');
-    await startVanityAuthBridge({ win: g.win, storage: store });
-    expect(document.querySelector('iframe')).toBeNull();
-    expect(authBridgeClient()).toBeNull();
-  });
+  it.each(['http://localhost:5173/', 'https://mygame.custom-host.example/'])(
+    '%s (not under a site domain) gets no bridge',
+    async (href) => {
+      const g = gameWindow(href);
+      const store = storage();
+      store.set('korvel_play_guest_device', 'guest-local-1');
+      await startVanityAuthBridge({ win: g.win, storage: store });
+      expect(document.querySelector('iframe')).toBeNull();
+      expect(authBridgeClient()).toBeNull();
+    },
+  );
 });

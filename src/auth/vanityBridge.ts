@@ -39,7 +39,10 @@ const BRIDGE_DOMAINS: readonly string[] = import.meta.env.DEV ? [...SITE_DOMAINS
  * lies under; none elsewhere. Only the site itself may hand this page a sign-in key or
  * learn its guest id, so an arbitrary parent domain is never trusted.
  */
-export function parentOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>, domains: readonly string[] = BRIDGE_DOMAINS): string | null {
+export function parentOrigin(
+  loc: Pick<Location, 'protocol' | 'hostname' | 'port'>,
+  domains: readonly string[] = BRIDGE_DOMAINS,
+): string | null {
   return siteOriginAbove(loc, domains);
 }
 
@@ -53,7 +56,11 @@ export interface VanityBridgeOptions {
  * Frames the site's bridge and resolves once it told the key and guest id, or after
  * the wait. The page's session tells the bridge about later sign-ins and sign-outs.
  */
-export function startVanityAuthBridge({ win = window, storage = localStore, waitMs = BRIDGE_WAIT_MS }: VanityBridgeOptions = {}): Promise<void> {
+export function startVanityAuthBridge({
+  win = window,
+  storage = localStore,
+  waitMs = BRIDGE_WAIT_MS,
+}: VanityBridgeOptions = {}): Promise<void> {
   const origin = parentOrigin(win.location);
   if (!origin) return Promise.resolve();
   const doc = win.document;

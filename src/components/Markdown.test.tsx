@@ -9,7 +9,11 @@ describe('safe markdown', () => {
     ['data: links lose their target', '[go](data:text/html,hi)', (h: string) => !h.includes('href')],
     ['http links lose their target', '[go](http://example.test/)', (h: string) => !h.includes('href')],
     ['protocol-relative links lose their target', '[go](//evil.test/)', (h: string) => !h.includes('href')],
-    ['https links open apart', '[go](https://example.test/)', (h: string) => h.includes('href="https://example.test/"') && h.includes('rel="noopener noreferrer"')],
+    [
+      'https links open apart',
+      '[go](https://example.test/)',
+      (h: string) => h.includes('href="https://example.test/"') && h.includes('rel="noopener noreferrer"'),
+    ],
     ['in-app links stay', '[plan](/plan/3)', (h: string) => h.includes('href="/plan/3"') && !h.includes('target')],
     ['non-https images become their alt text', '![cat](http://x.test/c.png)', (h: string) => !h.includes('<img') && h.includes('cat')],
     ['GFM tables render', '| a | b |\n|---|---|\n| 1 | 2 |', (h: string) => h.includes('<table>')],

@@ -33,7 +33,12 @@ const syntax = [gfm()];
 const htmlSyntax = [gfmHtml()];
 
 export function renderSafeMarkdown(text: string, { images = true }: { images?: boolean } = {}): string {
-  const html = micromark(text, { extensions: syntax, htmlExtensions: htmlSyntax, allowDangerousHtml: false, allowDangerousProtocol: false });
+  const html = micromark(text, {
+    extensions: syntax,
+    htmlExtensions: htmlSyntax,
+    allowDangerousHtml: false,
+    allowDangerousProtocol: false,
+  });
   const template = document.createElement('template');
   template.innerHTML = html;
   tidy(template.content, images);
@@ -117,7 +122,17 @@ const Block = memo(function Block({ text, images, settled }: { text: string; ima
  * `images={false}` shows a picture's alt text instead of fetching it. `settled` says the
  * text is complete, so its last block is cached too (drawn again when its row remounts).
  */
-export const Markdown = memo(function Markdown({ text, className, images = true, settled = false }: { text: string; className?: string; images?: boolean; settled?: boolean }) {
+export const Markdown = memo(function Markdown({
+  text,
+  className,
+  images = true,
+  settled = false,
+}: {
+  text: string;
+  className?: string;
+  images?: boolean;
+  settled?: boolean;
+}) {
   const split = useRef<BlockSplit | undefined>(undefined);
   const blocks = useMemo(() => {
     split.current = splitMarkdownBlocks(text, split.current);

@@ -26,14 +26,26 @@ export function WorkspaceSetupCard({ workspace, onDone }: { workspace: Workspace
       <Text variant="small" tone="secondary">
         {t(
           'workspace.setup.detail',
-          'Each game becomes its own subfolder. The cloud copy stays the source of truth — your edits flow back up automatically, and the AI\'s edits flow down. You can change this later in Settings.',
+          "Each game becomes its own subfolder. The cloud copy stays the source of truth — your edits flow back up automatically, and the AI's edits flow down. You can change this later in Settings.",
         )}
       </Text>
       <div className="flex flex-wrap gap-2">
-        <Button variant="primary" disabled={workspace.setting} onClick={() => void workspace.setToDefault().then(finish)} data-testid="workspace-default">
-          {workspace.setting ? t('workspace.setup.settingUp', 'Setting up…') : t('workspace.setup.useDefault', 'Use ~/Documents/Korvel Games (recommended)')}
+        <Button
+          variant="primary"
+          disabled={workspace.setting}
+          onClick={() => void workspace.setToDefault().then(finish)}
+          data-testid="workspace-default"
+        >
+          {workspace.setting
+            ? t('workspace.setup.settingUp', 'Setting up…')
+            : t('workspace.setup.useDefault', 'Use ~/Documents/Korvel Games (recommended)')}
         </Button>
-        <Button variant="secondary" disabled={workspace.setting} onClick={() => void workspace.setViaPicker().then(finish)} data-testid="workspace-pick">
+        <Button
+          variant="secondary"
+          disabled={workspace.setting}
+          onClick={() => void workspace.setViaPicker().then(finish)}
+          data-testid="workspace-pick"
+        >
           {t('workspace.setup.pick', 'Pick a different folder…')}
         </Button>
       </div>

@@ -6,9 +6,42 @@ import { useTranslation } from 'react-i18next';
 import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import {
-  ArrowUpRightIcon, Avatar, FlyArrow, H1Pill, KorvelWordmark, PageHeader, PickaxeLogo, Breadcrumb, Button, EmptyState, ErrorBlock, Field, GroupLabel, IconButton, InnerCard, Input,
-  KitLabel, Link, PageStack, Pill, Pressable, SearchIcon, SectionHeader, Select, SettingsRow, SkeletonBlock,
-  SkeletonCircle, SkeletonText, StarIcon, StatTile, Surface, Switch, Tabs, Textarea, Toggle, Tooltip,
+  ArrowUpRightIcon,
+  Avatar,
+  FlyArrow,
+  H1Pill,
+  KorvelWordmark,
+  PageHeader,
+  PickaxeLogo,
+  Breadcrumb,
+  Button,
+  EmptyState,
+  ErrorBlock,
+  Field,
+  GroupLabel,
+  IconButton,
+  InnerCard,
+  Input,
+  KitLabel,
+  Link,
+  PageStack,
+  Pill,
+  Pressable,
+  SearchIcon,
+  SectionHeader,
+  Select,
+  SettingsRow,
+  SkeletonBlock,
+  SkeletonCircle,
+  SkeletonText,
+  StarIcon,
+  StatTile,
+  Surface,
+  Switch,
+  Tabs,
+  Textarea,
+  Toggle,
+  Tooltip,
 } from '../components/kit';
 import { api, apiErrorText, showApiErrorToast, withBusyRetry } from '../lib/api';
 import { LANGUAGE_NAMES, LANGUAGES, startI18n } from '../lib/i18n';
@@ -66,14 +99,23 @@ function Gallery() {
         <header className="flex flex-wrap items-center justify-between gap-3">
           <Breadcrumb items={[{ label: 'Korvel', href: '/' }, { label: 'Kit' }]} />
           <div className="flex items-center gap-2">
-            <Button size="sm" onClick={() => setTheme('light')} data-testid="theme-light">Light</Button>
-            <Button size="sm" onClick={() => setTheme('dark')} data-testid="theme-dark">Dark</Button>
+            <Button size="sm" onClick={() => setTheme('light')} data-testid="theme-light">
+              Light
+            </Button>
+            <Button size="sm" onClick={() => setTheme('dark')} data-testid="theme-dark">
+              Dark
+            </Button>
             <span data-testid="language">{i18n.language}</span>
             <span className="text-fg-secondary">{LANGUAGES.map((l) => LANGUAGE_NAMES[l]).join(' · ')}</span>
           </div>
         </header>
         <PageHeader
-          eyebrow={<span className="inline-flex items-center gap-2"><PickaxeLogo title="Korvel" /><KorvelWordmark /></span>}
+          eyebrow={
+            <span className="inline-flex items-center gap-2">
+              <PickaxeLogo title="Korvel" />
+              <KorvelWordmark />
+            </span>
+          }
           title="Interface kit"
           subtitle="Tokens and base components in the current theme."
           actions={
@@ -92,9 +134,13 @@ function Gallery() {
             <Button variant="outline">Outline</Button>
             <Button variant="ghost">Ghost</Button>
             <Button variant="danger">Delete</Button>
-            <Button variant="primary" loading>Saving</Button>
+            <Button variant="primary" loading>
+              Saving
+            </Button>
             <Button size="xs">Extra small</Button>
-            <Button size="lg" trailingIcon={ArrowUpRightIcon} href="https://example.test/docs">Open docs</Button>
+            <Button size="lg" trailingIcon={ArrowUpRightIcon} href="https://example.test/docs">
+              Open docs
+            </Button>
             <Tooltip content="Add to favourites">
               <IconButton label="Favourite" icon={StarIcon} pressed={on} pressedTone="favorite" onClick={() => setOn(!on)} />
             </Tooltip>
@@ -106,8 +152,26 @@ function Gallery() {
           <Surface>
             <SectionHeader variant="card" title="Cards" subtitle="Levels follow nesting" />
             <div className="flex flex-col gap-2">
-              <InnerCard title="Moon Miner" subtitle="Web game" href="/studio/101" action={<Pill tone="live" dot="pulse">Live</Pill>} leading={<Avatar username="ada" size="sm" />} />
-              <InnerCard title="Cave Runner" subtitle="Godot game" action={<Pill tone="building" dot>Building</Pill>} />
+              <InnerCard
+                title="Moon Miner"
+                subtitle="Web game"
+                href="/studio/101"
+                action={
+                  <Pill tone="live" dot="pulse">
+                    Live
+                  </Pill>
+                }
+                leading={<Avatar username="ada" size="sm" />}
+              />
+              <InnerCard
+                title="Cave Runner"
+                subtitle="Godot game"
+                action={
+                  <Pill tone="building" dot>
+                    Building
+                  </Pill>
+                }
+              />
             </div>
           </Surface>
           <Surface>
@@ -130,14 +194,27 @@ function Gallery() {
               { value: 'chat', label: 'Chat', dot: true },
             ]}
           />
-          <Tabs label="Sort" variant="underline" value="new" onValueChange={() => {}} items={[{ value: 'new', label: 'Newest' }, { value: 'top', label: 'Top' }]} />
+          <Tabs
+            label="Sort"
+            variant="underline"
+            value="new"
+            onValueChange={() => {}}
+            items={[
+              { value: 'new', label: 'Newest' },
+              { value: 'top', label: 'Top' },
+            ]}
+          />
           <div className="flex flex-wrap gap-2">
             <Pill>Neutral</Pill>
             <Pill tone="accent">Accent</Pill>
             <Pill tone="attention">Attention</Pill>
             <Pill tone="failed">Failed</Pill>
-            <Pill tone="unread" dot>Unread</Pill>
-            <Pill selected onClick={() => {}}>Selected</Pill>
+            <Pill tone="unread" dot>
+              Unread
+            </Pill>
+            <Pill selected onClick={() => {}}>
+              Selected
+            </Pill>
           </div>
         </section>
 
@@ -150,7 +227,12 @@ function Gallery() {
               <Input mono defaultValue="moon-miner" />
             </Field>
             <Field label="Engine">
-              <Select options={[{ value: 'web', label: 'Web' }, { value: 'godot', label: 'Godot' }]} />
+              <Select
+                options={[
+                  { value: 'web', label: 'Web' },
+                  { value: 'godot', label: 'Godot' },
+                ]}
+              />
             </Field>
             <Input variant="search" placeholder="Search" leading={<SearchIcon />} aria-label="Search" />
             <Field label="Notes">
@@ -159,7 +241,11 @@ function Gallery() {
           </Surface>
           <Surface padded={false} className="p-2">
             <GroupLabel>Settings</GroupLabel>
-            <SettingsRow title="Sync this game" description="Mirror it into a folder" control={<Toggle checked={on} onCheckedChange={setOn} label="Sync this game" />} />
+            <SettingsRow
+              title="Sync this game"
+              description="Mirror it into a folder"
+              control={<Toggle checked={on} onCheckedChange={setOn} label="Sync this game" />}
+            />
             <SettingsRow title="Older switch" control={<Switch checked={old} onChange={setOld} label="Older switch" />} />
             <SettingsRow title="Account" value="ada" href="/settings/account" />
             <SettingsRow title="Delete game" tone="danger" onClick={() => {}} />
@@ -168,7 +254,9 @@ function Gallery() {
               <Pressable selectable radius={12} className="mt-1 block bg-pill p-3" onPress={() => setPresses((n) => n + 1)}>
                 Pressed <span data-testid="presses">{presses}</span> times
               </Pressable>
-              <Link to="/help" tone="accent">Help</Link>
+              <Link to="/help" tone="accent">
+                Help
+              </Link>
             </div>
           </Surface>
         </section>
@@ -179,12 +267,19 @@ function Gallery() {
             <SkeletonText className="mt-3" />
             <SkeletonBlock className="mt-3" height={48} radius="card" />
           </Surface>
-          <EmptyState variant="card" title="No games yet" body="Describe a game and the studio builds it." action={{ label: 'Create', href: '/create' }} />
+          <EmptyState
+            variant="card"
+            title="No games yet"
+            body="Describe a game and the studio builds it."
+            action={{ label: 'Create', href: '/create' }}
+          />
           <ErrorBlock onRetry={() => {}} />
         </section>
 
         <OverlayGallery />
-        <p data-testid="kit-texts">{t('error.retry')} · {t('error.body')} · {t('seeAll')}</p>
+        <p data-testid="kit-texts">
+          {t('error.retry')} · {t('error.body')} · {t('seeAll')}
+        </p>
         <ApiProbe />
       </PageStack>
       <Toaster theme="system" richColors={false} />

@@ -20,9 +20,22 @@ export function OverlayGallery() {
           { key: 'delete', label: 'Delete', tone: 'danger', onSelect: () => note('delete') },
         ]}
       />
-      <Button variant="outline" onClick={() => setDrawer(true)}>Open panel</Button>
-      <Modal open={modal} onClose={() => setModal(false)} title="Rename game" description="Players see the new name at once." footer={<Button onClick={() => setModal(false)}>Save</Button>}>
-        <input data-autofocus aria-label="Game name" defaultValue="Moon Miner" className="h-10 w-full rounded-lg border border-border bg-transparent px-3" />
+      <Button variant="outline" onClick={() => setDrawer(true)}>
+        Open panel
+      </Button>
+      <Modal
+        open={modal}
+        onClose={() => setModal(false)}
+        title="Rename game"
+        description="Players see the new name at once."
+        footer={<Button onClick={() => setModal(false)}>Save</Button>}
+      >
+        <input
+          data-autofocus
+          aria-label="Game name"
+          defaultValue="Moon Miner"
+          className="h-10 w-full rounded-lg border border-border bg-transparent px-3"
+        />
       </Modal>
       <SideDrawer open={drawer} onClose={() => setDrawer(false)} title="Details" mode="modal" storageKey="kit_gallery_drawer_width">
         <div className="flex flex-col gap-2 p-4">

@@ -18,7 +18,12 @@ function Card({ message }: { message: ChatMessage }) {
   const meta = message.metadata ?? {};
   const steps = Array.isArray(meta.steps) ? (meta.steps as string[]) : [];
   return (
-    <div data-testid="run-card" data-session={message.session_id ?? ''} data-status={String(meta.status ?? '')} className="rounded border border-neutral-300 p-2">
+    <div
+      data-testid="run-card"
+      data-session={message.session_id ?? ''}
+      data-status={String(meta.status ?? '')}
+      className="rounded border border-neutral-300 p-2"
+    >
       <p className="font-medium">{message.content}</p>
       <p data-testid="run-summary">{String(meta.summary ?? '')}</p>
       {steps.length > 0 ? (
@@ -50,7 +55,10 @@ function Message({ message }: { message: ChatMessage }) {
   if (message.message_type === 'generation') return <Card message={message} />;
   const system = message.message_type === 'system';
   return (
-    <div data-testid={system ? 'system-message' : `${message.role}-message`} data-error={message.metadata?.system_error ? 'true' : undefined}>
+    <div
+      data-testid={system ? 'system-message' : `${message.role}-message`}
+      data-error={message.metadata?.system_error ? 'true' : undefined}
+    >
       <span className="whitespace-pre-wrap">{message.content}</span>
       {message.metadata?.steering ? <SteerLine message={message} /> : null}
     </div>

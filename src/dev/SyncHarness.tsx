@@ -7,7 +7,13 @@ import { HarnessGame } from './HarnessGame';
 function SyncState() {
   const sync = useSync();
   return (
-    <dl data-testid="sync-state" data-phase={sync.phase} data-status={sync.status} data-files={sync.fileTree.length} data-ready={String(sync.localMirrorReady)}>
+    <dl
+      data-testid="sync-state"
+      data-phase={sync.phase}
+      data-status={sync.status}
+      data-files={sync.fileTree.length}
+      data-ready={String(sync.localMirrorReady)}
+    >
       <dt>phase</dt>
       <dd>{sync.phase}</dd>
       <dt>files</dt>

@@ -3,7 +3,16 @@ import { describe, expect, test } from 'vitest';
 import { readCounts, readHome } from './gamesApi';
 import { gameKeys } from './keys';
 import { applyGameEvent, patchRow, type GameEvent } from './patch';
-import { continueBuilding, firstPlayerSteps, libraryRedirect, localizeRunError, localizeRunErrors, normaliseFilter, parseRouteId, rowAction } from './rules';
+import {
+  continueBuilding,
+  firstPlayerSteps,
+  libraryRedirect,
+  localizeRunError,
+  localizeRunErrors,
+  normaliseFilter,
+  parseRouteId,
+  rowAction,
+} from './rules';
 import type { GameListPage, GameRow, HomeSummary } from './types';
 import { listPollInterval } from './useGames';
 import { failureCodeWording } from '../studio/agent/failures';
@@ -27,9 +36,24 @@ const row = (id: number, over: Partial<GameRow> = {}): GameRow => ({
 describe('patching a row', () => {
   const building = row(1, { run_state: 'building', run_detail: { step: 2 }, run_mode: 'agent' });
   test.each<[string, GameRow, GameEvent, Partial<GameRow> | 'same']>([
-    ['to idle clears detail and mode', building, { game_id: 1, run_state: 'idle', run_detail: { x: 1 }, run_mode: 'plan', hasRunMode: true }, { run_state: 'idle', run_detail: null, run_mode: null }],
-    ['failed takes the detail and keeps the mode without the key', building, { game_id: 1, run_state: 'failed', run_detail: { error_code: 'e' } }, { run_state: 'failed', run_detail: { error_code: 'e' }, run_mode: 'agent' }],
-    ['a mode key with null clears the mode', building, { game_id: 1, run_state: 'queued', run_mode: null, hasRunMode: true }, { run_state: 'queued', run_detail: null, run_mode: null }],
+    [
+      'to idle clears detail and mode',
+      building,
+      { game_id: 1, run_state: 'idle', run_detail: { x: 1 }, run_mode: 'plan', hasRunMode: true },
+      { run_state: 'idle', run_detail: null, run_mode: null },
+    ],
+    [
+      'failed takes the detail and keeps the mode without the key',
+      building,
+      { game_id: 1, run_state: 'failed', run_detail: { error_code: 'e' } },
+      { run_state: 'failed', run_detail: { error_code: 'e' }, run_mode: 'agent' },
+    ],
+    [
+      'a mode key with null clears the mode',
+      building,
+      { game_id: 1, run_state: 'queued', run_mode: null, hasRunMode: true },
+      { run_state: 'queued', run_detail: null, run_mode: null },
+    ],
     ['an unchanged idle row stays the same object', row(1), { game_id: 1, run_state: 'idle' }, 'same'],
     ['another game is left alone', building, { game_id: 2, run_state: 'idle' }, 'same'],
   ])('%s', (_name, before, event, expected) => {
@@ -54,7 +78,10 @@ describe('live game events in the cache', () => {
       ],
       pageParams: [null, 'n'],
     };
-    const plans: InfiniteData<GameListPage> = { pages: [{ kind: 'plans', results: [row(1, { run_state: 'chatting' })], next: null }], pageParams: [null] };
+    const plans: InfiniteData<GameListPage> = {
+      pages: [{ kind: 'plans', results: [row(1, { run_state: 'chatting' })], next: null }],
+      pageParams: [null],
+    };
     client.setQueryData(gameKeys.list('all', '', 24, 7), list);
     client.setQueryData(gameKeys.list('plans', '', 24, 7), plans);
     client.setQueryData(gameKeys.overviewOf(1, 7), { game: a, stats: {} });
@@ -171,7 +198,7 @@ describe('readers', () => {
 describe('selections', () => {
   const now = Date.parse('2026-06-10T12:00:00Z');
   const daysAgo = (d: number) => new Date(now - d * 86_400_000).toISOString();
-  test('continue building keeps runs and this week\'s edits, newest first, at most 5', () => {
+  test("continue building keeps runs and this week's edits, newest first, at most 5", () => {
     const games = [
       row(1, { edited_at: daysAgo(8) }),
       row(2, { edited_at: daysAgo(8), run_state: 'building' }),
@@ -186,7 +213,9 @@ describe('selections', () => {
   });
 
   test('first-player steps', () => {
-    expect(firstPlayerSteps([row(1, { play_url: 'https://p' }), row(2, { visibility: 'published', next_milestone: { key: 'make_share' } })])).toEqual({
+    expect(
+      firstPlayerSteps([row(1, { play_url: 'https://p' }), row(2, { visibility: 'published', next_milestone: { key: 'make_share' } })]),
+    ).toEqual({
       build: true,
       live: true,
       share: false,
@@ -196,7 +225,7 @@ describe('selections', () => {
   });
 });
 
-describe('failed rows in the reader\'s language', () => {
+describe("failed rows in the reader's language", () => {
   // The studio's own lookup, with one text translated as a loaded language would have it.
   const germanT: AgentT = (key, vars) => (key === 'agent.generationAtCapacity' ? 'Wir sind ausgelastet.' : englishAgentT(key, vars));
   const wording = (code: string) => failureCodeWording(code, germanT);
@@ -208,7 +237,11 @@ describe('failed rows in the reader\'s language', () => {
     ['an unknown code keeps the raw error', failed({ error_code: 'mystery', error: 'Odd' }), 'Odd'],
     ['a prototype name is not a code', failed({ error_code: 'constructor', error: 'Proto' }), 'Proto'],
     ['no code keeps the raw error', failed({ error: 'Plain' }), 'Plain'],
-    ['a row that is not failed is left alone', row(1, { run_state: 'building', run_detail: { error_code: 'at_capacity', error: 'x' } }), 'x'],
+    [
+      'a row that is not failed is left alone',
+      row(1, { run_state: 'building', run_detail: { error_code: 'at_capacity', error: 'x' } }),
+      'x',
+    ],
   ])('%s', (_name, input, expected) => {
     const out = localizeRunError(input, wording);
     expect(out.run_detail?.error).toBe(expected);

@@ -68,9 +68,7 @@ export async function publishGame(gameId: number, notes?: string): Promise<unkno
 }
 
 export async function archiveGame(gameId: number, archived: boolean): Promise<unknown> {
-  return archived
-    ? api.post(apiPath`/me/games/${seg.id(gameId)}/archive/`)
-    : api.post(apiPath`/me/games/${seg.id(gameId)}/unarchive/`);
+  return archived ? api.post(apiPath`/me/games/${seg.id(gameId)}/archive/`) : api.post(apiPath`/me/games/${seg.id(gameId)}/unarchive/`);
 }
 
 export interface CommentsPage {

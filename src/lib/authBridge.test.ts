@@ -2,7 +2,10 @@
 // verified as a game's own address of this site.
 import { AUTH_BRIDGE_PREFIX, startAuthBridge } from './authBridge';
 
-interface Posted { data: any; target: string }
+interface Posted {
+  data: any;
+  target: string;
+}
 
 function makeBridge(opts: { page?: string; known?: string[]; status?: number; networkError?: boolean; storageThrows?: boolean } = {}) {
   const page = new URL(opts.page ?? 'https://korvel.ai/auth-bridge.html');
@@ -12,15 +15,26 @@ function makeBridge(opts: { page?: string; known?: string[]; status?: number; ne
   let listener: (e: any) => void = () => {};
   const parent = { postMessage: (data: any, target: string) => posted.push({ data, target }) };
   const storage = {
-    getItem: (k: string) => { if (opts.storageThrows) throw new Error('blocked'); return store.get(k) ?? null; },
-    setItem: (k: string, v: string) => { if (opts.storageThrows) throw new Error('blocked'); store.set(k, v); },
-    removeItem: (k: string) => { if (opts.storageThrows) throw new Error('blocked'); store.delete(k); },
+    getItem: (k: string) => {
+      if (opts.storageThrows) throw new Error('blocked');
+      return store.get(k) ?? null;
+    },
+    setItem: (k: string, v: string) => {
+      if (opts.storageThrows) throw new Error('blocked');
+      store.set(k, v);
+    },
+    removeItem: (k: string) => {
+      if (opts.storageThrows) throw new Error('blocked');
+      store.delete(k);
+    },
   };
   const win: any = {
     location: page,
     localStorage: storage,
     parent,
-    addEventListener: (type: string, fn: (e: any) => void) => { if (type === 'message') listener = fn; },
+    addEventListener: (type: string, fn: (e: any) => void) => {
+      if (type === 'message') listener = fn;
+    },
     fetch: (url: string, init: any) => {
       fetches.push({ url, init });
       if (opts.networkError) return Promise.reject(new TypeError('network'));

@@ -22,7 +22,12 @@ describe('prerender readiness', () => {
     ['the quiet period restarts when a fetch comes back', (t) => ({ fetching: t < 200 || (t >= 250 && t < 275) }), 'queries-settled', 375],
     ['no query ran: not before 800 ms', () => ({ queryRan: false }), 'static-no-queries', STATIC_MIN_MS],
     ['a query that never ends: the ceiling names it', () => ({ fetching: true }), 'query-ceiling:queries', 2000],
-    ['namespaces and route never ready', () => ({ namespacesLoaded: false, routeMounted: false }), 'query-ceiling:namespaces,route-mounted', 2000],
+    [
+      'namespaces and route never ready',
+      () => ({ namespacesLoaded: false, routeMounted: false }),
+      'query-ceiling:namespaces,route-mounted',
+      2000,
+    ],
     ['conditions hold too late for the quiet period', (t) => ({ fetching: t < 1950 }), 'query-ceiling:quiet-period', 2000],
     ['everything held but nothing painted', () => ({ painted: false }), 'paint', 2000],
   ])('%s', (_name, probe, mark, at) => {
@@ -31,8 +36,14 @@ describe('prerender readiness', () => {
 
   test.each([
     [undefined, { quietMs: 300, readyLimitMs: 15000 }],
-    [{ quietMs: 50, readyLimitMs: 900 }, { quietMs: 50, readyLimitMs: 900 }],
-    [{ quietMs: -1, readyLimitMs: 'soon' }, { quietMs: 300, readyLimitMs: 15000 }],
+    [
+      { quietMs: 50, readyLimitMs: 900 },
+      { quietMs: 50, readyLimitMs: 900 },
+    ],
+    [
+      { quietMs: -1, readyLimitMs: 'soon' },
+      { quietMs: 300, readyLimitMs: 15000 },
+    ],
     [{ quietMs: Number.NaN }, { quietMs: 300, readyLimitMs: 15000 }],
     ['text', { quietMs: 300, readyLimitMs: 15000 }],
   ])('timing %j', (raw, expected) => {

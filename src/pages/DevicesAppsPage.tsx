@@ -3,7 +3,15 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Button, KorvelWordmark, Pill } from '../components/kit';
 import { APP_STORE_URL, GOOGLE_PLAY_URL } from '../lib/config/buildSettings';
-import { useDesktopRelease, machineArch, machinePlatform, startDesktopDownload, windowsInstaller, type PlatformId, type ReleaseAvailability } from '../lib/desktop/desktopDownloads';
+import {
+  useDesktopRelease,
+  machineArch,
+  machinePlatform,
+  startDesktopDownload,
+  windowsInstaller,
+  type PlatformId,
+  type ReleaseAvailability,
+} from '../lib/desktop/desktopDownloads';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { openExternalUrl } from '../lib/desktop/openExternal';
 import { requestUpdateCheck, useAutoUpdater } from '../lib/desktop/updater';
@@ -61,7 +69,11 @@ function InAppVersion({ t }: { t: T }) {
   );
 }
 
-function mainInstaller(platform: string, arch: 'aarch64' | 'x86_64', a: ReleaseAvailability): { id: PlatformId; label: DevicesTextKey } | null {
+function mainInstaller(
+  platform: string,
+  arch: 'aarch64' | 'x86_64',
+  a: ReleaseAvailability,
+): { id: PlatformId; label: DevicesTextKey } | null {
   if (platform === 'windows' && a.has('windows')) return { id: windowsInstaller(arch, a.has), label: 'devices.download.windows' };
   if (platform === 'linux') return a.has('linux') ? { id: 'linux', label: 'devices.download.linux' } : null;
   if (!a.has('macos')) return null;
@@ -106,7 +118,11 @@ export default function DevicesAppsPage() {
   }, [platform]);
   const main = mainInstaller(platform, arch, a);
   const title: DevicesTextKey =
-    platform === 'linux' ? 'devices.desktop.linux' : platform === 'windows' && a.has('windows') ? 'devices.desktop.windows' : 'devices.desktop.macos';
+    platform === 'linux'
+      ? 'devices.desktop.linux'
+      : platform === 'windows' && a.has('windows')
+        ? 'devices.desktop.windows'
+        : 'devices.desktop.macos';
 
   return (
     <main className="mx-auto flex max-w-3xl flex-col gap-8 p-6" data-page="DevicesAppsPage">
@@ -168,7 +184,9 @@ export default function DevicesAppsPage() {
               <DownloadRow label={t('devices.all.windowsX64')} platform="windows" a={a} t={t} />
               <DownloadRow label={t('devices.all.windowsArm')} platform="windows-arm64" a={a} t={t} />
               {a.has('windows-msi') && <DownloadRow label={t('devices.all.windowsMsi')} platform="windows-msi" a={a} t={t} />}
-              {a.has('windows-msi-arm64') && <DownloadRow label={t('devices.all.windowsMsiArm')} platform="windows-msi-arm64" a={a} t={t} />}
+              {a.has('windows-msi-arm64') && (
+                <DownloadRow label={t('devices.all.windowsMsiArm')} platform="windows-msi-arm64" a={a} t={t} />
+              )}
             </>
           ) : (
             <DownloadRow label={t('devices.all.windows')} platform={null} a={a} t={t} />

@@ -26,11 +26,16 @@ function BlackLoader() {
 function GameNotFound() {
   const t = usePlayTexts();
   return (
-    <main className="fixed inset-0 flex flex-col items-center justify-center gap-3 bg-black p-6 text-center text-white" data-testid="player-not-found">
+    <main
+      className="fixed inset-0 flex flex-col items-center justify-center gap-3 bg-black p-6 text-center text-white"
+      data-testid="player-not-found"
+    >
       <PageTitle title={`${t('notFound.title')} | Korvel`} robots="noindex, follow" />
       <h1 className="text-xl font-semibold">{t('notFound.title')}</h1>
       <p className="text-white/70">{t('notFound.body')}</p>
-      <PlayLink to="/play" className="underline">{t('notFound.discover')}</PlayLink>
+      <PlayLink to="/play" className="underline">
+        {t('notFound.discover')}
+      </PlayLink>
     </main>
   );
 }

@@ -9,7 +9,8 @@ import { Button, Field, Input } from '../components/kit';
 import { AuthPageFrame, LocalLink } from '../components/pageFrame';
 
 export function resetFailureText(body: Record<string, unknown>, tr: Translate = english): string {
-  const first = (field: string) => (Array.isArray(body[field]) && typeof (body[field] as unknown[])[0] === 'string' ? ((body[field] as string[])[0]) : null);
+  const first = (field: string) =>
+    Array.isArray(body[field]) && typeof (body[field] as unknown[])[0] === 'string' ? (body[field] as string[])[0] : null;
   return (
     first('new_password2') ??
     first('new_password1') ??

@@ -14,7 +14,9 @@ describe('password pages on the kit', () => {
     fireEvent.change(screen.getByLabelText('Email address'), { target: { value: 'ada@example.com' } });
     fireEvent.click(screen.getByRole('button', { name: 'Send Reset Link' }));
     await screen.findByText('Check your email');
-    expect(fixture.requests({ method: 'POST', path: '/api/auth/password/reset/' }).map((r) => r.body)).toEqual([{ email: 'ada@example.com' }]);
+    expect(fixture.requests({ method: 'POST', path: '/api/auth/password/reset/' }).map((r) => r.body)).toEqual([
+      { email: 'ada@example.com' },
+    ]);
     fireEvent.click(screen.getByRole('button', { name: 'try again' }));
     await waitFor(() => expect((screen.getByLabelText('Email address') as HTMLInputElement).value).toBe('ada@example.com'));
   });

@@ -18,7 +18,8 @@ export function canRename(name: string, title: string | null | undefined): boole
 
 function useRefreshPlans() {
   const client = useQueryClient();
-  return (id: number) => Promise.all([client.invalidateQueries({ queryKey: ['plans'] }), client.invalidateQueries({ queryKey: ['plan', id] })]);
+  return (id: number) =>
+    Promise.all([client.invalidateQueries({ queryKey: ['plans'] }), client.invalidateQueries({ queryKey: ['plan', id] })]);
 }
 
 export function RenamePlanDialog({ plan, onClose }: { plan: Plan; onClose: () => void }) {
@@ -84,7 +85,14 @@ export function DeletePlanDialog({ plan, onClose }: { plan: Plan; onClose: () =>
     }
   };
   return (
-    <Modal open onClose={onClose} size="sm" role="alertdialog" title={t('planCard.deleteTitle')} description={t('planCard.deleteBody', { name: plan.title || t('planCard.untitled') })}>
+    <Modal
+      open
+      onClose={onClose}
+      size="sm"
+      role="alertdialog"
+      title={t('planCard.deleteTitle')}
+      description={t('planCard.deleteBody', { name: plan.title || t('planCard.untitled') })}
+    >
       {failed ? (
         <p role="alert" className="text-sm text-red-600">
           {t('planCard.deleteFailed')}

@@ -31,7 +31,11 @@ function Header({ step, onBack }: { step: 1 | 2; onBack: () => void }) {
       </Button>
       <ol className="flex flex-1 justify-center gap-3 text-sm">
         {steps.map((label, i) => (
-          <li key={label} aria-current={i + 1 === step ? 'step' : undefined} className={i + 1 === step ? 'font-semibold' : 'text-neutral-500'}>
+          <li
+            key={label}
+            aria-current={i + 1 === step ? 'step' : undefined}
+            className={i + 1 === step ? 'font-semibold' : 'text-neutral-500'}
+          >
             {label}
           </li>
         ))}
@@ -117,7 +121,9 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
 
   useEffect(() => {
     if (!chat.error || chat.error.code === 'network_error') return;
-    toast.error(chat.error.message || t('errors.generic'), { description: [chat.error.code, chat.error.ref].filter(Boolean).join(' · ') || undefined });
+    toast.error(chat.error.message || t('errors.generic'), {
+      description: [chat.error.code, chat.error.ref].filter(Boolean).join(' · ') || undefined,
+    });
     chat.clearError();
   }, [chat, t]);
 
@@ -150,7 +156,14 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
       <PageTitle title={plan.title || t('page.title')} />
       <Header step={showReview ? 2 : 1} onBack={() => (showReview && !plan.game_id ? navigate(`/plan/${planId}`) : navigate('/create'))} />
       {showReview ? (
-        <PlanReview plan={plan} layout={reviewLayout(readOverrides().plan_review_layout, plan)} artGaveUp={chat.artGaveUp} building={building} hold={hold} onBuild={() => void build()} />
+        <PlanReview
+          plan={plan}
+          layout={reviewLayout(readOverrides().plan_review_layout, plan)}
+          artGaveUp={chat.artGaveUp}
+          building={building}
+          hold={hold}
+          onBuild={() => void build()}
+        />
       ) : (
         <PlanChatView plan={plan} chat={chat} onReview={() => navigate(`/plan/${planId}/review`)} />
       )}

@@ -20,7 +20,10 @@ export const READY_FILL_MS = 5000;
 
 function UserBubble({ message }: { message: PlanMessage }) {
   return (
-    <p data-testid="plan-user-message" className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900">
+    <p
+      data-testid="plan-user-message"
+      className="ml-auto max-w-[80%] whitespace-pre-wrap rounded-2xl bg-neutral-900 px-3 py-2 text-white dark:bg-white dark:text-neutral-900"
+    >
       {message.content}
     </p>
   );
@@ -31,7 +34,17 @@ function UserBubble({ message }: { message: PlanMessage }) {
  * component for both, so the message keeps the streamed reply's drawn blocks. Keeps the
  * chat's bottom in view as the reply grows, without restarting a smooth scroll every frame.
  */
-function AssistantTurn({ message, reply, scroller, thinking }: { message?: PlanMessage; reply?: ReplyText; scroller?: RefObject<HTMLDivElement | null>; thinking?: string }) {
+function AssistantTurn({
+  message,
+  reply,
+  scroller,
+  thinking,
+}: {
+  message?: PlanMessage;
+  reply?: ReplyText;
+  scroller?: RefObject<HTMLDivElement | null>;
+  thinking?: string;
+}) {
   const streamed = useReplyText(reply ?? null);
   const text = message ? message.content : streamed;
   useLayoutEffect(() => {
@@ -56,7 +69,11 @@ function Progress({ plan }: { plan: Plan }) {
       </p>
       <ol className="flex flex-wrap gap-2">
         {PLAN_SECTIONS.map((s) => (
-          <li key={s} data-done={plan.progress?.[s] === 'done'} className="rounded-full border px-2 py-0.5 data-[done=true]:bg-green-600 data-[done=true]:text-white">
+          <li
+            key={s}
+            data-done={plan.progress?.[s] === 'done'}
+            className="rounded-full border px-2 py-0.5 data-[done=true]:bg-green-600 data-[done=true]:text-white"
+          >
             {t(`section.${s}`)}
           </li>
         ))}
@@ -71,7 +88,12 @@ function FillBar() {
     const frame = requestAnimationFrame(() => setFull(true));
     return () => cancelAnimationFrame(frame);
   }, []);
-  return <div className="h-full bg-neutral-900 dark:bg-white" style={{ width: full ? '100%' : '0%', transition: `width ${READY_FILL_MS}ms linear` }} />;
+  return (
+    <div
+      className="h-full bg-neutral-900 dark:bg-white"
+      style={{ width: full ? '100%' : '0%', transition: `width ${READY_FILL_MS}ms linear` }}
+    />
+  );
 }
 
 function ReadyCard({ onOpen }: { onOpen: () => void }) {
@@ -86,7 +108,11 @@ function ReadyCard({ onOpen }: { onOpen: () => void }) {
     <section data-testid="plan-ready-card" className="flex flex-col gap-2 rounded-xl border border-neutral-200 p-4 dark:border-neutral-800">
       <h2 className="font-semibold">{t('ready.title')}</h2>
       {filling ? (
-        <div role="progressbar" aria-label={t('ready.preparing')} className="h-2 overflow-hidden rounded bg-neutral-200 dark:bg-neutral-800">
+        <div
+          role="progressbar"
+          aria-label={t('ready.preparing')}
+          className="h-2 overflow-hidden rounded bg-neutral-200 dark:bg-neutral-800"
+        >
           <FillBar />
           <p className="mt-1 text-sm">{t('ready.preparing')}</p>
         </div>
@@ -145,7 +171,18 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
         className="resize-none"
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
-          const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, false);
+          const intent = keyIntent(
+            {
+              key: e.key,
+              shiftKey: e.shiftKey,
+              ctrlKey: e.ctrlKey,
+              metaKey: e.metaKey,
+              isComposing: e.nativeEvent.isComposing,
+              keyCode: e.keyCode,
+            },
+            sendKey,
+            false,
+          );
           if (intent === 'primary' || intent === 'secondary') {
             e.preventDefault();
             if (!chat.sending && text.trim()) void send();
@@ -155,7 +192,12 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
       <div className="flex items-center gap-2">
         <label className="cursor-pointer text-sm underline">
           {t('composer.attach')}
-          <input type="file" accept="image/png,image/jpeg,image/webp" className="sr-only" onChange={(e) => void attach(e.target.files?.[0])} />
+          <input
+            type="file"
+            accept="image/png,image/jpeg,image/webp"
+            className="sr-only"
+            onChange={(e) => void attach(e.target.files?.[0])}
+          />
         </label>
         <Button type="submit" variant="primary" size="sm" className="ml-auto" disabled={chat.sending || !text.trim()}>
           {t('composer.send')}
@@ -190,9 +232,17 @@ export function PlanChatView({ plan, chat, onReview }: { plan: Plan; chat: Chat;
         <p className="text-neutral-500">{t('intro.body')}</p>
         {/* One keyed list, so the streamed turn can move into its place among the messages. */}
         {[
-          ...plan.messages.map((m) => (m.role === 'user' ? <UserBubble key={chat.messageKey(m)} message={m} /> : <AssistantTurn key={chat.messageKey(m)} message={m} />)),
+          ...plan.messages.map((m) =>
+            m.role === 'user' ? (
+              <UserBubble key={chat.messageKey(m)} message={m} />
+            ) : (
+              <AssistantTurn key={chat.messageKey(m)} message={m} />
+            ),
+          ),
           chat.pending && !handedOver ? <UserBubble key="pending" message={chat.pending} /> : null,
-          streaming && !handedOver ? <AssistantTurn key={chat.streamKey} reply={chat.reply} scroller={scroller} thinking={t('thinking')} /> : null,
+          streaming && !handedOver ? (
+            <AssistantTurn key={chat.streamKey} reply={chat.reply} scroller={scroller} thinking={t('thinking')} />
+          ) : null,
         ]}
         {showChips && lastAssistant?.chips?.length ? (
           <div className="flex flex-wrap gap-2">

@@ -16,8 +16,16 @@ function Art({ plan, kind, gaveUp }: { plan: Plan; kind: string; gaveUp: boolean
   if (url) {
     return (
       <figure className="flex flex-col gap-1" data-art={kind} data-status="done">
-        <img src={url} alt="" onLoad={() => setLoaded(true)} className="w-full rounded-lg transition-opacity duration-500" style={{ opacity: loaded ? 1 : 0 }} />
-        {kind === 'key_art' || kind === 'sheet' ? <figcaption className="text-xs text-neutral-500">{t('review.conceptCaption')}</figcaption> : null}
+        <img
+          src={url}
+          alt=""
+          onLoad={() => setLoaded(true)}
+          className="w-full rounded-lg transition-opacity duration-500"
+          style={{ opacity: loaded ? 1 : 0 }}
+        />
+        {kind === 'key_art' || kind === 'sheet' ? (
+          <figcaption className="text-xs text-neutral-500">{t('review.conceptCaption')}</figcaption>
+        ) : null}
       </figure>
     );
   }
@@ -29,7 +37,12 @@ function Art({ plan, kind, gaveUp }: { plan: Plan; kind: string; gaveUp: boolean
     );
   }
   return (
-    <div data-art={kind} data-status="pending" aria-busy="true" className="flex h-40 animate-pulse items-center justify-center rounded-lg bg-neutral-200 text-sm dark:bg-neutral-800">
+    <div
+      data-art={kind}
+      data-status="pending"
+      aria-busy="true"
+      className="flex h-40 animate-pulse items-center justify-center rounded-lg bg-neutral-200 text-sm dark:bg-neutral-800"
+    >
       {t('review.imagePending')}
     </div>
   );

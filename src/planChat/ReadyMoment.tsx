@@ -111,7 +111,10 @@ export function ReadyMoment({ plan, title, options, onOpenReview, onClose }: Pro
           ))}
         </div>
       ) : null}
-      <h2 className="text-3xl font-semibold" style={{ transform: covering ? 'scale(1.06)' : 'scale(1)', transition: `transform ${times.cover}ms ease` }}>
+      <h2
+        className="text-3xl font-semibold"
+        style={{ transform: covering ? 'scale(1.06)' : 'scale(1)', transition: `transform ${times.cover}ms ease` }}
+      >
         {t('ready.title')}
       </h2>
       <p className="text-lg text-white/80">{title}</p>

@@ -33,7 +33,10 @@ export function StudioOnlyPlan({ plan, building, hold, onBuild }: Props) {
       }),
     });
   return (
-    <section data-testid="plan-studio-only" className="mx-auto flex w-full max-w-md flex-col gap-3 rounded-xl border border-neutral-200 p-4 dark:border-neutral-800">
+    <section
+      data-testid="plan-studio-only"
+      className="mx-auto flex w-full max-w-md flex-col gap-3 rounded-xl border border-neutral-200 p-4 dark:border-neutral-800"
+    >
       {art ? <img src={art} alt="" className="w-full rounded-lg" onError={(e) => (e.currentTarget.hidden = true)} /> : null}
       <p className="text-sm text-neutral-500">{t('page.title')}</p>
       <h1 className="text-2xl font-semibold" data-testid="plan-title">

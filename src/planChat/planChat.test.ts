@@ -23,7 +23,8 @@ describe('stream frames', () => {
   ])('%s', (_name, frame, expected) => expect(parseFrame(frame)).toEqual(expected));
 
   test('frames split anywhere across chunks come out whole and in order, the tail read at the end', () => {
-    const text = ': hello\n\nevent: delta\ndata: {"text":"a"}\n\nevent: delta\ndata: {"text":"b"}\r\n\r\nevent: plan\ndata: {"plan":{"id":1}}';
+    const text =
+      ': hello\n\nevent: delta\ndata: {"text":"a"}\n\nevent: delta\ndata: {"text":"b"}\r\n\r\nevent: plan\ndata: {"plan":{"id":1}}';
     for (let size = 1; size <= 7; size++) {
       const splitter = createFrameSplitter();
       const events: StreamEvent[] = [];
@@ -62,8 +63,18 @@ describe('stream frames', () => {
 describe('the message a stream added', () => {
   const msg = (id: number, role: 'user' | 'assistant') => ({ id, role, content: `m${id}`, chips: [] });
   test.each<[string, Plan | undefined, Plan, number | null]>([
-    ['the new last assistant message', plan({ messages: [msg(1, 'assistant')] }), plan({ messages: [msg(1, 'assistant'), msg(2, 'user'), msg(3, 'assistant')] }), 3],
-    ['none when the answer was already there', plan({ messages: [msg(1, 'assistant')] }), plan({ messages: [msg(1, 'assistant'), msg(2, 'user')] }), null],
+    [
+      'the new last assistant message',
+      plan({ messages: [msg(1, 'assistant')] }),
+      plan({ messages: [msg(1, 'assistant'), msg(2, 'user'), msg(3, 'assistant')] }),
+      3,
+    ],
+    [
+      'none when the answer was already there',
+      plan({ messages: [msg(1, 'assistant')] }),
+      plan({ messages: [msg(1, 'assistant'), msg(2, 'user')] }),
+      null,
+    ],
     ['the first answer of a plan not yet loaded', undefined, plan({ messages: [msg(2, 'user'), msg(3, 'assistant')] }), 3],
     ['none in a plan without answers', plan(), plan({ messages: [msg(2, 'user')] }), null],
   ])('%s', (_name, before, after, expected) => expect(newReply(before, after)).toBe(expected));
@@ -91,11 +102,26 @@ describe('build hold', () => {
 
 describe('plan rules', () => {
   test.each([
-    [{ usage: undefined, failed: false }, { available: false, byDefault: false, readable: false, studioOnly: false, ready: false }],
-    [{ usage: undefined, failed: true }, { available: false, byDefault: false, readable: false, studioOnly: false, ready: true }],
-    [{ usage: { plan_chat_available: true }, failed: false }, { available: true, byDefault: true, readable: true, studioOnly: false, ready: true }],
-    [{ usage: { plan_chat_available: true, plan_chat_default: false }, failed: false }, { available: true, byDefault: false, readable: true, studioOnly: false, ready: true }],
-    [{ usage: { plan_chat_available: false, plan_chat_readable: true }, failed: false }, { available: false, byDefault: false, readable: true, studioOnly: true, ready: true }],
+    [
+      { usage: undefined, failed: false },
+      { available: false, byDefault: false, readable: false, studioOnly: false, ready: false },
+    ],
+    [
+      { usage: undefined, failed: true },
+      { available: false, byDefault: false, readable: false, studioOnly: false, ready: true },
+    ],
+    [
+      { usage: { plan_chat_available: true }, failed: false },
+      { available: true, byDefault: true, readable: true, studioOnly: false, ready: true },
+    ],
+    [
+      { usage: { plan_chat_available: true, plan_chat_default: false }, failed: false },
+      { available: true, byDefault: false, readable: true, studioOnly: false, ready: true },
+    ],
+    [
+      { usage: { plan_chat_available: false, plan_chat_readable: true }, failed: false },
+      { available: false, byDefault: false, readable: true, studioOnly: true, ready: true },
+    ],
   ])('availability %j', ({ usage, failed }, expected) => expect(availabilityOf(usage, failed)).toEqual(expected));
 
   test.each([
@@ -113,10 +139,14 @@ describe('plan rules', () => {
     ['bogus', 'flow', 'flow'],
     [undefined, 'weird', 'sheet'],
     [undefined, undefined, 'sheet'],
-  ])('layout override %s over plan %s', (override, planLayout, expected) => expect(reviewLayout(override, { review_layout: planLayout })).toBe(expected));
+  ])('layout override %s over plan %s', (override, planLayout, expected) =>
+    expect(reviewLayout(override, { review_layout: planLayout })).toBe(expected),
+  );
 
   test('tags: the brief first, else genre, perspective and style', () => {
     expect(planTags(plan({ brief: { idea: { tags: ['a', 'b', 'c', 'd'] } } }))).toEqual(['a', 'b', 'c']);
-    expect(planTags(plan({ brief: { idea: { genre: 'Farming' }, gameplay: { perspective: 'Top-down' } }, art_direction: { style: 'Pixel' } }))).toEqual(['Farming', 'Top-down', 'Pixel']);
+    expect(
+      planTags(plan({ brief: { idea: { genre: 'Farming' }, gameplay: { perspective: 'Top-down' } }, art_direction: { style: 'Pixel' } })),
+    ).toEqual(['Farming', 'Top-down', 'Pixel']);
   });
 });

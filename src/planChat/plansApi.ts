@@ -31,7 +31,9 @@ export async function fetchPlanLinks(): Promise<Map<number, number>> {
 }
 
 export function buildPlan(id: number, touchDevice: boolean): Promise<{ game_id: number }> {
-  return withBusyRetry(() => api.post<{ game_id: number }>(apiPath`/plans/${seg.id(id)}/build/`, touchDevice ? { touch_device: true } : {}, { quiet503: true }));
+  return withBusyRetry(() =>
+    api.post<{ game_id: number }>(apiPath`/plans/${seg.id(id)}/build/`, touchDevice ? { touch_device: true } : {}, { quiet503: true }),
+  );
 }
 
 export interface Usage {

@@ -19,7 +19,16 @@ describe('ready moment', () => {
     ['curtain', true, { cover: 180, reveal: 260 }],
   ] as const)('%s times (reduced motion %s)', (variant, reduced, expected) => expect(momentTimes(variant, reduced)).toEqual(expected));
 
-  const due: MomentState = { wasChatting: true, status: 'ready', hasGame: false, chatView: true, sending: false, variant: 'warp', studioOnly: false, shown: false };
+  const due: MomentState = {
+    wasChatting: true,
+    status: 'ready',
+    hasGame: false,
+    chatView: true,
+    sending: false,
+    variant: 'warp',
+    studioOnly: false,
+    shown: false,
+  };
   test.each<[string, Partial<MomentState>, boolean]>([
     ['ready during this visit', {}, true],
     ['already ready when loaded', { wasChatting: false }, false],
@@ -34,8 +43,21 @@ describe('ready moment', () => {
 
   test('the deal lays down at most five finished, showable pictures in its order', () => {
     const img = (kind: string, status = 'done', url: string | null = `https://cdn.test/${kind}.png`): PlanImage => ({ kind, status, url });
-    const images = [img('sheet'), img('strip_b'), img('scene', 'failed'), img('strip_a'), img('focus', 'done', 'javascript:alert(1)'), img('key_art'), img('extra')];
-    expect(dealArt({ images })).toEqual(['https://cdn.test/key_art.png', 'https://cdn.test/strip_a.png', 'https://cdn.test/strip_b.png', 'https://cdn.test/sheet.png']);
+    const images = [
+      img('sheet'),
+      img('strip_b'),
+      img('scene', 'failed'),
+      img('strip_a'),
+      img('focus', 'done', 'javascript:alert(1)'),
+      img('key_art'),
+      img('extra'),
+    ];
+    expect(dealArt({ images })).toEqual([
+      'https://cdn.test/key_art.png',
+      'https://cdn.test/strip_a.png',
+      'https://cdn.test/strip_b.png',
+      'https://cdn.test/sheet.png',
+    ]);
     const all = ['key_art', 'focus', 'strip_a', 'scene', 'strip_b', 'sheet'].map((k) => img(k));
     expect(dealArt({ images: all })).toHaveLength(5);
   });

@@ -51,7 +51,9 @@ export interface MomentState {
 }
 
 export function momentDue(s: MomentState): boolean {
-  return s.wasChatting && s.status !== 'chatting' && !s.hasGame && s.chatView && !s.sending && s.variant !== 'card' && !s.studioOnly && !s.shown;
+  return (
+    s.wasChatting && s.status !== 'chatting' && !s.hasGame && s.chatView && !s.sending && s.variant !== 'card' && !s.studioOnly && !s.shown
+  );
 }
 
 const DEAL_ORDER = ['key_art', 'focus', 'strip_a', 'scene', 'strip_b', 'sheet'];

@@ -50,7 +50,7 @@ describe('ReplyText', () => {
 
   it.each([
     ['clear drops words still waiting for a frame', (r: ReplyText) => r.clear(), null],
-    ['start of a new reply drops the old one\'s waiting words', (r: ReplyText) => r.start(), ''],
+    ["start of a new reply drops the old one's waiting words", (r: ReplyText) => r.start(), ''],
   ])('%s', (_name, end, expected) => {
     const { clock, tick, pending } = manualClock();
     const reply = new ReplyText(clock);

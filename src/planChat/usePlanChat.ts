@@ -89,7 +89,8 @@ export function usePlanChat(planId: number | null) {
     enabled: planId !== null,
     refetchOnWindowFocus: false,
     retry: (count, e) => count < 1 && (e as { response?: { status?: number } })?.response?.status !== 404,
-    refetchInterval: (q) => (q.state.data && !sendingRef.current && !artGaveUpRef.current && artPending(q.state.data) ? ART_POLL_MS : false),
+    refetchInterval: (q) =>
+      q.state.data && !sendingRef.current && !artGaveUpRef.current && artPending(q.state.data) ? ART_POLL_MS : false,
   });
 
   // Art that never settles is given up on after a while and shown as failed.

@@ -1,6 +1,18 @@
 // The frame element of every player page: one iframe of the game, a hidden ad slot, the
 // sign-in dialog a game may ask for, and the message protocol between page and game.
-import { forwardRef, lazy, Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type IframeHTMLAttributes, type RefObject } from 'react';
+import {
+  forwardRef,
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type IframeHTMLAttributes,
+  type RefObject,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';

@@ -55,7 +55,11 @@ function FavoriteButton() {
       >
         <span aria-hidden="true">{social.liked ? '♥' : '♡'}</span>
       </button>
-      {count && <span aria-hidden="true" className="mt-0.5 text-[11px] text-white/80 tabular-nums">{count}</span>}
+      {count && (
+        <span aria-hidden="true" className="mt-0.5 text-[11px] text-white/80 tabular-nums">
+          {count}
+        </span>
+      )}
     </div>
   );
 }
@@ -67,7 +71,9 @@ export function PlayerRail() {
   return (
     <nav className="absolute right-2 top-1/2 z-20 flex -translate-y-1/2 flex-col gap-2" aria-label={t('panel.menu')}>
       <RailButton id="menu" label={t('panel.menu')}>
-        <span aria-hidden="true" className="text-lg font-bold">K</span>
+        <span aria-hidden="true" className="text-lg font-bold">
+          K
+        </span>
       </RailButton>
       <FavoriteButton />
       <RailButton id="settings" label={t('panel.settings')}>
@@ -107,19 +113,35 @@ function MenuPanel() {
   const item = 'block rounded px-2 py-1.5 hover:bg-white/10';
   return (
     <Panel label={t('panel.menu')}>
-      <PlayLink to={links.home} className={item}>{t('menu.home')}</PlayLink>
-      <PlayLink to={links.discover} className={item}>{t('menu.discover')}</PlayLink>
-      {links.yourGames && <PlayLink to={links.yourGames} className={item}>{t('menu.yourGames')}</PlayLink>}
+      <PlayLink to={links.home} className={item}>
+        {t('menu.home')}
+      </PlayLink>
+      <PlayLink to={links.discover} className={item}>
+        {t('menu.discover')}
+      </PlayLink>
+      {links.yourGames && (
+        <PlayLink to={links.yourGames} className={item}>
+          {t('menu.yourGames')}
+        </PlayLink>
+      )}
       {links.fullPage && (
-        <a href={links.fullPage} target="_blank" rel="noopener noreferrer" className={item}>{t('menu.openFullPage')}</a>
+        <a href={links.fullPage} target="_blank" rel="noopener noreferrer" className={item}>
+          {t('menu.openFullPage')}
+        </a>
       )}
       {surface === 'studio' && onClose && (
-        <button type="button" className={`${item} w-full text-left`} onClick={onClose}>{t('menu.backToEditing')}</button>
+        <button type="button" className={`${item} w-full text-left`} onClick={onClose}>
+          {t('menu.backToEditing')}
+        </button>
       )}
       {!isAuthenticated && (
         <>
-          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signin')}>{t('menu.signIn')}</button>
-          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signup')}>{t('menu.signUp')}</button>
+          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signin')}>
+            {t('menu.signIn')}
+          </button>
+          <button type="button" className={`${item} w-full text-left`} onClick={() => requestAuth('signup')}>
+            {t('menu.signUp')}
+          </button>
         </>
       )}
     </Panel>

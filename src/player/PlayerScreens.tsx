@@ -66,7 +66,11 @@ export function DesktopGamePanel({ name, poster, studioHref }: { name: string; p
     <div className={box} data-testid="player-desktop">
       {poster && <img src={poster} alt="" className="max-h-48 rounded-lg" />}
       <h1 className="text-xl font-semibold">{t('desktop.title', { name })}</h1>
-      {studioHref && <PlayLink to={studioHref} className="underline">{t('desktop.openStudio')}</PlayLink>}
+      {studioHref && (
+        <PlayLink to={studioHref} className="underline">
+          {t('desktop.openStudio')}
+        </PlayLink>
+      )}
     </div>
   );
 }
@@ -89,10 +93,13 @@ export const usePhone = () => useMedia(PHONE_QUERY);
 
 function useDismissal(key: string): [boolean, () => void] {
   const [dismissed, setDismissed] = useState(() => sessionStore.get(key) === '1');
-  return [dismissed, () => {
-    sessionStore.set(key, '1');
-    setDismissed(true);
-  }];
+  return [
+    dismissed,
+    () => {
+      sessionStore.set(key, '1');
+      setDismissed(true);
+    },
+  ];
 }
 
 /** The page address on the site's own origin (what "Copy link" copies). */
@@ -110,7 +117,10 @@ export function RotatePrompt({ gameKey, orientation }: { gameKey: string; orient
   if (!phone || !orientation || dismissed || (orientation === 'portrait') === portrait) return null;
   const inApp = detectInApp(navigator.userAgent) !== undefined;
   const copy = () => {
-    void navigator.clipboard?.writeText(siteAddress(window.location.href)).then(() => setCopied(true), () => {});
+    void navigator.clipboard?.writeText(siteAddress(window.location.href)).then(
+      () => setCopied(true),
+      () => {},
+    );
   };
   return (
     <div className={`${box} z-30`} role="dialog" aria-label={t('rotate.title')}>
@@ -119,7 +129,9 @@ export function RotatePrompt({ gameKey, orientation }: { gameKey: string; orient
       {inApp && (
         <>
           <p className="text-sm text-white/70">{t('rotate.inApp')}</p>
-          <Button variant="secondary" onClick={copy}>{copied ? t('rotate.copied') : t('rotate.copyLink')}</Button>
+          <Button variant="secondary" onClick={copy}>
+            {copied ? t('rotate.copied') : t('rotate.copyLink')}
+          </Button>
         </>
       )}
       <Button onClick={dismiss}>{t('prompt.playAnyway')}</Button>
@@ -136,7 +148,9 @@ export function TouchPrompt({ gameKey, touchControls }: { gameKey: string; touch
     <div className={`${box} z-30`} role="dialog" aria-label={t('touch.title')}>
       <h2 className="text-lg font-semibold">{t('touch.title')}</h2>
       <p className="text-white/70">{t('touch.body')}</p>
-      <PlayLink to="/play" className="underline">{t('touch.findAnother')}</PlayLink>
+      <PlayLink to="/play" className="underline">
+        {t('touch.findAnother')}
+      </PlayLink>
       <Button onClick={dismiss}>{t('prompt.playAnyway')}</Button>
     </div>
   );

@@ -15,7 +15,15 @@ import { usePlayFeatures } from './features';
 import { usePlayingNow } from './presence';
 import { reportGame, usePlayerSocial, type AuthMode } from './social';
 import { PLAYER_ALLOW, PLAYER_SANDBOX, shellSource } from './playUrl';
-import { PlayerPresenceContext, PlayerShellContext, TRACKED_SURFACES, type PanelId, type PlayerLinks, type PlayerShellValue, type Surface } from './playerContext';
+import {
+  PlayerPresenceContext,
+  PlayerShellContext,
+  TRACKED_SURFACES,
+  type PanelId,
+  type PlayerLinks,
+  type PlayerShellValue,
+  type Surface,
+} from './playerContext';
 import { PlayerPanel, PlayerRail, SHOWN_PANELS } from './PlayerPanels';
 import { DesktopGamePanel, FailureScreen, LoadingVeil, NotReadyScreen, RotatePrompt, TouchPrompt, usePhone } from './PlayerScreens';
 import type { PublicGame } from './publicGame';
@@ -43,7 +51,11 @@ export interface PlayerShellProps {
 }
 
 /** The site origin for links on a game's own address; the configured origin when the host lies under no site domain. */
-export function vanitySiteOrigin(loc: Pick<Location, 'protocol' | 'hostname' | 'port'>, domains: readonly string[] = SITE_DOMAINS, fallback = SITE_ORIGIN): string {
+export function vanitySiteOrigin(
+  loc: Pick<Location, 'protocol' | 'hostname' | 'port'>,
+  domains: readonly string[] = SITE_DOMAINS,
+  fallback = SITE_ORIGIN,
+): string {
   return siteOriginAbove(loc, domains) ?? fallback;
 }
 
@@ -131,10 +143,12 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   const share = useCallback(() => {
     if (fullscreenElement()) void exitFullscreen().catch(() => {});
     const address = shareAddress(game);
-    void (navigator.clipboard?.writeText(address).then(
-      () => toast(t('share.copied')),
-      () => toast.error(t('share.failed')),
-    ) ?? toast.error(t('share.failed')));
+    void (
+      navigator.clipboard?.writeText(address).then(
+        () => toast(t('share.copied')),
+        () => toast.error(t('share.failed')),
+      ) ?? toast.error(t('share.failed'))
+    );
   }, [game, t]);
   const social = usePlayerSocial({
     game,
@@ -198,7 +212,8 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
     isPhone,
     isAuthenticated,
     isOwner,
-    primaryAction: surface === 'studio' && onClose ? { kind: 'back', onClick: onClose } : isOwner ? { kind: 'edit', href: `/studio/${game.id}` } : null,
+    primaryAction:
+      surface === 'studio' && onClose ? { kind: 'back', onClick: onClose } : isOwner ? { kind: 'edit', href: `/studio/${game.id}` } : null,
     social,
     panels: { open, anchor, toggle, close },
     audio: { volume: audio.volume, muted: audio.muted, setVolume: audioStore.setVolume, toggleMute: audioStore.toggleMute },
@@ -248,19 +263,25 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   return (
     <PlayerShellContext.Provider value={value}>
       <PlayerPresenceContext.Provider value={presence}>
-      <div ref={rootRef} className={`relative h-full w-full overflow-hidden bg-black ${className ?? ''}`} data-player-surface={surface}>
-        {stage}
-        {source && surface !== 'studio' && <TouchPrompt gameKey={gameKey} touchControls={game.touch_controls} />}
-        {source && <RotatePrompt gameKey={gameKey} orientation={game.orientation} />}
-        {surface === 'studio' && ownerPrompt}
-        <PlayerRail />
-        <PlayerPanel />
-        {authMode && (
-          <Suspense fallback={null}>
-            <AuthPromptModal open initialMode={authMode} onClose={() => setAuthMode(null)} returnHere onSignedIn={() => setAuthMode(null)} />
-          </Suspense>
-        )}
-      </div>
+        <div ref={rootRef} className={`relative h-full w-full overflow-hidden bg-black ${className ?? ''}`} data-player-surface={surface}>
+          {stage}
+          {source && surface !== 'studio' && <TouchPrompt gameKey={gameKey} touchControls={game.touch_controls} />}
+          {source && <RotatePrompt gameKey={gameKey} orientation={game.orientation} />}
+          {surface === 'studio' && ownerPrompt}
+          <PlayerRail />
+          <PlayerPanel />
+          {authMode && (
+            <Suspense fallback={null}>
+              <AuthPromptModal
+                open
+                initialMode={authMode}
+                onClose={() => setAuthMode(null)}
+                returnHere
+                onSignedIn={() => setAuthMode(null)}
+              />
+            </Suspense>
+          )}
+        </div>
       </PlayerPresenceContext.Provider>
     </PlayerShellContext.Provider>
   );

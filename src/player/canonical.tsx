@@ -14,7 +14,12 @@ import type { PublicGame } from './publicGame';
 export const publicGameKey = (ref: string | null) => ['public-game', ref] as const;
 
 /** The path to replace the current one with, or null when it is already canonical. */
-export function canonicalRewrite(game: PublicGame, ref: string, surface: string, pathname: string): { path: string; ref: string; legacy: boolean } | null {
+export function canonicalRewrite(
+  game: PublicGame,
+  ref: string,
+  surface: string,
+  pathname: string,
+): { path: string; ref: string; legacy: boolean } | null {
   if (ref.startsWith('slug:')) {
     const routeSlug = ref.slice(5);
     if (surface !== 'play' || !isValidSlug(game.slug) || game.slug === routeSlug) return null;
@@ -52,7 +57,19 @@ function rewrittenPageAddress(game: PublicGame, ref: string | null, surface: str
   return `${protocol}//${host}${path}`;
 }
 
-export function PlayerHead({ game, surface, routeRef, canonicalUrl, ogUrl }: { game: PublicGame; surface: string; routeRef: string | null; canonicalUrl?: string; ogUrl?: string }) {
+export function PlayerHead({
+  game,
+  surface,
+  routeRef,
+  canonicalUrl,
+  ogUrl,
+}: {
+  game: PublicGame;
+  surface: string;
+  routeRef: string | null;
+  canonicalUrl?: string;
+  ogUrl?: string;
+}) {
   const { pathname } = useLocation();
   useOwnCanonical();
   const page = rewrittenPageAddress(game, routeRef, surface);

@@ -50,7 +50,12 @@ export const PLAY_INTENT_ACTIONS = ['like', 'follow', 'chat', 'comments'] as con
 export type PlayIntentAction = (typeof PLAY_INTENT_ACTIONS)[number];
 export const PLAY_INTENT_MAX_AGE_MS = 30 * 60 * 1000;
 
-export function rememberPlayIntent(ref: string | null | undefined, action: PlayIntentAction, storage: SafeStorage = sessionStore, now = Date.now()): void {
+export function rememberPlayIntent(
+  ref: string | null | undefined,
+  action: PlayIntentAction,
+  storage: SafeStorage = sessionStore,
+  now = Date.now(),
+): void {
   if (!ref) return;
   try {
     storage.setJson(StorageKey.playIntent, { ref, action, at: now });
@@ -60,7 +65,11 @@ export function rememberPlayIntent(ref: string | null | undefined, action: PlayI
 }
 
 /** The action remembered for this game, taken once; an intent for another game stays. */
-export function consumePlayIntent(ref: string | null | undefined, storage: SafeStorage = sessionStore, now = Date.now()): PlayIntentAction | null {
+export function consumePlayIntent(
+  ref: string | null | undefined,
+  storage: SafeStorage = sessionStore,
+  now = Date.now(),
+): PlayIntentAction | null {
   if (!ref) return null;
   const held = storage.getJson<{ ref?: unknown; action?: unknown; at?: unknown }>(StorageKey.playIntent);
   if (!held || held.ref !== ref) return null;

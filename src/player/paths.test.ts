@@ -2,27 +2,39 @@ import { describe, expect, it } from 'vitest';
 import { createSafeStorage } from '../lib/storage';
 import { MemoryStorage } from '../test/memoryStorage';
 import { consumePlayIntent, description, metaDescription, rememberPlayIntent, shorten } from './metadata';
-import {
-  canonicalStoreAddress,
-  playPath,
-  rewriteSlugPath,
-  rewriteSurfacePath,
-  shareAddress,
-  storePath,
-  vanityOrigin,
-} from './paths';
+import { canonicalStoreAddress, playPath, rewriteSlugPath, rewriteSurfacePath, shareAddress, storePath, vanityOrigin } from './paths';
 
 const SITE = 'https://korvel.example';
 
 describe('paths of a game', () => {
   it.each([
     ['public with a slug', { id: 1, public_id: 'p1', slug: 'orbit', is_public: true }, '/game/orbit/play', '/game/orbit'],
-    ['published when is_public is absent', { id: 1, public_id: 'p1', slug: 'orbit', visibility: 'published' }, '/game/orbit/play', '/game/orbit'],
-    ['is_public false wins over visibility', { id: 1, public_id: 'p1', slug: 'orbit', is_public: false, visibility: 'published' }, '/play/p1', null],
+    [
+      'published when is_public is absent',
+      { id: 1, public_id: 'p1', slug: 'orbit', visibility: 'published' },
+      '/game/orbit/play',
+      '/game/orbit',
+    ],
+    [
+      'is_public false wins over visibility',
+      { id: 1, public_id: 'p1', slug: 'orbit', is_public: false, visibility: 'published' },
+      '/play/p1',
+      null,
+    ],
     ['bad slug', { id: 1, public_id: 'p1', slug: '-orbit', is_public: true }, '/play/p1', null],
     ['no public id', { id: 9, slug: null, is_public: false }, '/play/9', null],
-    ['private with a store URL', { id: 1, public_id: 'p1', is_public: false, storefront_url: 'https://korvel.example/game/orbit/' }, '/play/p1', '/game/orbit'],
-    ['store URL with more path', { id: 1, public_id: 'p1', is_public: false, storefront_url: 'https://korvel.example/game/orbit/play' }, '/play/p1', null],
+    [
+      'private with a store URL',
+      { id: 1, public_id: 'p1', is_public: false, storefront_url: 'https://korvel.example/game/orbit/' },
+      '/play/p1',
+      '/game/orbit',
+    ],
+    [
+      'store URL with more path',
+      { id: 1, public_id: 'p1', is_public: false, storefront_url: 'https://korvel.example/game/orbit/play' },
+      '/play/p1',
+      null,
+    ],
   ])('%s', (_n, game, play, store) => {
     expect(playPath(game)).toBe(play);
     expect(storePath(game)).toBe(store);
@@ -110,7 +122,7 @@ describe('play intents', () => {
     expect(consumePlayIntent(asked, s, 1000 + age)).toBeNull();
   });
 
-  it('another game\'s intent stays; no ref stores nothing; an unknown action is dropped', () => {
+  it("another game's intent stays; no ref stores nothing; an unknown action is dropped", () => {
     const s = store();
     rememberPlayIntent('p1', 'comments', s, 0);
     expect(consumePlayIntent('p2', s, 0)).toBeNull();

@@ -46,8 +46,8 @@ describe('which sources may be framed', () => {
     ['https elsewhere', 'https://play.example/g/index.html', false, 'https://play.example/g/index.html'],
     ['javascript', 'javascript:alert(1)', true, null],
     ['data', 'data:text/html,<script>alert(1)</script>', true, null],
-    ['the page\'s own origin', 'https://korvel.example/evil.html', true, null],
-    ['relative, so the page\'s origin', '/evil.html', true, null],
+    ["the page's own origin", 'https://korvel.example/evil.html', true, null],
+    ["relative, so the page's origin", '/evil.html', true, null],
     ['plain http elsewhere', 'http://play.example/g/', true, null],
     ['loopback http in a test build', 'http://127.0.0.1:5000/g/', true, 'http://127.0.0.1:5000/g/'],
     ['loopback http in a production build', 'http://127.0.0.1:5000/g/', false, null],
@@ -58,8 +58,18 @@ describe('which sources may be framed', () => {
   });
 
   it.each([
-    ['level reaches the game, secrets do not', 'https://g.example/i.html', '?level=3&token=abc&ticket=t&code=c&state=s&ab=b&TOKEN=x', 'https://g.example/i.html?level=3'],
-    ['the source\'s own query and fragment stay', 'https://g.example/i.html?mode=a#start', '?mode=b&seed=7', 'https://g.example/i.html?mode=a&seed=7#start'],
+    [
+      'level reaches the game, secrets do not',
+      'https://g.example/i.html',
+      '?level=3&token=abc&ticket=t&code=c&state=s&ab=b&TOKEN=x',
+      'https://g.example/i.html?level=3',
+    ],
+    [
+      "the source's own query and fragment stay",
+      'https://g.example/i.html?mode=a#start',
+      '?mode=b&seed=7',
+      'https://g.example/i.html?mode=a&seed=7#start',
+    ],
     ['values are encoded, not pasted', 'https://g.example/i.html', '?x=%26admin%3D1', 'https://g.example/i.html?x=%26admin%3D1'],
   ])('page query: %s', (_n, src, search, want) => {
     expect(withPageQuery(src, search)).toBe(want);
@@ -121,7 +131,7 @@ describe('addresses on the page', () => {
     [{ protocol: 'https:', hostname: 'a.b.korvel-games.example', port: '' }, 'https://korvel-games.example'],
     [{ protocol: 'https:', hostname: 'orbit.attacker.example', port: '' }, 'https://site.example'],
     [{ protocol: 'https:', hostname: 'korvel.example.attacker.example', port: '' }, 'https://site.example'],
-  ])('site origin on a game\'s own address %j', (loc, want) => {
+  ])("site origin on a game's own address %j", (loc, want) => {
     expect(vanitySiteOrigin(loc, ['korvel.example', 'korvel-games.example'], 'https://site.example')).toBe(want);
   });
 
@@ -135,9 +145,23 @@ describe('addresses on the page', () => {
   });
 
   it.each([
-    ['legacy integer id', { id: 5, public_id: 'pub5', resolved_via_legacy_numeric_id: true }, '5', 'play', '/ru/play/5', { path: '/ru/play/pub5', ref: 'pub5', legacy: true }],
+    [
+      'legacy integer id',
+      { id: 5, public_id: 'pub5', resolved_via_legacy_numeric_id: true },
+      '5',
+      'play',
+      '/ru/play/5',
+      { path: '/ru/play/pub5', ref: 'pub5', legacy: true },
+    ],
     ['already the public id', { id: 5, public_id: 'pub5', resolved_via_legacy_numeric_id: false }, 'pub5', 'play', '/play/pub5', null],
-    ['renamed slug', { id: 5, slug: 'new', is_public: true }, 'slug:old', 'play', '/game/old/play', { path: '/game/new/play', ref: 'slug:new', legacy: false }],
+    [
+      'renamed slug',
+      { id: 5, slug: 'new', is_public: true },
+      'slug:old',
+      'play',
+      '/game/old/play',
+      { path: '/game/new/play', ref: 'slug:new', legacy: false },
+    ],
     ['same slug', { id: 5, slug: 'old', is_public: true }, 'slug:old', 'play', '/game/old/play', null],
     ['slug on another surface', { id: 5, slug: 'new' }, 'slug:old', 'launch', '/game/old/play', null],
   ])('canonical rewrite: %s', (_n, game, ref, surface, path, want) => {

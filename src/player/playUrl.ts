@@ -40,7 +40,10 @@ export interface EngineOrigins {
 const ENGINES: EngineOrigins = { v1: ENGINE_ORIGIN, v2: ENGINE_V2_ORIGIN };
 
 /** The origin that serves a game's engine files: its own, else its engine version's. */
-export function engineOriginOf(game: { engine_play_url?: unknown; engine_version?: unknown } | null | undefined, engines: EngineOrigins = ENGINES): string {
+export function engineOriginOf(
+  game: { engine_play_url?: unknown; engine_version?: unknown } | null | undefined,
+  engines: EngineOrigins = ENGINES,
+): string {
   const own = typeof game?.engine_play_url === 'string' ? game.engine_play_url.trim() : '';
   const origin = own || (game?.engine_version === 'v2' ? engines.v2 : engines.v1);
   return origin.replace(/\/+$/, '');

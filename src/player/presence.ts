@@ -7,7 +7,11 @@ export const PLAYING_NOW_REFETCH_MS = 30_000;
 export const PLAYING_NOW_FRESH_MS = 25_000;
 
 /** The count to show: the first known of live, polled and recorded; 0 otherwise. */
-export function playingNowOf(live: number | null | undefined, polled: number | null | undefined, recorded: number | null | undefined): number {
+export function playingNowOf(
+  live: number | null | undefined,
+  polled: number | null | undefined,
+  recorded: number | null | undefined,
+): number {
   for (const n of [live, polled, recorded]) {
     if (typeof n === 'number' && Number.isFinite(n) && n >= 0) return Math.floor(n);
   }
@@ -17,7 +21,11 @@ export function playingNowOf(live: number | null | undefined, polled: number | n
 /** Counts are shown only from 2 upward. */
 export const showsPlayingNow = (count: number): boolean => count >= 2;
 
-export function usePlayingNow(publicId: string | null | undefined, recorded: number | null | undefined, live: number | null = null): number {
+export function usePlayingNow(
+  publicId: string | null | undefined,
+  recorded: number | null | undefined,
+  live: number | null = null,
+): number {
   const query = useQuery({
     queryKey: ['play-playing-now', publicId ?? null],
     queryFn: async () => {

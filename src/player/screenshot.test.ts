@@ -6,7 +6,11 @@ import { requestGameScreenshot } from './screenshot';
 function fakeFrame(src = 'https://play.example/g/index.html') {
   const posted: unknown[] = [];
   const win = { postMessage: (m: unknown, target: string) => posted.push([m, target]) };
-  return { posted, win, frame: { contentWindow: win, getAttribute: (n: string) => (n === 'src' ? src : null) } as unknown as HTMLIFrameElement };
+  return {
+    posted,
+    win,
+    frame: { contentWindow: win, getAttribute: (n: string) => (n === 'src' ? src : null) } as unknown as HTMLIFrameElement,
+  };
 }
 
 const answer = (source: unknown, origin: string, data: unknown) => {

@@ -37,7 +37,10 @@ function renderShell(game: PublicGame, { signedIn }: { signedIn: boolean }) {
   fixture.model.publicGames.push({ ...game });
   return render(
     <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
-      <AuthProvider api={createApiClient({ baseURL: REST_BASE, apiOrigin: API_ORIGIN, storage: localStore, logger: quiet })} storage={localStore}>
+      <AuthProvider
+        api={createApiClient({ baseURL: REST_BASE, apiOrigin: API_ORIGIN, storage: localStore, logger: quiet })}
+        storage={localStore}
+      >
         <MemoryRouter initialEntries={[`/play/${game.public_id}`]}>
           <PlayerShell game={game} surface="play" />
         </MemoryRouter>
@@ -82,8 +85,10 @@ describe('favourite and follow around the game', () => {
     expect(favoriteRequests()).toHaveLength(1);
   });
 
-  it('a failed toggle puts the record\'s state back', async () => {
-    server.use(http.post(`${API_ORIGIN}/api/games/:id/favorite/`, () => HttpResponse.json({ detail: 'no' }, { status: 500 }), { once: true }));
+  it("a failed toggle puts the record's state back", async () => {
+    server.use(
+      http.post(`${API_ORIGIN}/api/games/:id/favorite/`, () => HttpResponse.json({ detail: 'no' }, { status: 500 }), { once: true }),
+    );
     renderShell({ ...orbit, is_favorited: true, favorite_count: 1 }, { signedIn: true });
     await waitFor(() => expect(fixture.requests({ path: '/api/users/me/' }).length).toBeGreaterThan(0));
     fireEvent.click(await screen.findByRole('button', { name: 'Favorite (1)' }));
@@ -115,9 +120,18 @@ describe('reporting a game', () => {
 
 describe('counts and switches', () => {
   it.each([
-    [{ liked: false, count: 4 }, { liked: true, count: 5 }],
-    [{ liked: true, count: 1 }, { liked: false, count: 0 }],
-    [{ liked: true, count: 0 }, { liked: false, count: 0 }],
+    [
+      { liked: false, count: 4 },
+      { liked: true, count: 5 },
+    ],
+    [
+      { liked: true, count: 1 },
+      { liked: false, count: 0 },
+    ],
+    [
+      { liked: true, count: 0 },
+      { liked: false, count: 0 },
+    ],
   ])('flipping %j gives %j', (from, want) => {
     expect(flipFavorite(from)).toEqual(want);
   });

@@ -40,9 +40,20 @@ export interface SocialOptions {
   openPanel(id: PanelId): void;
 }
 
-export function usePlayerSocial({ game, isAuthenticated, isOwner, gameChatOn, profileWanted, requestAuth, openPanel }: SocialOptions): PlayerSocial {
+export function usePlayerSocial({
+  game,
+  isAuthenticated,
+  isOwner,
+  gameChatOn,
+  profileWanted,
+  requestAuth,
+  openPanel,
+}: SocialOptions): PlayerSocial {
   const queryClient = useQueryClient();
-  const recordState = useCallback(() => ({ liked: game.is_favorited === true, count: Math.max(0, game.favorite_count ?? 0) }), [game.is_favorited, game.favorite_count]);
+  const recordState = useCallback(
+    () => ({ liked: game.is_favorited === true, count: Math.max(0, game.favorite_count ?? 0) }),
+    [game.is_favorited, game.favorite_count],
+  );
   const [like, setLike] = useState(recordState);
   const [likePending, setLikePending] = useState(false);
   const likeBusy = useRef(false);
@@ -137,7 +148,11 @@ export function usePlayerSocial({ game, isAuthenticated, isOwner, gameChatOn, pr
         .catch(() => {});
     } else if (action === 'follow' && showFollow) {
       void queryClient
-        .fetchQuery({ queryKey: profileKey(creator), queryFn: () => api.get<{ is_following?: boolean }>(apiPath`/games/users/${seg.username(creator)}/`), staleTime: 60_000 })
+        .fetchQuery({
+          queryKey: profileKey(creator),
+          queryFn: () => api.get<{ is_following?: boolean }>(apiPath`/games/users/${seg.username(creator)}/`),
+          staleTime: 60_000,
+        })
         .then((p) => (p?.is_following === true ? undefined : sendFollow()))
         .catch(() => {});
     }

@@ -5,7 +5,7 @@ import { useTexts } from '../lib/i18n/useTexts';
 export const PLAY_TEXTS = {
   'notReady.title': 'This game is still being built',
   'notReady.body': 'Come back in a few minutes.',
-  'loading': 'Loading {{name}}',
+  loading: 'Loading {{name}}',
   'failed.title': "This game didn't load",
   'failed.body': 'Check your connection and try again.',
   'failed.retry': 'Try again',

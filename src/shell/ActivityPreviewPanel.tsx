@@ -6,7 +6,16 @@ import { useAuth } from '../auth/AuthProvider';
 import { AnyLink, Button, SkeletonText, cn } from '../components/kit';
 import { usePortalTarget } from '../components/kit/overlay/overlayStack';
 import { api } from '../lib/api';
-import { previewItems, previewPlacement, PREVIEW_FEED_KEY, PREVIEW_WIDTH, readFeedPage, unreadRoomsRow, type FeedPage, type UnreadRoomsRow } from './activityPreview';
+import {
+  previewItems,
+  previewPlacement,
+  PREVIEW_FEED_KEY,
+  PREVIEW_WIDTH,
+  readFeedPage,
+  unreadRoomsRow,
+  type FeedPage,
+  type UnreadRoomsRow,
+} from './activityPreview';
 import { GameThumb } from './GameThumb';
 import { useShellTexts } from './shellTexts';
 import { ACTIVITY_FEED_KEY, chatRoomsKey, setUnread } from './socket/applyEvents';
@@ -35,7 +44,12 @@ function useChatRooms() {
 function UnreadRoomsLink({ row, onOpen }: { row: UnreadRoomsRow; onOpen: () => void }) {
   const t = useShellTexts();
   return (
-    <AnyLink to={row.to} data-unread-rooms="" onClick={onOpen} className="flex items-center gap-3 border-b border-border px-4 py-2 text-sm font-medium hover:bg-pill focus-visible:bg-pill">
+    <AnyLink
+      to={row.to}
+      data-unread-rooms=""
+      onClick={onOpen}
+      className="flex items-center gap-3 border-b border-border px-4 py-2 text-sm font-medium hover:bg-pill focus-visible:bg-pill"
+    >
       <span className="flex shrink-0 -space-x-2">
         {row.pictures.map((p, i) => (
           <GameThumb key={i} game={p} className="ring-2 ring-surface" />
@@ -120,19 +134,27 @@ export function ActivityPreviewPanel(props: ActivityPreviewPanelProps) {
       <div className="flex items-center gap-2 border-b border-border px-4 py-3">
         <h2 className="flex-1 text-sm font-semibold">{t('activityPreview.title')}</h2>
         {props.unreadTotal > 0 ? (
-          <span className="rounded-full bg-red-500 px-2 py-0.5 text-xs font-medium text-white">{t('activityPreview.new', { count: props.unreadTotal })}</span>
+          <span className="rounded-full bg-red-500 px-2 py-0.5 text-xs font-medium text-white">
+            {t('activityPreview.new', { count: props.unreadTotal })}
+          </span>
         ) : null}
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto">
         {roomsRow ? <UnreadRoomsLink row={roomsRow} onOpen={() => props.onClose(false)} /> : null}
         {feed.isPending ? (
           <ul aria-hidden="true" className="flex flex-col gap-3 p-4">
-            {Array.from({ length: 4 }, (_, i) => <li key={i}><SkeletonText lines={2} /></li>)}
+            {Array.from({ length: 4 }, (_, i) => (
+              <li key={i}>
+                <SkeletonText lines={2} />
+              </li>
+            ))}
           </ul>
         ) : feed.isError ? (
           <div role="alert" className="flex flex-col items-start gap-2 p-4 text-sm">
             <p>{t('activityPreview.failed')}</p>
-            <Button size="sm" onClick={() => void feed.refetch()}>{t('activityPreview.retry')}</Button>
+            <Button size="sm" onClick={() => void feed.refetch()}>
+              {t('activityPreview.retry')}
+            </Button>
           </div>
         ) : items.length === 0 ? (
           <div className="p-4 text-sm">
@@ -150,9 +172,16 @@ export function ActivityPreviewPanel(props: ActivityPreviewPanelProps) {
                     void markRead(client, item.id);
                     props.onClose(false);
                   }}
-                  className={cn('flex items-start gap-2 px-4 py-2 text-sm hover:bg-pill focus-visible:bg-pill', item.unread ? 'font-medium' : 'text-fg-secondary')}
+                  className={cn(
+                    'flex items-start gap-2 px-4 py-2 text-sm hover:bg-pill focus-visible:bg-pill',
+                    item.unread ? 'font-medium' : 'text-fg-secondary',
+                  )}
                 >
-                  {item.unread ? <span aria-hidden="true" className="mt-1.5 h-2 w-2 shrink-0 rounded-full bg-red-500" /> : <span className="w-2 shrink-0" />}
+                  {item.unread ? (
+                    <span aria-hidden="true" className="mt-1.5 h-2 w-2 shrink-0 rounded-full bg-red-500" />
+                  ) : (
+                    <span className="w-2 shrink-0" />
+                  )}
                   <span className="line-clamp-2 flex-1">{item.title}</span>
                 </AnyLink>
               </li>

@@ -33,14 +33,18 @@ function RecentGames({ collapsed, currentId, prefix }: { collapsed: boolean; cur
     if (!collapsed || last === 0) return null;
     return (
       <ul aria-hidden="true" className="flex flex-col items-center gap-2 py-1">
-        {Array.from({ length: last }, (_, i) => <li key={i} className="h-6 w-6 animate-pulse rounded-md bg-pill" />)}
+        {Array.from({ length: last }, (_, i) => (
+          <li key={i} className="h-6 w-6 animate-pulse rounded-md bg-pill" />
+        ))}
       </ul>
     );
   }
   if (games.length === 0) return null;
   return (
     <div className={cn('py-1', !collapsed && 'pl-3')}>
-      {collapsed ? null : <p className="px-3 pb-1 text-[11px] font-medium uppercase tracking-wide text-fg-secondary">{t('rail.recentGames')}</p>}
+      {collapsed ? null : (
+        <p className="px-3 pb-1 text-[11px] font-medium uppercase tracking-wide text-fg-secondary">{t('rail.recentGames')}</p>
+      )}
       <ul aria-label={t('rail.recentGames')} className={cn('flex flex-col gap-0.5', collapsed && 'items-center')}>
         {games.map((g) => {
           const dot = g.status ? STATUS_DOT[g.status] : null;
@@ -145,7 +149,12 @@ export function Rail({ rail, forced, active, youActive, unreadTotal, currentGame
             <AnyLink to={`${prefix}/home`} aria-label="Korvel" className="flex items-center">
               <KorvelWordmark className="h-5" />
             </AnyLink>
-            <button type="button" aria-label={t('rail.collapse')} onClick={toggle} className="flex h-9 w-9 items-center justify-center rounded-lg hover:bg-pill">
+            <button
+              type="button"
+              aria-label={t('rail.collapse')}
+              onClick={toggle}
+              className="flex h-9 w-9 items-center justify-center rounded-lg hover:bg-pill"
+            >
               <SidebarIcon />
             </button>
           </>
@@ -213,7 +222,11 @@ export function Rail({ rail, forced, active, youActive, unreadTotal, currentGame
               aria-label={collapsed ? t('you') : undefined}
               aria-current={youActive ? 'page' : undefined}
               data-you-button=""
-              className={cn('flex h-11 w-full items-center gap-2 rounded-lg px-2 hover:bg-pill', collapsed && 'justify-center', youActive && 'bg-pill')}
+              className={cn(
+                'flex h-11 w-full items-center gap-2 rounded-lg px-2 hover:bg-pill',
+                collapsed && 'justify-center',
+                youActive && 'bg-pill',
+              )}
             >
               {user ? <Avatar user={user as never} size="xs" /> : <span className="h-5 w-5 animate-pulse rounded-full bg-pill" />}
               {collapsed ? null : <span className="min-w-0 flex-1 truncate text-left text-sm">{user?.username}</span>}

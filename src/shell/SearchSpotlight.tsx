@@ -23,7 +23,9 @@ export function openSearchSpotlight(): void {
 const IGNORED_TARGETS = '.monaco-editor, .cm-editor, [data-search-shortcut="off"]';
 
 /** True for the key press that opens the spotlight. */
-export function isSpotlightShortcut(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey' | 'defaultPrevented' | 'target'>): boolean {
+export function isSpotlightShortcut(
+  e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey' | 'defaultPrevented' | 'target'>,
+): boolean {
   if (e.defaultPrevented || e.altKey || e.shiftKey) return false;
   if (!(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== 'k') return false;
   const target = e.target as Element | null;

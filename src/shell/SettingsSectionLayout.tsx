@@ -48,7 +48,10 @@ export function SettingsSectionLayout({ children }: { children: ReactNode }) {
                 <AnyLink
                   to={`${prefix}${i.path}`}
                   aria-current={active === i ? 'page' : undefined}
-                  className={cn('block rounded-lg px-3 py-2 text-sm hover:bg-pill', active === i ? 'bg-pill font-semibold' : 'text-fg-secondary')}
+                  className={cn(
+                    'block rounded-lg px-3 py-2 text-sm hover:bg-pill',
+                    active === i ? 'bg-pill font-semibold' : 'text-fg-secondary',
+                  )}
                 >
                   {t(i.label)}
                 </AnyLink>
@@ -56,7 +59,11 @@ export function SettingsSectionLayout({ children }: { children: ReactNode }) {
             ))}
           </ul>
         </nav>
-        <button type="button" onClick={() => void logout().then(() => navigate('/'))} className="mt-4 px-3 py-2 text-sm text-failed hover:underline">
+        <button
+          type="button"
+          onClick={() => void logout().then(() => navigate('/'))}
+          className="mt-4 px-3 py-2 text-sm text-failed hover:underline"
+        >
           {t('signOut')}
         </button>
       </aside>

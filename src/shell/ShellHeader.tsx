@@ -123,7 +123,12 @@ export function ShellHeader({ device, path, title, overlay, storefrontListing }:
         <YouMenu
           align="end"
           trigger={
-            <button type="button" aria-label={t('you')} data-you-button="" className="flex h-9 w-9 items-center justify-center rounded-full">
+            <button
+              type="button"
+              aria-label={t('you')}
+              data-you-button=""
+              className="flex h-9 w-9 items-center justify-center rounded-full"
+            >
               {user ? <Avatar user={user as never} size="xs" /> : <span className="h-6 w-6 rounded-full bg-pill" />}
             </button>
           }

@@ -89,7 +89,12 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
 
   return (
     <ShellContext.Provider value={context}>
-      <div data-signed-in-shell="" data-device={device} className="min-h-screen bg-page text-fg" style={{ paddingTop: 'var(--site-banner-height, 0px)' }}>
+      <div
+        data-signed-in-shell=""
+        data-device={device}
+        className="min-h-screen bg-page text-fg"
+        style={{ paddingTop: 'var(--site-banner-height, 0px)' }}
+      >
         <SiteBanner banner={banner} />
         {rail.shown ? (
           <Rail
@@ -108,7 +113,11 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
           </main>
         </div>
         {showTabBar ? <TabBar active={activeNavItem(path)} unreadTotal={total} suppressed={suppressCount > 0} /> : null}
-        <LegalUpdateNotice tabBar={showTabBar ? 'signedIn' : 'none'} rail={!rail.shown ? 'none' : rail.collapsed ? 'collapsed' : 'expanded'} wide={!phone} />
+        <LegalUpdateNotice
+          tabBar={showTabBar ? 'signedIn' : 'none'}
+          rail={!rail.shown ? 'none' : rail.collapsed ? 'collapsed' : 'expanded'}
+          wide={!phone}
+        />
       </div>
     </ShellContext.Provider>
   );

@@ -28,7 +28,10 @@ export function SiteBanner({ banner }: { banner: Banner | null }) {
     <div
       role="status"
       data-site-banner={banner.color}
-      className={cn('fixed inset-x-0 top-0 z-[1100] flex h-8 items-center justify-center truncate px-4 text-xs font-medium', COLOR[banner.color])}
+      className={cn(
+        'fixed inset-x-0 top-0 z-[1100] flex h-8 items-center justify-center truncate px-4 text-xs font-medium',
+        COLOR[banner.color],
+      )}
     >
       {banner.text}
     </div>

@@ -83,7 +83,9 @@ export default function SpotlightDialog({ open, onClose }: { open: boolean; onCl
               </button>
             </div>
           ) : null}
-          {state.kind === 'done' && state.results.length === 0 ? <p className="text-fg-secondary">{t('spotlight.noResults', { query: q })}</p> : null}
+          {state.kind === 'done' && state.results.length === 0 ? (
+            <p className="text-fg-secondary">{t('spotlight.noResults', { query: q })}</p>
+          ) : null}
           {state.kind === 'done' && state.results.length > 0 ? (
             <ul>
               {state.results.map((r) => (

@@ -48,7 +48,10 @@ export function TabBar({ active, unreadTotal, suppressed }: { active: NavKey | n
             tabIndex={suppressed ? -1 : undefined}
             aria-label={withUnread}
             aria-current={active === item.key ? 'page' : undefined}
-            className={cn('relative flex flex-1 flex-col items-center justify-center gap-0.5 text-[11px]', active === item.key ? 'font-semibold text-fg' : 'text-fg-secondary')}
+            className={cn(
+              'relative flex flex-1 flex-col items-center justify-center gap-0.5 text-[11px]',
+              active === item.key ? 'font-semibold text-fg' : 'text-fg-secondary',
+            )}
           >
             <Icon width={22} height={22} />
             <span>{label}</span>

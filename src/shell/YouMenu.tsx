@@ -21,7 +21,12 @@ export function YouMenu({ trigger, align = 'start' }: { trigger: MenuProps['trig
     { key: 'numbers', label: t('you.numbers'), icon: ChartIcon, onSelect: () => navigate('/numbers') },
     { key: 'settings', label: t('you.settings'), icon: GearIcon, onSelect: () => navigate('/settings') },
     { key: 'help', label: t('you.help'), icon: HelpIcon, onSelect: () => navigate('/help') },
-    { key: 'discord', label: t('you.discord'), icon: ChatIcon, onSelect: () => void openExternalUrl(COMMUNITY_INVITE_URL, { newTab: true }) },
+    {
+      key: 'discord',
+      label: t('you.discord'),
+      icon: ChatIcon,
+      onSelect: () => void openExternalUrl(COMMUNITY_INVITE_URL, { newTab: true }),
+    },
     {
       key: 'signout',
       label: t('signOut'),

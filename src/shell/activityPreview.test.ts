@@ -4,16 +4,41 @@ describe('activity preview', () => {
   test.each([
     // anchor, panel height, viewport, placement
     ['beside the entry', { top: 200, right: 264 }, 300, { width: 1280, height: 800 }, { top: 200, left: 272, maxHeight: 600 }],
-    ['pushed up to stay 12 px inside the bottom', { top: 700, right: 96 }, 300, { width: 1280, height: 800 }, { top: 488, left: 104, maxHeight: 600 }],
+    [
+      'pushed up to stay 12 px inside the bottom',
+      { top: 700, right: 96 },
+      300,
+      { width: 1280, height: 800 },
+      { top: 488, left: 104, maxHeight: 600 },
+    ],
     ['taller than 600 px: capped', { top: 100, right: 96 }, 900, { width: 1280, height: 900 }, { top: 100, left: 104, maxHeight: 600 }],
-    ['a short window: 12 px top and bottom', { top: 100, right: 96 }, 900, { width: 1280, height: 400 }, { top: 12, left: 104, maxHeight: 376 }],
-    ['a narrow window: kept inside the right edge', { top: 50, right: 264 }, 200, { width: 500, height: 800 }, { top: 50, left: 128, maxHeight: 600 }],
+    [
+      'a short window: 12 px top and bottom',
+      { top: 100, right: 96 },
+      900,
+      { width: 1280, height: 400 },
+      { top: 12, left: 104, maxHeight: 376 },
+    ],
+    [
+      'a narrow window: kept inside the right edge',
+      { top: 50, right: 264 },
+      200,
+      { width: 500, height: 800 },
+      { top: 50, left: 128, maxHeight: 600 },
+    ],
   ])('%s', (_name, anchor, height, viewport, expected) => {
     expect(previewPlacement(anchor, height, viewport)).toEqual(expected);
   });
 
   test('rows: the first six usable items, unread marked, only in-app or https links', () => {
-    const item = (id: number, over: Record<string, unknown> = {}) => ({ id, title: `item ${id}`, url: `/studio/${id}`, is_read: true, updated_at: '2026-12-01T10:00:00Z', ...over });
+    const item = (id: number, over: Record<string, unknown> = {}) => ({
+      id,
+      title: `item ${id}`,
+      url: `/studio/${id}`,
+      is_read: true,
+      updated_at: '2026-12-01T10:00:00Z',
+      ...over,
+    });
     const page = readFeedPage({
       results: [
         item(1, { is_read: false }),
@@ -65,8 +90,16 @@ describe('activity preview', () => {
       ],
       { count: 4, ids: ['new', 'old', 'silent-a'], to: '/activity?room=new' },
     ],
-    ['numeric ids; rooms without an id are left out', [{ unread: 3 }, room(null, 3, null), room(42, 1, null)], { count: 1, ids: ['42'], to: '/activity?room=42' }],
-    ['an id that is not a plain word stays one query value', [room('a&b=c #x', 1, null)], { count: 1, ids: ['a&b=c #x'], to: '/activity?room=a%26b%3Dc+%23x' }],
+    [
+      'numeric ids; rooms without an id are left out',
+      [{ unread: 3 }, room(null, 3, null), room(42, 1, null)],
+      { count: 1, ids: ['42'], to: '/activity?room=42' },
+    ],
+    [
+      'an id that is not a plain word stays one query value',
+      [room('a&b=c #x', 1, null)],
+      { count: 1, ids: ['a&b=c #x'], to: '/activity?room=a%26b%3Dc+%23x' },
+    ],
   ])('unread rooms row: %s', (_name, body, expected) => {
     const row = unreadRoomsRow(body);
     expect(row && { count: row.count, ids: row.pictures.map((p) => p.name.replace('Game ', '')), to: row.to }).toEqual(expected);
@@ -74,7 +107,11 @@ describe('activity preview', () => {
 
   test('unread rooms row: pictures only from https or our origin, the language prefix kept', () => {
     const row = unreadRoomsRow(
-      [room('a', 1, null, { poster_url: 'https://cdn.example/a.webp' }), room('b', 1, null, { poster_url: 'javascript:alert(1)' }), room('c', 1, null, { id: 7, poster_url: '/media/c.webp' })],
+      [
+        room('a', 1, null, { poster_url: 'https://cdn.example/a.webp' }),
+        room('b', 1, null, { poster_url: 'javascript:alert(1)' }),
+        room('c', 1, null, { id: 7, poster_url: '/media/c.webp' }),
+      ],
       '/ja',
     );
     expect(row?.pictures).toEqual([

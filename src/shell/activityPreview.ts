@@ -45,7 +45,13 @@ export function previewItems(page: FeedPage | undefined): PreviewItem[] {
     if (!r || typeof r.id !== 'number' || typeof r.title !== 'string' || !r.title) continue;
     const action = r.action as { url?: unknown } | null | undefined;
     const url = safeRowUrl(r.url) ?? safeRowUrl(action?.url);
-    items.push({ id: r.id, title: r.title, url, unread: r.is_read === false, updatedAt: typeof r.updated_at === 'string' ? r.updated_at : null });
+    items.push({
+      id: r.id,
+      title: r.title,
+      url,
+      unread: r.is_read === false,
+      updatedAt: typeof r.updated_at === 'string' ? r.updated_at : null,
+    });
     if (items.length === PREVIEW_ROWS) break;
   }
   return items;
@@ -117,7 +123,11 @@ function readRoom(raw: unknown): Room | null {
     id: String(id),
     unread: typeof r.unread === 'number' && r.unread > 0 ? r.unread : 0,
     lastAt: Number.isNaN(lastAt) ? -Infinity : lastAt,
-    picture: { id: String(game.id ?? id), name: typeof game.name === 'string' ? game.name : '', image: usableImage(game.poster_url ?? game.image) },
+    picture: {
+      id: String(game.id ?? id),
+      name: typeof game.name === 'string' ? game.name : '',
+      image: usableImage(game.poster_url ?? game.image),
+    },
   };
 }
 
@@ -131,7 +141,11 @@ function sortRooms(rooms: Room[]): Room[] {
 
 /** The server answers a list (or a page of one); rooms without an id are left out. */
 export function unreadRoomsRow(body: unknown, prefix = ''): UnreadRoomsRow | null {
-  const list = Array.isArray(body) ? body : Array.isArray((body as { results?: unknown } | null)?.results) ? (body as { results: unknown[] }).results : [];
+  const list = Array.isArray(body)
+    ? body
+    : Array.isArray((body as { results?: unknown } | null)?.results)
+      ? (body as { results: unknown[] }).results
+      : [];
   const unread = sortRooms(list.map(readRoom).filter((r): r is Room => r !== null)).filter((r) => r.unread > 0);
   if (unread.length === 0) return null;
   return {

@@ -1,6 +1,16 @@
 import { effectiveRail } from './railStore';
 import { readSiteBanner, railStatus, shellRefetchIntervals, withCurrentGame, type RailGame } from './shellQueries';
-import { activeNavItem, badgeText, deviceClass, headerTitleKey, isImmersive, monogramHue, monogramLetter, subItemOf, youActive } from './shellPaths';
+import {
+  activeNavItem,
+  badgeText,
+  deviceClass,
+  headerTitleKey,
+  isImmersive,
+  monogramHue,
+  monogramLetter,
+  subItemOf,
+  youActive,
+} from './shellPaths';
 
 describe('device class and rail', () => {
   test.each([
@@ -75,8 +85,17 @@ describe('paths', () => {
   });
 
   test('"You" is active on settings, numbers and the own profile only; sub-items fall back', () => {
-    expect([youActive('/settings/privacy', 'ada'), youActive('/numbers', 'ada'), youActive('/u/ada', 'ada'), youActive('/u/bob', 'ada')]).toEqual([true, true, true, false]);
-    expect([subItemOf('saved', 'following'), subItemOf('saved', 'nope'), subItemOf('activity', null)]).toEqual(['following', 'recent', 'all']);
+    expect([
+      youActive('/settings/privacy', 'ada'),
+      youActive('/numbers', 'ada'),
+      youActive('/u/ada', 'ada'),
+      youActive('/u/bob', 'ada'),
+    ]).toEqual([true, true, true, false]);
+    expect([subItemOf('saved', 'following'), subItemOf('saved', 'nope'), subItemOf('activity', null)]).toEqual([
+      'following',
+      'recent',
+      'all',
+    ]);
   });
 });
 
@@ -101,7 +120,9 @@ describe('rail details', () => {
 
   test('the game open in the studio goes first with its newer name', () => {
     const g = (id: string, name: string): RailGame => ({ id, name, image: null, status: null, editedAt: null });
-    expect(withCurrentGame([g('1', 'a'), g('2', 'b')], { ...g('2', 'b2'), status: 'building' }).map((x) => [x.id, x.name, x.status])).toEqual([
+    expect(
+      withCurrentGame([g('1', 'a'), g('2', 'b')], { ...g('2', 'b2'), status: 'building' }).map((x) => [x.id, x.name, x.status]),
+    ).toEqual([
       ['2', 'b2', 'building'],
       ['1', 'a', null],
     ]);
@@ -115,8 +136,14 @@ describe('rail details', () => {
   });
 
   test.each([
-    [{ visible: true, text: 'Maintenance tonight', color: 'red' }, { text: 'Maintenance tonight', color: 'red' }],
-    [{ visible: true, text: 'x', color: 'purple' }, { text: 'x', color: 'foreground' }],
+    [
+      { visible: true, text: 'Maintenance tonight', color: 'red' },
+      { text: 'Maintenance tonight', color: 'red' },
+    ],
+    [
+      { visible: true, text: 'x', color: 'purple' },
+      { text: 'x', color: 'foreground' },
+    ],
     [{ visible: true, text: '   ', color: 'red' }, null],
     [{ visible: false, text: 'x', color: 'red' }, null],
     [null, null],

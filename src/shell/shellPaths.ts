@@ -55,7 +55,8 @@ export function youActive(path: string, username: string | null | undefined): bo
 }
 
 /** Storefront listing pages under /play (not a game being played). */
-const LISTING = /^\/play(\/(category|tag|section)\/[^/]+|\/(charts|tags|search|browse)|\/(games-to-play-when-bored|chromebook-games|free-games-no-download|games-without-ads))?\/?$/;
+const LISTING =
+  /^\/play(\/(category|tag|section)\/[^/]+|\/(charts|tags|search|browse)|\/(games-to-play-when-bored|chromebook-games|free-games-no-download|games-without-ads))?\/?$/;
 
 export function isStorefrontListing(path: string): boolean {
   return LISTING.test(path);

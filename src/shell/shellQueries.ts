@@ -121,7 +121,16 @@ export function withCurrentGame(games: RailGame[], current: RailGame | null): Ra
   return [{ ...old, ...current, name: current.name || old?.name || '' }, ...rest].slice(0, 5);
 }
 
-export const BANNER_COLORS = ['foreground', 'secondary', 'blueSecondary', 'redSecondary', 'greenSecondary', 'blue', 'red', 'green'] as const;
+export const BANNER_COLORS = [
+  'foreground',
+  'secondary',
+  'blueSecondary',
+  'redSecondary',
+  'greenSecondary',
+  'blue',
+  'red',
+  'green',
+] as const;
 export type BannerColor = (typeof BANNER_COLORS)[number];
 
 export interface SiteBanner {

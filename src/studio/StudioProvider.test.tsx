@@ -73,7 +73,17 @@ describe('StudioProvider', () => {
 
   it('older messages go in front and lower the first item index by their number', async () => {
     const state = fixture.model.studio.game(101);
-    for (let i = 0; i < 60; i++) state.messages.unshift({ id: 3000 - i, role: 'user', content: `old ${i}`, created_at: '2026-04-01T00:00:00Z', message_type: 'text', metadata: {}, session_id: null, reverted: false });
+    for (let i = 0; i < 60; i++)
+      state.messages.unshift({
+        id: 3000 - i,
+        role: 'user',
+        content: `old ${i}`,
+        created_at: '2026-04-01T00:00:00Z',
+        message_type: 'text',
+        metadata: {},
+        session_id: null,
+        reverted: false,
+      });
     renderStudio('/studio/101', <Transcript />);
     await screen.findByText('Moon Miner', undefined, { timeout: 10_000 });
     expect(screen.getByTestId('count').textContent).toBe('50');

@@ -43,19 +43,55 @@ type Pick2<K extends keyof StudioState> = Pick<StudioState, K>;
 type Registered<T> = RefObject<T | null>;
 
 const CHAT_KEYS = [
-  'messages', 'hasMoreOlderMessages', 'isLoadingOlderMessages', 'chatFirstItemIndex', 'isRouting', 'queue', 'queuePaused',
-  'editingQueueItemId', 'steeringNotes', 'steerOnSend', 'windingDown', 'steerReceipts', 'buildAsk', 'isSendingNew', 'isSendingContinue',
-  'suppressChatEmptyState', 'game',
+  'messages',
+  'hasMoreOlderMessages',
+  'isLoadingOlderMessages',
+  'chatFirstItemIndex',
+  'isRouting',
+  'queue',
+  'queuePaused',
+  'editingQueueItemId',
+  'steeringNotes',
+  'steerOnSend',
+  'windingDown',
+  'steerReceipts',
+  'buildAsk',
+  'isSendingNew',
+  'isSendingContinue',
+  'suppressChatEmptyState',
+  'game',
 ] as const;
-const GENERATION_KEYS = ['generationStatus', 'isGenerating', 'isCancelling', 'sessionId', 'claudeSessionId', 'build', 'startedRunMode', 'game'] as const;
+const GENERATION_KEYS = [
+  'generationStatus',
+  'isGenerating',
+  'isCancelling',
+  'sessionId',
+  'claudeSessionId',
+  'build',
+  'startedRunMode',
+  'game',
+] as const;
 const UI_KEYS = [
-  'planMode', 'showCrashModal', 'crashErrors', 'isFixing', 'errorBanner', 'phaseModalVisible', 'showTimeline', 'unbuiltCodeEdits',
-  'isCompacting', 'previewBuild', 'isGenerating', 'sessionId', 'messages',
+  'planMode',
+  'showCrashModal',
+  'crashErrors',
+  'isFixing',
+  'errorBanner',
+  'phaseModalVisible',
+  'showTimeline',
+  'unbuiltCodeEdits',
+  'isCompacting',
+  'previewBuild',
+  'isGenerating',
+  'sessionId',
+  'messages',
 ] as const;
 const GAME_KEYS = ['game', 'gameLoadError', 'collaboration'] as const;
 
-const pick = <K extends keyof StudioState>(keys: readonly K[]) => (s: StudioState) =>
-  Object.fromEntries(keys.map((k) => [k, s[k]])) as Pick2<K>;
+const pick =
+  <K extends keyof StudioState>(keys: readonly K[]) =>
+  (s: StudioState) =>
+    Object.fromEntries(keys.map((k) => [k, s[k]])) as Pick2<K>;
 
 function useChatValue(core: StudioCore, refs: ChatRefs) {
   const s = useStore(core.store, useShallow(pick(CHAT_KEYS)));
@@ -114,7 +150,12 @@ function useGenerationValue(core: StudioCore, refs: GenerationRefs) {
     return {
       generationStatus: s.generationStatus,
       isGenerating: s.isGenerating,
-      activeRunMode: activeRunMode(s.isGenerating, s.generationStatus?.active ? s.generationStatus.run_mode : null, s.startedRunMode, game?.default_run_mode),
+      activeRunMode: activeRunMode(
+        s.isGenerating,
+        s.generationStatus?.active ? s.generationStatus.run_mode : null,
+        s.startedRunMode,
+        game?.default_run_mode,
+      ),
       cancelGeneration: a.cancelGeneration,
       isCancelling: s.isCancelling,
       isRemixSetup: s.isGenerating && (s.sessionId ?? '').startsWith('remix-'),
@@ -142,7 +183,9 @@ function useUIValue(core: StudioCore, pending: PendingValue) {
     const cards = s.messages;
     let compactRunning = false;
     if (s.isGenerating && s.sessionId) {
-      compactRunning = cards.some((m) => m.message_type === 'generation' && m.session_id === s.sessionId && m.metadata?.action === 'compact');
+      compactRunning = cards.some(
+        (m) => m.message_type === 'generation' && m.session_id === s.sessionId && m.metadata?.action === 'compact',
+      );
     }
     return {
       planMode: s.planMode,
@@ -276,7 +319,10 @@ export function StudioProvider(props: StudioProviderProps) {
   const owner = user?.id ?? sessionEndedFor ?? null;
 
   const frameRef = useRef<HTMLIFrameElement | null>(null);
-  const chatRefs = useMemo<ChatRefs>(() => ({ fillPrompt: { current: null }, appendPrompt: { current: null }, attachScreenshot: { current: null } }), []);
+  const chatRefs = useMemo<ChatRefs>(
+    () => ({ fillPrompt: { current: null }, appendPrompt: { current: null }, attachScreenshot: { current: null } }),
+    [],
+  );
   const genRefs = useMemo<GenerationRefs>(
     () => ({ captureScreenshotRef: { current: null }, captureConsoleLogsRef: { current: null }, previewFrameRef: frameRef }),
     [],

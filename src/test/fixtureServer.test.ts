@@ -90,7 +90,10 @@ describe('fixture API server', () => {
   });
 
   test('games are paged by cursor and guarded by owner', async () => {
-    const page = (await (await fetch(`${server.origin}/api/games/?page_size=1`, { headers: auth })).json()) as { next: string; count: number };
+    const page = (await (await fetch(`${server.origin}/api/games/?page_size=1`, { headers: auth })).json()) as {
+      next: string;
+      count: number;
+    };
     expect(page.count).toBe(2);
     expect(page.next).toBe('/api/games/?cursor=1&page_size=1');
     expect((await fetch(`${server.origin}/api/games/201/`, { headers: auth })).status).toBe(403);

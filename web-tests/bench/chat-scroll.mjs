@@ -20,10 +20,44 @@ function conversation() {
   for (let r = 0; r < RUNS; r++) {
     const run = `run-${r}`;
     const at = new Date(Date.UTC(2026, 0, 1, 0, 0, r)).toISOString();
-    items.push({ id: `chat:${r * 10}`, pos: `${pad(r)}.0.0`, kind: 'prompt', run, chat: { id: r * 10, role: 'user', content: `Prompt ${r}: make the ship ${r % 2 ? 'faster' : 'bigger'}`, created_at: at } });
-    items.push({ id: `step:${run}:a`, pos: `${pad(r)}.1.0`, kind: 'step', run, rev: 1, entry: { entry_id: `${run}-a`, type: 'tool_use', tool_name: 'Edit', message: 'Edited src/main.js', status: 'complete', timestamp: at } });
-    items.push({ id: `step:${run}:b`, pos: `${pad(r)}.1.1`, kind: 'step', run, rev: 1, entry: { entry_id: `${run}-b`, type: 'text', content: `Changed the ship for **prompt ${r}**.`, timestamp: at } });
-    items.push({ id: `chat:${r * 10 + 1}`, pos: `${pad(r)}.3.0`, kind: 'run_end', end_type: 'summary', run, chat: { id: r * 10 + 1, role: 'assistant', content: `Done ${r}`, message_type: 'summary', created_at: at } });
+    items.push({
+      id: `chat:${r * 10}`,
+      pos: `${pad(r)}.0.0`,
+      kind: 'prompt',
+      run,
+      chat: { id: r * 10, role: 'user', content: `Prompt ${r}: make the ship ${r % 2 ? 'faster' : 'bigger'}`, created_at: at },
+    });
+    items.push({
+      id: `step:${run}:a`,
+      pos: `${pad(r)}.1.0`,
+      kind: 'step',
+      run,
+      rev: 1,
+      entry: {
+        entry_id: `${run}-a`,
+        type: 'tool_use',
+        tool_name: 'Edit',
+        message: 'Edited src/main.js',
+        status: 'complete',
+        timestamp: at,
+      },
+    });
+    items.push({
+      id: `step:${run}:b`,
+      pos: `${pad(r)}.1.1`,
+      kind: 'step',
+      run,
+      rev: 1,
+      entry: { entry_id: `${run}-b`, type: 'text', content: `Changed the ship for **prompt ${r}**.`, timestamp: at },
+    });
+    items.push({
+      id: `chat:${r * 10 + 1}`,
+      pos: `${pad(r)}.3.0`,
+      kind: 'run_end',
+      end_type: 'summary',
+      run,
+      chat: { id: r * 10 + 1, role: 'assistant', content: `Done ${r}`, message_type: 'summary', created_at: at },
+    });
   }
   const runs = Object.fromEntries(Array.from({ length: RUNS }, (_, r) => [`run-${r}`, { live: false, run_mode: 'agent' }]));
   return { items, runs };
@@ -33,7 +67,9 @@ function conversation() {
 function instrument(key) {
   localStorage.setItem('auth_token', key);
   window.__longTasks = [];
-  new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration }))).observe({ type: 'longtask', buffered: true });
+  new PerformanceObserver((list) =>
+    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
+  ).observe({ type: 'longtask', buffered: true });
 }
 
 /** In the page: scrolls to the top a step a frame, noting frame times and mounted rows. */
@@ -72,7 +108,12 @@ try {
   await context.route(timeline, (route) => {
     if (route.request().method() !== 'GET') return route.fallback(); // the fixture answers the preflight
     const body = new URL(route.request().url()).pathname.endsWith('/changes/') ? unchanged : page0;
-    return route.fulfill({ status: 200, contentType: 'application/json', headers: { 'access-control-allow-origin': site.origin, 'access-control-allow-credentials': 'true' }, body });
+    return route.fulfill({
+      status: 200,
+      contentType: 'application/json',
+      headers: { 'access-control-allow-origin': site.origin, 'access-control-allow-credentials': 'true' },
+      body,
+    });
   });
   const page = await context.newPage();
   await page.goto(`${site.origin}/_chat/101`);
@@ -85,11 +126,15 @@ try {
   const frames = [...result.frames].sort((a, b) => a - b);
   const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
   const longest = Math.max(0, ...scrollTasks.map((t) => t.ms));
-  console.log(`chat scroll: ${items.length} timeline items, ${result.height} px of rows (${loadHeight} px at load), ${result.frames.length} frames of ${STEP_PX} px`);
+  console.log(
+    `chat scroll: ${items.length} timeline items, ${result.height} px of rows (${loadHeight} px at load), ${result.frames.length} frames of ${STEP_PX} px`,
+  );
   console.log(`  long tasks while scrolling: ${scrollTasks.length} (longest ${longest.toFixed(0)} ms)   anchor: none over 50 ms`);
   console.log(`  most row elements mounted: ${result.most}   anchor: <= 150`);
   console.log(`  frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms`);
-  console.log(`  first load of the conversation: ${loadTasks.length} long tasks, longest ${Math.max(0, ...loadTasks.map((t) => t.ms)).toFixed(0)} ms (figure only)`);
+  console.log(
+    `  first load of the conversation: ${loadTasks.length} long tasks, longest ${Math.max(0, ...loadTasks.map((t) => t.ms)).toFixed(0)} ms (figure only)`,
+  );
   await context.close();
 } finally {
   await browser.close();

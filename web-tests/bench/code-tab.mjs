@@ -48,8 +48,10 @@ async function phasesOf(page) {
     const p = window.__phases;
     const script = performance.getEntriesByType('resource').find((r) => /\/editor\.api[^/]*\.js$/.test(r.name));
     const from = (t, base) => (t === undefined || base === undefined ? '?' : Math.round(t - base));
-    return `host ${from(p.host, p.click)}, editor ${from(p.editor, p.click)}, first line ${from(p.line, p.click)} ms after the click; ` +
-      `editor script requested ${from(script?.startTime, p.workspace)} and downloaded ${from(script?.responseEnd, p.workspace)} ms after the workspace showed, the click came at ${from(p.click, p.workspace)} ms`;
+    return (
+      `host ${from(p.host, p.click)}, editor ${from(p.editor, p.click)}, first line ${from(p.line, p.click)} ms after the click; ` +
+      `editor script requested ${from(script?.startTime, p.workspace)} and downloaded ${from(script?.responseEnd, p.workspace)} ms after the workspace showed, the click came at ${from(p.click, p.workspace)} ms`
+    );
   });
 }
 
@@ -61,7 +63,12 @@ async function run(h, n) {
     await opened.context.addInitScript(stampPhases);
     return opened;
   };
-  const rig = await openSyncedGame(h, { game: GAME, files: FILES, harness: '_workspace', ready: '[data-testid="sync-pill"][data-kind="ok"]' });
+  const rig = await openSyncedGame(h, {
+    game: GAME,
+    files: FILES,
+    harness: '_workspace',
+    ready: '[data-testid="sync-pill"][data-kind="ok"]',
+  });
   h.open = open;
   const { page } = rig;
   const context = page.context();
@@ -85,13 +92,18 @@ async function run(h, n) {
   }
 }
 
-const load = () => loadavg().map((v) => v.toFixed(1)).join(' ');
+const load = () =>
+  loadavg()
+    .map((v) => v.toFixed(1))
+    .join(' ');
 const h = await startHarness();
 try {
   for (let n = 1; n <= RUNS; n++) {
     const before = load();
     const { first, next, phases } = await run(h, n);
-    console.log(`run ${n} (load average ${before} before, ${load()} after): code tab first open ${first} ms; next file ${next} ms <- anchor; ratio ${(first / next).toFixed(2)}x`);
+    console.log(
+      `run ${n} (load average ${before} before, ${load()} after): code tab first open ${first} ms; next file ${next} ms <- anchor; ratio ${(first / next).toFixed(2)}x`,
+    );
     console.log(`  ${phases}`);
   }
 } finally {

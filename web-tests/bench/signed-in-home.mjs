@@ -82,4 +82,6 @@ const h = stats(homeTimes);
 console.log(
   `navigation start -> signed-in home over ${RUNS} cold loads: median ${h.median.toFixed(0)} ms, min ${h.min.toFixed(0)} ms, max ${h.max.toFixed(0)} ms (goal <= 1500 ms)`,
 );
-console.log(`API requests before first paint: max ${Math.max(...beforePaint)} (goal <= 5); API requests until home: max ${Math.max(...total)}`);
+console.log(
+  `API requests before first paint: max ${Math.max(...beforePaint)} (goal <= 5); API requests until home: max ${Math.max(...total)}`,
+);

@@ -64,7 +64,10 @@ function printTimeline(spawned, lines, page) {
   for (const [name, t] of page.nav) if (t) rows.push([rel(t), `page     navigation ${name}`]);
   for (const [name, t] of [...page.marks, ...page.paints]) rows.push([rel(t), `page     ${name}`]);
   for (const [name, kind, start, end] of page.requests) {
-    rows.push([rel(start), `request  ${kind} ${name.replace(/^[a-z-]+:\/\/[^/]+/, '')} (to ${Math.round(rel(end))}, ${Math.round(end - start)} ms)`]);
+    rows.push([
+      rel(start),
+      `request  ${kind} ${name.replace(/^[a-z-]+:\/\/[^/]+/, '')} (to ${Math.round(rel(end))}, ${Math.round(end - start)} ms)`,
+    ]);
   }
   rows.sort((a, b) => a[0] - b[0]);
   console.log('timeline of an extra launch, not counted (ms from the spawn):');
@@ -104,7 +107,11 @@ const mb = (kb) => (kb / 1024).toFixed(1);
 async function setUpHome(home) {
   const w = await launchWindow({ command: PROGRAM, env: home.env });
   try {
-    await poll(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), { timeout: 90_000, what: 'the entry page', interval: 50 });
+    await poll(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), {
+      timeout: 90_000,
+      what: 'the entry page',
+      interval: 50,
+    });
     await w.session.execute('localStorage.setItem("auth_token", arguments[0]); return true;', [BENCH_KEY]);
   } finally {
     await w.close();
@@ -118,7 +125,11 @@ async function programLaunch(home, timeline) {
   const spawned = Date.now();
   const w = await launchWindow({ command: PROGRAM, args: [`korvel://studio/${DEMO_GAME_ID}`], env, onLine });
   try {
-    const loadedAt = await poll(() => w.session.execute(PREVIEW_LOADED), { timeout: 90_000, what: 'the demo build in the preview', interval: 50 });
+    const loadedAt = await poll(() => w.session.execute(PREVIEW_LOADED), {
+      timeout: 90_000,
+      what: 'the demo build in the preview',
+      interval: 50,
+    });
     if (timeline) printTimeline(spawned, lines, await w.session.execute(PAGE_TIMES));
     await sleep(IDLE_MS);
     return { ms: loadedAt - spawned, procs: processTree(w.program.child.pid) };
@@ -130,13 +141,19 @@ async function programLaunch(home, timeline) {
 /** One launch of the anchor; its probe prints `bench:<what> <figures>` lines. */
 function bareLaunch(page, home) {
   const spawned = Date.now();
-  const child = spawn(BARE, [page, '1400', '900', '--full'], { env: { ...process.env, ...home.env, NO_AT_BRIDGE: '1' }, stdio: ['ignore', 'pipe', 'ignore'] });
+  const child = spawn(BARE, [page, '1400', '900', '--full'], {
+    env: { ...process.env, ...home.env, NO_AT_BRIDGE: '1' },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   return new Promise((resolve, reject) => {
     child.once('error', reject);
     child.once('exit', () => {
-      const lines = out.split('\n').filter((l) => l.startsWith('bench:')).map((l) => l.slice(6));
+      const lines = out
+        .split('\n')
+        .filter((l) => l.startsWith('bench:'))
+        .map((l) => l.slice(6));
       const paint = lines.find((l) => l.startsWith('paint '));
       if (!paint) return reject(new Error(`the bare window did not paint: ${lines.join(' | ')}`));
       const procs = lines
@@ -154,8 +171,13 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function printMemory(who, procs) {
   const self = procs.find((p) => p.self) ?? { rss: 0, pss: 0 };
-  const others = procs.filter((p) => !p.self).map((p) => `${p.comm} ${mb(p.rss)}/${mb(p.pss)}`).join(', ');
-  console.log(`${who} idle memory: program RSS ${mb(self.rss)} MB; all processes RSS ${mb(sum(procs, 'rss'))} MB, PSS ${mb(sum(procs, 'pss'))} MB (web processes RSS/PSS MB: ${others})`);
+  const others = procs
+    .filter((p) => !p.self)
+    .map((p) => `${p.comm} ${mb(p.rss)}/${mb(p.pss)}`)
+    .join(', ');
+  console.log(
+    `${who} idle memory: program RSS ${mb(self.rss)} MB; all processes RSS ${mb(sum(procs, 'rss'))} MB, PSS ${mb(sum(procs, 'pss'))} MB (web processes RSS/PSS MB: ${others})`,
+  );
 }
 
 const cloud = await startDevCloud(BUILD);

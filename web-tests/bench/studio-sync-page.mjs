@@ -93,7 +93,12 @@ async function saveRun(h) {
       const seen = run.core.events.length;
       const t0 = performance.now();
       await run.core.call('push_local_edit', {
-        gameId: String(GAME.id), requestId, path: 'src/main.js', content: `script save ${i}\n`, encoding: 'utf-8', expectedHash: null,
+        gameId: String(GAME.id),
+        requestId,
+        path: 'src/main.js',
+        content: `script save ${i}\n`,
+        encoding: 'utf-8',
+        expectedHash: null,
       });
       for (;;) {
         if (run.core.events.slice(seen).some((e) => e.event === 'sync://ack' && e.payload?.payload?.request_id === requestId)) break;
@@ -116,8 +121,12 @@ try {
   console.log(`  longest task ${ms(longest)}  (anchor: 200 ms)   long tasks (>50 ms): ${snap.tasks.length}`);
   const saves = await saveRun(h);
   console.log(`Ctrl+S to "Saved", ${SAVES} saves`);
-  console.log(`  script (push_local_edit to ack): p50 ${ms(percentile(saves.script, 50))}  p95 ${ms(percentile(saves.script, 95))}   <- anchor`);
-  console.log(`  page (saveBuffer to ack):        p50 ${ms(percentile(saves.page, 50))}  p95 ${ms(percentile(saves.page, 95))}   (goal p95 <= 150 ms)`);
+  console.log(
+    `  script (push_local_edit to ack): p50 ${ms(percentile(saves.script, 50))}  p95 ${ms(percentile(saves.script, 95))}   <- anchor`,
+  );
+  console.log(
+    `  page (saveBuffer to ack):        p50 ${ms(percentile(saves.page, 50))}  p95 ${ms(percentile(saves.page, 95))}   (goal p95 <= 150 ms)`,
+  );
 } finally {
   await h.close();
 }

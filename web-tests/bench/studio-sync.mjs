@@ -103,7 +103,11 @@ async function scriptRun(files, { overSocket = false } = {}) {
         const file = await answer;
         waiting.delete(requestId);
         await native.call('write_local_mirror_file', {
-          gameId: '101', path: entry.path, content: file.content, encoding: file.encoding, contentHash: file.content_hash,
+          gameId: '101',
+          path: entry.path,
+          content: file.content,
+          encoding: file.encoding,
+          contentHash: file.content_hash,
         });
       }
     };
@@ -144,7 +148,10 @@ async function pageRun(h, files) {
 const files = makeFiles();
 const h = await startHarness();
 const s = (v) => `${(v / 1000).toFixed(2)} s`;
-const load = () => loadavg().map((v) => v.toFixed(1)).join(' ');
+const load = () =>
+  loadavg()
+    .map((v) => v.toFixed(1))
+    .join(' ');
 try {
   console.log(`first open of ${COUNT} files x ${BYTES} B to "Synced"`);
   for (let run = 1; run <= RUNS; run++) {
@@ -155,7 +162,9 @@ try {
     console.log(`run ${run} (load average ${before} before, ${load()} after)`);
     console.log(`  script (korvel-headless, 6 at a time):  ${s(script)}   <- anchor`);
     console.log(`  script over the test bridge socket:     ${s(socket)}   ratio ${(socket / script).toFixed(2)}x (the rig's own hop)`);
-    console.log(`  page (bundle + bridge + core):          ${s(page)}   ratio ${(page / script).toFixed(2)}x (goal <= 1.5x), ${(page / socket).toFixed(2)}x the socket script`);
+    console.log(
+      `  page (bundle + bridge + core):          ${s(page)}   ratio ${(page / script).toFixed(2)}x (goal <= 1.5x), ${(page / socket).toFixed(2)}x the socket script`,
+    );
   }
   console.log(`  mirror folder: ${path.join('~', 'Documents', 'Korvel Games', GAME.name)}`);
 } finally {

@@ -162,14 +162,16 @@ export function crateGltf() {
  * @returns {Map<string, string | Buffer>}
  */
 export function demoGameFiles() {
-  return new Map(/** @type {Array<[string, string | Buffer]>} */ ([
-    ['index.html', INDEX_HTML],
-    ['src/main.js', MAIN_JS],
-    ['src/player.js', PLAYER_JS],
-    ['assets/ship.png', shipPng()],
-    ['assets/blip.wav', blipWav()],
-    ['assets/crate.gltf', crateGltf()],
-  ]));
+  return new Map(
+    /** @type {Array<[string, string | Buffer]>} */ ([
+      ['index.html', INDEX_HTML],
+      ['src/main.js', MAIN_JS],
+      ['src/player.js', PLAYER_JS],
+      ['assets/ship.png', shipPng()],
+      ['assets/blip.wav', blipWav()],
+      ['assets/crate.gltf', crateGltf()],
+    ]),
+  );
 }
 
 /**

@@ -75,8 +75,7 @@ export async function startFixtureServer(options = {}) {
 }
 
 async function control(fixture, req, body, res, userSocket) {
-  const send = (status, value) =>
-    res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(value ?? null));
+  const send = (status, value) => res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(value ?? null));
   let input = {};
   try {
     input = body.length ? JSON.parse(body.toString('utf8')) : {};

@@ -124,7 +124,16 @@ function seed(state) {
   g.downloadUrl = `${playOrigin}/moon-miner/${'a1'.repeat(8)}/`;
   const at = (n) => new Date(BASE_TIME + n * 1000).toISOString();
   g.messages.push(
-    { id: 4001, role: 'user', content: 'Make a game about mining on the moon', created_at: at(1), message_type: 'text', metadata: {}, session_id: 'gen-seed101', reverted: false },
+    {
+      id: 4001,
+      role: 'user',
+      content: 'Make a game about mining on the moon',
+      created_at: at(1),
+      message_type: 'text',
+      metadata: {},
+      session_id: 'gen-seed101',
+      reverted: false,
+    },
     {
       id: 4002,
       role: 'assistant',
@@ -135,7 +144,16 @@ function seed(state) {
       session_id: 'gen-seed101',
       reverted: false,
     },
-    { id: 4003, role: 'assistant', content: 'Your moon mining game is ready: dig for ore and dodge meteors.', created_at: at(3), message_type: 'summary', metadata: {}, session_id: 'gen-seed101', reverted: false },
+    {
+      id: 4003,
+      role: 'assistant',
+      content: 'Your moon mining game is ready: dig for ore and dodge meteors.',
+      created_at: at(3),
+      message_type: 'summary',
+      metadata: {},
+      session_id: 'gen-seed101',
+      reverted: false,
+    },
   );
   for (const m of g.messages) state.tick(m);
   state.clock = BASE_TIME + 10_000;
@@ -176,7 +194,8 @@ export function startRun(state, gameId, { prompt, runMode = 'agent', action = nu
   g.run = { ...spec, session_id, active: true, status: 'in_progress', step: 0, op: 0, log: [], runMode, cancelRequested: false, action };
   g.runs.push(g.run);
   g.claudeSessionId ??= `cs-${gameId}`;
-  if (prompt !== undefined) state.message(gameId, { role: 'user', content: prompt, session_id, ...(promptMetadata ? { metadata: promptMetadata } : {}) });
+  if (prompt !== undefined)
+    state.message(gameId, { role: 'user', content: prompt, session_id, ...(promptMetadata ? { metadata: promptMetadata } : {}) });
   g.run.cardId = state.message(gameId, {
     role: 'assistant',
     content: action === 'compact' ? 'Summarizing our conversation…' : 'Applying changes...',
@@ -191,7 +210,17 @@ export function startRun(state, gameId, { prompt, runMode = 'agent', action = nu
 function logEntry(state, run, step) {
   run.op += 1;
   const fields = typeof step === 'string' ? { message: step } : step;
-  const entry = { seq: run.op, op: run.op, rev: 0, entry_id: `${run.session_id}-e${run.op}`, agent_id: '', type: 'progress', category: 'progress', ...fields, timestamp: new Date().toISOString() };
+  const entry = {
+    seq: run.op,
+    op: run.op,
+    rev: 0,
+    entry_id: `${run.session_id}-e${run.op}`,
+    agent_id: '',
+    type: 'progress',
+    category: 'progress',
+    ...fields,
+    timestamp: new Date().toISOString(),
+  };
   state.tick(entry);
   run.log.push(entry);
 }
@@ -204,13 +233,24 @@ function finish(state, gameId, status) {
   const card = g.messages.find((m) => m.id === run.cardId);
   // Like the server, the card keeps only the newest entries; the rest is read in pages.
   const kept = run.log.slice(-CARD_ACTIVITY_KEPT);
-  if (card) card.metadata = { ...card.metadata, status, activity_log: kept, ...(kept.length < run.log.length ? { activity_log_truncated: true } : {}) };
+  if (card)
+    card.metadata = {
+      ...card.metadata,
+      status,
+      activity_log: kept,
+      ...(kept.length < run.log.length ? { activity_log_truncated: true } : {}),
+    };
   if (status === 'complete') {
     const hash = (state.nextSession * 7919).toString(16).padStart(12, '0');
     run.game_url = `${playOrigin}/game-${gameId}/${hash}/`;
     g.downloadUrl = run.game_url;
     if (run.question) {
-      const asked = { content: 'A few questions before I build.', message_type: 'question', metadata: { pending_question: run.question }, session_id: run.session_id };
+      const asked = {
+        content: 'A few questions before I build.',
+        message_type: 'question',
+        metadata: { pending_question: run.question },
+        session_id: run.session_id,
+      };
       run.questionId = state.message(gameId, asked).id;
     } else {
       state.message(gameId, { content: run.build_summary, message_type: 'summary', session_id: run.session_id });
@@ -222,7 +262,12 @@ function finish(state, gameId, status) {
   }
   // A run that stops to ask: its question stays open until the next prompt answers it.
   if (status === 'awaiting_input' && run.question) {
-    run.questionId = state.message(gameId, { content: 'A few questions before I build.', message_type: 'question', metadata: { pending_question: run.question }, session_id: run.session_id }).id;
+    run.questionId = state.message(gameId, {
+      content: 'A few questions before I build.',
+      message_type: 'question',
+      metadata: { pending_question: run.question },
+      session_id: run.session_id,
+    }).id;
   }
   g.lastRun = run;
   for (const note of g.steering) if (note.status === 'pending') note.status = 'followup';
@@ -266,9 +311,21 @@ export function generationView(run, sinceOp) {
     claude_session_id: null,
   };
   if (run.subagents && run.active) view.subagents = run.subagents;
-  if (run.status === 'complete') Object.assign(view, { playable: true, game_url: run.game_url, build_summary: run.build_summary, build_counts: { helpers_finished: 1, files_changed: 2 } });
+  if (run.status === 'complete')
+    Object.assign(view, {
+      playable: true,
+      game_url: run.game_url,
+      build_summary: run.build_summary,
+      build_counts: { helpers_finished: 1, files_changed: 2 },
+    });
   if (run.status === 'failed') {
-    Object.assign(view, { error_code: run.error_code, error_message: run.error_message, error_ref: `ref-${run.session_id}`, self_reported: run.self_reported, declined_alternative: run.declined_alternative });
+    Object.assign(view, {
+      error_code: run.error_code,
+      error_message: run.error_message,
+      error_ref: `ref-${run.session_id}`,
+      self_reported: run.self_reported,
+      declined_alternative: run.declined_alternative,
+    });
   }
   if (run.no_op_cancel) view.no_op_cancel = true;
   return view;

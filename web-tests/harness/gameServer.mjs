@@ -92,12 +92,13 @@ export async function startGameServer() {
       });
       return;
     }
-    const html = {
-      '/game/index.html': () => page('Test game'),
-      '/game/navigate.html': () => page('Leaving', NAVIGATOR),
-      '/game/bench.html': () => page('Bench game', BENCH),
-      '/game/opaque.html': () => page('Opaque game'),
-    }[url.pathname] ?? (BUILD_PATH.test(url.pathname) ? () => page('Test build') : null);
+    const html =
+      {
+        '/game/index.html': () => page('Test game'),
+        '/game/navigate.html': () => page('Leaving', NAVIGATOR),
+        '/game/bench.html': () => page('Bench game', BENCH),
+        '/game/opaque.html': () => page('Opaque game'),
+      }[url.pathname] ?? (BUILD_PATH.test(url.pathname) ? () => page('Test build') : null);
     if (!html) {
       res.writeHead(404, { 'content-type': 'text/plain' }).end('not found');
       return;

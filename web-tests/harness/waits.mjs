@@ -21,13 +21,18 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
  */
 export async function settledBox(locator, what = 'the element to settle') {
   let last = null;
-  return waitFor(async () => {
-    await locator.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished.catch(() => undefined))));
-    const box = await locator.boundingBox();
-    const same = box && last && ['x', 'y', 'width', 'height'].every((k) => Math.abs(box[k] - last[k]) < 0.5);
-    last = box;
-    return same ? box : null;
-  }, what, 5_000, 50);
+  return waitFor(
+    async () => {
+      await locator.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished.catch(() => undefined))));
+      const box = await locator.boundingBox();
+      const same = box && last && ['x', 'y', 'width', 'height'].every((k) => Math.abs(box[k] - last[k]) < 0.5);
+      last = box;
+      return same ? box : null;
+    },
+    what,
+    5_000,
+    50,
+  );
 }
 
 /** `h.open` options that store the seeded user's key before the app starts. */

@@ -13,7 +13,10 @@ import { installBridgeShim } from './shim.mjs';
  * page set up; `prepare` gets the cloud before the page opens. With `desktop` false the
  * page is an ordinary browser's: no core, no bridge, no games folder.
  */
-export async function openSyncedGame(h, { game, files, harness, ready, inlineLimit = 0, contextOptions, desktop = true, prepare = async () => {} }) {
+export async function openSyncedGame(
+  h,
+  { game, files, harness, ready, inlineLimit = 0, contextOptions, desktop = true, prepare = async () => {} },
+) {
   const cloud = await startCloud({ root: ROOT, files, name: game.name, inlineLimit });
   const core = desktop ? await startHeadlessBridge({ root: ROOT }) : null;
   h.fixture.model.syncUrls.set(String(game.id), cloud.wsUrl);

@@ -161,14 +161,24 @@ export function createWindowTest({ fixture, echo = false }) {
     /** Waits for a shown element matching the CSS selector (and containing `text`); gives its text. */
     async waitFor(selector, { text = null, timeout } = {}) {
       const what = text == null ? selector : `${selector} with "${text}"`;
-      const found = await poll(() => session().execute(`${FIND_SHOWN} const el = findShown(arguments[0], arguments[1]); return el && { text: el.textContent };`, [selector, text]), { timeout, what });
+      const found = await poll(
+        () =>
+          session().execute(`${FIND_SHOWN} const el = findShown(arguments[0], arguments[1]); return el && { text: el.textContent };`, [
+            selector,
+            text,
+          ]),
+        { timeout, what },
+      );
       return found.text;
     },
 
     /** A WebDriver reference to the shown element (waits for it). */
     async element(selector, { text = null, timeout } = {}) {
       const what = text == null ? selector : `${selector} with "${text}"`;
-      const el = await poll(() => session().execute(`${FIND_SHOWN} return findShown(arguments[0], arguments[1]);`, [selector, text]), { timeout, what });
+      const el = await poll(() => session().execute(`${FIND_SHOWN} return findShown(arguments[0], arguments[1]);`, [selector, text]), {
+        timeout,
+        what,
+      });
       if (!el?.[ELEMENT_KEY]) throw new Error(`${what} is not an element`);
       return el;
     },
@@ -187,7 +197,10 @@ export function createWindowTest({ fixture, echo = false }) {
 
     /** Presses the keys of `text` as a keyboard would, into whatever holds the focus. */
     async keys(text) {
-      const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+      const actions = [...text].flatMap((value) => [
+        { type: 'keyDown', value },
+        { type: 'keyUp', value },
+      ]);
       await session().command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
       await session().command('DELETE', '/actions');
     },

@@ -101,7 +101,14 @@ function startGroup(command, args, env, { echo = false, onLine = null } = {}) {
   });
   let exit = null;
   exited.then((value) => (exit = value));
-  return { child, lines, exited, get exit() { return exit; } };
+  return {
+    child,
+    lines,
+    exited,
+    get exit() {
+      return exit;
+    },
+  };
 }
 
 /** Ends a process group: TERM, then KILL when it is still there after `graceMs`. */

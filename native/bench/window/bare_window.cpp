@@ -25,11 +25,14 @@ bool full = false;
 
 void painted(WebKitWebView*, bool ok) {
   if (!ok || !full) return gtk_main_quit();
-  g_timeout_add_seconds(kIdleSeconds, [](gpointer) -> gboolean {
-    report_memory();
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      kIdleSeconds,
+      [](gpointer) -> gboolean {
+        report_memory();
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 } // namespace
@@ -56,11 +59,14 @@ int main(int argc, char** argv) {
   gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
   webkit_web_view_load_uri(view, uri ? uri : argv[1]);
   g_free(uri);
-  g_timeout_add_seconds(kTimeoutSeconds, [](gpointer) -> gboolean {
-    say("error timed out");
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      kTimeoutSeconds,
+      [](gpointer) -> gboolean {
+        say("error timed out");
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   gtk_main();
   return 0;
 }

@@ -124,7 +124,8 @@ void finish_child() {
 }
 
 void note_arrival(const std::string& text) {
-  const double at = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double at =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
   constexpr std::string_view prefix = "{\"id\":\"bench-";
   if (text.rfind(prefix, 0) != 0) return;
   auto dash = text.find('-', prefix.size());
@@ -161,14 +162,17 @@ void on_round_trips(WebKitWebView*, JSCValue* value, void* data) {
 
 void on_painted(WebKitWebView*, bool ok) {
   if (!ok || !the_probe.full) return finish_child();
-  g_timeout_add_seconds(kIdleSeconds, [](gpointer) -> gboolean {
-    Probe* probe = &the_probe;
-    report_memory();
-    probe->shell->bridge().set_arrival_observer(note_arrival);
-    run_js(probe->shell->main_window()->web_view(), kRoundTripScript, {{"count", kRoundTrips}, {"warm", kWarmUp}},
-           on_round_trips, probe);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      kIdleSeconds,
+      [](gpointer) -> gboolean {
+        Probe* probe = &the_probe;
+        report_memory();
+        probe->shell->bridge().set_arrival_observer(note_arrival);
+        run_js(probe->shell->main_window()->web_view(), kRoundTripScript, {{"count", kRoundTrips}, {"warm", kWarmUp}},
+               on_round_trips, probe);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 int run_child(int argc, char** argv, bool full) {
@@ -184,11 +188,14 @@ int run_child(int argc, char** argv, bool full) {
     }
     watch_first_paint(window->web_view(), now_epoch_ms(), on_painted);
     // A page that never loads must not hold the benchmark.
-    g_timeout_add_seconds(kChildTimeoutSeconds, [](gpointer) -> gboolean {
-      say("error timed out");
-      finish_child();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add_seconds(
+        kChildTimeoutSeconds,
+        [](gpointer) -> gboolean {
+          say("error timed out");
+          finish_child();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   });
 }
 
@@ -234,7 +241,8 @@ Launch launch(std::vector<std::string> args, const std::string& home) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-  if (!std::getenv("KORVEL_BENCH_VERBOSE")) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!std::getenv("KORVEL_BENCH_VERBOSE"))
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   out.spawned = now_epoch_ms();
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -250,7 +258,8 @@ Launch launch(std::vector<std::string> args, const std::string& home) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildTimeoutSeconds + 10);
   for (;;) {
     pollfd p{pipefd[0], POLLIN, 0};
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    int left =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     if (left <= 0 || poll(&p, 1, left) <= 0) {
       out.error = "the child did not finish in time";
       kill(pid, SIGKILL);
@@ -274,7 +283,8 @@ Launch launch(std::vector<std::string> args, const std::string& home) {
     else if (key == "error") out.error = rest;
     else out.lines[key] = rest;
   }
-  if (out.error.empty() && !out.lines.count("paint")) out.error = "no first paint reported (exit status " + std::to_string(status) + ")";
+  if (out.error.empty() && !out.lines.count("paint"))
+    out.error = "no first paint reported (exit status " + std::to_string(status) + ")";
   return out;
 }
 
@@ -324,10 +334,11 @@ double print_launch(const char* who, int n, Launch& l) {
   std::istringstream steps(l.lines["steps"]);
   double setup = 0, committed = 0, finished = 0;
   steps >> setup >> committed >> finished;
-  std::printf("%s launch %d: first paint %.0f ms (%s); on the way: program running %.0f, window created %.0f, "
-              "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
-              who, n, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
-              ready ? ready - l.spawned : 0.0, finished - l.spawned);
+  std::printf(
+      "%s launch %d: first paint %.0f ms (%s); on the way: program running %.0f, window created %.0f, "
+      "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
+      who, n, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
+      ready ? ready - l.spawned : 0.0, finished - l.spawned);
   double cpu_program = 0, cpu_engine = 0;
   std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
   std::printf("%*s processor time used by then: program %.0f ms, web engine processes %.0f ms\n", int(std::strlen(who)),
@@ -364,9 +375,10 @@ std::vector<double> later(const std::vector<double>& paints) {
 }
 
 int run_parent(const std::string& self, int launches) {
-  std::printf("Window: the program beside a bare WebKitGTK window loading one static page, launched in turn: "
-              "launch to first paint (goal <= 1.3x the bare window's), idle memory (program RSS goal <= 1.15x, all "
-              "processes' PSS goal <= 1.3x the bare window's), bridge round trip (goal p99 <= 5 ms)\n");
+  std::printf(
+      "Window: the program beside a bare WebKitGTK window loading one static page, launched in turn: "
+      "launch to first paint (goal <= 1.3x the bare window's), idle memory (program RSS goal <= 1.15x, all "
+      "processes' PSS goal <= 1.3x the bare window's), bridge round trip (goal p99 <= 5 ms)\n");
   // Figures on a busy machine mean little without its load.
   std::ifstream loadavg("/proc/loadavg");
   std::string load;
@@ -404,9 +416,10 @@ int run_parent(const std::string& self, int launches) {
               percentile(later(paints), 50) / percentile(later(bare_paints), 50));
 
   const Memory ours = print_memory("korvel", last), theirs = print_memory("bare", bare_last);
-  std::printf("idle memory: program RSS %.2fx the bare window's (goal <= 1.15x); all processes' PSS %.2fx (goal <= "
-              "1.30x)\n",
-              double(ours.program_rss) / double(theirs.program_rss), double(ours.pss) / double(theirs.pss));
+  std::printf(
+      "idle memory: program RSS %.2fx the bare window's (goal <= 1.15x); all processes' PSS %.2fx (goal <= "
+      "1.30x)\n",
+      double(ours.program_rss) / double(theirs.program_rss), double(ours.pss) / double(theirs.pss));
 
   if (!last.lines.count("roundtrips")) {
     std::printf("bridge round trip: not measured\n");

@@ -40,8 +40,8 @@ std::optional<std::string> NativeFolderPicker::pick_folder(const std::string& ti
   // The dialog is created and run by the GTK thread; it never waits for us.
   post_to_ui([this, job, title, start_dir] {
     GtkWindow* parent = parent_ ? parent_() : nullptr;
-    job->dialog = gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select",
-                                              "_Cancel");
+    job->dialog =
+        gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(job->dialog), TRUE);
     if (start_dir) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(job->dialog), start_dir->c_str());
     g_signal_connect(job->dialog, "response", G_CALLBACK(on_response), job);

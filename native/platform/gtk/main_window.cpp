@@ -152,15 +152,14 @@ struct MainWindowSignals {
 
   static void destroyed(GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->on_destroyed(); }
 
-
   static gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
     const std::string url = uri_of_request(webkit_download_get_request(download));
     // No configured folder means $HOME/Downloads (the folders port falls back to it).
     std::string folder = w->app_.ports().folders ? w->app_.ports().folders->downloads() : "";
     if (folder.empty()) folder = std::string(g_get_home_dir()) + "/Downloads";
-    const std::string dest = desktop::download_destination(folder, suggested ? suggested : "",
-                                                           [](const std::string& p) { return std::filesystem::exists(p); });
+    const std::string dest = desktop::download_destination(
+        folder, suggested ? suggested : "", [](const std::string& p) { return std::filesystem::exists(p); });
     if (!desktop::download_allowed(dest, folder)) {
       logger()->warn("[desktop] refused download {} to {}", url, dest);
       webkit_download_cancel(download);
@@ -238,7 +237,8 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(MainWindowSignals::enter_fullscreen), this);
   g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(MainWindowSignals::leave_fullscreen), this);
   context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));
-  download_handler_ = g_signal_connect(context, "download-started", G_CALLBACK(MainWindowSignals::download_started), this);
+  download_handler_ =
+      g_signal_connect(context, "download-started", G_CALLBACK(MainWindowSignals::download_started), this);
   // The page loads (its web process starting) while the menu and the window are built:
   // nothing of them reaches the page before this turn of the event loop ends.
   webkit_web_view_load_uri(view_, options_.url.c_str());
@@ -357,7 +357,9 @@ void MainWindow::on_ui(F fn) {
   });
 }
 
-void MainWindow::show() { on_ui([](MainWindow& w) { gtk_widget_show(GTK_WIDGET(w.window_)); }); }
+void MainWindow::show() {
+  on_ui([](MainWindow& w) { gtk_widget_show(GTK_WIDGET(w.window_)); });
+}
 void MainWindow::unminimize() {
   minimized_ = false;
   on_ui([](MainWindow& w) { gtk_window_deiconify(w.window_); });
@@ -375,7 +377,9 @@ void MainWindow::set_fullscreen(bool on) {
 void MainWindow::set_zoom(double factor) {
   on_ui([factor](MainWindow& w) { webkit_web_view_set_zoom_level(w.view_, factor); });
 }
-void MainWindow::reload() { on_ui([](MainWindow& w) { webkit_web_view_reload(w.view_); }); }
+void MainWindow::reload() {
+  on_ui([](MainWindow& w) { webkit_web_view_reload(w.view_); });
+}
 
 void MainWindow::enable_pointer_lock() {
   auto log = log::get("korvel::desktop");

@@ -24,16 +24,16 @@ namespace korvel::gtk {
 class Bridge;
 
 struct MainWindowOptions {
-  std::string url;               // the page to open
+  std::string url; // the page to open
   std::string title = "Korvel";
   int width = 1400, height = 900;
   int min_width = 1024, min_height = 700;
   std::array<uint8_t, 4> background{0x16, 0x16, 0x16, 0xFF}; // painted before the page draws
-  std::string window_state_file; // empty: geometry is not remembered
-  std::string app_version;       // for the About panel and the bug-report mail
-  std::function<void()> on_closed; // after the user closed the window
-  std::function<void()> on_page_load; // a new page was committed in the main frame
-  bool controlled_by_automation = false; // loopback build under a WebDriver only
+  std::string window_state_file;                             // empty: geometry is not remembered
+  std::string app_version;                                   // for the About panel and the bug-report mail
+  std::function<void()> on_closed;                           // after the user closed the window
+  std::function<void()> on_page_load;                        // a new page was committed in the main frame
+  bool controlled_by_automation = false;                     // loopback build under a WebDriver only
 };
 
 class MainWindow : public Window, public std::enable_shared_from_this<MainWindow> {
@@ -73,7 +73,8 @@ private:
   // their last records), then the window goes. False when closing is already under way.
   bool begin_close();
   void finish_close();
-  template <class F> void on_ui(F fn);
+  template <class F>
+  void on_ui(F fn);
 
   App& app_;
   MainWindowOptions options_;

@@ -122,7 +122,8 @@ gboolean on_accel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer dat
 
 GtkWidget* build_menu_bar(App& app, GtkWindow* window, WebKitWebView* view, const std::string& app_version) {
   auto* context = new MenuContext{app, window, view, app_version};
-  g_object_set_data_full(G_OBJECT(window), "korvel-menu", context, [](gpointer p) { delete static_cast<MenuContext*>(p); });
+  g_object_set_data_full(G_OBJECT(window), "korvel-menu", context,
+                         [](gpointer p) { delete static_cast<MenuContext*>(p); });
   GSimpleActionGroup* actions = g_simple_action_group_new();
   GtkAccelGroup* accels = gtk_accel_group_new();
   GMenu* bar = g_menu_new();
@@ -131,7 +132,8 @@ GtkWidget* build_menu_bar(App& app, GtkWindow* window, WebKitWebView* view, cons
     GMenu* submenu = g_menu_new();
     GMenu* section = g_menu_new();
     auto close_section = [&] {
-      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+        g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
       g_object_unref(section);
       section = g_menu_new();
     };
@@ -151,8 +153,9 @@ GtkWidget* build_menu_bar(App& app, GtkWindow* window, WebKitWebView* view, cons
       }
       auto* data = new ActionData{context, item};
       GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-      g_signal_connect_data(action, "activate", G_CALLBACK(on_activate), data,
-                            [](gpointer p, GClosure*) { delete static_cast<ActionData*>(p); }, GConnectFlags(0));
+      g_signal_connect_data(
+          action, "activate", G_CALLBACK(on_activate), data,
+          [](gpointer p, GClosure*) { delete static_cast<ActionData*>(p); }, GConnectFlags(0));
       g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
       g_object_unref(action);
 
@@ -164,7 +167,9 @@ GtkWidget* build_menu_bar(App& app, GtkWindow* window, WebKitWebView* view, cons
       guint key = 0;
       GdkModifierType mods{};
       if (bind && !accel.empty()) gtk_accelerator_parse(accel.c_str(), &key, &mods);
-      if (key) gtk_accel_group_connect(accels, key, mods, GTK_ACCEL_VISIBLE, g_cclosure_new(G_CALLBACK(on_accel), data, nullptr));
+      if (key)
+        gtk_accel_group_connect(accels, key, mods, GTK_ACCEL_VISIBLE,
+                                g_cclosure_new(G_CALLBACK(on_accel), data, nullptr));
     }
     close_section();
     g_object_unref(section);

@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <filesystem>
+#include <string_view>
 
 namespace korvel::gtk {
 namespace {
@@ -135,7 +135,8 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
   if (argc > 1 && std::string_view(argv[1]) == "--register-scheme-handler") {
     auto folders = make_xdg_folders();
     try {
-      addons::install_linux_scheme_handler(folders->data_dir(), folders->config_dir(), scheme_entry(main::app_context(), own_executable()));
+      addons::install_linux_scheme_handler(folders->data_dir(), folders->config_dir(),
+                                           scheme_entry(main::app_context(), own_executable()));
       return 0;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "korvel: %s\n", e.what());
@@ -182,7 +183,8 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
   }
   auto folders = make_xdg_folders();
   const std::vector<std::string> schemes = context.deep_link_schemes();
-  const std::vector<std::string> launch_args(handover.args.begin() + (handover.args.empty() ? 0 : 1), handover.args.end());
+  const std::vector<std::string> launch_args(handover.args.begin() + (handover.args.empty() ? 0 : 1),
+                                             handover.args.end());
   auto control = std::make_shared<LoopProcessControl>();
   try {
     Shell shell(options_from(context, *folders, variant));
@@ -202,9 +204,7 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
     if (after_setup) after_setup(shell);
     gtk_main();
     instance.stop(); // no hand-over may reach the application while it goes away
-  } catch (const std::exception& e) {
-    main::fatal(std::string("error while running Korvel: ") + e.what());
-  }
+  } catch (const std::exception& e) { main::fatal(std::string("error while running Korvel: ") + e.what()); }
   if (control->restarting()) {
     instance.release(); // the next program claims the instance: exactly one window comes back
     return exec_program(program_to_run(context, *folders), {}, launcher);

@@ -18,8 +18,9 @@ namespace {
 
 WebKitWebContext* make_context(const std::string& data_dir) {
   if (data_dir.empty()) return webkit_web_context_new_ephemeral();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", (data_dir + "/data").c_str(), "base-cache-directory", (data_dir + "/cache").c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", (data_dir + "/data").c_str(), "base-cache-directory",
+                                      (data_dir + "/cache").c_str(), nullptr);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
   g_object_unref(data);
   return context;

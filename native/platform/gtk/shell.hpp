@@ -5,8 +5,8 @@
 #include "core/app.hpp"
 #include "gtk/app_scheme.hpp"
 #include "gtk/bridge.hpp"
-#include "gtk/main_window.hpp"
 #include "gtk/linux_notifier.hpp"
+#include "gtk/main_window.hpp"
 #include "main/dispatcher.hpp"
 
 #include <array>
@@ -20,12 +20,12 @@ namespace korvel::gtk {
 class Shell;
 
 struct ShellOptions {
-  std::string url;                // the page the main window opens; the app entry page by default
-  SchemeServer server;            // answers the app scheme
-  std::string app_version;        // About panel and bug-report mail
-  std::string window_state_file;  // "" : geometry is not remembered
-  std::string web_data_dir;       // "" : the web view keeps nothing on disk
-  bool quit_on_close = true;      // closing the main window ends the GTK loop
+  std::string url;               // the page the main window opens; the app entry page by default
+  SchemeServer server;           // answers the app scheme
+  std::string app_version;       // About panel and bug-report mail
+  std::string window_state_file; // "" : geometry is not remembered
+  std::string web_data_dir;      // "" : the web view keeps nothing on disk
+  bool quit_on_close = true;     // closing the main window ends the GTK loop
   // The configuration's window entry.
   std::string title = "Korvel";
   int width = 1400, height = 900, min_width = 1024, min_height = 700;

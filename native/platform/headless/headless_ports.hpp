@@ -4,12 +4,12 @@
 #include "core/ports.hpp"
 
 #include <deque>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvel::headless {
 

@@ -28,9 +28,21 @@ struct InFlight {
   std::mutex mutex;
   std::condition_variable cv;
   size_t count = 0;
-  void add() { std::lock_guard l(mutex); ++count; }
-  void done() { { std::lock_guard l(mutex); --count; } cv.notify_all(); }
-  void wait_idle() { std::unique_lock l(mutex); cv.wait(l, [&] { return count == 0; }); }
+  void add() {
+    std::lock_guard l(mutex);
+    ++count;
+  }
+  void done() {
+    {
+      std::lock_guard l(mutex);
+      --count;
+    }
+    cv.notify_all();
+  }
+  void wait_idle() {
+    std::unique_lock l(mutex);
+    cv.wait(l, [&] { return count == 0; });
+  }
 };
 
 std::string answer_line(const std::string& id_json, bool ok, const std::string& body_json_or_error) {
@@ -83,9 +95,7 @@ int main() {
   main::app_context(); // built on its own 8 MiB thread, as the desktop program does
   try {
     main::run_setup_hook(app);
-  } catch (const std::exception& e) {
-    main::fatal(std::string("error while running Korvel: ") + e.what());
-  }
+  } catch (const std::exception& e) { main::fatal(std::string("error while running Korvel: ") + e.what()); }
 
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -45,9 +45,7 @@ bool write_if_changed(const fs::path& dir, const fs::path& file, const std::stri
   fs::create_directories(dir, ec);
   try {
     mirror::write_file_atomic(dir, file, text);
-  } catch (const std::exception& e) {
-    throw Error("cannot write " + file.string() + ": " + e.what());
-  }
+  } catch (const std::exception& e) { throw Error("cannot write " + file.string() + ": " + e.what()); }
   return true;
 }
 
@@ -58,11 +56,16 @@ std::string linux_desktop_entry(const SchemeHandlerEntry& e) {
   for (const auto& s : e.schemes) mime += "x-scheme-handler/" + s + ";";
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + e.name + "\n"
-         "Exec=" + exec_quoted(e.exe) + " %u\n"
+         "Name=" +
+         e.name +
+         "\n"
+         "Exec=" +
+         exec_quoted(e.exe) +
+         " %u\n"
          "Terminal=false\n"
          "Categories=Development;Game;\n"
-         "MimeType=" + mime + "\n";
+         "MimeType=" +
+         mime + "\n";
 }
 
 std::string linux_mimeapps_with_handler(std::string_view mimeapps, const std::vector<std::string>& schemes,

@@ -1,5 +1,5 @@
-#include "commands/fs_util.hpp"
 #include "commands/common.hpp"
+#include "commands/fs_util.hpp"
 #include "main/command_table.hpp"
 #include "mirror/paths.hpp"
 #include "store/store.hpp"
@@ -23,9 +23,7 @@ void reveal_local_folder(App& app, store::Store& store, const std::string& game_
   try {
     if (target) opener->reveal_file(*target);
     else opener->show_folder(folder);
-  } catch (const Error& e) {
-    throw Error(fmt::format("Failed to open folder: {}", e.what()));
-  }
+  } catch (const Error& e) { throw Error(fmt::format("Failed to open folder: {}", e.what())); }
 }
 
 void register_reveal_command(main::Dispatcher& d) {

@@ -62,9 +62,7 @@ awaitable<std::optional<std::string>> pick_workspace_folder(App& app, PickedFold
     auto job = [picker, start_dir] { return picker->pick_folder("", start_dir); };
     std::optional<std::string> answer = co_await app.runtime().run_blocking(std::move(job));
     chosen = std::move(answer);
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
+  } catch (const std::exception& e) { failure = e.what(); }
   if (!failure.empty()) throw Error(fmt::format("folder picker failed: {}", failure));
   if (!chosen) co_return std::nullopt;
   picked.add(*chosen);

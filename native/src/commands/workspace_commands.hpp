@@ -27,7 +27,7 @@ void set_workspace_root(store::Store& store, PickedFolders& picked, Folders& fol
 // The native folder picker, started in the Documents folder; a chosen folder is
 // remembered in `picked`. nullopt when the user cancels.
 boost::asio::awaitable<std::optional<std::string>> pick_workspace_folder(App& app, PickedFolders& picked);
-boost::asio::awaitable<std::optional<std::string>> select_project_folder(App& app, PickedFolders& picked,
-                                                                         const std::optional<std::string>& suggested_name);
+boost::asio::awaitable<std::optional<std::string>> select_project_folder(
+    App& app, PickedFolders& picked, const std::optional<std::string>& suggested_name);
 
 } // namespace korvel::commands

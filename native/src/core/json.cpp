@@ -1,10 +1,10 @@
 #include "core/json.hpp"
 
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace korvel::json {
 namespace {
@@ -16,10 +16,16 @@ size_t utf8_seq_len(std::string_view s, size_t i) {
   if (c < 0x80) return 1;
   size_t n;
   uint32_t cp;
-  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; }
-  else return 0;
+  if ((c & 0xE0) == 0xC0) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 4;
+    cp = c & 0x07;
+  } else return 0;
   if (i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
     if ((b(k) & 0xC0) != 0x80) return 0;
@@ -86,7 +92,11 @@ void append_escaped(std::string& out, std::string_view s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       size_t n = utf8_seq_len(s, i);
-      if (n == 0) { out += "\xEF\xBF\xBD"; ++i; continue; }
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+        continue;
+      }
       out.append(s.substr(i, n));
       i += n;
       continue;
@@ -100,8 +110,11 @@ void append_escaped(std::string& out, std::string_view s) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (c < 0x20) { out += "\\u00"; out += hex[c >> 4]; out += hex[c & 15]; }
-        else out += static_cast<char>(c);
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else out += static_cast<char>(c);
     }
     ++i;
   }
@@ -171,7 +184,10 @@ void append_string(std::string& out, std::string_view s) {
 }
 
 void append_double(std::string& out, double d) {
-  if (!std::isfinite(d)) { out += "null"; return; }
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
   char buf[64];
   const double a = std::fabs(d);
   const bool plain = a == 0.0 || (a >= 1e-5 && a < 1e16);
@@ -190,7 +206,10 @@ void append_double(std::string& out, double d) {
   std::string_view exp = text.substr(e + 1);
   if (!exp.empty() && exp[0] == '+') exp.remove_prefix(1);
   bool neg = !exp.empty() && exp[0] == '-';
-  if (neg) { out += '-'; exp.remove_prefix(1); }
+  if (neg) {
+    out += '-';
+    exp.remove_prefix(1);
+  }
   while (exp.size() > 1 && exp[0] == '0') exp.remove_prefix(1);
   out += exp;
 }
@@ -212,8 +231,13 @@ std::string sanitize_utf8(std::string_view s) {
       continue;
     }
     size_t n = utf8_seq_len(s, i);
-    if (n == 0) { out += "\xEF\xBF\xBD"; ++i; }
-    else { out.append(s.substr(i, n)); i += n; }
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
   }
   return out;
 }

@@ -6,8 +6,8 @@
 // file itself is never handed to xdg-open, which would open or even run it.
 #include "core/error.hpp"
 #include "core/log.hpp"
-#include "core/ports.hpp"
 #include "core/percent_encode.hpp"
+#include "core/ports.hpp"
 #include "core/process.hpp"
 
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 // Heavy, stable headers shared by most of the core; precompiled once.
 #pragma once
+#include <spdlog/spdlog.h>
 #include <boost/asio.hpp>
 #include <boost/json.hpp>
-#include <spdlog/spdlog.h>
 #include <filesystem>
 #include <functional>
 #include <map>

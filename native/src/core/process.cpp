@@ -42,9 +42,7 @@ void reap_in_background(pid_t pid, std::function<void(bool)> on_exit) {
   std::thread([pid, on_exit = std::move(on_exit)] {
     int status = 0;
     pid_t r;
-    do {
-      r = waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    do { r = waitpid(pid, &status, 0); } while (r < 0 && errno == EINTR);
     bool ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (on_exit) on_exit(ok);
   }).detach();

@@ -19,13 +19,13 @@ char32_t next_cp(std::string_view s, size_t& i) {
 
 bool printable(char32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return false;
-  if (cp >= 0x80 && cp < 0xA0) return false;                 // C1 controls
-  if (cp == 0xAD) return false;                               // soft hyphen
-  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-      (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF)
-    return false;                                             // format characters
-  if (cp >= 0xE000 && cp <= 0xF8FF) return false;             // private use
-  if ((cp & 0xFFFE) == 0xFFFE) return false;                  // noncharacters
+  if (cp >= 0x80 && cp < 0xA0) return false; // C1 controls
+  if (cp == 0xAD) return false;              // soft hyphen
+  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+      cp == 0xFEFF)
+    return false;                                 // format characters
+  if (cp >= 0xE000 && cp <= 0xF8FF) return false; // private use
+  if ((cp & 0xFFFE) == 0xFFFE) return false;      // noncharacters
   return true;
 }
 

@@ -19,9 +19,7 @@ void Runtime::spawn(asio::awaitable<void> task, std::string what) {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
       log::get("korvel")->error("task {} failed: {}", what, ex.what());
-    } catch (...) {
-      log::get("korvel")->error("task {} failed with an unknown exception", what);
-    }
+    } catch (...) { log::get("korvel")->error("task {} failed with an unknown exception", what); }
   });
 }
 

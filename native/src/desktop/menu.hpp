@@ -10,7 +10,20 @@
 
 namespace korvel::desktop {
 
-enum class StandardItem { About, Quit, Undo, Redo, Cut, Copy, Paste, SelectAll, Fullscreen, Minimize, Maximize, CloseWindow };
+enum class StandardItem {
+  About,
+  Quit,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  Fullscreen,
+  Minimize,
+  Maximize,
+  CloseWindow
+};
 
 struct MenuItem {
   enum class Kind { Own, Standard, Separator } kind = Kind::Own;

@@ -17,10 +17,14 @@ bool user_sees_main(App& app) {
   auto win = windows ? windows->find(kMainLabel) : nullptr;
   if (!win) return false;
   bool focused = false;
-  try { focused = win->is_focused(); } catch (const std::exception&) {}
+  try {
+    focused = win->is_focused();
+  } catch (const std::exception&) {}
   if (!focused) return false;
   bool minimized = false;
-  try { minimized = win->is_minimized(); } catch (const std::exception&) {}
+  try {
+    minimized = win->is_minimized();
+  } catch (const std::exception&) {}
   return !minimized;
 }
 

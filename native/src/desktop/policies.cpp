@@ -60,8 +60,7 @@ NewWindowDecision new_window_policy(std::string_view url) {
   if (path.size() >= 4 && (starts_with(path, "/ru/") || starts_with(path, "/zh/") || starts_with(path, "/ja/") ||
                            starts_with(path, "/ko/")))
     rest = path.substr(3);
-  else if (path.size() >= 7 && starts_with(path, "/pt-BR/"))
-    rest = path.substr(6);
+  else if (path.size() >= 7 && starts_with(path, "/pt-BR/")) rest = path.substr(6);
   if (rest.find("..") != std::string_view::npos) return NewWindowDecision::Drop;
   for (std::string_view prefix : {"/play/", "/game/", "/g/", "/studio/"})
     if (starts_with(rest, prefix) && rest.size() > prefix.size()) return NewWindowDecision::RouteInApp;

@@ -13,9 +13,15 @@ void focus_main(App& app) {
   auto& windows = app.ports().windows;
   auto win = windows ? windows->find(kMainLabel) : nullptr;
   if (!win) return;
-  try { win->unminimize(); } catch (const std::exception&) {}
-  try { win->show(); } catch (const std::exception&) {}
-  try { win->set_focus(); } catch (const std::exception&) {}
+  try {
+    win->unminimize();
+  } catch (const std::exception&) {}
+  try {
+    win->show();
+  } catch (const std::exception&) {}
+  try {
+    win->set_focus();
+  } catch (const std::exception&) {}
 }
 
 void open_externally(App& app, const std::string& url) {

@@ -106,7 +106,7 @@ bool SingleInstance::prepare_dir() {
     error_ = "cannot create " + dir_ + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error_ = dir_ + " is not a directory";
     return false;

@@ -7,9 +7,9 @@
 namespace korvel::desktop {
 
 struct UrlParts {
-  std::string scheme;            // lower case
-  std::string host;              // lower case, empty when there is none
-  std::string path;              // percent-encoded; "/" for an http(s) URL without one
+  std::string scheme;                  // lower case
+  std::string host;                    // lower case, empty when there is none
+  std::string path;                    // percent-encoded; "/" for an http(s) URL without one
   std::optional<std::string> query;    // without the "?"; present even when empty
   std::optional<std::string> fragment; // without the "#"; present even when empty
 };

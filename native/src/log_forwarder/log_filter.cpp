@@ -68,7 +68,8 @@ LogFilter LogFilter::parse(std::string_view spec) {
   std::stable_sort(f.directives_.begin(), f.directives_.end(),
                    [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
   for (size_t i = 0; i + 1 < f.directives_.size(); ++i) {
-    for (size_t j = i + 1; j < f.directives_.size() && f.directives_[j].target.size() == f.directives_[i].target.size(); ++j)
+    for (size_t j = i + 1; j < f.directives_.size() && f.directives_[j].target.size() == f.directives_[i].target.size();
+         ++j)
       if (f.directives_[j].target == f.directives_[i].target) {
         f.directives_[i].level = f.directives_[j].level;
         f.directives_.erase(f.directives_.begin() + static_cast<long>(j));

@@ -39,8 +39,8 @@ bool AppHandleCell::offer(std::shared_ptr<EventSink> events) {
   return true;
 }
 
-boost::json::object log_line_payload(spdlog::level::level_enum level, std::string_view target,
-                                     std::string_view message, uint64_t ts_ms) {
+boost::json::object log_line_payload(spdlog::level::level_enum level, std::string_view target, std::string_view message,
+                                     uint64_t ts_ms) {
   boost::json::object o;
   o["level"] = level_text(level);
   o["target"] = json::sanitize_utf8(target);
@@ -50,14 +50,12 @@ boost::json::object log_line_payload(spdlog::level::level_enum level, std::strin
 }
 
 uint64_t now_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   return ms < 0 ? 0 : static_cast<uint64_t>(ms);
 }
 
-LogForwarder::LogForwarder(LogFilter filter, std::shared_ptr<spdlog::sinks::sink> console,
-                           const AppHandleCell& handle)
+LogForwarder::LogForwarder(LogFilter filter, std::shared_ptr<spdlog::sinks::sink> console, const AppHandleCell& handle)
     : filter_(std::move(filter)), console_(std::move(console)), handle_(handle) {}
 
 void LogForwarder::log(const spdlog::details::log_msg& msg) {

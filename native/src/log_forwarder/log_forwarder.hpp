@@ -5,8 +5,8 @@
 #include "core/app.hpp"
 #include "log_forwarder/log_filter.hpp"
 
-#include <boost/json/object.hpp>
 #include <spdlog/sinks/sink.h>
+#include <boost/json/object.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +34,8 @@ private:
 };
 
 // `LogLinePayload`: {level, target, message, ts_ms}, keys in this order.
-boost::json::object log_line_payload(spdlog::level::level_enum level, std::string_view target,
-                                     std::string_view message, uint64_t ts_ms);
+boost::json::object log_line_payload(spdlog::level::level_enum level, std::string_view target, std::string_view message,
+                                     uint64_t ts_ms);
 // Milliseconds since the Unix epoch now; 0 if the clock reads before the epoch.
 uint64_t now_ms();
 

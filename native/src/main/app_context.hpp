@@ -26,9 +26,9 @@ struct SemVer {
 
 // The configuration's window entry, in the framework's window-configuration terms.
 struct WindowConfig {
-  std::string label;       // "main"
-  bool create = true;      // false: the shell creates it in its setup step
-  std::string url;         // "index.html", served from the embedded assets
+  std::string label;  // "main"
+  bool create = true; // false: the shell creates it in its setup step
+  std::string url;    // "index.html", served from the embedded assets
   std::string title;
   double width = 800, height = 600;
   double min_width = 0, min_height = 0;
@@ -45,16 +45,16 @@ struct Config {
   std::string native_version; // "1.0.2": the native program's own (crash-report release)
   std::string app_scheme;     // the URI scheme the shell serves the assets under
   std::vector<WindowConfig> windows;
-  std::string csp;            // the one content security policy, as its header text
-  std::string dev_url;        // development builds only
-  std::string frontend_dist;  // "../dist", relative to native/
+  std::string csp;           // the one content security policy, as its header text
+  std::string dev_url;       // development builds only
+  std::string frontend_dist; // "../dist", relative to native/
   std::vector<std::string> bundle_icons;
   boost::json::object plugins; // add-on name -> settings ("deep-link", "updater")
 };
 
 struct PackageInfo {
-  std::string name;        // "Korvel"
-  SemVer version;          // parsed from the configuration's version
+  std::string name; // "Korvel"
+  SemVer version;   // parsed from the configuration's version
   std::string authors;
   std::string description;
   std::string native_name; // "korvel"
@@ -73,8 +73,8 @@ struct AppContext {
   // "plugin:<group>|<command>" -> its grants. A key absent here is refused.
   std::map<std::string, std::vector<Grant>> grants;
   std::vector<std::string> permission_manifests;
-  std::string update_target; // "linux"
-  std::string update_arch;   // "x86_64"
+  std::string update_target;            // "linux"
+  std::string update_arch;              // "x86_64"
   std::string_view default_window_icon; // 32 x 32 RGBA, 4096 bytes
   const AssetTable* assets = nullptr;
 

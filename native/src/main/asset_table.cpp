@@ -41,7 +41,8 @@ public:
   bool done() const { return pos_ == b_.size(); }
 
 private:
-  template <class T> bool fixed(T& v) {
+  template <class T>
+  bool fixed(T& v) {
     if (b_.size() - pos_ < sizeof(T)) return false;
     v = 0;
     for (size_t i = 0; i < sizeof(T); ++i) v |= T(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
@@ -131,7 +132,8 @@ size_t scan_tag(std::string_view html, size_t at, bool& has_src) {
       return i;
     } else if (std::isspace(static_cast<unsigned char>(c)) && find_ci(html.substr(i + 1, 3), "src", 0) == 0) {
       char after = i + 4 < html.size() ? html[i + 4] : '>';
-      if (after == '=' || after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after))) has_src = true;
+      if (after == '=' || after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after)))
+        has_src = true;
     }
   }
   return std::string_view::npos;

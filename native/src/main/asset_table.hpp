@@ -65,9 +65,9 @@ struct BundleFile {
 };
 
 struct TableOptions {
-  int text_quality = 11;  // brotli quality for compressible files
-  int media_quality = 4;  // for already-compressed media (fonts, images, video)
-  unsigned threads = 0;   // 0 = hardware concurrency
+  int text_quality = 11; // brotli quality for compressible files
+  int media_quality = 4; // for already-compressed media (fonts, images, video)
+  unsigned threads = 0;  // 0 = hardware concurrency
 };
 
 // Raised for a file that cannot be embedded (its content type cannot be given).

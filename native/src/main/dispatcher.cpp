@@ -45,7 +45,8 @@ std::string_view CommandContext::str_view(std::string_view key) {
   const bj::value* v = lookup(key);
   if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
   if (!v->is_string())
-    throw Error(fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
+    throw Error(
+        fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
   return v->get_string();
 }
 
@@ -53,7 +54,8 @@ std::optional<std::string> CommandContext::opt_str(std::string_view key) {
   const bj::value* v = lookup(key);
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string())
-    throw Error(fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
+    throw Error(
+        fmt::format("invalid argument {} of command {}: expected a string, found {}", key, command_, kind_name(*v)));
   return std::string(v->get_string());
 }
 
@@ -62,19 +64,22 @@ std::optional<int64_t> CommandContext::opt_int(std::string_view key) {
   if (!v || v->is_null()) return std::nullopt;
   if (v->is_int64()) return v->get_int64();
   if (v->is_uint64() && v->get_uint64() <= uint64_t(INT64_MAX)) return int64_t(v->get_uint64());
-  throw Error(fmt::format("invalid argument {} of command {}: expected an integer, found {}", key, command_, kind_name(*v)));
+  throw Error(
+      fmt::format("invalid argument {} of command {}: expected an integer, found {}", key, command_, kind_name(*v)));
 }
 
 std::vector<std::string> CommandContext::str_array(std::string_view key) {
   const bj::value* v = lookup(key);
   if (!v) throw Error(fmt::format("command {} missing required key {}", command_, key));
   if (!v->is_array())
-    throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {}", key, command_, kind_name(*v)));
+    throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {}", key, command_,
+                            kind_name(*v)));
   std::vector<std::string> out;
   out.reserve(v->get_array().size());
   for (const auto& e : v->get_array()) {
     if (!e.is_string())
-      throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {} in it", key, command_, kind_name(e)));
+      throw Error(fmt::format("invalid argument {} of command {}: expected an array of strings, found {} in it", key,
+                              command_, kind_name(e)));
     out.emplace_back(e.get_string());
   }
   return out;
@@ -125,8 +130,7 @@ public:
       fn_(std::move(a));
     } catch (const std::exception& e) {
       log::get("korvel::main")->error("[dispatch] could not deliver an answer: {}", e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 
 private:
@@ -142,9 +146,7 @@ boost::asio::awaitable<void> run_command(App& app, Handler handler, std::string 
     CommandContext ctx(app, name, std::move(payload));
     bj::value result = co_await handler(ctx);
     answer = {true, json::to_text(result)};
-  } catch (const Error& e) {
-    answer = {false, e.what()};
-  } catch (const std::exception& e) {
+  } catch (const Error& e) { answer = {false, e.what()}; } catch (const std::exception& e) {
     log::get("korvel::main")->error("[dispatch] command {} failed unexpectedly: {}", name, e.what());
     answer = {false, std::string("internal error: ") + e.what()};
   } catch (...) {
@@ -171,9 +173,7 @@ bool Dispatcher::dispatch(App& app, CommandCall call) {
   try {
     app.runtime().spawn(run_command(app, it->second, call.name, std::move(call.payload), responder),
                         "command " + call.name);
-  } catch (const std::exception& e) {
-    responder->answer({false, std::string("internal error: ") + e.what()});
-  }
+  } catch (const std::exception& e) { responder->answer({false, std::string("internal error: ") + e.what()}); }
   return true;
 }
 

@@ -18,14 +18,34 @@ namespace korvel::main {
 namespace bj = boost::json;
 
 // The 28 command names, in the order of the handler list.
-inline constexpr std::array<std::string_view, 28> kCommandNames = {
-    "desktop_notify", "desktop_open_external", "desktop_view_action", "reveal_local_folder",
-    "delete_local_mirror_file", "write_local_mirror_file", "fetch_local_mirror_file", "read_local_file", "new_local_files",
-    "mirror_file_action", "hash_local_mirror_file", "mark_known_hash", "delete_local_file",
-    "push_local_edit", "request_file", "push_local_file_raw", "update_sync_url",
-    "stop_sync", "start_sync", "list_synced_games", "get_game_link",
-    "unlink_game", "link_game_to_folder", "select_project_folder", "pick_workspace_folder",
-    "set_workspace_root", "get_workspace_root", "default_workspace_root"};
+inline constexpr std::array<std::string_view, 28> kCommandNames = {"desktop_notify",
+                                                                   "desktop_open_external",
+                                                                   "desktop_view_action",
+                                                                   "reveal_local_folder",
+                                                                   "delete_local_mirror_file",
+                                                                   "write_local_mirror_file",
+                                                                   "fetch_local_mirror_file",
+                                                                   "read_local_file",
+                                                                   "new_local_files",
+                                                                   "mirror_file_action",
+                                                                   "hash_local_mirror_file",
+                                                                   "mark_known_hash",
+                                                                   "delete_local_file",
+                                                                   "push_local_edit",
+                                                                   "request_file",
+                                                                   "push_local_file_raw",
+                                                                   "update_sync_url",
+                                                                   "stop_sync",
+                                                                   "start_sync",
+                                                                   "list_synced_games",
+                                                                   "get_game_link",
+                                                                   "unlink_game",
+                                                                   "link_game_to_folder",
+                                                                   "select_project_folder",
+                                                                   "pick_workspace_folder",
+                                                                   "set_workspace_root",
+                                                                   "get_workspace_root",
+                                                                   "default_workspace_root"};
 
 // Exactly one answer per call: the JSON text of the result, or an error string.
 struct CommandAnswer {
@@ -66,12 +86,12 @@ public:
     return v;
   }
 
-  std::string str(std::string_view key);                       // required string
+  std::string str(std::string_view key); // required string
   // A required string without a copy, valid while the call runs (file contents).
   std::string_view str_view(std::string_view key);
-  std::optional<std::string> opt_str(std::string_view key);    // missing or null -> nullopt
-  std::vector<std::string> str_array(std::string_view key);    // required array of strings
-  std::optional<int64_t> opt_int(std::string_view key);        // missing or null -> nullopt
+  std::optional<std::string> opt_str(std::string_view key); // missing or null -> nullopt
+  std::vector<std::string> str_array(std::string_view key); // required array of strings
+  std::optional<int64_t> opt_int(std::string_view key);     // missing or null -> nullopt
 
 private:
   const bj::value* lookup(std::string_view key); // nullptr when absent

@@ -3,8 +3,8 @@
 #include "addons/deep_links.hpp"
 
 #include "commands/picked_folders.hpp"
-#include "crash/capture.hpp"
 #include "core/log.hpp"
+#include "crash/capture.hpp"
 #include "desktop/desktop_state.hpp"
 #include "log_forwarder/log_forwarder.hpp"
 #include "store/store.hpp"
@@ -50,14 +50,10 @@ void* context_thread_main(void* arg) {
 std::shared_ptr<store::Store> open_state_store(App& app) {
   try {
     return store::Store::open(app.ports().folders ? app.ports().folders->data_dir() : std::string());
-  } catch (const std::exception& e) {
-    log::get("korvel")->error("[sync] failed to open state store: {}", e.what());
-  }
+  } catch (const std::exception& e) { log::get("korvel")->error("[sync] failed to open state store: {}", e.what()); }
   try {
     return store::Store::open_in_memory();
-  } catch (const std::exception& e) {
-    fatal(std::string("in-memory SQLite must always succeed: ") + e.what());
-  }
+  } catch (const std::exception& e) { fatal(std::string("in-memory SQLite must always succeed: ") + e.what()); }
 }
 
 } // namespace
@@ -118,8 +114,7 @@ void run_on_context_thread(const std::function<void()>& fn) {
   pthread_join(thread, nullptr);
   if (job.failed) {
     crash::report_fatal("the generated application context failed during creation: " + job.failure);
-    std::fprintf(stderr, "korvel: the generated application context failed during creation: %s\n",
-                 job.failure.c_str());
+    std::fprintf(stderr, "korvel: the generated application context failed during creation: %s\n", job.failure.c_str());
     std::fflush(stderr);
     std::_Exit(101);
   }

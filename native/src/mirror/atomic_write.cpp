@@ -33,7 +33,7 @@ AtomicWriter::AtomicWriter(const fs::path& root, const fs::path& abs) {
   temp_name_ = temp_sibling_name(parent_.name);
   temp_path_ = abs.parent_path() / temp_name_;
 
-  struct stat st{};
+  struct stat st {};
   if (fstatat(parent_.fd.get(), parent_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) throw LinkRefused(abs.lexically_relative(root).string());
     if (S_ISDIR(st.st_mode)) throw OsError(EISDIR);

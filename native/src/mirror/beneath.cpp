@@ -24,7 +24,7 @@ std::string join_names(const std::vector<std::string>& names, size_t count) {
 }
 
 bool is_link_at(int dir_fd, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -38,7 +38,7 @@ bool is_link_at(int dir_fd, const std::string& name) {
 // O_PATH | O_NOFOLLOW hands out the link itself instead of failing.
 UniqueFd refuse_link_fd(UniqueFd fd, int flags, const std::string& rel) {
   if (!(flags & O_PATH)) return fd;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd.get(), &st) == 0 && S_ISLNK(st.st_mode)) throw LinkRefused(rel);
   return fd;
 }
@@ -117,7 +117,7 @@ UniqueFd open_beneath(int dir_fd, const std::vector<std::string>& names, int fla
   }
   if (!g_force_walk.load() && !g_openat2_missing.load()) {
     const std::string rel = join_names(names, names.size());
-    struct open_how how{};
+    struct open_how how {};
     how.flags = std::uint64_t(flags);
     how.mode = (flags & (O_CREAT | __O_TMPFILE)) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -184,7 +184,7 @@ std::optional<struct stat> lstat_beneath(const fs::path& root, const fs::path& a
   auto absent = [](const OsError& e) { return e.code() == ENOENT || e.code() == ENOTDIR; };
   try {
     auto root_fd = open_root(root);
-    struct stat st{};
+    struct stat st {};
     if (names.empty()) {
       if (fstat(root_fd.get(), &st) != 0) throw OsError(errno);
       return st;
@@ -200,7 +200,7 @@ std::optional<struct stat> lstat_beneath(const fs::path& root, const fs::path& a
 
 namespace {
 UniqueFd ensure_regular(UniqueFd fd) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd.get(), &st) != 0) throw OsError(errno);
   if (S_ISDIR(st.st_mode)) throw OsError(EISDIR);
   if (!S_ISREG(st.st_mode)) throw OsError(EINVAL, "not a regular file");
@@ -224,7 +224,7 @@ UniqueFd open_regular_file(const fs::path& path) {
 
 std::string read_all(int fd) {
   std::string out;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(size_t(st.st_size));
   char buf[65536];
   for (;;) {
@@ -249,7 +249,7 @@ bool remove_file_beneath(const fs::path& root, const fs::path& abs) {
     if (e.code() == ENOENT || e.code() == ENOTDIR) return false;
     throw;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstatat(parent.fd.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
     throw OsError(errno);

@@ -74,7 +74,10 @@ PathLocks::Guard PathLocks::lock_blocking(const std::string& target) {
   };
   auto signal = std::make_shared<Signal>();
   auto wake = [signal] {
-    { std::lock_guard l(signal->m); signal->granted = true; }
+    {
+      std::lock_guard l(signal->m);
+      signal->granted = true;
+    }
     signal->cv.notify_one();
   };
   if (!take_or_enqueue(target, wake)) {

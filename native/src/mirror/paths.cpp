@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kUnsupported = "unsupported_name";
 
 constexpr std::array<std::string_view, 30> kReservedNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",    "COM5",     "COM6",
-    "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",    "LPT6",     "LPT7",
+    "CON",  "PRN",  "AUX",    "NUL",     "COM1",      "COM2",      "COM3",      "COM4",      "COM5",      "COM6",
+    "COM7", "COM8", "COM9",   "LPT1",    "LPT2",      "LPT3",      "LPT4",      "LPT5",      "LPT6",      "LPT7",
     "LPT8", "LPT9", "CONIN$", "CONOUT$", "COM\u00B9", "COM\u00B2", "COM\u00B3", "LPT\u00B9", "LPT\u00B2", "LPT\u00B3"};
 
 bool refused_char(unsigned char c) {
@@ -37,9 +37,9 @@ size_t trailing_space_len(std::string_view s) {
   if (s.empty()) return 0;
   unsigned char last = s.back();
   if (last == ' ' || (last >= 0x09 && last <= 0x0D)) return 1;
-  static constexpr std::array<std::string_view, 17> kWide = {
-      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-      "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F"};
+  static constexpr std::array<std::string_view, 17> kWide = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002",
+                                                             "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                                                             "\u2009", "\u200A", "\u2028", "\u2029", "\u202F"};
   static constexpr std::array<std::string_view, 2> kMore = {"\u205F", "\u3000"};
   auto ends_with = [&](std::string_view t) { return s.size() >= t.size() && s.substr(s.size() - t.size()) == t; };
   for (auto t : kWide)

@@ -28,20 +28,16 @@ RuleSet rule_set_of(EngineKind kind) { return kind == EngineKind::Web ? RuleSet:
 
 std::string_view to_string(RuleSet set) {
   switch (set) {
-  case RuleSet::Godot: return "Godot";
-  case RuleSet::Web: return "Web";
-  case RuleSet::Union: return "Union";
+    case RuleSet::Godot: return "Godot";
+    case RuleSet::Web: return "Web";
+    case RuleSet::Union: return "Union";
   }
   return "Union";
 }
 
-std::string_view godot_rules_document() {
-  return embedded_bytes(korvel_sync_rules_godot, korvel_sync_rules_godot_end);
-}
+std::string_view godot_rules_document() { return embedded_bytes(korvel_sync_rules_godot, korvel_sync_rules_godot_end); }
 
-std::string_view web_rules_document() {
-  return embedded_bytes(korvel_sync_rules_web, korvel_sync_rules_web_end);
-}
+std::string_view web_rules_document() { return embedded_bytes(korvel_sync_rules_web, korvel_sync_rules_web_end); }
 
 // ---- reading a document ---------------------------------------------------------------
 
@@ -66,10 +62,22 @@ struct TopLevelKeys {
 
   bool on_document_begin(bj::error_code&) { return true; }
   bool on_document_end(bj::error_code&) { return true; }
-  bool on_object_begin(bj::error_code&) { ++depth; return true; }
-  bool on_object_end(std::size_t, bj::error_code&) { --depth; return true; }
-  bool on_array_begin(bj::error_code&) { ++depth; return true; }
-  bool on_array_end(std::size_t, bj::error_code&) { --depth; return true; }
+  bool on_object_begin(bj::error_code&) {
+    ++depth;
+    return true;
+  }
+  bool on_object_end(std::size_t, bj::error_code&) {
+    --depth;
+    return true;
+  }
+  bool on_array_begin(bj::error_code&) {
+    ++depth;
+    return true;
+  }
+  bool on_array_end(std::size_t, bj::error_code&) {
+    --depth;
+    return true;
+  }
   bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
     if (depth == 1) key.append(s.data(), s.size());
     return true;
@@ -121,7 +129,8 @@ std::vector<std::string> read_list(std::string_view name, const bj::value& v, st
   std::vector<std::string> out;
   out.reserve(arr->size());
   for (const auto& item : *arr) {
-    if (!item.is_string()) malformed(name, "\"" + std::string(key) + "\" must hold only strings, found " + bj::serialize(item));
+    if (!item.is_string())
+      malformed(name, "\"" + std::string(key) + "\" must hold only strings, found " + bj::serialize(item));
     out.emplace_back(item.get_string());
   }
   return out;
@@ -208,9 +217,9 @@ const AllRules& all_rules() {
 const SyncRules& rules_for(RuleSet set) {
   const auto& all = all_rules();
   switch (set) {
-  case RuleSet::Godot: return all.godot;
-  case RuleSet::Web: return all.web;
-  case RuleSet::Union: return all.union_rules;
+    case RuleSet::Godot: return all.godot;
+    case RuleSet::Web: return all.web;
+    case RuleSet::Union: return all.union_rules;
   }
   return all.union_rules;
 }

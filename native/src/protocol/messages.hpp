@@ -115,8 +115,8 @@ struct AgentState {
 // Any tag this program does not know.
 struct Unknown {};
 
-using ServerMessage = std::variant<SnapshotStart, SnapshotEntry, SnapshotComplete, FileContent, FileRef,
-                                   Patch, Delete, Ack, Conflict, ErrorMessage, AgentState, Unknown>;
+using ServerMessage = std::variant<SnapshotStart, SnapshotEntry, SnapshotComplete, FileContent, FileRef, Patch, Delete,
+                                   Ack, Conflict, ErrorMessage, AgentState, Unknown>;
 
 // The "type" tag of a server message ("" for Unknown).
 std::string_view tag_of(const ServerMessage& m);

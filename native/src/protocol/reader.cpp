@@ -43,14 +43,20 @@ public:
     ++depth_;
     return true;
   }
-  bool on_object_end(std::size_t, bj::error_code&) { --depth_; return true; }
+  bool on_object_end(std::size_t, bj::error_code&) {
+    --depth_;
+    return true;
+  }
   bool on_array_begin(bj::error_code& ec) {
     if (depth_ == 0) return not_an_object(ec);
     if (depth_ == 1) value_at_top(Member::Composite);
     ++depth_;
     return true;
   }
-  bool on_array_end(std::size_t, bj::error_code&) { --depth_; return true; }
+  bool on_array_end(std::size_t, bj::error_code&) {
+    --depth_;
+    return true;
+  }
   bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
     if (depth_ == 1) key_.append(s.data(), s.size());
     return true;
@@ -215,12 +221,16 @@ private:
   static uint64_t as_u64(const Member& m) {
     if (m.kind == Member::Uint) return m.u;
     if (m.kind == Member::Int && m.i >= 0) return static_cast<uint64_t>(m.i);
-    if (m.kind == Member::Int) throw ProtocolError("invalid value for field `" + m.key + "`: " + std::to_string(m.i) + ", expected an unsigned integer");
+    if (m.kind == Member::Int)
+      throw ProtocolError("invalid value for field `" + m.key + "`: " + std::to_string(m.i) +
+                          ", expected an unsigned integer");
     wrong_type(m, "an unsigned integer");
   }
   static uint32_t as_u32(const Member& m) {
     uint64_t v = as_u64(m);
-    if (v > 0xFFFFFFFFull) throw ProtocolError("invalid value for field `" + m.key + "`: " + std::to_string(v) + ", expected a 32-bit unsigned integer");
+    if (v > 0xFFFFFFFFull)
+      throw ProtocolError("invalid value for field `" + m.key + "`: " + std::to_string(v) +
+                          ", expected a 32-bit unsigned integer");
     return static_cast<uint32_t>(v);
   }
 

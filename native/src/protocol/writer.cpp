@@ -88,10 +88,18 @@ std::string_view tag_of(const ClientMessage& m) {
 }
 
 std::string_view tag_of(const ServerMessage& m) {
-  static constexpr std::string_view tags[] = {"snapshot_start", "snapshot_entry", "snapshot_complete",
-                                              "file_content",   "file_ref",       "patch",
-                                              "delete",         "ack",            "conflict",
-                                              "error",          "agent_state",    ""};
+  static constexpr std::string_view tags[] = {"snapshot_start",
+                                              "snapshot_entry",
+                                              "snapshot_complete",
+                                              "file_content",
+                                              "file_ref",
+                                              "patch",
+                                              "delete",
+                                              "ack",
+                                              "conflict",
+                                              "error",
+                                              "agent_state",
+                                              ""};
   return tags[m.index()];
 }
 

@@ -38,7 +38,7 @@ std::vector<std::string> split_wire(const std::string& wire) {
 // The entry's own type (a link is a link); DT_UNKNOWN when it cannot be told.
 unsigned char entry_type(int dir_fd, const dirent* e) {
   if (e->d_type != DT_UNKNOWN) return e->d_type;
-  struct stat st{};
+  struct stat st {};
   if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
   if (S_ISREG(st.st_mode)) return DT_REG;
   if (S_ISDIR(st.st_mode)) return DT_DIR;
@@ -51,9 +51,7 @@ int open_walk_dir(int root_fd, const std::string& wire) {
   if (wire.empty()) return openat(root_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   try {
     return mirror::open_beneath(root_fd, split_wire(wire), O_RDONLY | O_DIRECTORY).release();
-  } catch (const std::exception&) {
-    return -1;
-  }
+  } catch (const std::exception&) { return -1; }
 }
 
 // The length of a listed file, 0 when it cannot be read.
@@ -61,9 +59,7 @@ std::uint64_t file_size(const fs::path& root, const fs::path& abs) {
   try {
     auto st = mirror::lstat_beneath(root, abs);
     return st ? std::uint64_t(st->st_size) : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  } catch (const std::exception&) { return 0; }
 }
 
 } // namespace
@@ -85,8 +81,8 @@ namespace {
 // is_uploadable for a file whose folders the walk has entered: those passed the
 // protected and readonly checks, so only the file's own name is left to test (unless a
 // readonly prefix spans several components, when the whole path is tested).
-bool uploadable_below_checked_folders(const mirror::SyncRules& rules, mirror::RuleSet rule_set,
-                                      const std::string& wire, std::string_view name, bool at_root) {
+bool uploadable_below_checked_folders(const mirror::SyncRules& rules, mirror::RuleSet rule_set, const std::string& wire,
+                                      std::string_view name, bool at_root) {
   if (name.substr(0, 6) == ".godot" || rules.protected_dirs.count(name) || rules.protected_files.count(name))
     return false;
   bool multi_component_prefix = false;
@@ -98,8 +94,8 @@ bool uploadable_below_checked_folders(const mirror::SyncRules& rules, mirror::Ru
 }
 
 // Reads one folder of the walk: its files become records, its folders `subdirs`.
-void walk_folder(int root_fd, const std::string& dir_wire, mirror::RuleSet rule_set,
-                 bool with_sizes, std::vector<WalkRecord>& records, std::vector<std::string>& subdirs) {
+void walk_folder(int root_fd, const std::string& dir_wire, mirror::RuleSet rule_set, bool with_sizes,
+                 std::vector<WalkRecord>& records, std::vector<std::string>& subdirs) {
   const int fd = open_walk_dir(root_fd, dir_wire);
   if (fd < 0) return;
   DIR* dir = fdopendir(fd);
@@ -119,7 +115,7 @@ void walk_folder(int root_fd, const std::string& dir_wire, mirror::RuleSet rule_
     if (type == DT_REG) {
       if (name[0] == '.' && mirror::extension_of_name(name)) continue;
       if (!uploadable_below_checked_folders(rules, rule_set, wire, name, dir_wire.empty())) continue;
-      struct stat st{};
+      struct stat st {};
       const std::uint64_t size =
           with_sizes && fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::uint64_t(st.st_size) : 0;
       records.push_back({std::move(wire), size});
@@ -197,8 +193,7 @@ std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet r
 }
 
 boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& runtime, store::Store& store,
-                                                                       mirror::RuleSet rule_set,
-                                                                       std::string game_id,
+                                                                       mirror::RuleSet rule_set, std::string game_id,
                                                                        std::vector<std::string> cloud_paths) {
   auto link = store.get_link(game_id);
   if (!link) throw Error("Game " + game_id + " is not linked");
@@ -238,8 +233,8 @@ boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& 
     if (store.synced_hash(game_id, r.path)) continue;
     if (files.size() >= kMaxNewLocalFiles) {
       log::get("korvel::reconcile")
-          ->warn("[mirror] more than {} new local files in game={}; the rest wait for the next open",
-                 kMaxNewLocalFiles, game_id);
+          ->warn("[mirror] more than {} new local files in game={}; the rest wait for the next open", kMaxNewLocalFiles,
+                 game_id);
       break;
     }
     files.push_back({r.path, file_size(root, root / r.path)});

@@ -56,8 +56,7 @@ std::vector<WalkRecord> walk_local_files(const fs::path& root, mirror::RuleSet r
 // (one transaction) and the answer is empty. Throws korvel::Error: "Game {} is not
 // linked" or the store's text. `runtime` and `store` must outlive the task.
 boost::asio::awaitable<std::vector<NewLocalFile>> list_new_local_files(Runtime& runtime, store::Store& store,
-                                                                       mirror::RuleSet rule_set,
-                                                                       std::string game_id,
+                                                                       mirror::RuleSet rule_set, std::string game_id,
                                                                        std::vector<std::string> cloud_paths);
 
 } // namespace korvel::reconcile

@@ -95,7 +95,7 @@ std::string keep_local_copy(const fs::path& root, const fs::path& abs, std::stri
     auto src = mirror::open_regular_file(parent.fd.get(), {parent.name});
     auto dst = create_candidate(parent.fd.get(), file_name + ".local-" + stamp, copy_name);
     try {
-      struct stat st{};
+      struct stat st {};
       if (fstat(src.get(), &st) != 0) throw korvel::OsError(errno);
       copy_contents(src.get(), dst.get());
       // The caller overwrites or deletes the original next: the copy must be on disk.
@@ -104,9 +104,7 @@ std::string keep_local_copy(const fs::path& root, const fs::path& abs, std::stri
       unlinkat(parent.fd.get(), copy_name.c_str(), 0);
       throw;
     }
-  } catch (const std::exception& e) {
-    throw Error("keep local copy of " + std::string(rel) + ": " + e.what());
-  }
+  } catch (const std::exception& e) { throw Error("keep local copy of " + std::string(rel) + ": " + e.what()); }
   const auto slash = rel.rfind('/');
   const std::string copy_rel =
       slash == std::string_view::npos ? copy_name : std::string(rel.substr(0, slash)) + "/" + copy_name;

@@ -71,16 +71,13 @@ std::shared_ptr<Store> open_connection(const std::string& path, bool file_backed
       try {
         wal = journal_mode_is_wal(c);
         c.exec("PRAGMA synchronous=NORMAL");
-      } catch (const DbError&) {
-      }
+      } catch (const DbError&) {}
     }
     c.exec(kSchema);
     auto store = std::make_shared<Store>(std::move(c));
     if (wal) store->checkpoint_in_background(path);
     return store;
-  } catch (const DbError& e) {
-    throw Error(e.what());
-  }
+  } catch (const DbError& e) { throw Error(e.what()); }
 }
 
 } // namespace
@@ -131,9 +128,7 @@ std::shared_ptr<Store> Store::open(const std::string& data_dir) {
   return open_file(file);
 }
 
-std::shared_ptr<Store> Store::open_file(const fs::path& file) {
-  return open_connection(file.string(), true);
-}
+std::shared_ptr<Store> Store::open_file(const fs::path& file) { return open_connection(file.string(), true); }
 
 std::shared_ptr<Store> Store::open_in_memory() { return open_connection(":memory:", false); }
 
@@ -158,9 +153,7 @@ auto Store::locked(F&& fn) -> decltype(fn(std::declval<Connection&>())) {
       auto lock = conn_.lock();
       try {
         fn(*lock);
-      } catch (const DbError& e) {
-        failure = e.what();
-      }
+      } catch (const DbError& e) { failure = e.what(); }
     }
     if (failure) throw Error(*failure);
   } else {
@@ -169,9 +162,7 @@ auto Store::locked(F&& fn) -> decltype(fn(std::declval<Connection&>())) {
       auto lock = conn_.lock();
       try {
         result.emplace(fn(*lock));
-      } catch (const DbError& e) {
-        failure = e.what();
-      }
+      } catch (const DbError& e) { failure = e.what(); }
     }
     if (failure) throw Error(*failure);
     return std::move(*result);
@@ -212,15 +203,17 @@ void Store::upsert_link(std::string_view game_id, std::string_view engine_game_n
     // One transaction: a failure must not leave the manifest emptied while the link
     // still names the old folder.
     Transaction tx(c);
-    c.prepare("DELETE FROM synced_files WHERE game_id = ?1 AND EXISTS "
-              "(SELECT 1 FROM links WHERE game_id = ?1 AND local_path <> ?2)")
+    c.prepare(
+         "DELETE FROM synced_files WHERE game_id = ?1 AND EXISTS "
+         "(SELECT 1 FROM links WHERE game_id = ?1 AND local_path <> ?2)")
         .bind(1, game_id)
         .bind(2, path_text)
         .run();
-    c.prepare("INSERT INTO links (game_id, engine_game_name, local_path, created_at, last_synced_at) "
-              "VALUES (?1, ?2, ?3, ?4, NULL) "
-              "ON CONFLICT(game_id) DO UPDATE SET engine_game_name = excluded.engine_game_name, "
-              "local_path = excluded.local_path")
+    c.prepare(
+         "INSERT INTO links (game_id, engine_game_name, local_path, created_at, last_synced_at) "
+         "VALUES (?1, ?2, ?3, ?4, NULL) "
+         "ON CONFLICT(game_id) DO UPDATE SET engine_game_name = excluded.engine_game_name, "
+         "local_path = excluded.local_path")
         .bind(1, game_id)
         .bind(2, engine_game_name)
         .bind(3, path_text)
@@ -258,8 +251,9 @@ std::optional<std::string> Store::get_setting(std::string_view key) {
 
 void Store::set_setting(std::string_view key, std::string_view value) {
   locked([&](Connection& c) {
-    c.prepare("INSERT INTO app_settings (key, value) VALUES (?1, ?2) "
-              "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+    c.prepare(
+         "INSERT INTO app_settings (key, value) VALUES (?1, ?2) "
+         "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
         .bind(1, key)
         .bind(2, value)
         .run();
@@ -279,8 +273,9 @@ std::optional<std::string> Store::synced_hash(std::string_view game_id, std::str
 
 void Store::set_synced_hash(std::string_view game_id, std::string_view path, std::string_view hash) {
   locked([&](Connection& c) {
-    c.prepare("INSERT INTO synced_files (game_id, path, hash) VALUES (?1, ?2, ?3) "
-              "ON CONFLICT(game_id, path) DO UPDATE SET hash = excluded.hash")
+    c.prepare(
+         "INSERT INTO synced_files (game_id, path, hash) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT(game_id, path) DO UPDATE SET hash = excluded.hash")
         .bind(1, game_id)
         .bind(2, path)
         .bind(3, hash)
@@ -306,8 +301,9 @@ std::int64_t Store::count_synced(std::string_view game_id) {
 std::size_t Store::seed_synced(std::string_view game_id, const std::vector<std::pair<std::string, std::string>>& rows) {
   return locked([&](Connection& c) {
     Transaction tx(c);
-    auto s = c.prepare("INSERT INTO synced_files (game_id, path, hash) VALUES (?1, ?2, ?3) "
-                       "ON CONFLICT(game_id, path) DO NOTHING");
+    auto s = c.prepare(
+        "INSERT INTO synced_files (game_id, path, hash) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(game_id, path) DO NOTHING");
     std::size_t added = 0;
     for (const auto& [path, hash] : rows) {
       s.bind(1, game_id).bind(2, path).bind(3, hash);
@@ -328,8 +324,9 @@ std::int64_t Store::enqueue_outbox(std::string_view game_id, std::string_view op
                                    const std::optional<std::string>& expected_hash) {
   const std::string now_text = now();
   return locked([&](Connection& c) {
-    c.prepare("INSERT INTO outbox (game_id, op, path, encoding, content_blob, expected_hash, created_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+    c.prepare(
+         "INSERT INTO outbox (game_id, op, path, encoding, content_blob, expected_hash, created_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bind(1, game_id)
         .bind(2, op)
         .bind(3, path)
@@ -344,8 +341,9 @@ std::int64_t Store::enqueue_outbox(std::string_view game_id, std::string_view op
 
 std::vector<OutboxEntry> Store::drain_outbox(std::string_view game_id, std::int64_t limit) {
   return locked([&](Connection& c) {
-    auto s = c.prepare("SELECT id, game_id, op, path, encoding, content_blob, expected_hash, created_at, attempts "
-                       "FROM outbox WHERE game_id = ?1 ORDER BY id ASC LIMIT ?2");
+    auto s = c.prepare(
+        "SELECT id, game_id, op, path, encoding, content_blob, expected_hash, created_at, attempts "
+        "FROM outbox WHERE game_id = ?1 ORDER BY id ASC LIMIT ?2");
     s.bind(1, game_id).bind(2, limit);
     std::vector<OutboxEntry> out;
     while (s.step()) {
@@ -366,7 +364,8 @@ std::vector<OutboxEntry> Store::drain_outbox(std::string_view game_id, std::int6
 }
 
 void Store::bump_attempts(std::int64_t id) {
-  locked([&](Connection& c) { c.prepare("UPDATE outbox SET attempts = attempts + 1 WHERE id = ?1").bind(1, id).run(); });
+  locked(
+      [&](Connection& c) { c.prepare("UPDATE outbox SET attempts = attempts + 1 WHERE id = ?1").bind(1, id).run(); });
 }
 
 void Store::delete_outbox(std::int64_t id) {

@@ -97,8 +97,7 @@ public:
   std::size_t seed_synced(std::string_view game_id, const std::vector<std::pair<std::string, std::string>>& rows);
 
   std::int64_t enqueue_outbox(std::string_view game_id, std::string_view op, std::string_view path,
-                              const std::optional<std::string>& encoding,
-                              std::optional<std::string_view> content_blob,
+                              const std::optional<std::string>& encoding, std::optional<std::string_view> content_blob,
                               const std::optional<std::string>& expected_hash);
   // The game's oldest rows first, at most `limit`; deletes nothing.
   std::vector<OutboxEntry> drain_outbox(std::string_view game_id, std::int64_t limit);

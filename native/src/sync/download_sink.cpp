@@ -138,9 +138,8 @@ void DownloadSink::start_write_backs() {
   std::uint64_t started = 0;
   std::unique_lock l(mutex_);
   for (;;) {
-    changed_.wait(l, [&] {
-      return cancelled_ || closed_ || write_failure_ || bytes_written_ - started >= kWriteBackBytes;
-    });
+    changed_.wait(
+        l, [&] { return cancelled_ || closed_ || write_failure_ || bytes_written_ - started >= kWriteBackBytes; });
     if (cancelled_ || closed_ || write_failure_) return;
     const std::uint64_t end = bytes_written_;
     l.unlock();
@@ -148,9 +147,7 @@ void DownloadSink::start_write_backs() {
     bool supported = true;
     try {
       supported = mirror::start_write_back(write_back_fd_.get(), started, end - started);
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+    } catch (const std::exception& e) { failure = e.what(); }
     l.lock();
     if (failure) {
       write_failure_ = std::move(failure);

@@ -75,8 +75,8 @@ private:
   std::uint64_t hashed_ = 0;    // of those, hashed
   std::uint64_t written_ = 0;   // of those, written
   std::uint64_t bytes_written_ = 0;
-  bool closed_ = false;         // no more blocks will come
-  bool cancelled_ = false;      // stop now, the download is given up
+  bool closed_ = false;    // no more blocks will come
+  bool cancelled_ = false; // stop now, the download is given up
   std::optional<std::string> write_failure_;
 
   mirror::UniqueFd write_back_fd_; // the flusher's own descriptor of the file

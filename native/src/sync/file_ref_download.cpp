@@ -33,8 +33,7 @@ void record_synced(store::Store& store, SessionShared& shared, const protocol::F
   if (shared.known) shared.known->set(shared.game_id, ref.path, ref.content_hash);
   try {
     store.set_synced_hash(shared.game_id, ref.path, ref.content_hash);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 // Every step up to the final rename; answers nothing on success, the error text
@@ -51,15 +50,14 @@ std::optional<std::string> download_blocking(App& app, SessionShared& shared, st
     std::optional<std::string> local_hash;
     try {
       local_hash = mirror::hash_file(shared.local_root, target);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (local_hash && *local_hash == ref.content_hash) {
       record_synced(store, shared, ref);
       return std::nullopt;
     }
     auto synced = quietly([&] { return store.synced_hash(shared.game_id, ref.path); });
-    if (auto copy = reconcile::preserve_unsynced(mirror::rule_set_of(shared.engine), ref.path, shared.local_root, target,
-                                                 synced, ref.content_hash))
+    if (auto copy = reconcile::preserve_unsynced(mirror::rule_set_of(shared.engine), ref.path, shared.local_root,
+                                                 target, synced, ref.content_hash))
       emit_kept_local_copy(app, shared.game_id, ref.path, *copy);
 
     const std::string address = file_ref_address(parse_ws_url(shared.url()), ref.url);
@@ -74,9 +72,7 @@ std::optional<std::string> download_blocking(App& app, SessionShared& shared, st
     record_synced(store, shared, ref);
     log->info("[sync] file_ref download ok path={} bytes={} game={}", ref.path, bytes, shared.game_id);
     return std::nullopt;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
+  } catch (const std::exception& e) { return std::string(e.what()); }
 }
 
 } // namespace

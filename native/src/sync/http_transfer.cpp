@@ -56,7 +56,8 @@ Easy make_easy(const std::string& url, char* errbuf) {
 // libcurl's description of a failure, without the address (its query holds the token).
 std::string describe(CURLcode code, const char* errbuf, const std::string& url) {
   std::string text = errbuf && *errbuf ? errbuf : curl_easy_strerror(code);
-  for (size_t pos; !url.empty() && (pos = text.find(url)) != std::string::npos;) text.replace(pos, url.size(), "<address>");
+  for (size_t pos; !url.empty() && (pos = text.find(url)) != std::string::npos;)
+    text.replace(pos, url.size(), "<address>");
   return redact_token(std::move(text));
 }
 
@@ -66,7 +67,9 @@ long response_code(CURL* h) {
   return status;
 }
 
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 struct GetState {
   CURL* easy = nullptr;
@@ -195,7 +198,8 @@ PutResult http_put_file(const std::string& url, int fd, std::uint64_t size) {
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, put_body);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &st);
   CURLcode rc = curl_easy_perform(h.get());
-  if (st.read_error) throw TransferError(TransferError::Stage::Request, "reading the local file failed: " + *st.read_error);
+  if (st.read_error)
+    throw TransferError(TransferError::Stage::Request, "reading the local file failed: " + *st.read_error);
   if (rc != CURLE_OK) throw TransferError(TransferError::Stage::Request, describe(rc, errbuf, url));
   result.status = response_code(h.get());
   char* ct = nullptr;
@@ -210,7 +214,10 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
     std::string out;
     for (unsigned char c : s) {
       if (c < 0x80) out += static_cast<char>(c);
-      else { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+      else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
     }
     return out;
   };

@@ -1,9 +1,9 @@
 #include "sync/raw_upload.hpp"
 
 #include "core/log.hpp"
+#include "core/os_error.hpp"
 #include "core/percent_encode.hpp"
 #include "mirror/beneath.hpp"
-#include "core/os_error.hpp"
 #include "mirror/paths.hpp"
 #include "sync/http_transfer.hpp"
 
@@ -49,9 +49,7 @@ std::string put_raw_file(const std::string& address, const std::filesystem::path
   mirror::UniqueFd fd;
   try {
     fd = mirror::open_regular_file(root, abs);
-  } catch (const mirror::LinkRefused&) {
-    throw;
-  } catch (const korvel::OsError& e) {
+  } catch (const mirror::LinkRefused&) { throw; } catch (const korvel::OsError& e) {
     if (e.code() == ENOENT || e.code() == EISDIR || e.code() == ENOTDIR)
       throw Error(fmt::format("{} does not exist locally", wire_path));
     throw Error(fmt::format("open failed: {}", e.what()));
@@ -64,15 +62,12 @@ std::string put_raw_file(const std::string& address, const std::filesystem::path
   PutResult answer;
   try {
     answer = http_put_file(address, fd.get(), size);
-  } catch (const TransferError& e) {
-    throw Error(fmt::format("upload failed: {}", e.what()));
-  }
-  if (answer.status < 200 || answer.status > 299) throw Error(refusal_text(answer.status, answer.body, answer.content_type));
+  } catch (const TransferError& e) { throw Error(fmt::format("upload failed: {}", e.what())); }
+  if (answer.status < 200 || answer.status > 299)
+    throw Error(refusal_text(answer.status, answer.body, answer.content_type));
   try {
     return parse_put_resp(answer.body);
-  } catch (const Error& e) {
-    throw Error(fmt::format("bad upload response: {}", e.what()));
-  }
+  } catch (const Error& e) { throw Error(fmt::format("bad upload response: {}", e.what())); }
 }
 
 } // namespace korvel::sync

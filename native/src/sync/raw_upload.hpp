@@ -35,6 +35,7 @@ std::string refusal_text(long status, std::string_view body, std::string_view co
 // sync session for {}"), derives the address from its current URL, streams the file
 // and records the answered hash as known. Answers the new content hash.
 boost::asio::awaitable<std::string> upload_raw(SyncManager& manager, const std::string& game_id,
-                                               const std::string& path, const std::optional<std::string>& expected_hash);
+                                               const std::string& path,
+                                               const std::optional<std::string>& expected_hash);
 
 } // namespace korvel::sync

@@ -1,9 +1,9 @@
 #include "sync/session.hpp"
 
 #include "core/app.hpp"
+#include "core/base64.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
-#include "core/base64.hpp"
 #include "store/store.hpp"
 #include "sync/dispatch.hpp"
 #include "sync/events.hpp"
@@ -68,8 +68,11 @@ std::optional<ClientMessage> message_of_row(const store::OutboxEntry& row) {
 class SessionRun : public std::enable_shared_from_this<SessionRun> {
 public:
   explicit SessionRun(SessionArgs args)
-      : a_(std::move(args)), strand_(asio::make_strand(a_.app->runtime().io())),
-        wake_(strand_), log_(log::get("korvel::sync")), game_(a_.shared->game_id),
+      : a_(std::move(args)),
+        strand_(asio::make_strand(a_.app->runtime().io())),
+        wake_(strand_),
+        log_(log::get("korvel::sync")),
+        game_(a_.shared->game_id),
         backoff_ms_(a_.timing.initial_backoff_ms) {}
 
   void install_waker() {
@@ -113,9 +116,7 @@ private:
     std::optional<ConnectError> failure;
     try {
       co_await conn_->connect();
-    } catch (const ConnectError& e) {
-      failure = e;
-    }
+    } catch (const ConnectError& e) { failure = e; }
     connecting_ = false;
     if (failure) {
       conn_.reset();
@@ -203,8 +204,7 @@ private:
         if (!a_.channel->stop_requested()) log_->warn("[sync] outbox send failed: {}", e.what());
         try {
           a_.store->bump_attempts(row.id);
-        } catch (...) {
-        }
+        } catch (...) {}
         break;
       }
       inflight_outbox_.insert(row.id);
@@ -216,8 +216,7 @@ private:
   void delete_row(int64_t id) {
     try {
       a_.store->delete_outbox(id);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 
   asio::awaitable<PumpEnd> pump() {
@@ -408,15 +407,12 @@ static asio::awaitable<void> run_task(std::shared_ptr<SessionRun> run) { co_awai
 void spawn_session(SessionArgs args) {
   auto run = std::make_shared<SessionRun>(std::move(args));
   run->install_waker();
-  asio::co_spawn(run->strand(), run_task(run),
-                 [](std::exception_ptr e) {
-                   if (!e) return;
-                   try {
-                     std::rethrow_exception(e);
-                   } catch (const std::exception& ex) {
-                     log::get("korvel::sync")->error("[sync] session task failed: {}", ex.what());
-                   }
-                 });
+  asio::co_spawn(run->strand(), run_task(run), [](std::exception_ptr e) {
+    if (!e) return;
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) { log::get("korvel::sync")->error("[sync] session task failed: {}", ex.what()); }
+  });
 }
 
 } // namespace korvel::sync

@@ -19,8 +19,12 @@ class SessionShared {
 public:
   SessionShared(std::string game_id, std::string engine_game_name, std::filesystem::path local_root,
                 std::shared_ptr<watcher::KnownHashes> known, std::string url, mirror::EngineKind engine)
-      : game_id(std::move(game_id)), engine_game_name(std::move(engine_game_name)),
-        local_root(std::move(local_root)), known(std::move(known)), engine(engine), url_(std::move(url)) {}
+      : game_id(std::move(game_id)),
+        engine_game_name(std::move(engine_game_name)),
+        local_root(std::move(local_root)),
+        known(std::move(known)),
+        engine(engine),
+        url_(std::move(url)) {}
 
   const std::string game_id;
   const std::string engine_game_name;

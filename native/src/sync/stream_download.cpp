@@ -29,9 +29,7 @@ std::uint64_t stream_download(const std::string& address, const std::filesystem:
     mirror::create_dirs_beneath(root, target.parent_path());
     try {
       sink = std::make_unique<DownloadSink>(std::make_unique<mirror::AtomicWriter>(root, target));
-    } catch (const std::exception& e) {
-      throw Error(fmt::format("tmp create failed: {}", e.what()));
-    }
+    } catch (const std::exception& e) { throw Error(fmt::format("tmp create failed: {}", e.what())); }
     return true;
   };
   auto on_chunk = [&](std::string_view chunk) {
@@ -57,9 +55,7 @@ std::uint64_t stream_download(const std::string& address, const std::filesystem:
   if (digest != expected) throw Error(fmt::format("hash mismatch: expected {}, got {}", expected, digest));
   try {
     sink->commit();
-  } catch (const std::exception& e) {
-    throw Error(fmt::format("rename failed: {}", e.what()));
-  }
+  } catch (const std::exception& e) { throw Error(fmt::format("rename failed: {}", e.what())); }
   return received;
 }
 

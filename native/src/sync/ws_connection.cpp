@@ -23,7 +23,7 @@ struct Target {
   std::string host;        // for resolving and the TLS name check
   std::string host_header; // host[:port] as sent in the upgrade
   std::string port;
-  std::string resource;    // path and query
+  std::string resource; // path and query
 };
 
 Target parse_target(const std::string& url) {
@@ -50,15 +50,17 @@ template <class Next>
 class BeastConnection final : public WsConnection {
 public:
   BeastConnection(asio::any_io_executor ex, Target target, WsSettings settings, std::shared_ptr<ssl::context> tls)
-      : ex_(ex), target_(std::move(target)), settings_(settings), tls_(std::move(tls)), resolver_(ex),
+      : ex_(ex),
+        target_(std::move(target)),
+        settings_(settings),
+        tls_(std::move(tls)),
+        resolver_(ex),
         ws_(make_stream(ex)) {}
 
   asio::awaitable<void> connect() override {
     try {
       co_await connect_steps();
-    } catch (const ConnectError&) {
-      throw;
-    } catch (const boost::system::system_error& e) {
+    } catch (const ConnectError&) { throw; } catch (const boost::system::system_error& e) {
       throw ConnectError(describe(e.code()), 0);
     }
   }
@@ -127,13 +129,12 @@ private:
     ws_.write_buffer_bytes(settings_.write_buffer_bytes);
     ws_.auto_fragment(false);
     websocket::response_type response;
-    auto [ec] = co_await ws_.async_handshake(response, target_.host_header, target_.resource,
-                                             asio::as_tuple(use_awaitable));
+    auto [ec] =
+        co_await ws_.async_handshake(response, target_.host_header, target_.resource, asio::as_tuple(use_awaitable));
     if (ec == websocket::error::upgrade_declined) {
       int status = static_cast<int>(response.result_int());
-      throw ConnectError("WebSocket upgrade refused: HTTP " + std::to_string(status) + " " +
-                             std::string(response.reason()),
-                         status);
+      throw ConnectError(
+          "WebSocket upgrade refused: HTTP " + std::to_string(status) + " " + std::string(response.reason()), status);
     }
     if (ec) throw ConnectError(describe(ec), 0);
     timeouts.handshake_timeout = settings_.handshake_timeout; // used again for a close
@@ -163,9 +164,18 @@ std::shared_ptr<ssl::context> client_tls_context() {
 class FailedConnection final : public WsConnection {
 public:
   explicit FailedConnection(ConnectError error) : error_(std::move(error)) {}
-  asio::awaitable<void> connect() override { throw error_; co_return; }
-  asio::awaitable<void> send_text(const std::string&) override { throw error_; co_return; }
-  asio::awaitable<void> ping() override { throw error_; co_return; }
+  asio::awaitable<void> connect() override {
+    throw error_;
+    co_return;
+  }
+  asio::awaitable<void> send_text(const std::string&) override {
+    throw error_;
+    co_return;
+  }
+  asio::awaitable<void> ping() override {
+    throw error_;
+    co_return;
+  }
   asio::awaitable<InboundFrame> read() override { co_return InboundFrame{InboundFrame::Error, error_.what()}; }
   void abort() override {}
 
@@ -181,11 +191,9 @@ std::unique_ptr<WsConnection> WsConnection::create(asio::any_io_executor executo
     Target target = parse_target(url);
     if (target.tls)
       return std::make_unique<BeastConnection<beast::ssl_stream<beast::tcp_stream>>>(executor, std::move(target),
-                                                                                   settings, client_tls_context());
+                                                                                     settings, client_tls_context());
     return std::make_unique<BeastConnection<beast::tcp_stream>>(executor, std::move(target), settings, nullptr);
-  } catch (const ConnectError& e) {
-    return std::make_unique<FailedConnection>(e);
-  } catch (const std::exception& e) {
+  } catch (const ConnectError& e) { return std::make_unique<FailedConnection>(e); } catch (const std::exception& e) {
     return std::make_unique<FailedConnection>(ConnectError(std::string("TLS setup failed: ") + e.what(), 0));
   }
 }

@@ -71,7 +71,8 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 bool fetch_allowed(std::string_view url) {
   if (url.starts_with("https://")) return true;
   constexpr std::string_view loopback = "http://127.0.0.1";
-  return url.starts_with(loopback) && url.size() > loopback.size() && (url[loopback.size()] == ':' || url[loopback.size()] == '/');
+  return url.starts_with(loopback) && url.size() > loopback.size() &&
+         (url[loopback.size()] == ':' || url[loopback.size()] == '/');
 }
 
 Fetched fetch_small(const std::string& url, const FetchLimits& limits) {
@@ -104,7 +105,8 @@ void fetch_stream(const std::string& url, const FetchLimits& limits, const std::
       started = true;
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      if (status < 200 || status > 299) throw FetchError("the update download answered status " + std::to_string(status));
+      if (status < 200 || status > 299)
+        throw FetchError("the update download answered status " + std::to_string(status));
       curl_off_t length = -1;
       curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (length > 0 && uint64_t(length) > limits.max_bytes) throw FetchError("the update package is too large");

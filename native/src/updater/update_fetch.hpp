@@ -12,8 +12,8 @@ namespace korvel::updater {
 
 struct FetchLimits {
   long connect_timeout_s = 15;
-  long total_timeout_s = 30;  // the whole answer of a check
-  long stall_timeout_s = 30;  // a download with no progress for this long fails
+  long total_timeout_s = 30; // the whole answer of a check
+  long stall_timeout_s = 30; // a download with no progress for this long fails
   uint64_t max_bytes = 512ull << 20;
 };
 

@@ -30,7 +30,8 @@ struct Parsed {
 Parsed parse_version(std::string_view text) {
   static const std::regex re(R"(^v?(\d+)\.(\d+)\.(\d+)(?:-([0-9A-Za-z.-]+))?(?:\+[0-9A-Za-z.-]+)?$)");
   std::cmatch m;
-  if (!std::regex_match(text.begin(), text.end(), m, re)) throw std::invalid_argument("not a version: " + std::string(text));
+  if (!std::regex_match(text.begin(), text.end(), m, re))
+    throw std::invalid_argument("not a version: " + std::string(text));
   Parsed p{};
   for (int i = 0; i < 3; ++i) p.n[i] = std::stoull(m[i + 1].str());
   if (m[4].matched) {
@@ -53,7 +54,8 @@ fs::path private_folder(const fs::path& parent, const std::string& prefix) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   std::string templ = (parent / (prefix + "XXXXXX")).string();
-  if (!::mkdtemp(templ.data())) throw UpdateError("cannot create a private folder in " + parent.string() + ": " + std::strerror(errno));
+  if (!::mkdtemp(templ.data()))
+    throw UpdateError("cannot create a private folder in " + parent.string() + ": " + std::strerror(errno));
   return templ;
 }
 
@@ -80,12 +82,11 @@ Offer offer_from(const std::string& body, const std::string& platform) {
       offer.signature = text_of(mine->get_object(), "signature");
     }
   }
-  if (offer.url.empty() || offer.signature.empty()) throw UpdateError("the update server offers nothing for this platform");
+  if (offer.url.empty() || offer.signature.empty())
+    throw UpdateError("the update server offers nothing for this platform");
   try {
     parse_version(offer.version);
-  } catch (const std::invalid_argument&) {
-    throw UpdateError("the update server's answer carries no valid version");
-  }
+  } catch (const std::invalid_argument&) { throw UpdateError("the update server's answer carries no valid version"); }
   return offer;
 }
 
@@ -147,7 +148,8 @@ std::optional<Offer> Updater::check() const {
     }
     Offer offer = offer_from(answer.body, config_.platform);
     if (compare_versions(offer.version, config_.current_version) <= 0) {
-      logger()->info("[updater] offered version {} is not newer than {}; ignored", offer.version, config_.current_version);
+      logger()->info("[updater] offered version {} is not newer than {}; ignored", offer.version,
+                     config_.current_version);
       return std::nullopt;
     }
     return offer;
@@ -230,9 +232,7 @@ std::optional<fs::path> newer_installed_program(const fs::path& root, std::strin
   const std::string version = link.filename().string();
   try {
     if (compare_versions(version, own_version) <= 0) return std::nullopt;
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
+  } catch (const std::invalid_argument&) { return std::nullopt; }
   const fs::path program = root / "versions" / version / "korvel";
   if (!fs::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0) return std::nullopt;
   return program;

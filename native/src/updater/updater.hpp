@@ -32,9 +32,9 @@ struct UpdaterConfig {
   std::vector<std::string> urls; // endpoints with their placeholders filled, in order
   std::string pubkey;            // base64 of the public key file
   std::string current_version;
-  std::string platform;          // key of the answer's "platforms" map, e.g. "linux-x86_64"
-  fs::path root;                 // holds versions/ and current
-  fs::path downloads;            // private download folders are made in it
+  std::string platform; // key of the answer's "platforms" map, e.g. "linux-x86_64"
+  fs::path root;        // holds versions/ and current
+  fs::path downloads;   // private download folders are made in it
   FetchLimits limits;
 };
 

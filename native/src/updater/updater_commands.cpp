@@ -58,8 +58,13 @@ Awaitable download(CommandContext& ctx) {
   App& app = ctx.app();
   auto job = [state, offer, rid, &app] {
     auto file = state->updater.download(
-        offer, [&](uint64_t total) { emit_progress(app, rid, "Started", {{"contentLength", total}}); },
-        [&](uint64_t chunk) { emit_progress(app, rid, "Progress", {{"chunkLength", chunk}}); });
+        offer,
+        [&](uint64_t total) {
+          emit_progress(app, rid, "Started", {{"contentLength", total}});
+        },
+        [&](uint64_t chunk) {
+          emit_progress(app, rid, "Progress", {{"chunkLength", chunk}});
+        });
     emit_progress(app, rid, "Finished", {});
     return file.string();
   };

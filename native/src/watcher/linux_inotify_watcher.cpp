@@ -3,15 +3,15 @@
 #include "core/error.hpp"
 #include "core/os_error.hpp"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace korvel::watcher {
 namespace fs = std::filesystem;
@@ -60,8 +60,9 @@ InotifyWatcher::InotifyWatcher(Callback callback, Options options)
   if (fd_ < 0) {
     int err = errno;
     if (err == EMFILE)
-      throw Error("cannot start watching files: the system limit on file watchers is reached "
-                  "(fs.inotify.max_user_instances)");
+      throw Error(
+          "cannot start watching files: the system limit on file watchers is reached "
+          "(fs.inotify.max_user_instances)");
     throw Error("cannot start watching files: " + os_text(err));
   }
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -177,10 +178,8 @@ void InotifyWatcher::drop_tree(const fs::path& dir, bool report) {
 void InotifyWatcher::report(RawKind kind, const fs::path& file) { callback_(RawEvent{kind, {file}}); }
 
 void InotifyWatcher::report_change(const fs::path& file, RawKind kind) {
-  if (auto stamp = stamp_of(file))
-    index_[file.native()] = *stamp;
-  else
-    index_.erase(file.native());
+  if (auto stamp = stamp_of(file)) index_[file.native()] = *stamp;
+  else index_.erase(file.native());
   report(kind, file);
 }
 
@@ -302,16 +301,12 @@ void InotifyWatcher::handle(int wd, std::uint32_t mask, std::uint32_t, const cha
   const fs::path path = dir / name;
   const bool is_dir = mask & IN_ISDIR;
   if (mask & IN_CREATE) {
-    if (is_dir)
-      add_tree(path, RawKind::Create, false);
-    else
-      file_created(path);
+    if (is_dir) add_tree(path, RawKind::Create, false);
+    else file_created(path);
   }
   if (mask & IN_MOVED_TO) {
-    if (is_dir)
-      add_tree(path, RawKind::Modify, false);
-    else
-      report_change(path, RawKind::Modify);
+    if (is_dir) add_tree(path, RawKind::Modify, false);
+    else report_change(path, RawKind::Modify);
   }
   if (mask & IN_CLOSE_WRITE) {
     bool was_new = pending_creates_.erase(path.native()) > 0;
@@ -359,10 +354,8 @@ void InotifyWatcher::rescan() {
       continue;
     }
     auto old = old_index.find(file);
-    if (old == old_index.end())
-      report(RawKind::Create, file);
-    else if (old->second != stamp)
-      report(RawKind::Modify, file);
+    if (old == old_index.end()) report(RawKind::Create, file);
+    else if (old->second != stamp) report(RawKind::Modify, file);
   }
   for (const auto& [file, _] : old_index)
     if (!index_.count(file)) report(RawKind::Remove, file);
@@ -372,8 +365,7 @@ void InotifyWatcher::simulate_overflow(const std::function<void()>& blind) {
   std::lock_guard lock(mutex_);
   blind();
   alignas(inotify_event) char buffer[64 * 1024];
-  while (::read(fd_, buffer, sizeof buffer) > 0) {
-  }
+  while (::read(fd_, buffer, sizeof buffer) > 0) {}
   rescan();
 }
 

@@ -4,11 +4,11 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace korvel::watcher {
 namespace asio = boost::asio;

@@ -22,20 +22,18 @@ size_t WatcherSession::queued() const { return queue_->size(); }
 
 WatcherManager::WatcherManager() : WatcherManager(WatcherTiming{}) {}
 
-WatcherManager::WatcherManager(WatcherTiming timing)
-    : known_(std::make_shared<KnownHashes>()), timing_(timing) {}
+WatcherManager::WatcherManager(WatcherTiming timing) : known_(std::make_shared<KnownHashes>()), timing_(timing) {}
 
 WatcherManager::~WatcherManager() = default;
 
-void WatcherManager::start(App& app, const std::string& game_id, const fs::path& folder,
-                           mirror::EngineKind engine) {
+void WatcherManager::start(App& app, const std::string& game_id, const fs::path& folder, mirror::EngineKind engine) {
   stop(game_id);
   auto queue = std::make_shared<RawQueue>();
   InotifyWatcher::Options options;
   options.skip_dir = [folder, engine](const fs::path& dir) { return is_unwatched_dir(folder, engine, dir); };
   options.create_settle = timing_.create_settle;
-  auto watcher = std::make_unique<InotifyWatcher>([queue](RawItem item) { queue->push(std::move(item)); },
-                                                  std::move(options));
+  auto watcher =
+      std::make_unique<InotifyWatcher>([queue](RawItem item) { queue->push(std::move(item)); }, std::move(options));
   watcher->watch(folder); // throws the facility's text; nothing is kept
 
   auto progress = std::make_shared<WatcherProgress>();

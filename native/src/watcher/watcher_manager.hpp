@@ -50,9 +50,9 @@ struct WatcherStatus {
   std::uint64_t changes_reported = 0;
   std::uint64_t deletes_reported = 0;
   std::uint64_t errors_reported = 0;
-  size_t queued = 0;      // raw items not yet taken by the task
-  int busy = 0;           // paths still being debounced or re-checked
-  size_t watches = 0;     // folders under watch
+  size_t queued = 0;  // raw items not yet taken by the task
+  int busy = 0;       // paths still being debounced or re-checked
+  size_t watches = 0; // folders under watch
   bool task_ended = false;
 };
 
@@ -71,8 +71,7 @@ public:
   // Stops the game's watcher if any, then watches `folder` (recursively) and starts the
   // game's watcher task on `app`'s runtime. Throws korvel::Error with the watching
   // facility's text when the folder cannot be watched; the game then has no watcher.
-  void start(App& app, const std::string& game_id, const std::filesystem::path& folder,
-             mirror::EngineKind engine);
+  void start(App& app, const std::string& game_id, const std::filesystem::path& folder, mirror::EngineKind engine);
 
   // Stops the game's watcher; nothing when it has none. Does not wait for the task.
   void stop(const std::string& game_id);

@@ -14,11 +14,11 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvel::watcher {
 namespace fs = std::filesystem;
@@ -75,9 +75,7 @@ FileFacts inspect(const fs::path& root, const std::string& wire) {
     f.size = static_cast<std::uint64_t>(fst.st_size);
     f.mtime = mtime_seconds(fst.st_mtim.tv_sec, fst.st_mtim.tv_nsec);
     f.state = FileFacts::State::Present;
-  } catch (const mirror::LinkRefused&) {
-    f.state = FileFacts::State::Skip;
-  } catch (const korvel::OsError& e) {
+  } catch (const mirror::LinkRefused&) { f.state = FileFacts::State::Skip; } catch (const korvel::OsError& e) {
     if (is_gone(e.code())) {
       // Gone before the first look: vanished. Gone while hashing: its removal event
       // follows and is handled on its own.
@@ -92,9 +90,9 @@ FileFacts inspect(const fs::path& root, const std::string& wire) {
 
 const char* kind_text(RawKind kind) {
   switch (kind) {
-  case RawKind::Create: return "create";
-  case RawKind::Other: return "other";
-  default: return "modify"; // a removal whose file is back is a save by rename
+    case RawKind::Create: return "create";
+    case RawKind::Other: return "other";
+    default: return "modify"; // a removal whose file is back is a save by rename
   }
 }
 
@@ -113,9 +111,14 @@ RootId root_id(const fs::path& folder) {
 class Task : public std::enable_shared_from_this<Task> {
 public:
   Task(App& app, WatcherTaskConfig cfg, std::shared_ptr<RawQueue> queue, std::shared_ptr<WatcherProgress> progress)
-      : app_(app), cfg_(std::move(cfg)), queue_(std::move(queue)), progress_(std::move(progress)),
-        strand_(asio::make_strand(app.runtime().executor())), debouncer_(cfg_.timing.debounce),
-        root_(root_id(cfg_.folder)), log_(log::get("korvel::watcher")) {}
+      : app_(app),
+        cfg_(std::move(cfg)),
+        queue_(std::move(queue)),
+        progress_(std::move(progress)),
+        strand_(asio::make_strand(app.runtime().executor())),
+        debouncer_(cfg_.timing.debounce),
+        root_(root_id(cfg_.folder)),
+        log_(log::get("korvel::watcher")) {}
 
   void start() {
     asio::co_spawn(strand_, run(), [self = shared_from_this()](std::exception_ptr e) {
@@ -148,9 +151,7 @@ private:
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
       log_->error("[watcher] {} for game {} failed: {}", what, cfg_.game_id, ex.what());
-    } catch (...) {
-      log_->error("[watcher] {} for game {} failed", what, cfg_.game_id);
-    }
+    } catch (...) { log_->error("[watcher] {} for game {} failed", what, cfg_.game_id); }
   }
 
   asio::awaitable<void> run() {
@@ -158,10 +159,8 @@ private:
     while (auto item = co_await queue_->next(bell)) {
       if (root_failed_) continue; // nothing under a vanished folder is reported any more
       if (auto* err = std::get_if<RawError>(&*item)) {
-        if (err->root_gone)
-          root_failure(err->message);
-        else
-          report_error(err->message);
+        if (err->root_gone) root_failure(err->message);
+        else report_error(err->message);
         continue;
       }
       auto& ev = std::get<RawEvent>(*item);
@@ -192,8 +191,8 @@ private:
 
   // Each path has at most one loop of its own, so re-checks of different paths run
   // side by side while those of one path stay in order.
-  void schedule(const std::string& key, const std::string& wire, std::optional<SteadyTime> check_due,
-                RawKind kind, std::optional<SteadyTime> window_end) {
+  void schedule(const std::string& key, const std::string& wire, std::optional<SteadyTime> check_due, RawKind kind,
+                std::optional<SteadyTime> window_end) {
     auto& w = work_[key];
     w.wire = wire;
     if (check_due) {
@@ -261,10 +260,10 @@ private:
     auto facts = co_await app_.runtime().run_blocking(std::move(look));
     if (finished()) co_return;
     switch (facts.state) {
-    case FileFacts::State::Skip: co_return;
-    case FileFacts::State::Failed: report_error(facts.error); co_return;
-    case FileFacts::State::Vanished: queue_delete(wire, kind != RawKind::Remove); co_return;
-    case FileFacts::State::Present: break;
+      case FileFacts::State::Skip: co_return;
+      case FileFacts::State::Failed: report_error(facts.error); co_return;
+      case FileFacts::State::Vanished: queue_delete(wire, kind != RawKind::Remove); co_return;
+      case FileFacts::State::Present: break;
     }
     reported_deleted_.erase(wire);
     if (cfg_.known->matches(cfg_.game_id, wire, facts.hash)) {
@@ -273,8 +272,8 @@ private:
       co_return;
     }
     cfg_.known->set(cfg_.game_id, wire, facts.hash);
-    LocalChangePayload payload{cfg_.game_id, wire, facts.size, facts.mtime, facts.hash, facts.is_binary,
-                               kind_text(kind)};
+    LocalChangePayload payload{cfg_.game_id,    wire,           facts.size, facts.mtime, facts.hash,
+                               facts.is_binary, kind_text(kind)};
     progress_->changes_reported++;
     app_.emit(kLocalChangeEvent, payload.to_json());
   }
@@ -342,10 +341,8 @@ private:
   }
 
   void report_delete(const std::string& wire, bool vanished_after_change) {
-    if (vanished_after_change)
-      log_->info("[watcher] LOCAL_DELETE {} (vanished after Modify)", wire);
-    else
-      log_->info("[watcher] LOCAL_DELETE {}", wire);
+    if (vanished_after_change) log_->info("[watcher] LOCAL_DELETE {} (vanished after Modify)", wire);
+    else log_->info("[watcher] LOCAL_DELETE {}", wire);
     cfg_.known->forget(cfg_.game_id, wire);
     reported_deleted_.insert(wire);
     progress_->deletes_reported++;

@@ -41,8 +41,7 @@ struct WatcherTaskConfig {
 
 // True for a folder (absolute, under `folder`) in which nothing can ever be reported:
 // protected or engine-owned. Such folders need no watch.
-bool is_unwatched_dir(const std::filesystem::path& folder, mirror::EngineKind engine,
-                      const std::filesystem::path& dir);
+bool is_unwatched_dir(const std::filesystem::path& folder, mirror::EngineKind engine, const std::filesystem::path& dir);
 
 // Starts the task on the application's runtime. It ends when the queue is stopped or
 // closed; re-checks under way are then abandoned without emitting.

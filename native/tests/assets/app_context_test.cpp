@@ -16,7 +16,8 @@ const AppContext& ctx() { return app_context(); }
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
   std::vector<std::string> out;
   size_t start = 0;
-  for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + sep.size()) out.push_back(s.substr(start, at - start));
+  for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + sep.size())
+    out.push_back(s.substr(start, at - start));
   out.push_back(s.substr(start));
   return out;
 }
@@ -37,9 +38,9 @@ TEST(AppContext, IdentityAndVersions) {
   EXPECT_EQ(ctx().package.native_name, "korvel");
   EXPECT_EQ(ctx().config.dev_url, "http://localhost:3000/");
   EXPECT_EQ(ctx().config.frontend_dist, "../dist");
-  EXPECT_EQ(ctx().config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                                  "icons/128x128@2x.png", "icons/icon.icns",
-                                                                  "icons/icon.ico"}));
+  EXPECT_EQ(ctx().config.bundle_icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
   EXPECT_EQ(ctx().default_window_icon.size(), 4096u);
 }
 
@@ -62,7 +63,7 @@ TEST(AppContext, MainWindowEntry) {
 
 TEST(AppContext, SecurityPolicyHasNineDirectivesWithTheAppSchemePlaced) {
   auto directives = split(ctx().config.csp, "; ");
-  const std::vector<std::string> names = {"default-src", "script-src", "style-src", "img-src", "connect-src",
+  const std::vector<std::string> names = {"default-src", "script-src", "style-src", "img-src",   "connect-src",
                                           "font-src",    "media-src",  "frame-src", "worker-src"};
   ASSERT_EQ(directives.size(), names.size()) << ctx().config.csp;
   const std::string app = ctx().config.app_scheme + ":";
@@ -121,9 +122,18 @@ TEST(AppContext, CapabilityGrants) {
   EXPECT_EQ(doubled, (std::set<std::string>{"plugin:event|emit", "plugin:event|emit_to", "plugin:event|listen",
                                             "plugin:event|unlisten", "plugin:updater|check",
                                             "plugin:updater|download_and_install", "plugin:window|is_fullscreen"}));
-  EXPECT_EQ(per_group, (std::map<std::string, int>{{"app", 8}, {"deep-link", 1}, {"event", 4}, {"image", 5},
-                                                   {"menu", 22}, {"path", 8}, {"process", 2}, {"resources", 1},
-                                                   {"shell", 1}, {"tray", 12}, {"updater", 4}, {"webview", 4},
+  EXPECT_EQ(per_group, (std::map<std::string, int>{{"app", 8},
+                                                   {"deep-link", 1},
+                                                   {"event", 4},
+                                                   {"image", 5},
+                                                   {"menu", 22},
+                                                   {"path", 8},
+                                                   {"process", 2},
+                                                   {"resources", 1},
+                                                   {"shell", 1},
+                                                   {"tray", 12},
+                                                   {"updater", 4},
+                                                   {"webview", 4},
                                                    {"window", 29}}));
   EXPECT_EQ(ctx().permission_manifests.size(), 19u);
 }
@@ -183,5 +193,6 @@ TEST(EmbeddedAssets, TableIsConsistentWithItsScripts) {
   auto r = serve_app_request("/studio/123?tab=files");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/html");
-  EXPECT_TRUE(r.csp.starts_with("default-src 'self' https: wss: data: blob: ipc: " + app_context().config.app_scheme + ":"));
+  EXPECT_TRUE(
+      r.csp.starts_with("default-src 'self' https: wss: data: blob: ipc: " + app_context().config.app_scheme + ":"));
 }

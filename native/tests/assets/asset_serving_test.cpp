@@ -21,7 +21,8 @@ const std::string kBridgeScript = "(function () { window.bridge = true; })();";
 const std::string kIndex = "<!doctype html><html><head><script>" + kScriptA +
                            "</script><style nonce=\"__KORVEL_STYLE_NONCE__\">#root{}</style>"
                            "<script type=\"module\" crossorigin src=\"/assets/index-abc.js\"></script>"
-                           "</head><body><div id=\"root\"></div><script>" + kScriptB + "</script></body></html>";
+                           "</head><body><div id=\"root\"></div><script>" +
+                           kScriptB + "</script></body></html>";
 const std::string kBridge = "<!doctype html><html><head><script>" + kBridgeScript + "</script></head></html>";
 const std::string kPolicy =
     "default-src 'self'; script-src 'self' 'unsafe-inline' korvel-app:; style-src 'self' 'unsafe-inline'; "
@@ -75,30 +76,28 @@ TEST_P(ServeTable, AnswersTheExpectedEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ServeTable,
-    testing::Values(ServeCase{"/studio/123?tab=files", "/index.html", "text/html"},
-                    ServeCase{"/", "/index.html", "text/html"}, ServeCase{"", "/index.html", "text/html"},
-                    ServeCase{"/index.html", "/index.html", "text/html"},
-                    ServeCase{"/settings/", "/index.html", "text/html"},
-                    ServeCase{"/ru/play", "/index.html", "text/html"},
-                    ServeCase{"/locales/en/common.json?v=abc", "/locales/en/common.json", "application/json"},
-                    ServeCase{"/assets/a%20b.js", "/assets/a b.js", "text/javascript"},
-                    ServeCase{"/assets/index-abc.js#x", "/assets/index-abc.js", "text/javascript"},
-                    ServeCase{"/assets/does-not-exist.js", "/index.html", "text/html"},
-                    ServeCase{"/auth-bridge.html", "/auth-bridge.html", "text/html"},
-                    ServeCase{"/fonts/inter-400-latin.woff2", "/fonts/inter-400-latin.woff2", "font/woff2"},
-                    ServeCase{"/logos/logo.svg", "/logos/logo.svg", "image/svg+xml"},
-                    ServeCase{"/docs", "/docs.html", "text/html"}, ServeCase{"/guide/", "/guide/index.html", "text/html"},
-                    ServeCase{"/%E4%B8%AD.txt", "/\xE4\xB8\xAD.txt", "text/plain"},
-                    ServeCase{"/%FF.txt", "/\xEF\xBF\xBD.txt", "text/plain"},
-                    ServeCase{"/%zz", "/index.html", "text/html"},
-                    ServeCase{"korvel-app://korvel.internal/robots.txt?x=1", "/robots.txt", "text/plain"},
-                    ServeCase{"korvel-app://korvel.internal", "/index.html", "text/html"}));
+    testing::Values(
+        ServeCase{"/studio/123?tab=files", "/index.html", "text/html"}, ServeCase{"/", "/index.html", "text/html"},
+        ServeCase{"", "/index.html", "text/html"}, ServeCase{"/index.html", "/index.html", "text/html"},
+        ServeCase{"/settings/", "/index.html", "text/html"}, ServeCase{"/ru/play", "/index.html", "text/html"},
+        ServeCase{"/locales/en/common.json?v=abc", "/locales/en/common.json", "application/json"},
+        ServeCase{"/assets/a%20b.js", "/assets/a b.js", "text/javascript"},
+        ServeCase{"/assets/index-abc.js#x", "/assets/index-abc.js", "text/javascript"},
+        ServeCase{"/assets/does-not-exist.js", "/index.html", "text/html"},
+        ServeCase{"/auth-bridge.html", "/auth-bridge.html", "text/html"},
+        ServeCase{"/fonts/inter-400-latin.woff2", "/fonts/inter-400-latin.woff2", "font/woff2"},
+        ServeCase{"/logos/logo.svg", "/logos/logo.svg", "image/svg+xml"}, ServeCase{"/docs", "/docs.html", "text/html"},
+        ServeCase{"/guide/", "/guide/index.html", "text/html"},
+        ServeCase{"/%E4%B8%AD.txt", "/\xE4\xB8\xAD.txt", "text/plain"},
+        ServeCase{"/%FF.txt", "/\xEF\xBF\xBD.txt", "text/plain"}, ServeCase{"/%zz", "/index.html", "text/html"},
+        ServeCase{"korvel-app://korvel.internal/robots.txt?x=1", "/robots.txt", "text/plain"},
+        ServeCase{"korvel-app://korvel.internal", "/index.html", "text/html"}));
 
 TEST(AssetKey, NormalisesTheRequestPath) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/", "/index.html"},          {"", "/index.html"},        {"/settings/", "/settings"},
-      {"/a%2Fb", "/a/b"},            {"/a%20b.js?q#f", "/a b.js"}, {"//x", "//x"},
-      {"/bad%", "/bad%"},            {"/%41%42", "/AB"},          {"/%C3%28", "/\xEF\xBF\xBD("},
+      {"/", "/index.html"}, {"", "/index.html"},          {"/settings/", "/settings"},
+      {"/a%2Fb", "/a/b"},   {"/a%20b.js?q#f", "/a b.js"}, {"//x", "//x"},
+      {"/bad%", "/bad%"},   {"/%41%42", "/AB"},           {"/%C3%28", "/\xEF\xBF\xBD("},
   };
   for (const auto& [request, key] : cases) EXPECT_EQ(asset_key_for(request), key) << request;
 }

@@ -11,8 +11,20 @@ using namespace korvel::main;
 
 namespace {
 std::string png() { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0'); }
-std::string mp4() { return std::string("\0\0\0\x18" "ftypisom", 12) + std::string(32, '\0'); }
-std::string avif() { return std::string("\0\0\0\x1c" "ftypavif", 12) + std::string(32, '\0'); }
+std::string mp4() {
+  return std::string(
+             "\0\0\0\x18"
+             "ftypisom",
+             12) +
+         std::string(32, '\0');
+}
+std::string avif() {
+  return std::string(
+             "\0\0\0\x1c"
+             "ftypavif",
+             12) +
+         std::string(32, '\0');
+}
 std::string wasm() { return std::string("\0asm\1\0\0\0", 8); }
 } // namespace
 

@@ -4,8 +4,8 @@
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -31,9 +31,7 @@ struct CommandFixture : ::testing::Test {
   }
   // Ends the current run (its answers all given) so the next p() starts afresh.
   void restart() {
-    if (proc) {
-      EXPECT_EQ(proc->finish(), 0);
-    }
+    if (proc) { EXPECT_EQ(proc->finish(), 0); }
     proc.reset();
   }
 

@@ -33,8 +33,11 @@ TEST_F(Links, GameFolderNamesTable) {
       {"", "invalid game folder name \"\": empty path segment"},
       {".", "invalid game folder name \".\": empty path segment"},
       {"..", "invalid game folder name \"..\": traversal rejected"},
-      {"con.txt", "invalid game folder name \"con.txt\": unsupported_name: 'con.txt' is a reserved device name on Windows"},
-      {"game.", "invalid game folder name \"game.\": unsupported_name: 'game.' ends with a dot or a space, which Windows strips"},
+      {"con.txt",
+       "invalid game folder name \"con.txt\": unsupported_name: 'con.txt' is a reserved device name on Windows"},
+      {"game.",
+       "invalid game folder name \"game.\": unsupported_name: 'game.' ends with a dot or a space, which Windows "
+       "strips"},
       {"Space Game \xC3\xA9", nullptr},
   };
   for (const auto& c : cases) {
@@ -55,7 +58,8 @@ TEST_F(Links, LinkCreatesTheFolderAndReadsBack) {
   const auto& link = r.at("link").as_object();
   std::vector<std::string> keys;
   for (const auto& kv : link) keys.emplace_back(kv.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"game_id", "engine_game_name", "local_path", "created_at", "last_synced_at"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"game_id", "engine_game_name", "local_path", "created_at", "last_synced_at"}));
   EXPECT_EQ(link.at("local_path"), bj::value(folder));
   EXPECT_TRUE(link.at("last_synced_at").is_null());
   p().wait_stderr("[link_game_to_folder] game=7 -> " + folder);

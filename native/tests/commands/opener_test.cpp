@@ -20,9 +20,18 @@ struct Opener : ::testing::Test {
 };
 
 std::vector<std::string> gdbus_args(const std::string& method, const std::string& uri) {
-  return {"call", "--session", "--timeout", "10", "--dest", "org.freedesktop.FileManager1",
-          "--object-path", "/org/freedesktop/FileManager1", "--method",
-          "org.freedesktop.FileManager1." + method, "['" + uri + "']", ""};
+  return {"call",
+          "--session",
+          "--timeout",
+          "10",
+          "--dest",
+          "org.freedesktop.FileManager1",
+          "--object-path",
+          "/org/freedesktop/FileManager1",
+          "--method",
+          "org.freedesktop.FileManager1." + method,
+          "['" + uri + "']",
+          ""};
 }
 
 TEST_F(Opener, FileManagerShowsFoldersAndSelectsFiles) {

@@ -21,11 +21,15 @@ TEST_F(OutboxAfterKill, AnsweredSavesSurviveAndAreReplayedOnce) {
   // Large rows go well past the log size at which SQLite would checkpoint by itself.
   std::map<std::string, std::string> saves;
   for (int i = 0; i < 5; ++i)
-    saves["f" + std::to_string(i) + ".txt"] = i % 2 ? std::string(8388608 - i, static_cast<char>('a' + i)) : "small " + std::to_string(i);
+    saves["f" + std::to_string(i) + ".txt"] =
+        i % 2 ? std::string(8388608 - i, static_cast<char>('a' + i)) : "small " + std::to_string(i);
   int n = 0;
   for (const auto& [path, content] : saves)
-    ok("push_local_edit", {{"gameId", "1"}, {"requestId", "save-" + std::to_string(n++)}, {"path", path},
-                           {"content", content}, {"encoding", "utf-8"}});
+    ok("push_local_edit", {{"gameId", "1"},
+                           {"requestId", "save-" + std::to_string(n++)},
+                           {"path", path},
+                           {"content", content},
+                           {"encoding", "utf-8"}});
   ::kill(p().pid(), SIGKILL);
   p().wait_exit();
   proc.reset();

@@ -1,6 +1,6 @@
 // The per-file lock table shared by every writer of mirror files.
-#include "core/runtime.hpp"
 #include "mirror/path_locks.hpp"
+#include "core/runtime.hpp"
 
 #include <gtest/gtest.h>
 

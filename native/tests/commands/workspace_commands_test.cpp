@@ -28,10 +28,10 @@ TEST_F(Workspace, AcceptanceRuleTable) {
       {default_root() + "/", true},
       {home() + "//Documents/Korvel Games", true},
       {default_root(), true},
-      {home() + "/documents/Korvel Games", false},           // letter case counts
-      {"Documents/Korvel Games", false},                      // relative
-      {home() + "/Documents/x/../Korvel Games", false},      // ".." even when it names the default
-      {outside, false},                                       // never picked
+      {home() + "/documents/Korvel Games", false},      // letter case counts
+      {"Documents/Korvel Games", false},                // relative
+      {home() + "/Documents/x/../Korvel Games", false}, // ".." even when it names the default
+      {outside, false},                                 // never picked
   };
   for (const auto& c : cases) {
     Answer a = p().call("set_workspace_root", {{"path", c.path}});

@@ -15,8 +15,8 @@ TEST(PathKey, SpellingsOfOnePathAreEqual) {
       {"/home/u/Docs", "/home/u/Docs/", true},
       {"/home/u/Docs", "/home//u///Docs", true},
       {"/home/u/Docs", "/home/./u/Docs/.", true},
-      {"/home/u/Docs", "/home/u/docs", false},  // letter case counts
-      {"/home/u/Docs", "home/u/Docs", false},   // relative is another path
+      {"/home/u/Docs", "/home/u/docs", false},      // letter case counts
+      {"/home/u/Docs", "home/u/Docs", false},       // relative is another path
       {"/home/u/a/../Docs", "/home/u/Docs", false}, // nothing resolved
       {"/", "//", true},
   };
@@ -42,8 +42,8 @@ TEST(WorkspaceRootAllowed, Table) {
       {"/mnt/picked", true, true},
       {"/mnt/picked/sub", true, false},
       {"/elsewhere", true, false},
-      {"home/u/Documents/Korvel Games", true, false},           // relative
-      {"/home/u/Documents/x/../Korvel Games", true, false},     // ".." anywhere
+      {"home/u/Documents/Korvel Games", true, false},       // relative
+      {"/home/u/Documents/x/../Korvel Games", true, false}, // ".." anywhere
       {"/mnt/picked/..", true, false},
       {"", true, false},
   };

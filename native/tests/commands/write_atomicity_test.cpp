@@ -16,15 +16,20 @@ TEST_F(WriteAtomicity, KillDuringWritesLeavesWholeFiles) {
   const std::string folder = link("1", "Game");
   const int targets = 8;
   const size_t size = 1 << 20;
-  auto content = [&](int version, int target) { return std::string(size, static_cast<char>('a' + (version + target) % 26)); };
-  for (int t = 0; t < targets; ++t) std::ofstream(folder + "/f" + std::to_string(t) + ".bin", std::ios::binary) << content(0, t);
+  auto content = [&](int version, int target) {
+    return std::string(size, static_cast<char>('a' + (version + target) % 26));
+  };
+  for (int t = 0; t < targets; ++t)
+    std::ofstream(folder + "/f" + std::to_string(t) + ".bin", std::ios::binary) << content(0, t);
 
   std::vector<bj::value> ids;
   for (int v = 1; v <= 30; ++v)
     for (int t = 0; t < targets; ++t) {
       std::string c = content(v, t);
-      ids.push_back(p().send("write_local_mirror_file", {{"gameId", "1"}, {"path", "f" + std::to_string(t) + ".bin"},
-                                                         {"content", c}, {"encoding", "utf-8"},
+      ids.push_back(p().send("write_local_mirror_file", {{"gameId", "1"},
+                                                         {"path", "f" + std::to_string(t) + ".bin"},
+                                                         {"content", c},
+                                                         {"encoding", "utf-8"},
                                                          {"contentHash", korvel::Sha256::of(c)}}));
     }
   // Let some writes finish so the kill lands in the middle of the loop.

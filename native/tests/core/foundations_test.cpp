@@ -27,9 +27,7 @@ TEST(Guarded, AHolderThatFailsPoisonsTheLock) {
   try {
     g.lock();
     FAIL() << "lock() succeeded on a poisoned lock";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside");
-  }
+  } catch (const Error& e) { EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside"); }
   // A refused lock() does not keep the mutex: other threads get the same refusal.
   std::thread([&] { EXPECT_THROW(g.lock(), Error); }).join();
 }
@@ -43,8 +41,7 @@ TEST(Guarded, ALockTakenWhileUnwindingDoesNotPoison) {
   try {
     Cleanup c{g};
     throw std::runtime_error("elsewhere");
-  } catch (...) {
-  }
+  } catch (...) {}
   EXPECT_FALSE(g.poisoned());
   EXPECT_EQ(*g.lock(), 1);
 }
@@ -62,12 +59,12 @@ TEST(DebugQuote, Cases) {
       {"\t\r\n", R"("\t\r\n")"},
       {"\x1b[0m", R"("\u{1b}[0m")"},
       {"\x7f", R"("\u{7f}")"},
-      {"\xC2\x85", R"("\u{85}")"},              // C1 control
-      {"\xE2\x80\xA8", R"("\u{2028}")"},        // line separator
-      {"\xEF\xBB\xBF", R"("\u{feff}")"},        // byte-order mark
-      {"'single'", R"("'single'")"},            // single quotes stay
+      {"\xC2\x85", R"("\u{85}")"},       // C1 control
+      {"\xE2\x80\xA8", R"("\u{2028}")"}, // line separator
+      {"\xEF\xBB\xBF", R"("\u{feff}")"}, // byte-order mark
+      {"'single'", R"("'single'")"},     // single quotes stay
       {"caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x8E\xAE", "\"caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x8E\xAE\""},
-      {"a\xff", "\"a\xEF\xBF\xBD\""},           // invalid UTF-8 shown as U+FFFD
+      {"a\xff", "\"a\xEF\xBF\xBD\""}, // invalid UTF-8 shown as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(debug_quote(c.in), c.out) << c.in;
 }
@@ -84,8 +81,8 @@ TEST(Base64, RoundTripsEveryLengthAndByte) {
 }
 
 TEST(Base64, RejectsEveryNonCanonicalForm) {
-  for (const char* bad : {"Zh==", "Zm9=", "Zm+=", "Zg==Zg==", "Zg=", "Zg===", "Zm9v====", "Zm9v=", "Zm_v",
-                          "Zm9v\r\n", " Zm9v", "Zm9\xC3\xA9"})
+  for (const char* bad : {"Zh==", "Zm9=", "Zm+=", "Zg==Zg==", "Zg=", "Zg===", "Zm9v====", "Zm9v=", "Zm_v", "Zm9v\r\n",
+                          " Zm9v", "Zm9\xC3\xA9"})
     EXPECT_FALSE(base64::decode(bad).has_value()) << bad;
   EXPECT_EQ(base64::decode("+/+/"), std::string("\xfb\xff\xbf", 3));
 }

@@ -8,10 +8,13 @@
 using namespace korvel;
 
 TEST(JsonText, DoublesUseShortestFormWithDecimalPoint) {
-  struct Case { double in; const char* out; };
+  struct Case {
+    double in;
+    const char* out;
+  };
   const Case cases[] = {
-      {12.0, "12.0"}, {0.0, "0.0"}, {-3.5, "-3.5"}, {1.7e9, "1700000000.0"},
-      {1700000000.123, "1700000000.123"}, {0.1, "0.1"}, {1e16, "1e16"}, {1.5e-7, "1.5e-7"},
+      {12.0, "12.0"}, {0.0, "0.0"},   {-3.5, "-3.5"},     {1.7e9, "1700000000.0"}, {1700000000.123, "1700000000.123"},
+      {0.1, "0.1"},   {1e16, "1e16"}, {1.5e-7, "1.5e-7"},
   };
   for (const auto& c : cases) {
     std::string s;
@@ -36,10 +39,17 @@ TEST(JsonText, EscapesAndChecksEveryByteWhereverItFalls) {
     bool valid;
   };
   const Case cases[] = {
-      {"\"", "\\\"", true},       {"\\", "\\\\", true},        {"\n", "\\n", true},
-      {"\x1f", "\\u001f", true},   {std::string(1, '\0'), "\\u0000", true}, {"\x7f", "\x7f", true},
-      {" ", " ", true},            {"\xC3\xA9", "\xC3\xA9", true}, {"\xE2\x82\xAC", "\xE2\x82\xAC", true},
-      {"\xFF", "\xEF\xBF\xBD", false}, {"\xC3", "\xEF\xBF\xBD", false},
+      {"\"", "\\\"", true},
+      {"\\", "\\\\", true},
+      {"\n", "\\n", true},
+      {"\x1f", "\\u001f", true},
+      {std::string(1, '\0'), "\\u0000", true},
+      {"\x7f", "\x7f", true},
+      {" ", " ", true},
+      {"\xC3\xA9", "\xC3\xA9", true},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC", true},
+      {"\xFF", "\xEF\xBF\xBD", false},
+      {"\xC3", "\xEF\xBF\xBD", false},
   };
   for (const auto& c : cases) {
     for (size_t at = 0; at <= 19; ++at) {

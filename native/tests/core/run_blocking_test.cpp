@@ -23,9 +23,7 @@ T run_task(korvel::Runtime& rt, asio::awaitable<T> (*body)(korvel::Runtime&)) {
     try {
       T v = co_await body(rt);
       result.set_value(std::move(v));
-    } catch (...) {
-      result.set_exception(std::current_exception());
-    }
+    } catch (...) { result.set_exception(std::current_exception()); }
   };
   rt.spawn(task(rt, result, body), "test");
   return result.get_future().get();
@@ -33,13 +31,17 @@ T run_task(korvel::Runtime& rt, asio::awaitable<T> (*body)(korvel::Runtime&)) {
 
 TEST(RunBlocking, JobWithOwningCapturesAnswersItsResult) {
   korvel::Runtime rt(2);
-  auto got = run_task<std::optional<std::string>>(rt, [](korvel::Runtime& rt) -> asio::awaitable<std::optional<std::string>> {
-    std::optional<std::string> held = std::string(100, 'x'); // heap-allocated, owned by the job
-    auto counter = std::make_shared<int>(0);
-    auto job = [held, counter] { ++*counter; return held; };
-    std::optional<std::string> r = co_await rt.run_blocking(std::move(job));
-    co_return r;
-  });
+  auto got =
+      run_task<std::optional<std::string>>(rt, [](korvel::Runtime& rt) -> asio::awaitable<std::optional<std::string>> {
+        std::optional<std::string> held = std::string(100, 'x'); // heap-allocated, owned by the job
+        auto counter = std::make_shared<int>(0);
+        auto job = [held, counter] {
+          ++*counter;
+          return held;
+        };
+        std::optional<std::string> r = co_await rt.run_blocking(std::move(job));
+        co_return r;
+      });
   EXPECT_EQ(got, std::string(100, 'x'));
 }
 
@@ -56,9 +58,7 @@ TEST(RunBlocking, VoidJobAndException) {
     std::string what;
     try {
       co_await rt.run_blocking(std::move(fail));
-    } catch (const std::runtime_error& e) {
-      what = e.what();
-    }
+    } catch (const std::runtime_error& e) { what = e.what(); }
     if (what != "boom yy") co_return -1;
     co_return n + *flag;
   });

@@ -5,11 +5,11 @@
 #include "crash/report_text.hpp"
 #include "crash/settings.hpp"
 #include "support/headless_process.hpp"
-#include "support/time_scale.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_scale.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,12 +17,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <signal.h>
 #include <sstream>
 #include <thread>
 
@@ -73,7 +73,8 @@ public:
 
   Request wait_request() {
     std::unique_lock l(mutex_);
-    if (!cv_.wait_for(l, korvel::test::scaled(20s), [&] { return !requests_.empty(); })) throw std::runtime_error("no request arrived");
+    if (!cv_.wait_for(l, korvel::test::scaled(20s), [&] { return !requests_.empty(); }))
+      throw std::runtime_error("no request arrived");
     return requests_.front();
   }
   size_t count() {
@@ -212,17 +213,17 @@ TEST_P(CrashReports, CrashLeavesAReportThatALaterStartSendsWithoutTokens) {
   EXPECT_EQ(server.count(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CrashReports,
-    ::testing::Values(CrashCase{"segv", kSegvExit, "SIGSEGV", "signal"},
-                      CrashCase{"uncaught", 128 + SIGABRT, "std::runtime_error", "terminate"},
-                      CrashCase{"thread-uncaught", 128 + SIGABRT, "std::logic_error", "terminate"},
-                      CrashCase{"fatal", 101, "panic", "panic"}),
-    [](const auto& info) {
-      std::string n = info.param.mode;
-      for (auto& ch : n) if (ch == '-') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashReports,
+                         ::testing::Values(CrashCase{"segv", kSegvExit, "SIGSEGV", "signal"},
+                                           CrashCase{"uncaught", 128 + SIGABRT, "std::runtime_error", "terminate"},
+                                           CrashCase{"thread-uncaught", 128 + SIGABRT, "std::logic_error", "terminate"},
+                                           CrashCase{"fatal", 101, "panic", "panic"}),
+                         [](const auto& info) {
+                           std::string n = info.param.mode;
+                           for (auto& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 struct SendOutcome {
   int status;
@@ -249,9 +250,8 @@ TEST_P(SendOutcomes, OnlyAcceptedOrRefusedReportsAreDeleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, SendOutcomes,
-                         ::testing::Values(SendOutcome{200, false}, SendOutcome{202, false},
-                                           SendOutcome{400, false}, SendOutcome{429, true},
-                                           SendOutcome{503, true}));
+                         ::testing::Values(SendOutcome{200, false}, SendOutcome{202, false}, SendOutcome{400, false},
+                                           SendOutcome{429, true}, SendOutcome{503, true}));
 
 TEST(CrashSettings, OnlyALoopbackEndpointMayReplaceTheBuiltInOne) {
   TempDir tmp;

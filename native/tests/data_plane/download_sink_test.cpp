@@ -1,11 +1,11 @@
 // The download sink hashes and writes on threads of its own: whatever the chunking and
 // however the body falls on its blocks, the file and the digest must be exactly the
 // body's, and nothing may be left behind when the download is given up.
+#include "sync/download_sink.hpp"
 #include "core/error.hpp"
 #include "core/sha256.hpp"
 #include "mirror/atomic_write.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/download_sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ TEST_F(DownloadSinkTest, GivingUpMidwayLeavesNoTemporaryFile) {
 // A write that fails (here: the process's file size limit) fails the download with
 // "tmp write failed: " and the system's text, from the next block on or at the end.
 TEST_F(DownloadSinkTest, AFailedWriteIsReportedAndLeavesNothing) {
-  struct sigaction ignore{}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
   rlimit saved{};
@@ -93,9 +94,7 @@ TEST_F(DownloadSinkTest, AFailedWriteIsReportedAndLeavesNothing) {
       for (size_t at = 0; at < body.size(); at += 65536) s->append(std::string_view(body).substr(at, 65536));
       s->finish();
       error = "finished";
-    } catch (const Error& e) {
-      error = e.what();
-    }
+    } catch (const Error& e) { error = e.what(); }
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(error.rfind("tmp write failed: File too large", 0), 0u) << c.size << ": " << error;
     EXPECT_FALSE(temp_files_left(root)) << c.size;

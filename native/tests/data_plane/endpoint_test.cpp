@@ -1,6 +1,6 @@
+#include "sync/endpoint.hpp"
 #include "core/error.hpp"
 #include "core/percent_encode.hpp"
-#include "sync/endpoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +72,7 @@ TEST(PutResp, RequiresExactlyOneNewHash) {
   auto error_of = [](const char* body) {
     try {
       parse_put_resp(body);
-    } catch (const korvel::Error& e) {
-      return std::string(e.what());
-    }
+    } catch (const korvel::Error& e) { return std::string(e.what()); }
     return std::string("accepted");
   };
   EXPECT_EQ(error_of(R"({"hash":"abc"})"), "missing field `new_hash`");

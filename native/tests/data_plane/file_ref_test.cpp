@@ -118,8 +118,12 @@ TEST_F(DataPlaneSession, RefusedReferencesFetchNothing) {
   };
   std::vector<std::string> frames;
   for (const auto& c : cases)
-    frames.push_back(json::to_text(bj::object{{"type", "file_ref"}, {"request_id", "r"}, {"path", c.path},
-                                              {"size", 3}, {"content_hash", std::string(64, 'a')}, {"url", c.url}}));
+    frames.push_back(json::to_text(bj::object{{"type", "file_ref"},
+                                              {"request_id", "r"},
+                                              {"path", c.path},
+                                              {"size", 3},
+                                              {"content_hash", std::string(64, 'a')},
+                                              {"url", c.url}}));
   server.set_script([frames](FakeConnection& conn) -> asio::awaitable<void> {
     co_await conn.read_text();
     for (const auto& f : frames) co_await conn.send_text(f);
@@ -173,7 +177,8 @@ TEST_F(RawUploadCommand, UploadsRecordsAndAnswersTheNewHash) {
   EXPECT_TRUE(known->matches("1", "assets/huge.bin", hash));
   const auto target = plane.requests().back().target;
   EXPECT_EQ(target, "/sync/Test%20Game/raw?path=assets%2Fhuge.bin&token=secret-tok");
-  EXPECT_EQ(logs.matching("[sync] raw upload ok path=assets/huge.bin hash=" + hash.substr(0, 12) + " game=1").size(), 1u);
+  EXPECT_EQ(logs.matching("[sync] raw upload ok path=assets/huge.bin hash=" + hash.substr(0, 12) + " game=1").size(),
+            1u);
 }
 
 TEST_F(RawUploadCommand, RefusalsComeInTheirOrder) {
@@ -181,7 +186,8 @@ TEST_F(RawUploadCommand, RefusalsComeInTheirOrder) {
   // Rule refusals come before the session lookup.
   EXPECT_EQ(call({{"gameId", "1"}, {"path", "addons/plugin.gd"}}),
             "error write_blocked: addons/plugin.gd is engine-owned (sync-readonly)");
-  EXPECT_EQ(call({{"gameId", "1"}, {"path", "export_presets.cfg"}}), "error write_blocked: export_presets.cfg is a protected path");
+  EXPECT_EQ(call({{"gameId", "1"}, {"path", "export_presets.cfg"}}),
+            "error write_blocked: export_presets.cfg is a protected path");
   EXPECT_EQ(call({{"gameId", "1"}, {"path", "assets/huge.bin"}}), "error No active sync session for 1");
   start_session();
   EXPECT_EQ(call({{"gameId", "1"}, {"path", "assets"}}), "error assets does not exist locally");

@@ -1,8 +1,8 @@
+#include "sync/raw_upload.hpp"
 #include "core/error.hpp"
 #include "core/sha256.hpp"
 #include "support/fake_data_plane.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/raw_upload.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,7 @@ protected:
   std::string run(const std::string& path = "art/a b.png") {
     try {
       return "ok " + sync::put_raw_file(address(path), root_, path, "7");
-    } catch (const Error& e) {
-      return e.what();
-    }
+    } catch (const Error& e) { return e.what(); }
   }
 
   test::TempDir tmp_;
@@ -72,15 +70,21 @@ TEST_F(RawUpload, ServerRefusalsBecomeMessages) {
     std::string expected;
   };
   const Case cases[] = {
-      {"conflict", {Fault::Status, 409, long_body, "text/plain"}, "conflict: HTTP 409 Conflict: " + long_body.substr(0, 300)},
-      {"characters not bytes", {Fault::Status, 409, multibyte, "text/plain"},
+      {"conflict",
+       {Fault::Status, 409, long_body, "text/plain"},
+       "conflict: HTTP 409 Conflict: " + long_body.substr(0, 300)},
+      {"characters not bytes",
+       {Fault::Status, 409, multibyte, "text/plain"},
        "conflict: HTTP 409 Conflict: " + multibyte.substr(0, 600)},
-      {"write blocked", {Fault::Status, 403, R"({"detail": {"code": "write_blocked"}})"},
+      {"write blocked",
+       {Fault::Status, 403, R"({"detail": {"code": "write_blocked"}})"},
        R"(write_blocked: HTTP 403 Forbidden: {"detail": {"code": "write_blocked"}})"},
       {"forbidden html", {Fault::Status, 403, "<b>no</b>", "text/html"}, "HTTP 403 Forbidden: <b>no</b>"},
       {"empty 500", {Fault::Status, 500, "", "text/plain"}, "HTTP 500 Internal Server Error: "},
       {"no new_hash", {Fault::Status, 200, R"({"hash":"x"})"}, "bad upload response: missing field `new_hash`"},
-      {"latin-1 body", {Fault::Status, 404, "caf\xE9", "text/plain; charset=ISO-8859-1"}, "HTTP 404 Not Found: caf\xC3\xA9"},
+      {"latin-1 body",
+       {Fault::Status, 404, "caf\xE9", "text/plain; charset=ISO-8859-1"},
+       "HTTP 404 Not Found: caf\xC3\xA9"},
   };
   for (const auto& c : cases) {
     server_.inject("/sync/", c.fault);

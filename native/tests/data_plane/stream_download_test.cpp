@@ -1,9 +1,9 @@
+#include "sync/stream_download.hpp"
 #include "core/error.hpp"
 #include "core/sha256.hpp"
 #include "support/fake_data_plane.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/http_transfer.hpp"
-#include "sync/stream_download.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,7 @@ protected:
     try {
       auto n = sync::stream_download(addr, root_, target(), expected, body_.size());
       return "ok " + std::to_string(n);
-    } catch (const Error& e) {
-      return e.what();
-    }
+    } catch (const Error& e) { return e.what(); }
   }
   bool temp_files_left() const {
     for (auto& e : fs::recursive_directory_iterator(root_))
@@ -103,10 +101,9 @@ TEST_F(StreamDownload, LargeBodiesMeetTheSameFaultsTheSameWay) {
   server_.serve_bytes("/blob/large", large);
   auto run_large = [&] {
     try {
-      return "ok " + std::to_string(sync::stream_download(address("/blob/large"), root_, target(), large_hash, large.size()));
-    } catch (const Error& e) {
-      return std::string(e.what());
-    }
+      return "ok " +
+             std::to_string(sync::stream_download(address("/blob/large"), root_, target(), large_hash, large.size()));
+    } catch (const Error& e) { return std::string(e.what()); }
   };
   const std::pair<Fault, const char*> faults[] = {
       {Fault::TruncateWithLength, "stream error: "},
@@ -131,7 +128,8 @@ TEST_F(StreamDownload, SlowButSteadyBodiesSucceed) {
   std::string small(3000, 'x');
   server_.serve_bytes("/blob/small", small);
   server_.inject("/blob/small", {Fault::Trickle});
-  EXPECT_EQ(sync::stream_download(address("/blob/small"), root_, target(), Sha256::of(small), small.size()), small.size());
+  EXPECT_EQ(sync::stream_download(address("/blob/small"), root_, target(), Sha256::of(small), small.size()),
+            small.size());
 }
 
 TEST_F(StreamDownload, HashComparisonIsExactText) {
@@ -154,9 +152,7 @@ TEST_F(StreamDownload, NeverWritesThroughALinkedFolder) {
   try {
     sync::stream_download(address(), root_, fs::path(root_) / "linked" / "x.png", hash_, body_.size());
     result = "ok";
-  } catch (const Error& e) {
-    result = e.what();
-  }
+  } catch (const Error& e) { result = e.what(); }
   EXPECT_NE(result, "ok");
   EXPECT_TRUE(fs::is_empty(outside));
 }

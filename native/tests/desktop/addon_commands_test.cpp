@@ -57,12 +57,17 @@ TEST_F(Addons, EveryPageCallIsCheckedAgainstTheMainWindowsGrants) {
       {"plugin:app|version", "main", true, true, "\"1.1.338\""},
       {"plugin:app|name", "main", true, true, "\"Korvel\""},
       {"plugin:app|identifier", "main", true, true, "\"ai.korvel.studio\""},
-      {"plugin:app|version", "other", true, false, "plugin:app|version not allowed on window \"other\": the window's capabilities do not grant it"},
-      {"plugin:app|version", "main", false, false, "plugin:app|version not allowed on window \"main\": the window's capabilities do not grant it"},
+      {"plugin:app|version", "other", true, false,
+       "plugin:app|version not allowed on window \"other\": the window's capabilities do not grant it"},
+      {"plugin:app|version", "main", false, false,
+       "plugin:app|version not allowed on window \"main\": the window's capabilities do not grant it"},
       // Granted to nobody: refused before anything runs, whether or not it exists.
-      {"plugin:dialog|open", "main", true, false, "plugin:dialog|open not allowed on window \"main\": the window's capabilities do not grant it"},
-      {"plugin:fs|read_file", "main", true, false, "plugin:fs|read_file not allowed on window \"main\": the window's capabilities do not grant it"},
-      {"plugin:deep-link|register", "main", true, false, "plugin:deep-link|register not allowed on window \"main\": the window's capabilities do not grant it"},
+      {"plugin:dialog|open", "main", true, false,
+       "plugin:dialog|open not allowed on window \"main\": the window's capabilities do not grant it"},
+      {"plugin:fs|read_file", "main", true, false,
+       "plugin:fs|read_file not allowed on window \"main\": the window's capabilities do not grant it"},
+      {"plugin:deep-link|register", "main", true, false,
+       "plugin:deep-link|register not allowed on window \"main\": the window's capabilities do not grant it"},
       // Granted but with nothing behind it here: not found.
       {"plugin:tray|new", "main", true, false, "<not found>"},
   };
@@ -90,8 +95,8 @@ TEST_F(Addons, ShellOpenTakesOnlyOutsideLinksAndProcessCommandsReachTheLoop) {
 
 TEST_F(Addons, LaunchLinksAreCurrentAndLiveOnesWaitForThePage) {
   EXPECT_EQ(run("plugin:deep-link|get_current").text, "null");
-  links->set_current(addons::DeepLinks::links_in({"--flag", "KORVEL://Studio/1", "korvelx://no", "https://a/", "korvel://b"},
-                                                 {"korvel"}));
+  links->set_current(addons::DeepLinks::links_in(
+      {"--flag", "KORVEL://Studio/1", "korvelx://no", "https://a/", "korvel://b"}, {"korvel"}));
   EXPECT_EQ(run("plugin:deep-link|get_current").text, R"(["KORVEL://Studio/1","korvel://b"])");
 
   links->deliver(f.app, {"korvel://one"});
@@ -124,16 +129,22 @@ TEST(SchemeHandler, DesktopEntryQuotesThePathAndMimeappsKeepsOtherLines) {
   EXPECT_NE(entry.find("Exec=\"/opt/my \\\\\"apps\\\\\"/\\\\$x/50%%/korvel\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/korvel;\n"), std::string::npos);
 
-  struct Case { const char* before; const char* after; };
+  struct Case {
+    const char* before;
+    const char* after;
+  };
   const Case cases[] = {
       {"", "[Default Applications]\nx-scheme-handler/korvel=ai.korvel.studio.desktop;\n"},
       {"[Added Associations]\ntext/plain=gedit.desktop;\n",
-       "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\nx-scheme-handler/korvel=ai.korvel.studio.desktop;\n"},
+       "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default "
+       "Applications]\nx-scheme-handler/korvel=ai.korvel.studio.desktop;\n"},
       {"[Default Applications]\nx-scheme-handler/korvel = old.desktop;\ntext/html=firefox.desktop;\n[Other]\na=b\n",
-       "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/korvel=ai.korvel.studio.desktop;\n[Other]\na=b\n"},
+       "[Default "
+       "Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/korvel=ai.korvel.studio.desktop;\n[Other]\na=b\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(addons::linux_mimeapps_with_handler(c.before, {"korvel"}, "ai.korvel.studio.desktop"), c.after) << c.before;
+    EXPECT_EQ(addons::linux_mimeapps_with_handler(c.before, {"korvel"}, "ai.korvel.studio.desktop"), c.after)
+        << c.before;
 
   test::TempDir tmp("korvel-scheme");
   const std::string data = (tmp.path() / "share").string(), config = (tmp.path() / "config").string();

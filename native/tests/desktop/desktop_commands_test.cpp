@@ -27,7 +27,11 @@ struct Commands : ::testing::Test {
 } // namespace
 
 TEST_F(Commands, OpenExternalChecksTheUrl) {
-  struct Case { const char* url; bool ok; const char* text_or_opened; };
+  struct Case {
+    const char* url;
+    bool ok;
+    const char* text_or_opened;
+  };
   const Case cases[] = {
       {"javascript:alert(1)", false, "scheme 'javascript' is not allowed"},
       {"hello", false, "invalid url: relative URL without a base"},

@@ -1,5 +1,5 @@
-#include "core/percent_encode.hpp"
 #include "desktop/menu.hpp"
+#include "core/percent_encode.hpp"
 #include "recording_ports.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,10 @@ using namespace korvel;
 using namespace korvel::desktop;
 
 TEST(Menu, PercentEncodeKeepsOnlyUnreservedBytes) {
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const Case cases[] = {
       {"a-b_c.d~e", "a-b_c.d~e"}, {"a/b", "a%2Fb"}, {"\xC3\xA9", "%C3%A9"}, {"a b\n", "a%20b%0A"}, {"", ""},
   };
@@ -19,8 +22,10 @@ TEST(Menu, BugReportMailCarriesTheVersion) {
   const std::string link = bug_report_mailto("1.1.338");
   EXPECT_EQ(link.rfind("mailto:", 0), 0u);
   EXPECT_NE(link.find("?subject=Bug%20report%20%28Korvel%20desktop%201.1.338%29&body="), std::string::npos);
-  EXPECT_NE(link.find("What%20happened%3F%0A%0A%0AWhat%20did%20you%20expect%3F%0A%0A%0A---%0AApp%3A%201.1.338%0AOS%3A%20linux%20"),
-            std::string::npos);
+  EXPECT_NE(
+      link.find(
+          "What%20happened%3F%0A%0A%0AWhat%20did%20you%20expect%3F%0A%0A%0A---%0AApp%3A%201.1.338%0AOS%3A%20linux%20"),
+      std::string::npos);
   EXPECT_EQ(link.substr(link.size() - 3), "%0A");
 }
 

@@ -9,13 +9,16 @@ using namespace korvel;
 using namespace korvel::desktop;
 
 TEST(Notifications, SkippedWhileTheUserLooksAtTheMainWindow) {
-  struct Case { bool focused, minimized, fail_queries, present; bool shown; };
+  struct Case {
+    bool focused, minimized, fail_queries, present;
+    bool shown;
+  };
   const Case cases[] = {
-      {true, false, false, true, false},  // looking at it
-      {true, true, false, true, true},    // focused but minimised
-      {false, false, false, true, true},  // in the background
-      {true, false, true, true, true},    // a failed query counts as not focused
-      {true, false, false, false, true},  // no main window
+      {true, false, false, true, false}, // looking at it
+      {true, true, false, true, true},   // focused but minimised
+      {false, false, false, true, true}, // in the background
+      {true, false, true, true, true},   // a failed query counts as not focused
+      {true, false, false, false, true}, // no main window
   };
   for (const auto& c : cases) {
     test::ShellFixture f;
@@ -32,10 +35,19 @@ TEST(Notifications, SkippedWhileTheUserLooksAtTheMainWindow) {
 }
 
 TEST(Notifications, OnlyValidRoutesAreKept) {
-  struct Case { std::string path; bool kept; };
+  struct Case {
+    std::string path;
+    bool kept;
+  };
   const Case cases[] = {
-      {"/studio/42", true}, {"/", true}, {"/a?b=c#d", true}, {std::string(2047, '/').replace(1, 1, "a"), true},
-      {"", false}, {"studio/42", false}, {"//evil.example", false}, {"/a\\b", false},
+      {"/studio/42", true},
+      {"/", true},
+      {"/a?b=c#d", true},
+      {std::string(2047, '/').replace(1, 1, "a"), true},
+      {"", false},
+      {"studio/42", false},
+      {"//evil.example", false},
+      {"/a\\b", false},
       {"/" + std::string(2047, 'a'), false},
   };
   for (const auto& c : cases) {
@@ -74,9 +86,7 @@ TEST(Notifications, AFailedShowRejectsAndKeepsTheRoute) {
   try {
     desktop_notify(f.app, "t", "b", "/studio/3");
     FAIL() << "expected an error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "no notification server");
-  }
+  } catch (const Error& e) { EXPECT_STREQ(e.what(), "no notification server"); }
   EXPECT_EQ(f.state->notification_routes.lock()->count(1), 1u);
 }
 

@@ -1,5 +1,5 @@
-#include "desktop/app_url.hpp"
 #include "desktop/policies.hpp"
+#include "desktop/app_url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,10 @@
 using namespace korvel::desktop;
 
 TEST(NavigationPolicy, DecidesByScheme) {
-  struct Case { const char* url; NavigationDecision want; };
+  struct Case {
+    const char* url;
+    NavigationDecision want;
+  };
   const Case cases[] = {
       {"https://example.com/page", NavigationDecision::Allow},
       {"http://127.0.0.1:8080/", NavigationDecision::Allow},
@@ -30,7 +33,10 @@ TEST(NavigationPolicy, DecidesByScheme) {
 }
 
 TEST(NewWindowPolicy, RoutesOnlyGamePagesOfTheApp) {
-  struct Case { const char* url; NewWindowDecision want; };
+  struct Case {
+    const char* url;
+    NewWindowDecision want;
+  };
   const Case cases[] = {
       {"korvel-app://korvel.internal/ru/studio/42?tab=code#files", NewWindowDecision::RouteInApp},
       {"korvel-app://korvel.internal/pt-BR/play/7", NewWindowDecision::RouteInApp},
@@ -77,8 +83,8 @@ TEST(MediaRequestPolicy, MicrophoneOnlyForTheAppsOwnPage) {
       {"korvel-app://korvel.internal/studio/7", mic, true},
       {"korvel-app://korvel.internal/index.html", mic, true},
       {"https://korvel.internal/studio/7", mic, true},
-      {"https://games.example/play/7", mic, false},         // another page in the view
-      {"https://korvel.internal.evil.com/", mic, false},    // a look-alike host
+      {"https://games.example/play/7", mic, false},      // another page in the view
+      {"https://korvel.internal.evil.com/", mic, false}, // a look-alike host
       {"about:blank", mic, false},
       {"", mic, false},
       {"korvel-app://korvel.internal/studio/7", {true, true, false}, false},  // camera too
@@ -106,7 +112,11 @@ TEST(ExternalScheme, OnlyWebMailAndPhone) {
 
 TEST(Downloads, AllowedOnlyInsideTheDownloadsFolder) {
   const std::optional<std::string> dl = "/home/u/Downloads";
-  struct Case { const char* dest; std::optional<std::string> folder; bool want; };
+  struct Case {
+    const char* dest;
+    std::optional<std::string> folder;
+    bool want;
+  };
   const Case cases[] = {
       {"/home/u/Downloads", dl, true},
       {"/home/u/Downloads/file.zip", dl, true},
@@ -122,11 +132,20 @@ TEST(Downloads, AllowedOnlyInsideTheDownloadsFolder) {
 }
 
 TEST(Downloads, NamesAreSanitisedAndNeverOverwrite) {
-  struct Case { const char* suggested; const char* want; };
+  struct Case {
+    const char* suggested;
+    const char* want;
+  };
   const Case cases[] = {
-      {"report.pdf", "report.pdf"},       {"../../.bashrc", ".bashrc"},   {"a\\b\\c.txt", "c.txt"},
-      {"..", "download"},                 {"", "download"},               {"dir/", "download"},
-      {"bad\nname\x01.txt", "badname.txt"}, {"  spaced.txt  ", "spaced.txt"}, {"trailing.", "trailing"},
+      {"report.pdf", "report.pdf"},
+      {"../../.bashrc", ".bashrc"},
+      {"a\\b\\c.txt", "c.txt"},
+      {"..", "download"},
+      {"", "download"},
+      {"dir/", "download"},
+      {"bad\nname\x01.txt", "badname.txt"},
+      {"  spaced.txt  ", "spaced.txt"},
+      {"trailing.", "trailing"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_download_name(c.suggested), c.want) << c.suggested;
 

@@ -20,12 +20,24 @@ struct RecordingWindow : Window {
   bool fail_zoom = false, fail_reload = false, fail_queries = false;
 
   void show() override { calls.push_back("show"); }
-  void unminimize() override { calls.push_back("unminimize"); minimized = false; }
+  void unminimize() override {
+    calls.push_back("unminimize");
+    minimized = false;
+  }
   void set_focus() override { calls.push_back("focus"); }
   bool is_fullscreen() override { return fullscreen; }
-  bool is_focused() override { if (fail_queries) throw Error("query failed"); return focused; }
-  bool is_minimized() override { if (fail_queries) throw Error("query failed"); return minimized; }
-  void set_fullscreen(bool on) override { calls.push_back(on ? "fullscreen:on" : "fullscreen:off"); fullscreen = on; }
+  bool is_focused() override {
+    if (fail_queries) throw Error("query failed");
+    return focused;
+  }
+  bool is_minimized() override {
+    if (fail_queries) throw Error("query failed");
+    return minimized;
+  }
+  void set_fullscreen(bool on) override {
+    calls.push_back(on ? "fullscreen:on" : "fullscreen:off");
+    fullscreen = on;
+  }
   void set_zoom(double f) override {
     if (fail_zoom) throw Error("zoom refused");
     zoom = f;
@@ -39,13 +51,14 @@ struct RecordingWindow : Window {
 struct OneWindow : WindowPort {
   std::shared_ptr<RecordingWindow> main = std::make_shared<RecordingWindow>();
   bool present = true;
-  std::shared_ptr<Window> find(std::string_view label) override {
-    return present && label == "main" ? main : nullptr;
-  }
+  std::shared_ptr<Window> find(std::string_view label) override { return present && label == "main" ? main : nullptr; }
 };
 
 struct RecordingNotifier : Notifier {
-  struct Shown { int id; std::string title, body; };
+  struct Shown {
+    int id;
+    std::string title, body;
+  };
   std::vector<Shown> shown;
   std::function<void(int)> tap;
   std::string fail_with; // non-empty: show fails with this text

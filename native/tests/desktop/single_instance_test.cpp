@@ -30,7 +30,7 @@ TEST(SingleInstance, ASecondLaunchHandsItsArgumentsToTheFirst) {
     cv.notify_all();
   });
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -56,7 +56,7 @@ TEST(SingleInstance, StaleSocketAndLooseFolderAreRepaired) {
     SingleInstance first(dir);
     ASSERT_EQ(first.claim({{}, "/"}), SingleInstance::Claim::Primary);
     EXPECT_TRUE(first.error().empty()) << first.error();
-    struct stat st{};
+    struct stat st {};
     stat(dir.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(S_ISSOCK((lstat((dir + "/instance.sock").c_str(), &st), st.st_mode)));

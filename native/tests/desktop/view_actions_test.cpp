@@ -11,15 +11,16 @@ namespace {
 std::string error_of(App& app, std::string_view action) {
   try {
     run_view_action(app, action);
-  } catch (const Error& e) {
-    return e.what();
-  }
+  } catch (const Error& e) { return e.what(); }
   return "";
 }
 } // namespace
 
 TEST(ZoomLadder, StepsAndClampsAtTheEnds) {
-  struct Case { const char* actions; std::vector<double> want; };
+  struct Case {
+    const char* actions;
+    std::vector<double> want;
+  };
   const Case cases[] = {
       {"iiiii", {1.1, 1.25, 1.5, 1.5, 1.5}},
       {"oooooo", {0.9, 0.8, 0.75, 0.67, 0.5, 0.5}},

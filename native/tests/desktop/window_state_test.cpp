@@ -27,7 +27,10 @@ TEST(WindowState, RoundTripsThroughTheFile) {
 TEST(WindowState, BadContentIsIgnored) {
   TempDir tmp("korvel-ws");
   const std::string file = (tmp.path() / "ws.json").string();
-  struct Case { const char* text; size_t entries; };
+  struct Case {
+    const char* text;
+    size_t entries;
+  };
   const Case cases[] = {
       {"not json", 0},
       {"[1,2]", 0},

@@ -3,8 +3,8 @@
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/serialize.hpp>
 
 #include <sys/stat.h>
 
@@ -119,7 +119,8 @@ TEST_F(LaunchLinks, RestartRunsTheNewestInstalledVersionInPlaceOfTheProgram) {
   std::this_thread::sleep_for(100ms);
   // The same process now runs the new version (one program, one instance), started by
   // the installed program and without the launch's arguments.
-  EXPECT_EQ(read_file(marker), std::to_string(first.pid()) + " " + HeadlessProcess::bin_path("korvel-deep-link-probe") + " 0\n");
+  EXPECT_EQ(read_file(marker),
+            std::to_string(first.pid()) + " " + HeadlessProcess::bin_path("korvel-deep-link-probe") + " 0\n");
   EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "run/korvel/instance.sock"));
   kill(first.pid(), SIGTERM);
 }

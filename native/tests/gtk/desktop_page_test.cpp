@@ -42,10 +42,12 @@ struct DesktopPage : WindowFixture {
     webkit_settings_set_user_agent(webkit_web_view_get_settings(view()), kWindowsAgent);
     js("window.__stale = true; return 0;");
     webkit_web_view_reload(view());
-    return pump_until([&] {
-      return js("return window.__stale === undefined && document.readyState === 'complete' && "
-                "location.pathname === '/login' && !!document.querySelector('#root form');") == "true";
-    }, 60);
+    return pump_until(
+        [&] {
+          return js("return window.__stale === undefined && document.readyState === 'complete' && "
+                    "location.pathname === '/login' && !!document.querySelector('#root form');") == "true";
+        },
+        60);
   }
 };
 

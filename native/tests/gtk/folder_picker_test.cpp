@@ -68,7 +68,8 @@ TEST_F(WindowFixture, FolderPickerAnswersThePageWithWhatTheUserChose) {
 
     // It opens in the Documents folder; the user goes elsewhere (the chooser moves
     // there once it has read the folder).
-    EXPECT_TRUE(pump_until([&] { return current_folder(dialog) == home_ + "/Documents"; }, 10)) << current_folder(dialog);
+    EXPECT_TRUE(pump_until([&] { return current_folder(dialog) == home_ + "/Documents"; }, 10))
+        << current_folder(dialog);
     if (c.response == GTK_RESPONSE_ACCEPT) {
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.c_str());
       ASSERT_TRUE(pump_until([&] { return current_folder(dialog) == chosen; }, 10)) << current_folder(dialog);
@@ -80,8 +81,8 @@ TEST_F(WindowFixture, FolderPickerAnswersThePageWithWhatTheUserChose) {
   }
 
   // The chosen folder is now one the page may make the workspace root.
-  EXPECT_EQ(js("return await window.__KORVEL_INTERNALS__.invoke('set_workspace_root', {path: " + quoted(chosen) +
-               "});"),
-            "null");
+  EXPECT_EQ(
+      js("return await window.__KORVEL_INTERNALS__.invoke('set_workspace_root', {path: " + quoted(chosen) + "});"),
+      "null");
   EXPECT_EQ(js("return await window.__KORVEL_INTERNALS__.invoke('get_workspace_root', {});"), "\"" + chosen + "\"");
 }

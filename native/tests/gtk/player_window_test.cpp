@@ -29,7 +29,8 @@ TEST_F(WindowFixture, AFullscreenRequestFillsTheWindowWithoutTheMenuBar) {
 
 TEST_F(WindowFixture, ClosingTheWindowRunsThePagehideHandlersFirst) {
   const std::string bye = remote_->url("/bye");
-  ASSERT_EQ(js("addEventListener('pagehide', () => navigator.sendBeacon('" + bye + "', 'last heartbeat')); return 1;"), "1");
+  ASSERT_EQ(js("addEventListener('pagehide', () => navigator.sendBeacon('" + bye + "', 'last heartbeat')); return 1;"),
+            "1");
   auto window = shell().main_window();
   gtk_window_close(window->gtk_window());
   ASSERT_TRUE(pump_until([&] { return window->closed(); }, 10));

@@ -68,9 +68,10 @@ void LoopbackPages::run() {
     }
     auto it = pages_.find(path);
     std::string body = it == pages_.end() ? "not found" : it->second;
-    std::string head = std::string(it == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                       "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n";
+    std::string head =
+        std::string(it == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+        "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n";
     std::string out = head + body;
     ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
     ::close(c);
@@ -87,7 +88,8 @@ window.addEventListener('message', (e) => { if (e.data && e.data.kind === 'frame
 window.__events = [];
 </script></head>
 <body style="background:#161616;color:#eee"><h1>Korvel test page</h1>
-<iframe id="game" src=")HTML" + frame_url + R"HTML(" width="300" height="120"></iframe>
+<iframe id="game" src=")HTML" +
+         frame_url + R"HTML(" width="300" height="120"></iframe>
 </body></html>)HTML";
 }
 
@@ -111,7 +113,8 @@ parent.postMessage({ kind: 'frame-report',
   parentInternals }, '*');
 </script>frame</body></html>)HTML";
   const std::string remote = R"HTML(<!doctype html><html><body><h1>remote</h1></body></html>)HTML";
-  remote_ = std::make_unique<LoopbackPages>(std::map<std::string, std::string>{{"/frame.html", frame}, {"/remote.html", remote}});
+  remote_ = std::make_unique<LoopbackPages>(
+      std::map<std::string, std::string>{{"/frame.html", frame}, {"/remote.html", remote}});
 
   gtk::ShellOptions options;
   options.server = server();
@@ -127,9 +130,10 @@ gtk::SchemeServer WindowFixture::server() {
   return [page](const std::string&) {
     gtk::SchemeResponse r;
     r.body = page;
-    r.headers = {{"Content-Security-Policy",
-                  "default-src 'self' korvel-app:; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' "
-                  "korvel-app:; connect-src 'self' korvel-app: http://127.0.0.1:*; frame-src 'self' http://127.0.0.1:*"}};
+    r.headers = {
+        {"Content-Security-Policy",
+         "default-src 'self' korvel-app:; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' "
+         "korvel-app:; connect-src 'self' korvel-app: http://127.0.0.1:*; frame-src 'self' http://127.0.0.1:*"}};
     return r;
   };
 }
@@ -144,7 +148,8 @@ void WindowFixture::TearDown() {
 WebKitWebView* WindowFixture::view() { return shell_->main_window()->web_view(); }
 
 bool WindowFixture::pump_until(const std::function<bool()>& done, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * korvel::test::time_scale());
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * korvel::test::time_scale());
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
@@ -183,7 +188,8 @@ void js_done(GObject* source, GAsyncResult* res, gpointer data) {
 
 std::string run_js(WebKitWebView* view, const std::string& body, const char* world) {
   auto* call = new JsCall;
-  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr, js_done, call);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr, js_done,
+                                                 call);
   bool ok = WindowFixture::pump_until([&] { return call->done; });
   std::string out = ok ? call->result : "error: timed out";
   if (ok) delete call; // on time-out the callback may still come: leak the small record

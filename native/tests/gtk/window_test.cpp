@@ -53,7 +53,10 @@ TEST_F(WindowFixture, InvokeAnswersJsonAndRejectsWithThePlainErrorText) {
   EXPECT_EQ(js("const r = await window.__KORVEL_INTERNALS__.invoke('get_workspace_root', {});"
                "return [r.root, r.n, r.list];"),
             R"(["/home/u/Korvel Games",1.5,[1,"two",null]])");
-  struct Case { const char* call; const char* want; };
+  struct Case {
+    const char* call;
+    const char* want;
+  };
   const Case cases[] = {
       {"('desktop_view_action', {action: 'Reload'})", R"("string:unknown view action 'Reload'")"},
       {"('no_such_command', {})", R"("string:command no_such_command not found")"},
@@ -103,11 +106,12 @@ TEST_F(WindowFixture, ThousandsOfCallsInARowAllAnswer) {
 }
 
 TEST_F(WindowFixture, EventsArriveInEmissionOrderAndMenuAndNewWindowsReachThePage) {
-  ASSERT_EQ(js("await window.__KORVEL_INTERNALS__.listen('test://seq', (e) => window.__events.push(e.payload.n));"
-               "await window.__KORVEL_INTERNALS__.listen('desktop://menu', (e) => window.__events.push(e.payload));"
-               "await window.__KORVEL_INTERNALS__.listen('desktop://open-path', (e) => window.__events.push(e.payload));"
-               "return true;"),
-            "true");
+  ASSERT_EQ(
+      js("await window.__KORVEL_INTERNALS__.listen('test://seq', (e) => window.__events.push(e.payload.n));"
+         "await window.__KORVEL_INTERNALS__.listen('desktop://menu', (e) => window.__events.push(e.payload));"
+         "await window.__KORVEL_INTERNALS__.listen('desktop://open-path', (e) => window.__events.push(e.payload));"
+         "return true;"),
+      "true");
   const uint64_t batches_before = shell().bridge().delivered_batches();
   std::thread worker([&] {
     for (int i = 0; i < 300; ++i) shell().app().emit("test://seq", bj::object{{"n", i}});
@@ -152,18 +156,20 @@ TEST_F(WindowFixture, FramesAndRemotePagesReachNeitherBridgeNorEvents) {
   shell().app().emit("test://seq", bj::object{{"n", 1}});
   ASSERT_TRUE(pump_until([&] { return shell().bridge().dropped_batches() > dropped; }));
   EXPECT_EQ(shell().bridge().delivered_batches(), delivered);
-  EXPECT_EQ(js_in_bridge_world(
-                "try { return await window.webkit.messageHandlers.korvel.postMessage("
-                "JSON.stringify({id: 1, cmd: 'desktop_view_action', args: {action: 'zoom_in'}})); } "
-                "catch (e) { return 'threw ' + e; }"),
+  EXPECT_EQ(js_in_bridge_world("try { return await window.webkit.messageHandlers.korvel.postMessage("
+                               "JSON.stringify({id: 1, cmd: 'desktop_view_action', args: {action: 'zoom_in'}})); } "
+                               "catch (e) { return 'threw ' + e; }"),
             R"("{\"id\":1,\"ok\":false,\"error\":\"the command bridge is only open to the app's own page\"}")");
   EXPECT_EQ(shell().bridge().refused_calls(), 1u);
   EXPECT_EQ(*shell().app().state().try_get<desktop::DesktopState>()->zoom.lock(), 1.0);
 }
 
 TEST_F(WindowFixture, ZoomStepsAlongTheLadder) {
-  struct Step { const char* action; double zoom; };
-  const Step steps[] = {{"zoom_in", 1.1}, {"zoom_in", 1.25}, {"zoom_in", 1.5}, {"zoom_in", 1.5},
+  struct Step {
+    const char* action;
+    double zoom;
+  };
+  const Step steps[] = {{"zoom_in", 1.1},    {"zoom_in", 1.25}, {"zoom_in", 1.5}, {"zoom_in", 1.5},
                         {"zoom_reset", 1.0}, {"zoom_out", 0.9}, {"zoom_out", 0.8}};
   for (const auto& s : steps) {
     EXPECT_EQ(js(std::string(kInvoke) + "('desktop_view_action', {action: '" + s.action + "'});"), "null");
@@ -179,7 +185,8 @@ TEST_F(WindowFixture, NotificationTapOpensItsPathInThePage) {
   // The user is not looking at the window, so notifications are shown.
   GdkEvent* out = gdk_event_new(GDK_FOCUS_CHANGE);
   out->focus_change.in = FALSE;
-  out->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell().main_window()->gtk_window()))));
+  out->focus_change.window =
+      GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell().main_window()->gtk_window()))));
   gtk_widget_send_focus_change(GTK_WIDGET(shell().main_window()->gtk_window()), out);
   gdk_event_free(out);
   ASSERT_FALSE(shell().main_window()->is_focused());
@@ -193,7 +200,10 @@ TEST_F(WindowFixture, NotificationTapOpensItsPathInThePage) {
   GPid mock = 0;
   // Debian's interpreter: the notification template comes with its python3-dbusmock.
   const char* argv[] = {"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", nullptr};
-  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &mock, nullptr));
+  ASSERT_TRUE(g_spawn_async(
+      nullptr, const_cast<char**>(argv), nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+      nullptr, &mock, nullptr));
   // Ready once it answers a method of the service: it owns its name a moment before
   // its methods exist.
   auto has_service = [] {
@@ -219,10 +229,10 @@ TEST_F(WindowFixture, NotificationTapOpensItsPathInThePage) {
   g_variant_builder_add(&args, "v", g_variant_new_uint32(server_id));
   g_variant_builder_add(&args, "v", g_variant_new_string("default"));
   GError* error = nullptr;
-  GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                            "org.freedesktop.DBus.Mock", "EmitSignal",
-                                            g_variant_new("(sssav)", "org.freedesktop.Notifications", "ActionInvoked", "us", &args),
-                                            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* r = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock", "EmitSignal",
+      g_variant_new("(sssav)", "org.freedesktop.Notifications", "ActionInvoked", "us", &args), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   EXPECT_NE(r, nullptr) << (error ? error->message : "");
   if (r) g_variant_unref(r);
   if (error) g_error_free(error);

@@ -3,8 +3,8 @@
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 using namespace korvel::test;
 namespace bj = boost::json;
@@ -12,7 +12,7 @@ namespace bj = boost::json;
 namespace {
 
 constexpr const char* kEnabled = "[log-forwarder] frontend log forwarding enabled";
-constexpr const char* kDispatch = "[dispatch] get_workspace_root";  // debug, korvel::main
+constexpr const char* kDispatch = "[dispatch] get_workspace_root";   // debug, korvel::main
 constexpr const char* kRefused = "[headless] refused an input line"; // warn, korvel::headless
 
 struct LogCase {
@@ -60,22 +60,21 @@ TEST_P(HeadlessLogging, FilterDecidesStderrAndForwarding) {
   EXPECT_TRUE(p.unexpected_lines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, HeadlessLogging,
-    ::testing::Values(LogCase{nullptr, true, false, true, true},
-                      LogCase{"debug", true, true, true, true},
-                      LogCase{"warn", false, false, true, true},
-                      LogCase{"error", false, false, false, false},
-                      // Per-target directives shape the console only: the warn line of
-                      // korvel::headless is hidden there but still forwarded.
-                      LogCase{"error,korvel::main=debug", false, true, false, true},
-                      LogCase{"warn,korvel::log_forwarder=info", true, false, true, true}),
-    [](const auto& info) {
-      std::string n = info.param.filter ? info.param.filter : "unset";
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Filters, HeadlessLogging,
+                         ::testing::Values(LogCase{nullptr, true, false, true, true},
+                                           LogCase{"debug", true, true, true, true},
+                                           LogCase{"warn", false, false, true, true},
+                                           LogCase{"error", false, false, false, false},
+                                           // Per-target directives shape the console only: the warn line of
+                                           // korvel::headless is hidden there but still forwarded.
+                                           LogCase{"error,korvel::main=debug", false, true, false, true},
+                                           LogCase{"warn,korvel::log_forwarder=info", true, false, true, true}),
+                         [](const auto& info) {
+                           std::string n = info.param.filter ? info.param.filter : "unset";
+                           for (auto& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 TEST(HeadlessLogStyle, ColourFollowsTheStyleVariable) {
   struct Case {

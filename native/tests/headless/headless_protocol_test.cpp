@@ -2,8 +2,8 @@
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <filesystem>
 #include <set>
@@ -92,8 +92,10 @@ TEST(HeadlessFolders, DataFolderFollowsXdgDataHome) {
     if (c.xdg_data) env["XDG_DATA_HOME"] = c.xdg_data[0] == '/' ? tmp.str() + c.xdg_data : c.xdg_data;
     HeadlessProcess p(env);
     EXPECT_EQ(p.finish(), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / c.expected / "crashes")) << (c.xdg_data ? c.xdg_data : "unset");
-    EXPECT_TRUE(std::filesystem::exists(tmp.path() / c.expected / "sync/state.db")) << (c.xdg_data ? c.xdg_data : "unset");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / c.expected / "crashes"))
+        << (c.xdg_data ? c.xdg_data : "unset");
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / c.expected / "sync/state.db"))
+        << (c.xdg_data ? c.xdg_data : "unset");
   }
 }
 

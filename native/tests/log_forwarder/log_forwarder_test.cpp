@@ -6,10 +6,10 @@
 #include "core/json.hpp"
 #include "support/recording_events.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <boost/json.hpp>
 
 #include <mutex>
 #include <sstream>
@@ -34,17 +34,17 @@ TEST(LogFilter, LevelsPerTarget) {
       {"INFO", "korvel", lv::info},
       {"warn,korvel::sync=debug", "korvel::sync", lv::debug},
       {"warn,korvel::sync=debug", "korvel::store", lv::warn},
-      {"warn,korvel::sync=debug", "korvel::sync::session", lv::debug}, // a prefix applies below it
-      {"warn,korvel=info,korvel::sync=trace", "korvel::sync", lv::trace},  // longest prefix wins
-      {"warn,korvel::sync=trace,korvel=info", "korvel::sync", lv::trace},  // whatever the order
+      {"warn,korvel::sync=debug", "korvel::sync::session", lv::debug},    // a prefix applies below it
+      {"warn,korvel=info,korvel::sync=trace", "korvel::sync", lv::trace}, // longest prefix wins
+      {"warn,korvel::sync=trace,korvel=info", "korvel::sync", lv::trace}, // whatever the order
       {"warn,korvel=info,korvel::sync=trace", "korvel::store", lv::info},
-      {"korvel::sync=debug", "korvel::store", lv::off},                    // no global level: off
-      {"korvel::sync", "korvel::sync", lv::trace},                         // bare target: everything
+      {"korvel::sync=debug", "korvel::store", lv::off}, // no global level: off
+      {"korvel::sync", "korvel::sync", lv::trace},      // bare target: everything
       {"debug,korvel::sync=off", "korvel::sync", lv::off},
-      {"error, korvel::sync = info ", "korvel::sync", lv::info},           // blanks are trimmed
-      {"korvel::sync=info,korvel::sync=error", "korvel::sync", lv::err},   // the later one wins
+      {"error, korvel::sync = info ", "korvel::sync", lv::info},         // blanks are trimmed
+      {"korvel::sync=info,korvel::sync=error", "korvel::sync", lv::err}, // the later one wins
       {"", "korvel", lv::err},
-      {"info,korvel::sync=loud", "korvel::sync", lv::info},                // invalid: skipped
+      {"info,korvel::sync=loud", "korvel::sync", lv::info}, // invalid: skipped
   };
   for (const auto& c : cases)
     EXPECT_EQ(LogFilter::parse(c.spec).level_for(c.target), c.level) << c.spec << " / " << c.target;

@@ -2,10 +2,10 @@
 // order the handlers read their parameters, and exactly one answer per call.
 #include "main/dispatcher.hpp"
 
+#include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json.hpp>
-#include <gtest/gtest.h>
 
 #include <future>
 
@@ -66,8 +66,8 @@ struct Dispatching : ::testing::Test {
 };
 
 TEST_F(Dispatching, OnlyTheExactNamesAreCommands) {
-  for (const char* name : {"READ_LOCAL_FILE", "Read_local_file", "read_local_file ", " read_local_file",
-                           "read_local", "read_local_file_x", "", "nope"}) {
+  for (const char* name : {"READ_LOCAL_FILE", "Read_local_file", "read_local_file ", " read_local_file", "read_local",
+                           "read_local_file_x", "", "nope"}) {
     EXPECT_EQ(call(name, "{}").text, "<not handled>") << name;
   }
   EXPECT_EQ(Dispatcher::command_not_found_text("nope"), "command nope not found");

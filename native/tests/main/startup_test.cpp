@@ -1,8 +1,8 @@
 // Start-up: the state registered before the application exists, the context
 // thread's stack and the fatal exits (run in a child program).
+#include "main/startup.hpp"
 #include "commands/picked_folders.hpp"
 #include "desktop/desktop_state.hpp"
-#include "main/startup.hpp"
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 

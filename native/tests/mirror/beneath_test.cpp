@@ -1,7 +1,7 @@
 // Every way of touching a mirror file refuses links planted below the root, with the
 // kernel's openat2 and with the component-by-component walk alike.
-#include "mirror/atomic_write.hpp"
 #include "mirror/beneath.hpp"
+#include "mirror/atomic_write.hpp"
 #include "mirror/hashing.hpp"
 #include "mirror/paths.hpp"
 
@@ -46,9 +46,7 @@ std::string error_of(const std::function<void()>& fn) {
   try {
     fn();
     return "";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
+  } catch (const std::exception& e) { return e.what(); }
 }
 
 TEST_P(Beneath, RefusesLinksForEveryOperation) {

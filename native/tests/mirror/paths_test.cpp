@@ -12,9 +12,7 @@ std::string join_error(std::string_view rel) {
   try {
     safe_join("/root", rel);
     return "";
-  } catch (const Error& e) {
-    return e.what();
-  }
+  } catch (const Error& e) { return e.what(); }
 }
 
 TEST(SafeJoin, JoinsCheckedComponents) {
@@ -22,9 +20,14 @@ TEST(SafeJoin, JoinsCheckedComponents) {
     std::string rel;
     std::string joined;
   } cases[] = {
-      {"a//b/./c", "/root/a/b/c"},   {"...", "/root/..."},        {"1:b", "/root/1:b"},
-      {"a\\b", "/root/a\\b"},        {"a/b/", "/root/a/b"},       {"./x", "/root/x"},
-      {std::string(255, 'n'), "/root/" + std::string(255, 'n')}, {"caf\xc3\xa9/con", "/root/caf\xc3\xa9/con"},
+      {"a//b/./c", "/root/a/b/c"},
+      {"...", "/root/..."},
+      {"1:b", "/root/1:b"},
+      {"a\\b", "/root/a\\b"},
+      {"a/b/", "/root/a/b"},
+      {"./x", "/root/x"},
+      {std::string(255, 'n'), "/root/" + std::string(255, 'n')},
+      {"caf\xc3\xa9/con", "/root/caf\xc3\xa9/con"},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_join("/root", c.rel).string(), c.joined) << c.rel;
 }

@@ -107,45 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RuleChecks,
     ::testing::Values(
         //          path                          readonly protected allowed
-        CheckCase{"addons/plugin/plugin.gd", GODOT, NONE, GODOT},
-        CheckCase{"Addons/x.gd", NONE, NONE, GODOT},
-        CheckCase{"sub/addons/x.gd", NONE, NONE, GODOT},
-        CheckCase{"addons", GODOT, NONE, NONE},
-        CheckCase{".korvel_meta.json", ALL, NONE, ALL},
-        CheckCase{"sub/.korvel_meta.json", NONE, NONE, ALL},
-        CheckCase{".korvel/state.json", ALL, WEB, ALL},
-        CheckCase{"./addons/x.gd", NONE, NONE, GODOT},
-        CheckCase{"/addons/x.gd", NONE, NONE, GODOT},
-        CheckCase{"../addons/x.gd", NONE, NONE, GODOT},
-        CheckCase{"addons//x.gd", GODOT, NONE, GODOT},
-        CheckCase{"vite.config.ts", WEB, WEB, ALL},
-        CheckCase{"tsconfig.json", WEB, WEB, ALL},
-        CheckCase{"src/node_modules/pkg/index.js", NONE, ALL, ALL},
-        CheckCase{"src/Node_Modules/x.js", NONE, NONE, ALL},
-        CheckCase{".godot/imported/icon.png", NONE, ALL, ALL},
-        CheckCase{"a/.godotrc", NONE, ALL, NONE},
-        CheckCase{"a/.Godot", NONE, NONE, NONE},
-        CheckCase{"export_presets.cfg", NONE, GODOT, GODOT},
-        CheckCase{"sub/export_presets.cfg", NONE, GODOT, GODOT},
-        CheckCase{".git/config", NONE, ALL, NONE},
-        CheckCase{"x/.build_result.json/y.gd", NONE, ALL, GODOT},
-        CheckCase{"icon.PNG", NONE, NONE, ALL},
-        CheckCase{"Makefile", NONE, NONE, NONE},
-        CheckCase{"LICENSE", NONE, NONE, ALL},
-        CheckCase{"README", NONE, NONE, ALL},
-        CheckCase{"README.md", NONE, NONE, ALL},
-        CheckCase{".gitignore", NONE, NONE, ALL},
-        CheckCase{".gdkeep", NONE, NONE, GODOT},
-        CheckCase{".env", NONE, NONE, NONE},
-        CheckCase{"notes.", NONE, NONE, NONE},
-        CheckCase{"icon.png.import", NONE, NONE, GODOT},
-        CheckCase{"scene.tsx", NONE, NONE, WEB},
-        CheckCase{"scenes/main.tscn", NONE, NONE, GODOT},
-        CheckCase{"x.gd.local-20250301-091502", NONE, NONE, NONE},
-        CheckCase{"scripts/../icon.png", NONE, NONE, ALL},
-        CheckCase{"a/..", NONE, NONE, NONE},
-        CheckCase{"", NONE, NONE, NONE},
-        CheckCase{"/", NONE, NONE, NONE},
+        CheckCase{"addons/plugin/plugin.gd", GODOT, NONE, GODOT}, CheckCase{"Addons/x.gd", NONE, NONE, GODOT},
+        CheckCase{"sub/addons/x.gd", NONE, NONE, GODOT}, CheckCase{"addons", GODOT, NONE, NONE},
+        CheckCase{".korvel_meta.json", ALL, NONE, ALL}, CheckCase{"sub/.korvel_meta.json", NONE, NONE, ALL},
+        CheckCase{".korvel/state.json", ALL, WEB, ALL}, CheckCase{"./addons/x.gd", NONE, NONE, GODOT},
+        CheckCase{"/addons/x.gd", NONE, NONE, GODOT}, CheckCase{"../addons/x.gd", NONE, NONE, GODOT},
+        CheckCase{"addons//x.gd", GODOT, NONE, GODOT}, CheckCase{"vite.config.ts", WEB, WEB, ALL},
+        CheckCase{"tsconfig.json", WEB, WEB, ALL}, CheckCase{"src/node_modules/pkg/index.js", NONE, ALL, ALL},
+        CheckCase{"src/Node_Modules/x.js", NONE, NONE, ALL}, CheckCase{".godot/imported/icon.png", NONE, ALL, ALL},
+        CheckCase{"a/.godotrc", NONE, ALL, NONE}, CheckCase{"a/.Godot", NONE, NONE, NONE},
+        CheckCase{"export_presets.cfg", NONE, GODOT, GODOT}, CheckCase{"sub/export_presets.cfg", NONE, GODOT, GODOT},
+        CheckCase{".git/config", NONE, ALL, NONE}, CheckCase{"x/.build_result.json/y.gd", NONE, ALL, GODOT},
+        CheckCase{"icon.PNG", NONE, NONE, ALL}, CheckCase{"Makefile", NONE, NONE, NONE},
+        CheckCase{"LICENSE", NONE, NONE, ALL}, CheckCase{"README", NONE, NONE, ALL},
+        CheckCase{"README.md", NONE, NONE, ALL}, CheckCase{".gitignore", NONE, NONE, ALL},
+        CheckCase{".gdkeep", NONE, NONE, GODOT}, CheckCase{".env", NONE, NONE, NONE},
+        CheckCase{"notes.", NONE, NONE, NONE}, CheckCase{"icon.png.import", NONE, NONE, GODOT},
+        CheckCase{"scene.tsx", NONE, NONE, WEB}, CheckCase{"scenes/main.tscn", NONE, NONE, GODOT},
+        CheckCase{"x.gd.local-20250301-091502", NONE, NONE, NONE}, CheckCase{"scripts/../icon.png", NONE, NONE, ALL},
+        CheckCase{"a/..", NONE, NONE, NONE}, CheckCase{"", NONE, NONE, NONE}, CheckCase{"/", NONE, NONE, NONE},
         // A Kelvin sign lower-cases to ASCII "k": "\u212Atx2" reads as "ktx2".
         CheckCase{"tex.\u212ATX2", NONE, NONE, WEB}));
 
@@ -192,13 +172,10 @@ TEST(LowerCase, FullUnicodeMappings) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"PNG", "png"},
-      {"\u212A", "k"},                                  // Kelvin sign
-      {"\u0130", "i\u0307"},                            // capital I with dot above
-      {"\u00C4BC", "\u00E4bc"},
-      {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, // final sigma
-      {"\u03A3A", "\u03C3a"},
-      {"\u1E9E", "\u00DF"},
+      {"PNG", "png"},           {"\u212A", "k"},                                          // Kelvin sign
+      {"\u0130", "i\u0307"},                                                              // capital I with dot above
+      {"\u00C4BC", "\u00E4bc"}, {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, // final sigma
+      {"\u03A3A", "\u03C3a"},   {"\u1E9E", "\u00DF"},
       {"already", "already"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.out) << c.in;
@@ -209,9 +186,9 @@ TEST(FileNames, ExtensionsFollowTheLastDot) {
     const char* path;
     std::optional<std::string> ext;
   } cases[] = {
-      {"a/b.txt", "txt"},    {"a.b.c", "c"}, {".gitignore", std::nullopt}, {".eslintrc.json", "json"},
-      {"notes.", ""},        {"...", ""},    {"README", std::nullopt},     {"a/..", std::nullopt},
-      {"dir.d/file", std::nullopt},
+      {"a/b.txt", "txt"},         {"a.b.c", "c"},         {".gitignore", std::nullopt},
+      {".eslintrc.json", "json"}, {"notes.", ""},         {"...", ""},
+      {"README", std::nullopt},   {"a/..", std::nullopt}, {"dir.d/file", std::nullopt},
   };
   for (const auto& c : cases) {
     auto got = extension_of(c.path);

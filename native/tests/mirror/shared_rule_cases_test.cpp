@@ -2,8 +2,8 @@
 // rules test; both sides read the same table so that they cannot drift apart.
 #include "mirror/rules.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <fstream>
 #include <sstream>

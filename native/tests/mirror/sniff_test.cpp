@@ -17,10 +17,10 @@ TEST(LooksBinary, Table) {
       {"caf\xc3\xa9 \xF0\x9F\x8E\xAE", false},
       {std::string("a\0b", 3), true},
       {"\x80", true},
-      {"cut \xc3", true},          // a character cut off at the end
+      {"cut \xc3", true}, // a character cut off at the end
       {"\xF0\x9F\x8E", true},
-      {"\xed\xa0\x80", true},      // a surrogate
-      {"\xc0\xaf", true},          // an over-long form
+      {"\xed\xa0\x80", true}, // a surrogate
+      {"\xc0\xaf", true},     // an over-long form
       {"\x89PNG\r\n\x1a\n", true},
   };
   for (const auto& c : cases) EXPECT_EQ(looks_binary(c.bytes), c.binary) << c.bytes;

@@ -6,8 +6,8 @@
 #include "support/temp_tree.hpp"
 #include "sync/sync_manager.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <future>
 

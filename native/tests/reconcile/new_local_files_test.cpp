@@ -66,9 +66,7 @@ TEST(Walk, MissingRootHasNothing) {
 
 class NewLocalFiles : public ::testing::Test {
 protected:
-  NewLocalFiles() : runtime(1, 2), store(store::Store::open_in_memory()) {
-    store->upsert_link("7", "game", root);
-  }
+  NewLocalFiles() : runtime(1, 2), store(store::Store::open_in_memory()) { store->upsert_link("7", "game", root); }
 
   std::vector<NewLocalFile> call(std::vector<std::string> cloud = {}, RuleSet set = RuleSet::Godot,
                                  std::string game = "7") {
@@ -126,9 +124,9 @@ TEST_F(NewLocalFiles, AtMostTwoThousandWithOneWarning) {
   auto files = call();
   ASSERT_EQ(files.size(), 2000u);
   EXPECT_EQ(files.back().path, "f1999.gd");
-  EXPECT_EQ(log.matching("warning [mirror] more than 2000 new local files in game=7; the rest wait for the next open")
-                .size(),
-            1u)
+  EXPECT_EQ(
+      log.matching("warning [mirror] more than 2000 new local files in game=7; the rest wait for the next open").size(),
+      1u)
       << log.text();
 }
 
@@ -136,9 +134,7 @@ TEST_F(NewLocalFiles, Failures) {
   try {
     call({}, RuleSet::Union, "99");
     ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Game 99 is not linked");
-  }
+  } catch (const Error& e) { EXPECT_STREQ(e.what(), "Game 99 is not linked"); }
   // A linked folder that is gone has nothing new.
   store->upsert_link("8", "gone", t.path("gone"));
   store->set_synced_hash("8", "x", "h");
@@ -148,9 +144,7 @@ TEST_F(NewLocalFiles, Failures) {
   try {
     call();
     ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "no such table: synced_files");
-  }
+  } catch (const Error& e) { EXPECT_STREQ(e.what(), "no such table: synced_files"); }
 }
 
 } // namespace

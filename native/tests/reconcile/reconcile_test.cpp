@@ -23,12 +23,17 @@ TEST(IsUploadable, Table) {
     const char* path;
     bool godot, web, uni;
   } cases[] = {
-      {"icon.png.import", false, false, false},  {"export_presets.cfg", false, false, false},
-      {".korvel/state.json", false, false, false}, {"scenes/main.tscn", true, false, true},
+      {"icon.png.import", false, false, false},
+      {"export_presets.cfg", false, false, false},
+      {".korvel/state.json", false, false, false},
+      {"scenes/main.tscn", true, false, true},
       {"main.tscn.local-20250301-091502", false, false, false},
-      {"addons/x.gd", false, false, false},        {"src/app.tsx", false, true, true},
-      {"icon.IMPORT", true, false, true},        {"README", true, true, true},
-      {"node_modules/a.js", false, false, false},  {"vite.config.ts", true, false, false},
+      {"addons/x.gd", false, false, false},
+      {"src/app.tsx", false, true, true},
+      {"icon.IMPORT", true, false, true},
+      {"README", true, true, true},
+      {"node_modules/a.js", false, false, false},
+      {"vite.config.ts", true, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_uploadable(RuleSet::Godot, c.path), c.godot) << c.path;
@@ -45,11 +50,11 @@ TEST(MustKeepLocal, Table) {
     O synced, cloud;
     bool keep;
   } cases[] = {
-      {RuleSet::Union, "a.gd", O{}, O{"disk"}, false},          // the cloud brings what is here
-      {RuleSet::Union, "a.gd", O{}, O{"cloud"}, true},          // never synced
-      {RuleSet::Union, "a.gd", O{}, O{}, true},                 // never synced, cloud deletes
-      {RuleSet::Union, "a.gd", O{"disk"}, O{"cloud"}, false},   // unchanged since the last sync
-      {RuleSet::Union, "a.gd", O{"old"}, O{"cloud"}, true},     // edited here since
+      {RuleSet::Union, "a.gd", O{}, O{"disk"}, false},        // the cloud brings what is here
+      {RuleSet::Union, "a.gd", O{}, O{"cloud"}, true},        // never synced
+      {RuleSet::Union, "a.gd", O{}, O{}, true},               // never synced, cloud deletes
+      {RuleSet::Union, "a.gd", O{"disk"}, O{"cloud"}, false}, // unchanged since the last sync
+      {RuleSet::Union, "a.gd", O{"old"}, O{"cloud"}, true},   // edited here since
       {RuleSet::Union, "a.gd", O{"old"}, O{}, true},
       {RuleSet::Godot, "addons/p/x.gd", O{"old"}, O{"cloud"}, false}, // engine-owned
       {RuleSet::Web, "addons/p/x.gd", O{"old"}, O{"cloud"}, true},
@@ -87,7 +92,7 @@ TEST_F(KeepCopy, CopiesPermissionBitsAndLogs) {
   auto& log = korvel::testing::LogCapture::install({"korvel::reconcile"});
   log.clear();
   auto copy = keep_local_copy(root, at("run.py"), "run.py", kWhen);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(t.path("game/" + copy).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0754u);
   EXPECT_NE(log.text().find("warning [mirror] kept this computer's copy of run.py as " + copy), std::string::npos)
@@ -165,9 +170,7 @@ TEST_F(KeepCopy, UnreadableFileIsKeptOrTheFailureReported) {
   try {
     preserve_unsynced(RuleSet::Union, "locked.gd", root, at("locked.gd"), std::nullopt, std::nullopt, kWhen);
     ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "keep local copy of locked.gd: Permission denied (os error 13)");
-  }
+  } catch (const Error& e) { EXPECT_STREQ(e.what(), "keep local copy of locked.gd: Permission denied (os error 13)"); }
 }
 
 } // namespace

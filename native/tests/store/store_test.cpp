@@ -22,9 +22,7 @@ std::string error_of(const std::function<void()>& fn) {
   try {
     fn();
     return "";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
+  } catch (const std::exception& e) { return e.what(); }
 }
 
 // A store with a clock the test moves by hand.
@@ -58,8 +56,7 @@ TEST(Rfc3339, FractionOnlyWhenPresentInItsShortestForm) {
       {nanoseconds(1), "2025-03-01T09:15:02.000000001+00:00"},
       {microseconds(1000), "2025-03-01T09:15:02.001+00:00"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(rfc3339(time_point_cast<system_clock::duration>(base + c.extra)), c.text);
+  for (const auto& c : cases) EXPECT_EQ(rfc3339(time_point_cast<system_clock::duration>(base + c.extra)), c.text);
 }
 
 TEST(StoreOpen, CreatesTheDatabaseUnderTheDataFolderInWalMode) {
@@ -145,8 +142,9 @@ TEST(StoreLinks, NewLinkAndItsJson) {
   f.now_ms += 1500;
   f.store->touch_synced("12");
   EXPECT_EQ(f.store->get_link("12")->last_synced_at, "2025-03-01T09:15:03.500+00:00");
-  EXPECT_NE(json::to_text(to_json(*f.store->get_link("12"))).find(R"("last_synced_at":"2025-03-01T09:15:03.500+00:00"})"),
-            std::string::npos);
+  EXPECT_NE(
+      json::to_text(to_json(*f.store->get_link("12"))).find(R"("last_synced_at":"2025-03-01T09:15:03.500+00:00"})"),
+      std::string::npos);
 }
 
 TEST(StoreLinks, ListedNewestFirst) {
@@ -267,8 +265,9 @@ TEST(StoreManifest, SeedingKeepsRecordedRowsAndIsOneTransaction) {
   EXPECT_EQ(s->synced_hash("1", "b.gd"), "hb");
   // A failing row undoes the whole seed.
   s->with_connection_for_testing([](Connection& c) {
-    c.exec("CREATE TRIGGER refuse BEFORE INSERT ON synced_files WHEN NEW.path = 'bad' "
-           "BEGIN SELECT RAISE(ABORT, 'bad row'); END");
+    c.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON synced_files WHEN NEW.path = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'bad row'); END");
   });
   EXPECT_EQ(error_of([&] { s->seed_synced("2", Rows{{"x.gd", "h"}, {"bad", "h"}}); }), "bad row");
   EXPECT_EQ(s->count_synced("2"), 0);
@@ -343,17 +342,16 @@ TEST(StoreErrors, ValuesOfTheWrongTypeFailTheWholeRead) {
   {
     // A table written by something else, without the NOT NULL the schema has.
     Connection c(file.string());
-    c.exec("CREATE TABLE links (game_id TEXT PRIMARY KEY, engine_game_name TEXT, local_path TEXT, "
-           "created_at TEXT, last_synced_at TEXT);"
-           "INSERT INTO links VALUES ('1', 'ok', '/a', '2025-01-01T00:00:00+00:00', NULL);"
-           "INSERT INTO links VALUES ('2', NULL, '/b', '2024-01-01T00:00:00+00:00', NULL);"
-           "INSERT INTO links VALUES ('3', 'n', '/c', '2023-01-01T00:00:00+00:00', X'01');");
+    c.exec(
+        "CREATE TABLE links (game_id TEXT PRIMARY KEY, engine_game_name TEXT, local_path TEXT, "
+        "created_at TEXT, last_synced_at TEXT);"
+        "INSERT INTO links VALUES ('1', 'ok', '/a', '2025-01-01T00:00:00+00:00', NULL);"
+        "INSERT INTO links VALUES ('2', NULL, '/b', '2024-01-01T00:00:00+00:00', NULL);"
+        "INSERT INTO links VALUES ('3', 'n', '/c', '2023-01-01T00:00:00+00:00', X'01');");
   }
   auto s = Store::open_file(file);
-  EXPECT_EQ(error_of([&] { s->list_links(); }),
-            "column engine_game_name (index 1) holds Null where Text was expected");
-  EXPECT_EQ(error_of([&] { s->get_link("3"); }),
-            "column last_synced_at (index 4) holds Blob where Text was expected");
+  EXPECT_EQ(error_of([&] { s->list_links(); }), "column engine_game_name (index 1) holds Null where Text was expected");
+  EXPECT_EQ(error_of([&] { s->get_link("3"); }), "column last_synced_at (index 4) holds Blob where Text was expected");
   EXPECT_EQ(s->get_link("1")->engine_game_name, "ok");
 }
 

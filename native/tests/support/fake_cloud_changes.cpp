@@ -31,8 +31,13 @@ void FakeSyncServer::push_patch(const std::string& path, std::string content, bo
     mtime = (it == state_->cloud.end() ? 1700000000.0 : it->second.mtime) + 1.0;
     state_->cloud[path] = CloudFile{std::move(content), is_binary, mtime};
   }
-  push(json::to_text(bj::object{{"type", "patch"}, {"path", path}, {"source", source}, {"content_hash", hash},
-                                {"size", size}, {"mtime", mtime}, {"is_binary", is_binary}}));
+  push(json::to_text(bj::object{{"type", "patch"},
+                                {"path", path},
+                                {"source", source},
+                                {"content_hash", hash},
+                                {"size", size},
+                                {"mtime", mtime},
+                                {"is_binary", is_binary}}));
 }
 
 void FakeSyncServer::push_delete(const std::string& path, const std::string& source) {

@@ -43,7 +43,8 @@ awaitable<void> pause(std::chrono::milliseconds d) {
 class BodySource {
 public:
   BodySource(std::string bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
-  BodySource(const std::filesystem::path& file) : in_(file, std::ios::binary), size_(std::filesystem::file_size(file)) {}
+  BodySource(const std::filesystem::path& file)
+      : in_(file, std::ios::binary), size_(std::filesystem::file_size(file)) {}
   std::uint64_t size() const { return size_; }
   std::string next(size_t max) {
     if (!in_.is_open()) {
@@ -197,7 +198,8 @@ awaitable<bool> FakeDataPlane::serve_get(Stream& stream, const std::string& path
   const Fault kind = fault ? fault->fault : Fault::None;
   const std::uint64_t size = src->size();
   const bool announce = kind != Fault::TruncateNoLength && kind != Fault::Oversize;
-  if (!co_await write_all(stream, head_text(200, "application/octet-stream", announce ? std::optional(size) : std::nullopt)))
+  if (!co_await write_all(stream,
+                          head_text(200, "application/octet-stream", announce ? std::optional(size) : std::nullopt)))
     co_return false;
 
   const bool halves = kind == Fault::TruncateWithLength || kind == Fault::TruncateNoLength ||
@@ -205,7 +207,8 @@ awaitable<bool> FakeDataPlane::serve_get(Stream& stream, const std::string& path
   const std::uint64_t limit = halves ? size / 2 : size;
   std::uint64_t sent = 0;
   while (sent < limit) {
-    const size_t piece = kind == Fault::Trickle ? 16 : static_cast<size_t>(std::min<std::uint64_t>(65536, limit - sent));
+    const size_t piece =
+        kind == Fault::Trickle ? 16 : static_cast<size_t>(std::min<std::uint64_t>(65536, limit - sent));
     std::string chunk = src->next(piece);
     if (chunk.empty()) break;
     if (kind == Fault::WrongBody)

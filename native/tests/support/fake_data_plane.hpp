@@ -41,7 +41,7 @@ struct FaultSpec {
 
 struct RecordedRequest {
   std::string method;
-  std::string target; // path and query, as sent
+  std::string target;                         // path and query, as sent
   std::map<std::string, std::string> headers; // lower-case names
   std::uint64_t body_size = 0;
   std::string body_sha256;

@@ -99,10 +99,12 @@ asio::awaitable<void> run_socket(std::shared_ptr<FakeSyncServer::State> state, t
       std::lock_guard l(state->mutex);
       handler = state->http_handler;
     }
-    HttpResponse response = cloud_answer ? *cloud_answer : handler ? handler(request) : HttpResponse{404, {}, "not found"};
+    HttpResponse response = cloud_answer ? *cloud_answer
+                            : handler    ? handler(request)
+                                         : HttpResponse{404, {}, "not found"};
     bool keep = req.keep_alive();
-    auto [wec, wn] = co_await http::async_write(stream, to_response(response, req.version(), keep),
-                                                asio::as_tuple(use_awaitable));
+    auto [wec, wn] =
+        co_await http::async_write(stream, to_response(response, req.version(), keep), asio::as_tuple(use_awaitable));
     if (wec || !keep) co_return;
   }
 }
@@ -238,7 +240,8 @@ std::string FakeSyncServer::raw_frame(uint8_t opcode, const std::string& payload
   }
   const char key[4] = {0x12, 0x34, 0x56, 0x78};
   if (masked) out.append(key, 4);
-  for (std::size_t i = 0; i < payload.size(); ++i) out += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    out += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
   return out;
 }
 

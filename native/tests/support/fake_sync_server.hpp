@@ -40,7 +40,7 @@ struct RecordedFrame {
 
 struct HttpRequest {
   std::string method;
-  std::string target; // path and query, as sent
+  std::string target;                         // path and query, as sent
   std::map<std::string, std::string> headers; // names lower-cased
   std::string body;
 };

@@ -44,9 +44,9 @@ struct FakeSyncServer::State {
   bool conflict_all = false;
   std::size_t inline_limit = 0;
   std::map<std::string, std::chrono::milliseconds> answer_delays; // get_file, by path
-  std::set<std::string> cut_short;                                  // get_file answered truncated, by path
-  std::set<std::string> stalled_downloads;                          // by wire path
-  std::list<boost::asio::steady_timer*> stalls;                     // downloads now stalled
+  std::set<std::string> cut_short;                                // get_file answered truncated, by path
+  std::set<std::string> stalled_downloads;                        // by wire path
+  std::list<boost::asio::steady_timer*> stalls;                   // downloads now stalled
   std::vector<RawUpload> raw_uploads;
   std::map<int, std::weak_ptr<PushTarget>> connections; // live, by index
   std::vector<RecordedFrame> frames;
@@ -71,6 +71,6 @@ boost::asio::awaitable<std::optional<HttpResponse>> serve_cloud_http(std::shared
 
 // Serves one client that asked for a WebSocket upgrade (`request`), until it leaves.
 boost::asio::awaitable<void> run_websocket(std::shared_ptr<FakeSyncServer::State> state,
-                                          boost::beast::tcp_stream stream, CloudRequest request);
+                                           boost::beast::tcp_stream stream, CloudRequest request);
 
 } // namespace korvel::testing

@@ -37,9 +37,7 @@ const char* const kDroppedVars[] = {"KORVEL_LOG", "KORVEL_LOG_STYLE", "KORVEL_CR
 
 std::string id_key(const bj::value& id) { return json::to_text(id); }
 
-std::string tail(const std::string& s, size_t n = 4000) {
-  return s.size() <= n ? s : "..." + s.substr(s.size() - n);
-}
+std::string tail(const std::string& s, size_t n = 4000) { return s.size() <= n ? s : "..." + s.substr(s.size() - n); }
 
 } // namespace
 

@@ -27,6 +27,7 @@
 // that variable, the folder of the running test program (build/bin as well).
 #include <boost/json/value.hpp>
 
+#include <sys/types.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -35,7 +36,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -73,8 +73,7 @@ public:
   static std::chrono::milliseconds default_timeout();
 
   // Starts `program` (default korvel-headless) with `env` and `args`.
-  explicit HeadlessProcess(const Env& env, std::vector<std::string> args = {},
-                           std::string program = "korvel-headless");
+  explicit HeadlessProcess(const Env& env, std::vector<std::string> args = {}, std::string program = "korvel-headless");
   ~HeadlessProcess();
   HeadlessProcess(const HeadlessProcess&) = delete;
   HeadlessProcess& operator=(const HeadlessProcess&) = delete;

@@ -3,8 +3,8 @@
 #include "core/log.hpp"
 #include "support/fake_sync_server.hpp"
 
-#include <boost/json.hpp>
 #include <spdlog/sinks/base_sink.h>
+#include <boost/json.hpp>
 
 #include <set>
 #include <utility>

@@ -63,8 +63,8 @@ std::string UpdateSigningKey::sign(const std::string& data, bool prehashed) cons
   const std::string trusted = "timestamp:1\tfile:package.tar.gz";
   const std::string global = raw_sign(key_, sig + trusted);
   const std::string text = "untrusted comment: signature from test key\n" +
-                           base64::encode(std::string(prehashed ? "ED" : "Ed") + key_id_ + sig) + "\ntrusted comment: " +
-                           trusted + "\n" + base64::encode(global) + "\n";
+                           base64::encode(std::string(prehashed ? "ED" : "Ed") + key_id_ + sig) +
+                           "\ntrusted comment: " + trusted + "\n" + base64::encode(global) + "\n";
   return base64::encode(text);
 }
 
@@ -80,7 +80,10 @@ std::string make_update_package(const std::vector<TarEntry>& entries) {
     std::snprintf(h + 136, 12, "%011o", 0u);
     h[156] = e.type;
     std::strncpy(h + 157, e.link.c_str(), 100);
-    std::memcpy(h + 257, "ustar\0" "00", 8);
+    std::memcpy(h + 257,
+                "ustar\0"
+                "00",
+                8);
     std::memset(h + 148, ' ', 8);
     unsigned sum = 0;
     for (unsigned char c : h) sum += c;

@@ -20,9 +20,7 @@ using protocol::PutFile;
 std::string error_of(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const Error& e) {
-    return e.what();
-  }
+  } catch (const Error& e) { return e.what(); }
   return "<no error>";
 }
 
@@ -31,7 +29,10 @@ using SyncManagerTest = SyncFixture;
 TEST_F(SyncManagerTest, WithoutASessionMessagesGoToTheOutboxOrAreRefused) {
   EXPECT_EQ(error_of([&] { manager->send("7", GetFile{"r", "p"}); }), "No active sync session for 7");
   EXPECT_EQ(error_of([&] { manager->update_url("7", "ws://x"); }), "No active sync session for 7");
-  EXPECT_EQ(error_of([&] { manager->send("7", GetFile{"r", "p"}); }), "No active sync session for 7")
+  EXPECT_EQ(error_of([&] {
+              manager->send("7", GetFile{"r", "p"});
+            }),
+            "No active sync session for 7")
       << "a refusal leaves the map usable";
   EXPECT_EQ(manager->rule_set("7"), mirror::RuleSet::Union);
   EXPECT_EQ(manager->session_shared("7"), nullptr);
@@ -43,8 +44,9 @@ TEST_F(SyncManagerTest, WithoutASessionMessagesGoToTheOutboxOrAreRefused) {
   manager->send_or_queue("7", DeleteFile{"r3", "old.gd", std::string(64, 'c')});
   manager->send_or_queue("7", GetFile{"r4", "x"});
   manager->send_or_queue("7", protocol::Subscribe{});
-  EXPECT_EQ(error_of([&] { manager->send_or_queue("7", PutFile{"r5", "b", "AA=", Encoding::Base64, std::nullopt}); })
-                .rfind("bad base64 in outbox: ", 0),
+  EXPECT_EQ(error_of([&] {
+              manager->send_or_queue("7", PutFile{"r5", "b", "AA=", Encoding::Base64, std::nullopt});
+            }).rfind("bad base64 in outbox: ", 0),
             0u);
 
   auto rows = store->drain_outbox("7", 10);
@@ -108,8 +110,8 @@ TEST(SessionChannel, SendersAndTheReceiverSeeEachOthersEnd) {
 
 TEST_F(SyncManagerTest, DispatchUpdatesTheStoreBeforeEmittingAndIgnoresItsFailures) {
   link();
-  auto shared = std::make_shared<sync::SessionShared>("1", "Test Game", tmp.path(), nullptr, "ws://x",
-                                                      mirror::EngineKind::Godot);
+  auto shared =
+      std::make_shared<sync::SessionShared>("1", "Test Game", tmp.path(), nullptr, "ws://x", mirror::EngineKind::Godot);
   store->set_synced_hash("1", "a.gd", std::string(64, 'a'));
   sync::dispatch_server_message(*app, shared, protocol::Ack{"r", "a.gd", std::nullopt}, store);
   EXPECT_EQ(store->synced_hash("1", "a.gd"), std::nullopt);
@@ -119,7 +121,8 @@ TEST_F(SyncManagerTest, DispatchUpdatesTheStoreBeforeEmittingAndIgnoresItsFailur
   EXPECT_TRUE(store->get_link("1")->last_synced_at);
 
   // A game without a link: nothing to update, the event still goes out.
-  auto other = std::make_shared<sync::SessionShared>("9", "G", tmp.path(), nullptr, "ws://x", mirror::EngineKind::Godot);
+  auto other =
+      std::make_shared<sync::SessionShared>("9", "G", tmp.path(), nullptr, "ws://x", mirror::EngineKind::Godot);
   sync::dispatch_server_message(*app, other, protocol::SnapshotComplete{}, store);
   sync::dispatch_server_message(*app, other, protocol::Unknown{}, store);
   sync::dispatch_server_message(*app, other, protocol::ErrorMessage{std::nullopt, "c", "m"}, store);
@@ -147,7 +150,8 @@ protected:
   main::CommandAnswer call(const std::string& name, bj::object args) {
     std::promise<main::CommandAnswer> answer;
     auto fut = answer.get_future();
-    main::CommandCall c{name, bj::value(std::move(args)), [&](main::CommandAnswer a) { answer.set_value(std::move(a)); }};
+    main::CommandCall c{name, bj::value(std::move(args)),
+                        [&](main::CommandAnswer a) { answer.set_value(std::move(a)); }};
     EXPECT_TRUE(dispatcher.dispatch(*app, std::move(c)));
     return fut.get();
   }
@@ -172,8 +176,9 @@ TEST_F(SessionCommands, StartSyncNeedsALinkAndStartsSessionAndWatcher) {
   EXPECT_EQ(manager->session_shared("1")->known, watchers->known_hashes());
   ASSERT_TRUE(events->wait_for_count("sync://snapshot_complete", 1));
   EXPECT_EQ(logs.matching("info [start_sync] game=1 engine=Web").size(), 1u);
-  EXPECT_EQ(logs.matching("[start_sync] starting sync session for game=1 engine_name=Test Game local_path=" +
-                          tmp.str()).size(), 1u);
+  EXPECT_EQ(logs.matching("[start_sync] starting sync session for game=1 engine_name=Test Game local_path=" + tmp.str())
+                .size(),
+            1u);
 
   // Unlinked now: a failed start keeps the running session.
   store->delete_link("1");
@@ -193,7 +198,7 @@ TEST_F(SessionCommands, EngineKindWords) {
     bj::value kind;
     mirror::RuleSet expected;
   };
-  const Case cases[] = {{"web", mirror::RuleSet::Web},    {"Web", mirror::RuleSet::Web},
+  const Case cases[] = {{"web", mirror::RuleSet::Web},     {"Web", mirror::RuleSet::Web},
                         {"godot", mirror::RuleSet::Godot}, {"webgl", mirror::RuleSet::Godot},
                         {"", mirror::RuleSet::Godot},      {nullptr, mirror::RuleSet::Godot}};
   server.set_upgrade_gate([](int, const HttpRequest&) { return 500; });

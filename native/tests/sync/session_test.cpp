@@ -9,10 +9,10 @@ namespace korvel::testing {
 namespace {
 namespace bj = boost::json;
 namespace asio = boost::asio;
-using std::chrono::milliseconds;
 using protocol::DeleteFile;
 using protocol::Encoding;
 using protocol::PutFile;
+using std::chrono::milliseconds;
 
 const std::string kHashA(64, 'a');
 
@@ -65,7 +65,8 @@ TEST_F(SessionHappyPath, SnapshotLiveChangesAndAnswersBecomeEventsInOrder) {
   EXPECT_EQ(event_names(), expected);
   auto all = events->all();
   EXPECT_EQ(all[0].payload, R"({"game_id":"1"})");
-  EXPECT_EQ(all[1].payload, R"({"game_id":"1","payload":{"game_name":"Test Game","protocol_version":1,"total_entries":1}})");
+  EXPECT_EQ(all[1].payload,
+            R"({"game_id":"1","payload":{"game_name":"Test Game","protocol_version":1,"total_entries":1}})");
   EXPECT_EQ(all[2].payload,
             R"({"game_id":"1","payload":{"path":"a.gd","size":3,"mtime":12.0,"content_hash":"h","is_binary":false}})");
   EXPECT_EQ(all[3].payload, R"({"game_id":"1","payload":{}})");
@@ -123,12 +124,14 @@ using SessionOutbox = SyncFixture;
 TEST_F(SessionOutbox, StoredChangesReplayAfterSubscribeAndGoWhenAnswered) {
   link();
   server.put_cloud_file("gone.gd", "bye");
-  auto put_text = store->enqueue_outbox("1", "put", "a.gd", std::string("utf-8"), std::string("caf\xC3\xA9 \xFF"), std::nullopt);
-  auto put_bin = store->enqueue_outbox("1", "put", "i.png", std::string("base64"), std::string("\x00\x01", 2), std::nullopt);
+  auto put_text =
+      store->enqueue_outbox("1", "put", "a.gd", std::string("utf-8"), std::string("caf\xC3\xA9 \xFF"), std::nullopt);
+  auto put_bin =
+      store->enqueue_outbox("1", "put", "i.png", std::string("base64"), std::string("\x00\x01", 2), std::nullopt);
   auto put_null = store->enqueue_outbox("1", "put", "e.bin", std::string("base64"), std::nullopt, std::nullopt);
   auto bad_op = store->enqueue_outbox("1", "rename", "x", std::nullopt, std::nullopt, std::nullopt);
-  auto del = store->enqueue_outbox("1", "delete", "gone.gd", std::nullopt, std::nullopt,
-                                   FakeSyncServer::hash_of("bye"));
+  auto del =
+      store->enqueue_outbox("1", "delete", "gone.gd", std::nullopt, std::nullopt, FakeSyncServer::hash_of("bye"));
   store->enqueue_outbox("2", "delete", "other-game.gd", std::nullopt, std::nullopt, std::nullopt);
   // Queued while no connection is up: sent after the replay.
   start("ws://127.0.0.1:1/unused");
@@ -236,17 +239,21 @@ TEST_F(SessionReconnect, FailedAttemptsBackOffThenDegrade) {
   auto failed = logs.matching("[sync] connect failed for game=1");
   ASSERT_GE(failed.size(), 6u);
   const char* waits[] = {"500ms", "1000ms", "2000ms", "4000ms", "8000ms", "60000ms"};
-  for (int i = 0; i < 6; ++i) EXPECT_NE(failed[i].find(std::string("will retry in ") + waits[i]), std::string::npos) << failed[i];
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NE(failed[i].find(std::string("will retry in ") + waits[i]), std::string::npos) << failed[i];
   EXPECT_NE(failed[0].find("HTTP 500"), std::string::npos);
   auto degraded = logs.matching("[sync] degraded: ");
   ASSERT_GE(degraded.size(), 2u);
-  EXPECT_EQ(degraded[0], "error [sync] degraded: 5 consecutive failed/short-lived connections for game=1; retrying every 60000ms");
+  EXPECT_EQ(degraded[0],
+            "error [sync] degraded: 5 consecutive failed/short-lived connections for game=1; retrying every 60000ms");
   // Per attempt: error, then degraded from the fifth on; never auth_expired for a 500.
   auto names = event_names();
   std::vector<std::string> head(names.begin(), names.begin() + 8);
-  EXPECT_EQ(head, (std::vector<std::string>{"error", "error", "error", "error", "error", "degraded", "error", "degraded"}));
-  EXPECT_EQ(events->all()[0].payload,
-            R"({"game_id":"1","payload":{"code":"connect_failed","message":"WebSocket upgrade refused: HTTP 500 Internal Server Error"}})");
+  EXPECT_EQ(head,
+            (std::vector<std::string>{"error", "error", "error", "error", "error", "degraded", "error", "degraded"}));
+  EXPECT_EQ(
+      events->all()[0].payload,
+      R"({"game_id":"1","payload":{"code":"connect_failed","message":"WebSocket upgrade refused: HTTP 500 Internal Server Error"}})");
 }
 
 TEST_F(SessionReconnect, ShortLivedConnectionsCountAndALongOneResets) {
@@ -274,9 +281,7 @@ TEST_F(SessionReconnect, ShortLivedConnectionsCountAndALongOneResets) {
 }
 
 TEST_F(SessionReconnect, FiveShortConnectionsDegrade) {
-  server.set_script([](FakeConnection& c) -> asio::awaitable<void> {
-    co_await c.close();
-  });
+  server.set_script([](FakeConnection& c) -> asio::awaitable<void> { co_await c.close(); });
   start(server.ws_url());
   ASSERT_TRUE(events->wait_for_count("sync://degraded", 1));
   manager->stop("1");
@@ -303,7 +308,9 @@ TEST_F(SessionReconnect, RefusedUpgradeAsksForATokenOnlyOn401And403) {
       EXPECT_EQ(names.at(0), "auth_expired");
       EXPECT_EQ(names.at(1), "error");
       EXPECT_EQ(logs.matching("[sync] connect rejected with HTTP " + std::to_string(c.status) +
-                              " for game=1 \u2014 requesting token refresh").size() >= 1, true);
+                              " for game=1 \u2014 requesting token refresh")
+                        .size() >= 1,
+                true);
     } else {
       EXPECT_EQ(names.at(0), "error");
       EXPECT_EQ(events->count("sync://auth_expired"), 0u);
@@ -314,9 +321,8 @@ TEST_F(SessionReconnect, RefusedUpgradeAsksForATokenOnlyOn401And403) {
 }
 
 TEST_F(SessionReconnect, UpdatedUrlIsUsedAtOnceByTheNextAttempt) {
-  server.set_upgrade_gate([](int, const HttpRequest& r) {
-    return r.target.find("token=fresh") != std::string::npos ? 0 : 401;
-  });
+  server.set_upgrade_gate(
+      [](int, const HttpRequest& r) { return r.target.find("token=fresh") != std::string::npos ? 0 : 401; });
   sync::SessionTiming slow = fast_timing();
   slow.scale = 1.0; // real waits: only the refresh can make the second attempt come soon
   set_timing(slow);
@@ -382,12 +388,19 @@ TEST_F(SessionInbound, MalformedInputIsSkippedOrEndsTheConnection) {
       {"invalid utf-8", [](FakeConnection& c) { return c.send_raw(FakeSyncServer::raw_frame(1, "\xC3\x28", false)); },
        true, "[sync] inbound stream error"},
       {"masked frame",
-       [](FakeConnection& c) { return c.send_raw(FakeSyncServer::raw_frame(1, R"({"type":"snapshot_complete"})", true)); },
+       [](FakeConnection& c) {
+         return c.send_raw(FakeSyncServer::raw_frame(1, R"({"type":"snapshot_complete"})", true));
+       },
        true, "[sync] inbound stream error"},
       {"oversize", [](FakeConnection& c) { return c.send_text(std::string(64 * 1024 + 1, ' ')); }, true,
        "[sync] inbound stream error"},
       {"close frame", [](FakeConnection& c) { return c.close(); }, true, ""},
-      {"dropped tcp", [](FakeConnection& c) -> asio::awaitable<void> { c.drop(); co_return; }, true, ""},
+      {"dropped tcp",
+       [](FakeConnection& c) -> asio::awaitable<void> {
+         c.drop();
+         co_return;
+       },
+       true, ""},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -463,7 +476,8 @@ TEST_F(SessionStop, StopInEachPhaseEndsTheTaskWithItsOwnTrace) {
   start(server.ws_url());
   ASSERT_TRUE(events->wait_for_count("sync://error", 1));
   manager->stop("1");
-  ASSERT_TRUE(FakeSyncServer::wait_until([&] { return !logs.matching("[sync] cancel during backoff for game=1").empty(); }));
+  ASSERT_TRUE(
+      FakeSyncServer::wait_until([&] { return !logs.matching("[sync] cancel during backoff for game=1").empty(); }));
   EXPECT_EQ(event_names(), std::vector<std::string>{"error"});
 
   // While connecting to a server that never answers: the attempt is cut short.
@@ -472,7 +486,8 @@ TEST_F(SessionStop, StopInEachPhaseEndsTheTaskWithItsOwnTrace) {
   start(server.ws_url());
   ASSERT_TRUE(FakeSyncServer::wait_until([&] { return server.upgrade_requests().size() >= 3; }));
   manager->stop("1");
-  ASSERT_TRUE(FakeSyncServer::wait_until([&] { return !logs.matching("[sync] session cancelled for game=1").empty(); }));
+  ASSERT_TRUE(
+      FakeSyncServer::wait_until([&] { return !logs.matching("[sync] session cancelled for game=1").empty(); }));
   EXPECT_TRUE(events->all().empty());
 }
 

@@ -26,7 +26,8 @@ class SyncFixture : public ::testing::Test {
 protected:
   SyncFixture()
       : events(std::make_shared<RecordingEvents>()),
-        logs(LogCapture::install({"korvel::sync", "korvel::commands"})), store(store::Store::open_in_memory()) {
+        logs(LogCapture::install({"korvel::sync", "korvel::commands"})),
+        store(store::Store::open_in_memory()) {
     Ports ports;
     ports.events = events;
     app = std::make_unique<App>(std::move(ports), 2);

@@ -1,7 +1,7 @@
 // The updater against a loopback update server, with a signing key made for the run.
+#include "updater/updater.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_server.hpp"
-#include "updater/updater.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +45,14 @@ struct Updates : ::testing::Test {
   std::string publish(const std::string& version, const std::string& package, std::string signature = "") {
     if (signature.empty()) signature = key.sign(package);
     server.route("/pkg/" + version, {200, package});
-    return R"({"version":")" + version + R"(","notes":"Fixes","pub_date":"2026-12-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+    return R"({"version":")" + version +
+           R"(","notes":"Fixes","pub_date":"2026-12-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
            server.url("/pkg/" + version) + R"(","signature":")" + signature + R"("}}})";
   }
 
   static std::string good_package() {
-    return test::make_update_package({{"bin", "", '5', 0755}, {"korvel", kProgram, '0', 0755}, {"share/readme.txt", "hi"}});
+    return test::make_update_package(
+        {{"bin", "", '5', 0755}, {"korvel", kProgram, '0', 0755}, {"share/readme.txt", "hi"}});
   }
 
   bool versions_untouched() const {
@@ -62,11 +64,15 @@ struct Updates : ::testing::Test {
 } // namespace
 
 TEST(VersionOrder, PreReleasesAndNumbersCompareAsSemanticVersions) {
-  struct Case { const char* a; const char* b; int want; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
   const Case cases[] = {
-      {"1.2.0", "1.2.0-beta.2", 1},  {"1.2.0-beta.10", "1.2.0-beta.2", 1}, {"1.2.0-beta", "1.2.0-2", 1},
-      {"1.2.0-beta", "1.2.0-beta.1", -1}, {"v1.1.338", "1.1.338", 0},     {"1.10.0", "1.9.9", 1},
-      {"1.1.337", "1.1.338", -1},    {"2.0.0+build.7", "2.0.0", 0},
+      {"1.2.0", "1.2.0-beta.2", 1},       {"1.2.0-beta.10", "1.2.0-beta.2", 1}, {"1.2.0-beta", "1.2.0-2", 1},
+      {"1.2.0-beta", "1.2.0-beta.1", -1}, {"v1.1.338", "1.1.338", 0},           {"1.10.0", "1.9.9", 1},
+      {"1.1.337", "1.1.338", -1},         {"2.0.0+build.7", "2.0.0", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.want) << c.a << " vs " << c.b;
   EXPECT_THROW(compare_versions("1.2", "1.2.0"), std::invalid_argument);
@@ -111,7 +117,8 @@ TEST_F(Updates, ANewerSignedPackageIsDownloadedWithProgressVerifiedInstalledAndS
   ASSERT_TRUE(offer);
   uint64_t total = 0, received = 0;
   int chunks = 0;
-  fs::path file = u.download(*offer, [&](uint64_t t) { total = t; }, [&](uint64_t n) { received += n, chunks++; });
+  fs::path file = u.download(
+      *offer, [&](uint64_t t) { total = t; }, [&](uint64_t n) { received += n, chunks++; });
   EXPECT_EQ(total, package.size());
   EXPECT_EQ(received, package.size());
   EXPECT_GE(chunks, 1);
@@ -127,7 +134,12 @@ TEST_F(Updates, ANewerSignedPackageIsDownloadedWithProgressVerifiedInstalledAndS
 }
 
 TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothingInstalled) {
-  struct Case { const char* name; std::string package; std::string signature; const char* error; };
+  struct Case {
+    const char* name;
+    std::string package;
+    std::string signature;
+    const char* error;
+  };
   const std::string good = good_package();
   std::string tampered = good;
   tampered[tampered.size() / 2] ^= 0x20;
@@ -137,7 +149,8 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
       {"other key", good, other.sign(good), "the update was signed with another key"},
       {"traversal", test::make_update_package({{"korvel", kProgram, '0', 0755}, {"../../x", "boom"}}), "",
        "the update package holds a name that leaves its folder: ../../x"},
-      {"absolute", test::make_update_package({{"/tmp/x", "boom"}}), "", "the update package holds an absolute or empty name"},
+      {"absolute", test::make_update_package({{"/tmp/x", "boom"}}), "",
+       "the update package holds an absolute or empty name"},
       {"link", test::make_update_package({{"korvel", "", '2', 0777, "/bin/sh"}}), "",
        "the update package holds an entry that is not a file or a folder: korvel"},
       {"no program", test::make_update_package({{"readme", "x"}}), "", "the update package holds no program"},
@@ -149,13 +162,12 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
     Updater u(config({server.url("/c")}));
     auto offer = u.check();
     ASSERT_TRUE(offer) << c.name;
-    fs::path file = u.download(*offer, [](uint64_t) {}, [](uint64_t) {});
+    fs::path file = u.download(
+        *offer, [](uint64_t) {}, [](uint64_t) {});
     try {
       u.install(*offer, file);
       ADD_FAILURE() << c.name << ": installed";
-    } catch (const UpdateError& e) {
-      EXPECT_EQ(std::string(e.what()), c.error) << c.name;
-    }
+    } catch (const UpdateError& e) { EXPECT_EQ(std::string(e.what()), c.error) << c.name; }
     EXPECT_TRUE(versions_untouched()) << c.name;
     EXPECT_FALSE(fs::exists(tmp.path() / "app/current")) << c.name;
     EXPECT_FALSE(fs::exists(tmp.path() / "x")) << c.name;
@@ -174,7 +186,9 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
   Updater u(small);
   auto offer = u.check();
   ASSERT_TRUE(offer);
-  EXPECT_THROW(u.download(*offer, [](uint64_t) {}, [](uint64_t) {}), UpdateError);
+  EXPECT_THROW(u.download(
+                   *offer, [](uint64_t) {}, [](uint64_t) {}),
+               UpdateError);
   EXPECT_TRUE(fs::is_empty(tmp.path() / "downloads"));
 }
 
@@ -185,24 +199,25 @@ TEST_F(Updates, AKillDuringInstallLeavesARunnableVersion) {
   server.route("/v1", {200, publish("1.2.0", package)});
   Updater first(config({server.url("/v1")}));
   auto o1 = first.check();
-  first.install(*o1, first.download(*o1, [](uint64_t) {}, [](uint64_t) {}));
+  first.install(*o1, first.download(
+                         *o1, [](uint64_t) {}, [](uint64_t) {}));
 
   std::string big_program = kProgram + std::string(4 << 20, '#');
-  const std::string next = test::make_update_package({{"korvel", big_program, '0', 0755}, {"data.bin", std::string(4 << 20, 'x')}});
+  const std::string next =
+      test::make_update_package({{"korvel", big_program, '0', 0755}, {"data.bin", std::string(4 << 20, 'x')}});
   server.route("/v2", {200, publish("1.3.0", next)});
   auto cfg = config({server.url("/v2")});
   cfg.current_version = "1.2.0";
   Updater second(cfg);
   auto o2 = second.check();
   for (int delay_us : {0, 2000, 10000, 40000, 150000}) {
-    fs::path file = second.download(*o2, [](uint64_t) {}, [](uint64_t) {});
+    fs::path file = second.download(
+        *o2, [](uint64_t) {}, [](uint64_t) {});
     pid_t child = fork();
     if (child == 0) {
       try {
         second.install(*o2, file);
-      } catch (...) {
-        _exit(1);
-      }
+      } catch (...) { _exit(1); }
       _exit(0);
     }
     usleep(delay_us);

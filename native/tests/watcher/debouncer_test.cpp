@@ -25,8 +25,7 @@ struct Case {
 
 TEST(Debouncer, AcceptsOnePerWindowAndSchedulesOneTrailingCheck) {
   const Case cases[] = {
-      {"first event of a path is handled",
-       {{0, "/r/a.gd", RawKind::Modify, true, -1}}},
+      {"first event of a path is handled", {{0, "/r/a.gd", RawKind::Modify, true, -1}}},
       {"second save within 200 ms is dropped and leaves a re-check at the window's end",
        {{0, "/r/a.gd", RawKind::Modify, true, -1}, {120, "/r/a.gd", RawKind::Modify, false, 200}}},
       {"only the first drop of a window schedules the re-check",
@@ -41,7 +40,8 @@ TEST(Debouncer, AcceptsOnePerWindowAndSchedulesOneTrailingCheck) {
         {150, "/r/a.gd", RawKind::Modify, false, 200},
         {210, "/r/a.gd", RawKind::Modify, true, -1}}},
       {"paths are debounced separately",
-       {{0, "/r/a.gd", RawKind::Modify, true, -1}, {10, "/r/b.gd", RawKind::Modify, true, -1},
+       {{0, "/r/a.gd", RawKind::Modify, true, -1},
+        {10, "/r/b.gd", RawKind::Modify, true, -1},
         {20, "/r/a.gd", RawKind::Modify, false, 200}}},
       {"kinds share the window: a removal then a creation",
        {{0, "/r/a.gd", RawKind::Remove, true, -1}, {5, "/r/a.gd", RawKind::Create, false, 200}}},
@@ -54,10 +54,8 @@ TEST(Debouncer, AcceptsOnePerWindowAndSchedulesOneTrailingCheck) {
     for (const auto& s : c.steps) {
       auto r = d.on_event(s.path, s.kind, at(s.ms));
       EXPECT_EQ(r.accepted, s.accepted) << "at " << s.ms << " ms";
-      if (s.window_end_ms < 0)
-        EXPECT_FALSE(r.window_end) << "at " << s.ms << " ms";
-      else
-        EXPECT_EQ(r.window_end, at(s.window_end_ms)) << "at " << s.ms << " ms";
+      if (s.window_end_ms < 0) EXPECT_FALSE(r.window_end) << "at " << s.ms << " ms";
+      else EXPECT_EQ(r.window_end, at(s.window_end_ms)) << "at " << s.ms << " ms";
     }
   }
 }

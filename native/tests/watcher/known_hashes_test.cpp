@@ -46,20 +46,24 @@ TEST(KnownHashes, EveryGameFormAndItsOverrides) {
        {{Step::Set, "g1", &H2}, {Step::Set, "g2", &H3}, {Step::SetAll, "", &H1}},
        H1,
        H1},
-      {"every-game forget clears all", {{Step::Set, "g1", &H2}, {Step::SetAll, "", &H1}, {Step::ForgetAll, "", nullptr}},
+      {"every-game forget clears all",
+       {{Step::Set, "g1", &H2}, {Step::SetAll, "", &H1}, {Step::ForgetAll, "", nullptr}},
        std::nullopt,
        std::nullopt},
-      {"forget then set again", {{Step::SetAll, "", &H1}, {Step::Forget, "g1", nullptr}, {Step::Set, "g1", &H3}}, H3, H1},
+      {"forget then set again",
+       {{Step::SetAll, "", &H1}, {Step::Forget, "g1", nullptr}, {Step::Set, "g1", &H3}},
+       H3,
+       H1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KnownHashes k;
     for (const auto& s : c.steps) {
       switch (s.op) {
-      case Step::Set: k.set(s.game, "a.gd", *s.hash); break;
-      case Step::Forget: k.forget(s.game, "a.gd"); break;
-      case Step::SetAll: k.set_in_every_game("a.gd", *s.hash); break;
-      case Step::ForgetAll: k.forget_in_every_game("a.gd"); break;
+        case Step::Set: k.set(s.game, "a.gd", *s.hash); break;
+        case Step::Forget: k.forget(s.game, "a.gd"); break;
+        case Step::SetAll: k.set_in_every_game("a.gd", *s.hash); break;
+        case Step::ForgetAll: k.forget_in_every_game("a.gd"); break;
       }
     }
     EXPECT_EQ(k.get("g1", "a.gd"), c.g1);

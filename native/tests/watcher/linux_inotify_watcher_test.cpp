@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
+#include <condition_variable>
+#include <mutex>
 
 namespace korvel::watcher {
 namespace {
@@ -95,22 +95,28 @@ TEST_F(LayerTest, FileChangesGiveOneRawEventEach) {
     Kinds want;
   };
   const Case cases[] = {
-      {"a new file is reported once, as created, when closed", [&] { tree_.write("new.txt", "hello"); },
+      {"a new file is reported once, as created, when closed",
+       [&] { tree_.write("new.txt", "hello"); },
        {{RawKind::Create, "new.txt"}}},
       {"a rewrite is a modification", [&] { tree_.write("old.txt", "2"); }, {{RawKind::Modify, "old.txt"}}},
       {"a deletion is a removal", [&] { fs::remove(tree_.path("gone.txt")); }, {{RawKind::Remove, "gone.txt"}}},
-      {"a rename within the tree", [&] { fs::rename(tree_.path("from.txt"), tree_.path("to.txt")); },
+      {"a rename within the tree",
+       [&] { fs::rename(tree_.path("from.txt"), tree_.path("to.txt")); },
        {{RawKind::Remove, "from.txt"}, {RawKind::Modify, "to.txt"}}},
-      {"a file moved in", [&] {
+      {"a file moved in",
+       [&] {
          outside_.write("in.txt", "x");
          fs::rename(outside_.path("in.txt"), tree_.path("in.txt"));
        },
        {{RawKind::Modify, "in.txt"}}},
-      {"a file moved out", [&] { fs::rename(tree_.path("in.txt"), outside_.path("back.txt")); },
+      {"a file moved out",
+       [&] { fs::rename(tree_.path("in.txt"), outside_.path("back.txt")); },
        {{RawKind::Remove, "in.txt"}}},
-      {"a hard link gets no close: reported at once", [&] { fs::create_hard_link(tree_.path("old.txt"), tree_.path("link.txt")); },
+      {"a hard link gets no close: reported at once",
+       [&] { fs::create_hard_link(tree_.path("old.txt"), tree_.path("link.txt")); },
        {{RawKind::Create, "link.txt"}}},
-      {"attribute changes and reads are not reported", [&] {
+      {"attribute changes and reads are not reported",
+       [&] {
          fs::permissions(tree_.path("old.txt"), fs::perms::owner_read, fs::perm_options::remove);
          (void)tree_.read("to.txt");
        },
@@ -156,13 +162,16 @@ TEST_F(LayerTest, FoldersMovedInOutAndRenamed) {
   fs::rename(tree_.path("stay"), tree_.path("moved"));
   auto renamed = drain();
   std::sort(renamed.begin(), renamed.end(), [](auto& a, auto& b) { return a.rel < b.rel; });
-  EXPECT_EQ(renamed, (Kinds{{RawKind::Modify, "moved/sub/y.gd"}, {RawKind::Modify, "moved/x.gd"},
-                            {RawKind::Remove, "stay/sub/y.gd"}, {RawKind::Remove, "stay/x.gd"}}));
+  EXPECT_EQ(renamed, (Kinds{{RawKind::Modify, "moved/sub/y.gd"},
+                            {RawKind::Modify, "moved/x.gd"},
+                            {RawKind::Remove, "stay/sub/y.gd"},
+                            {RawKind::Remove, "stay/x.gd"}}));
 
   fs::rename(tree_.path("pack"), outside_.path("pack-out"));
   auto out = drain();
   std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.rel < b.rel; });
-  EXPECT_EQ(out, (Kinds{{RawKind::Remove, "pack/inner/q.gd"}, {RawKind::Remove, "pack/inner/r.gd"},
+  EXPECT_EQ(out, (Kinds{{RawKind::Remove, "pack/inner/q.gd"},
+                        {RawKind::Remove, "pack/inner/r.gd"},
                         {RawKind::Remove, "pack/p.gd"}}));
   EXPECT_EQ(watcher_->watch_count(), 3u) << "watches of a folder moved out are removed";
   outside_.write("pack-out/inner/after.gd", "4");
@@ -220,10 +229,8 @@ TEST_F(LayerTest, RootDeletedOrMovedIsOneErrorAndNothingElse) {
         },
         {});
     w.watch(root);
-    if (move)
-      fs::rename(root, holder.path("elsewhere"));
-    else
-      fs::remove_all(root);
+    if (move) fs::rename(root, holder.path("elsewhere"));
+    else fs::remove_all(root);
     std::unique_lock lock(m);
     auto root_errors = [&] {
       return std::count_if(items.begin(), items.end(), [](auto& i) {

@@ -1,6 +1,6 @@
 // The exact JSON text of the watcher's three event payloads.
-#include "core/json.hpp"
 #include "watcher/payloads.hpp"
+#include "core/json.hpp"
 
 #include <gtest/gtest.h>
 

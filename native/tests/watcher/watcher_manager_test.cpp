@@ -8,8 +8,8 @@
 #include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using mirror::EngineKind;
+using test::TempTree;
 using testing::RecordedEvent;
 using testing::RecordingEvents;
-using test::TempTree;
 
 constexpr const char* kChange = "sync://local_change";
 constexpr const char* kDelete = "sync://local_delete";
@@ -70,7 +70,8 @@ protected:
       for (auto& e : events)
         if (e.name == kChange && e.str("path") == name) return true;
       return false;
-    })) << "marker " << name << " was not reported";
+    })) << "marker "
+        << name << " was not reported";
     wait_idle(game);
     return take(game);
   }
@@ -99,7 +100,8 @@ protected:
   }
 
   static std::vector<Outcome> sorted(std::vector<Outcome> v) {
-    std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return std::tie(a.path, a.event) < std::tie(b.path, b.event); });
+    std::sort(v.begin(), v.end(),
+              [](auto& a, auto& b) { return std::tie(a.path, a.event) < std::tie(b.path, b.event); });
     return v;
   }
 
@@ -124,28 +126,37 @@ TEST_F(WatcherTest, ReportsEachKindOfChange) {
   };
   const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
   const Case cases[] = {
-      {"a new file", [&] { tree_.write("scripts/new.gd", "extends Node"); },
+      {"a new file",
+       [&] { tree_.write("scripts/new.gd", "extends Node"); },
        {changed("g1", "scripts/new.gd", "create", "extends Node")}},
-      {"an edit", [&] { tree_.write("scripts/old.gd", "edited"); }, {changed("g1", "scripts/old.gd", "modify", "edited")}},
+      {"an edit",
+       [&] { tree_.write("scripts/old.gd", "edited"); },
+       {changed("g1", "scripts/old.gd", "modify", "edited")}},
       {"the same content written again is not news", [&] { tree_.write("scripts/old.gd", "edited"); }, {}},
       {"a deletion", [&] { fs::remove(tree_.path("scripts/old.gd")); }, {deleted("g1", "scripts/old.gd")}},
-      {"a rename within the tree", [&] { fs::rename(tree_.path("from.gd"), tree_.path("to.gd")); },
+      {"a rename within the tree",
+       [&] { fs::rename(tree_.path("from.gd"), tree_.path("to.gd")); },
        {deleted("g1", "from.gd"), changed("g1", "to.gd", "modify", "moving")}},
-      {"a file moved in", [&] {
+      {"a file moved in",
+       [&] {
          outside_.write("in.png", png);
          fs::rename(outside_.path("in.png"), tree_.path("in.png"));
        },
        {changed("g1", "in.png", "modify", png)}},
-      {"a file moved out", [&] { fs::rename(tree_.path("in.png"), outside_.path("out.png")); },
+      {"a file moved out",
+       [&] { fs::rename(tree_.path("in.png"), outside_.path("out.png")); },
        {deleted("g1", "in.png")}},
-      {"a new nested folder written at once", [&] {
+      {"a new nested folder written at once",
+       [&] {
          fs::create_directories(tree_.path("a/b/c"));
          tree_.write("a/b/c/deep.tscn", "[gd_scene]");
        },
        {changed("g1", "a/b/c/deep.tscn", "create", "[gd_scene]")}},
-      {"a folder moved out reports its files deleted", [&] { fs::rename(tree_.path("a"), outside_.path("a")); },
+      {"a folder moved out reports its files deleted",
+       [&] { fs::rename(tree_.path("a"), outside_.path("a")); },
        {deleted("g1", "a/b/c/deep.tscn")}},
-      {"a file created and deleted at once", [&] {
+      {"a file created and deleted at once",
+       [&] {
          tree_.write("blink.gd", "x");
          fs::remove(tree_.path("blink.gd"));
        },
@@ -167,7 +178,9 @@ TEST_F(WatcherTest, PayloadCarriesSizeTimeAndBinaryTest) {
     const char* path;
     std::string content;
     bool binary;
-  } cases[] = {{"icon.png", png, true}, {"notes.txt", "plain text", false}, {"long.txt", long_text, true},
+  } cases[] = {{"icon.png", png, true},
+               {"notes.txt", "plain text", false},
+               {"long.txt", long_text, true},
                {"empty.txt", "", false}};
   for (const auto& c : cases) tree_.write(c.path, c.content);
   ASSERT_TRUE(sink_->wait_for([&](auto& ev) { return ev.size() >= std::size(cases); }));
@@ -325,13 +338,10 @@ TEST_F(WatcherTest, DeletedOrMovedRootIsOneErrorAndNeverDeletions) {
       holder.write("My Game/dir" + std::to_string(i % 4) + "/file" + std::to_string(i) + ".gd", "x");
     start("g1", root);
     settle();
-    if (move)
-      fs::rename(root, holder.path("Trash"));
-    else
-      fs::remove_all(root);
-    ASSERT_TRUE(sink_->wait_for([](auto& ev) {
-      return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.name == kError; });
-    }));
+    if (move) fs::rename(root, holder.path("Trash"));
+    else fs::remove_all(root);
+    ASSERT_TRUE(sink_->wait_for(
+        [](auto& ev) { return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.name == kError; }); }));
     wait_idle("g1");
     if (move) holder.write("Trash/dir0/after.gd", "late");
     std::this_thread::sleep_for(400ms); // longer than the deletion quiet time
@@ -360,10 +370,10 @@ TEST_F(WatcherTest, OverflowRescanReportsEveryChangeOnce) {
     fs::rename(tree_.path("old"), tree_.path("renamed"));
     tree_.write("renamed/node_modules/y.js", "protected");
   }));
-  EXPECT_EQ(sorted(settle()), sorted({changed("g1", "edit.gd", "modify", "v2"), deleted("g1", "drop.gd"),
-                                      changed("g1", "fresh.gd", "create", "f"),
-                                      changed("g1", "new/deep/n.gd", "create", "n"), deleted("g1", "old/dir.gd"),
-                                      changed("g1", "renamed/dir.gd", "create", "o")}));
+  EXPECT_EQ(sorted(settle()),
+            sorted({changed("g1", "edit.gd", "modify", "v2"), deleted("g1", "drop.gd"),
+                    changed("g1", "fresh.gd", "create", "f"), changed("g1", "new/deep/n.gd", "create", "n"),
+                    deleted("g1", "old/dir.gd"), changed("g1", "renamed/dir.gd", "create", "o")}));
   tree_.write("new/deep/after.gd", "a");
   EXPECT_EQ(settle(), (std::vector<Outcome>{changed("g1", "new/deep/after.gd", "create", "a")}));
 }

@@ -13,10 +13,7 @@ export interface AnyLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElemen
  * One link for every kind of address: in-app routes, web addresses (new context,
  * no opener), mail and phone. A script-capable address renders as plain text.
  */
-export const AnyLink = forwardRef<HTMLAnchorElement, AnyLinkProps>(function AnyLink(
-  { to, sem, semContent, children, ...rest },
-  ref,
-) {
+export const AnyLink = forwardRef<HTMLAnchorElement, AnyLinkProps>(function AnyLink({ to, sem, semContent, children, ...rest }, ref) {
   const sems = semAttributes(sem, semContent);
   if (isUnsafeUrl(to)) {
     const { className, style, id, title } = rest;
@@ -29,13 +26,7 @@ export const AnyLink = forwardRef<HTMLAnchorElement, AnyLinkProps>(function AnyL
   if (isAbsoluteUrl(to)) {
     const web = isWebUrl(to);
     return (
-      <a
-        ref={ref}
-        href={to}
-        {...(web ? { target: '_blank', rel: 'noopener noreferrer' } : {})}
-        {...rest}
-        {...sems}
-      >
+      <a ref={ref} href={to} {...(web ? { target: '_blank', rel: 'noopener noreferrer' } : {})} {...rest} {...sems}>
         {children}
       </a>
     );

@@ -50,14 +50,27 @@ export function Avatar({ user, username, size = 'sm', className }: AvatarProps) 
   );
 }
 
-export function InitialAvatar({ src, name, size = 32, className }: { src?: string | null; name: string; size?: number; className?: string }) {
+export function InitialAvatar({
+  src,
+  name,
+  size = 32,
+  className,
+}: {
+  src?: string | null;
+  name: string;
+  size?: number;
+  className?: string;
+}) {
   // A picture the entry page already painted needs no placeholder first.
   const [loaded, setLoaded] = useState(() => isRecordedMediaImage(src));
   const [failed, setFailed] = useState(false);
   const initial = Array.from(name.trim())[0]?.toUpperCase() ?? '?';
   return (
     <span
-      className={cn('relative inline-flex shrink-0 items-center justify-center overflow-hidden rounded-full bg-surface-2 font-medium text-fg', className)}
+      className={cn(
+        'relative inline-flex shrink-0 items-center justify-center overflow-hidden rounded-full bg-surface-2 font-medium text-fg',
+        className,
+      )}
       style={{ width: size, height: size, fontSize: Math.round(size * 0.45) }}
     >
       {!loaded && <span aria-hidden={src && !failed ? true : undefined}>{initial}</span>}

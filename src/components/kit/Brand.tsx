@@ -24,7 +24,11 @@ export function PickaxeLogo({ title, className, size = 24 }: { title?: string; c
 
 export function KorvelWordmark({ title = 'Korvel', className }: { title?: string; className?: string }) {
   return (
-    <span role="img" aria-label={title} className={cn('font-expanded text-[18px] md:text-[24px] font-[650] leading-none tracking-[0.02em]', className)}>
+    <span
+      role="img"
+      aria-label={title}
+      className={cn('font-expanded text-[18px] md:text-[24px] font-[650] leading-none tracking-[0.02em]', className)}
+    >
       <span aria-hidden="true">KORVEL</span>
     </span>
   );
@@ -38,13 +42,30 @@ export function FlyArrow({ icon, to = 'right', className }: { icon?: IconType; t
   return (
     <span aria-hidden="true" className={cn('relative inline-flex h-[1em] w-[1em] overflow-hidden', className)}>
       <Icon className={cn('absolute inset-0 transition-transform duration-slow ease-enter', out)} />
-      <Icon className={cn('absolute inset-0 transition-transform duration-slow ease-enter group-hover:translate-x-0 group-hover:translate-y-0', inFrom)} />
+      <Icon
+        className={cn(
+          'absolute inset-0 transition-transform duration-slow ease-enter group-hover:translate-x-0 group-hover:translate-y-0',
+          inFrom,
+        )}
+      />
     </span>
   );
 }
 
 /** The glass mark of an active navigation item. */
-export function NavItemMark({ active, mark = 'box', hover, className, children }: { active?: boolean; mark?: 'box' | 'tile'; hover?: 'self' | 'group'; className?: string; children?: ReactNode }) {
+export function NavItemMark({
+  active,
+  mark = 'box',
+  hover,
+  className,
+  children,
+}: {
+  active?: boolean;
+  mark?: 'box' | 'tile';
+  hover?: 'self' | 'group';
+  className?: string;
+  children?: ReactNode;
+}) {
   const glass = 'bg-gradient-to-b from-nav-glass-top to-nav-glass-bottom shadow-nav-glass';
   return (
     <span
@@ -59,7 +80,10 @@ export function NavItemMark({ active, mark = 'box', hover, className, children }
       )}
     >
       {mark === 'tile' && active && (
-        <span aria-hidden="true" className={cn('absolute inset-y-[5px] left-1/2 -z-0 w-[min(76px,calc(100%-12px))] -translate-x-1/2 rounded-[16px]', glass)} />
+        <span
+          aria-hidden="true"
+          className={cn('absolute inset-y-[5px] left-1/2 -z-0 w-[min(76px,calc(100%-12px))] -translate-x-1/2 rounded-[16px]', glass)}
+        />
       )}
       <span className="relative">{children}</span>
     </span>
@@ -67,7 +91,19 @@ export function NavItemMark({ active, mark = 'box', hover, className, children }
 }
 
 /** A fixed-size drawing scaled to the available width at its aspect ratio. */
-export function Canvas({ width, height, className, children, style }: { width: number; height: number; className?: string; children?: ReactNode; style?: CSSProperties }) {
+export function Canvas({
+  width,
+  height,
+  className,
+  children,
+  style,
+}: {
+  width: number;
+  height: number;
+  className?: string;
+  children?: ReactNode;
+  style?: CSSProperties;
+}) {
   const box = useRef<HTMLDivElement | null>(null);
   const [scale, setScale] = useState(1);
   useLayoutEffect(() => {

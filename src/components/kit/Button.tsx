@@ -14,7 +14,8 @@ const VARIANT: Record<ButtonVariant | 'raised', string> = {
   secondary: 'bg-pill text-fg hover:bg-[color-mix(in_srgb,var(--color-fg)_10%,transparent)]',
   outline: 'border border-border text-fg hover:border-border-hover',
   ghost: 'text-fg hover:bg-pill',
-  danger: 'text-failed bg-[color-mix(in_srgb,var(--color-failed)_12%,transparent)] hover:bg-[color-mix(in_srgb,var(--color-failed)_18%,transparent)]',
+  danger:
+    'text-failed bg-[color-mix(in_srgb,var(--color-failed)_12%,transparent)] hover:bg-[color-mix(in_srgb,var(--color-failed)_18%,transparent)]',
   overArt: 'bg-scrim-60 text-on-scrim rounded-full hover:bg-scrim-70',
   raised: 'rounded-full border border-border bg-elevated text-fg shadow-thumb hover:border-border-hover',
 };
@@ -32,10 +33,17 @@ const SIZE_MD: Record<Size, string> = {
   lg: 'md:h-12 md:px-5 md:text-base md:gap-2',
 };
 const SQUARE: Record<Size | 'nav', string> = {
-  xs: 'h-7 w-7 text-sm', sm: 'h-8 w-8 text-base', md: 'h-10 w-10 text-lg', lg: 'h-12 w-12 text-xl', nav: 'h-nav w-nav text-lg rounded-full',
+  xs: 'h-7 w-7 text-sm',
+  sm: 'h-8 w-8 text-base',
+  md: 'h-10 w-10 text-lg',
+  lg: 'h-12 w-12 text-xl',
+  nav: 'h-nav w-nav text-lg rounded-full',
 };
 const SQUARE_MD: Record<Size, string> = {
-  xs: 'md:h-7 md:w-7', sm: 'md:h-8 md:w-8', md: 'md:h-10 md:w-10', lg: 'md:h-12 md:w-12',
+  xs: 'md:h-7 md:w-7',
+  sm: 'md:h-8 md:w-8',
+  md: 'md:h-10 md:w-10',
+  lg: 'md:h-12 md:w-12',
 };
 
 export function sizeClasses<S extends Size>(size: Responsive<S>, base: Record<S, string>, md: Record<S, string>) {
@@ -113,7 +121,14 @@ export const Button = forwardRef<HTMLButtonElement | HTMLAnchorElement, ButtonPr
       );
     }
     return (
-      <AnyLink ref={ref as React.Ref<HTMLAnchorElement>} to={href} className={classes} sem={sem} semContent={semContent} {...(rest as React.HTMLAttributes<HTMLAnchorElement>)}>
+      <AnyLink
+        ref={ref as React.Ref<HTMLAnchorElement>}
+        to={href}
+        className={classes}
+        sem={sem}
+        semContent={semContent}
+        {...(rest as React.HTMLAttributes<HTMLAnchorElement>)}
+      >
         {content}
       </AnyLink>
     );
@@ -145,7 +160,20 @@ export interface IconButtonProps extends NativeButton, SemProps {
 }
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, icon: IconDef, variant = 'ghost', size = 'md', pressed, pressedTone = 'default', loading = false, disabled, className, sem, semContent, ...rest },
+  {
+    label,
+    icon: IconDef,
+    variant = 'ghost',
+    size = 'md',
+    pressed,
+    pressedTone = 'default',
+    loading = false,
+    disabled,
+    className,
+    sem,
+    semContent,
+    ...rest
+  },
   ref,
 ) {
   const pressedClass = pressed ? (pressedTone === 'favorite' ? 'text-favorite' : 'bg-fg text-background hover:bg-fg') : '';

@@ -41,12 +41,30 @@ const VARIANT = {
   inline: 'flex flex-col items-start gap-2 py-3',
 } as const;
 
-export function EmptyState({ icon: IconDef, art, title, body, action, secondaryAction, variant = 'plain', role, className }: EmptyStateProps) {
+export function EmptyState({
+  icon: IconDef,
+  art,
+  title,
+  body,
+  action,
+  secondaryAction,
+  variant = 'plain',
+  role,
+  className,
+}: EmptyStateProps) {
   return (
     <div role={role} className={cn(VARIANT[variant], className)}>
       {art ?? (IconDef && <IconDef className="text-[28px] text-fg-tertiary" />)}
-      {title && <Text variant="cardTitle" as="h3">{title}</Text>}
-      {body && <Text variant="small" tone="secondary" as="p">{body}</Text>}
+      {title && (
+        <Text variant="cardTitle" as="h3">
+          {title}
+        </Text>
+      )}
+      {body && (
+        <Text variant="small" tone="secondary" as="p">
+          {body}
+        </Text>
+      )}
       {(action || secondaryAction) && (
         <div className="mt-1 flex flex-wrap items-center gap-2">
           {renderAction(action, 'primary')}
@@ -77,7 +95,13 @@ export function ErrorBlock({ onRetry, title, body, retrying, className }: ErrorB
       body={body ?? t('error.body', 'Check your connection, then try again.')}
       action={
         onRetry ? (
-          <Button variant="secondary" size="sm" onClick={onRetry} aria-busy={retrying || undefined} leadingIcon={(p) => <RetryIcon {...p} className={cn(retrying && 'kit-spin')} />}>
+          <Button
+            variant="secondary"
+            size="sm"
+            onClick={onRetry}
+            aria-busy={retrying || undefined}
+            leadingIcon={(p) => <RetryIcon {...p} className={cn(retrying && 'kit-spin')} />}
+          >
             {t('error.retry', 'Retry')}
           </Button>
         ) : undefined

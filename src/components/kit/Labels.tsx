@@ -6,7 +6,11 @@ import { useKitOptions } from './KitOptions';
 export function KitLabel({ kind = 'field', className, children }: { kind?: 'field' | 'tile'; className?: string; children: ReactNode }) {
   const { labelCase } = useKitOptions();
   const upper = kind === 'tile' && labelCase === 'upper';
-  return <span className={cn('text-[13px] leading-[18px] text-fg-secondary', upper && 'uppercase text-[11px] tracking-[0.06em]', className)}>{children}</span>;
+  return (
+    <span className={cn('text-[13px] leading-[18px] text-fg-secondary', upper && 'uppercase text-[11px] tracking-[0.06em]', className)}>
+      {children}
+    </span>
+  );
 }
 
 export function GroupLabel({ action, className, children }: { action?: ReactNode; className?: string; children: ReactNode }) {

@@ -42,13 +42,30 @@ export interface PageHeaderProps {
 
 const isEyebrowRecord = (v: unknown): v is Eyebrow => typeof v === 'object' && v !== null && 'name' in v && !('$$typeof' in v);
 
-export function PageHeader({ back, eyebrow, title, shellTitle, phoneTitle = 'page', subtitle, actions, switcher, switcherActions, className }: PageHeaderProps) {
+export function PageHeader({
+  back,
+  eyebrow,
+  title,
+  shellTitle,
+  phoneTitle = 'page',
+  subtitle,
+  actions,
+  switcher,
+  switcherActions,
+  className,
+}: PageHeaderProps) {
   const published = shellTitle === false ? null : (shellTitle ?? (typeof title === 'string' ? title : null));
   useAppBarTitle(published);
   const eyebrowEl = isEyebrowRecord(eyebrow) ? (
     <span className="inline-flex items-center gap-2 text-sm text-fg-secondary">
       {eyebrow.image && <img src={eyebrow.image} alt="" className="h-5 w-5 rounded-full object-cover" />}
-      {eyebrow.href ? <AnyLink to={eyebrow.href} className="hover:text-fg">{eyebrow.name}</AnyLink> : eyebrow.name}
+      {eyebrow.href ? (
+        <AnyLink to={eyebrow.href} className="hover:text-fg">
+          {eyebrow.name}
+        </AnyLink>
+      ) : (
+        eyebrow.name
+      )}
     </span>
   ) : (
     eyebrow
@@ -68,7 +85,11 @@ export function PageHeader({ back, eyebrow, title, shellTitle, phoneTitle = 'pag
           <Text variant="pageTitle" className={cn(phoneTitle === 'bar' && 'max-md:sr-only')}>
             {title}
           </Text>
-          {subtitle && <Text variant="body" tone="secondary">{subtitle}</Text>}
+          {subtitle && (
+            <Text variant="body" tone="secondary">
+              {subtitle}
+            </Text>
+          )}
         </div>
         {actions && <div className="flex shrink-0 items-center gap-2">{actions}</div>}
       </div>

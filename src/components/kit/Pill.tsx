@@ -7,12 +7,22 @@ import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 export type PillTone = 'neutral' | 'accent' | 'live' | 'building' | 'attention' | 'failed' | 'unread';
 
 const TONE_TEXT: Record<PillTone, string> = {
-  neutral: 'text-fg', accent: 'text-accent', live: 'text-live', building: 'text-building',
-  attention: 'text-attention', failed: 'text-failed', unread: 'text-unread',
+  neutral: 'text-fg',
+  accent: 'text-accent',
+  live: 'text-live',
+  building: 'text-building',
+  attention: 'text-attention',
+  failed: 'text-failed',
+  unread: 'text-unread',
 };
 const TONE_DOT: Record<PillTone, string> = {
-  neutral: 'bg-fg-secondary', accent: 'bg-accent', live: 'bg-live', building: 'bg-building',
-  attention: 'bg-attention', failed: 'bg-failed', unread: 'bg-unread',
+  neutral: 'bg-fg-secondary',
+  accent: 'bg-accent',
+  live: 'bg-live',
+  building: 'bg-building',
+  attention: 'bg-attention',
+  failed: 'bg-failed',
+  unread: 'bg-unread',
 };
 const SIZE = { sm: 'h-6 px-2 text-xs gap-1', md: 'h-7 px-2.5 text-xs gap-1.5', lg: 'h-8 px-3 text-sm gap-1.5' } as const;
 
@@ -29,7 +39,20 @@ export interface PillProps extends SemProps {
   children?: ReactNode;
 }
 
-export function Pill({ tone = 'neutral', variant = 'soft', size = 'md', dot, icon: IconDef, selected, href, onClick, className, sem, semContent, children }: PillProps) {
+export function Pill({
+  tone = 'neutral',
+  variant = 'soft',
+  size = 'md',
+  dot,
+  icon: IconDef,
+  selected,
+  href,
+  onClick,
+  className,
+  sem,
+  semContent,
+  children,
+}: PillProps) {
   const interactive = href !== undefined || onClick !== undefined;
   const inverted = selected && variant === 'soft';
   const classes = cn(
@@ -38,13 +61,19 @@ export function Pill({ tone = 'neutral', variant = 'soft', size = 'md', dot, ico
     inverted ? 'bg-fg text-background' : TONE_TEXT[tone],
     !inverted && variant === 'soft' && (tone === 'neutral' ? 'bg-pill' : 'tint-12'),
     variant === 'overlay' && 'bg-scrim-70 text-on-scrim',
-    interactive && 'transition-colors duration-fast focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-fg',
+    interactive &&
+      'transition-colors duration-fast focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-fg',
     interactive && !inverted && 'hover:bg-[color-mix(in_srgb,currentColor_18%,transparent)]',
     className,
   );
   const content = (
     <>
-      {dot && <span aria-hidden="true" className={cn('h-1.5 w-1.5 rounded-full', inverted ? 'bg-background' : TONE_DOT[tone], dot === 'pulse' && 'kit-pulse')} />}
+      {dot && (
+        <span
+          aria-hidden="true"
+          className={cn('h-1.5 w-1.5 rounded-full', inverted ? 'bg-background' : TONE_DOT[tone], dot === 'pulse' && 'kit-pulse')}
+        />
+      )}
       {IconDef && <IconDef />}
       <span className={variant === 'soft' && tone !== 'neutral' && !inverted ? 'text-current' : undefined}>{children}</span>
     </>

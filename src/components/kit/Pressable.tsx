@@ -3,8 +3,17 @@ import { cn } from './cn';
 import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
 
 const RADIUS = {
-  none: 'rounded-none', sm: 'rounded-sm', md: 'rounded-md', lg: 'rounded-lg', card: 'rounded-card', full: 'rounded-full',
-  7: 'rounded-7', 8: 'rounded-8', 12: 'rounded-12', 14: 'rounded-14', 18: 'rounded-18',
+  none: 'rounded-none',
+  sm: 'rounded-sm',
+  md: 'rounded-md',
+  lg: 'rounded-lg',
+  card: 'rounded-card',
+  full: 'rounded-full',
+  7: 'rounded-7',
+  8: 'rounded-8',
+  12: 'rounded-12',
+  14: 'rounded-14',
+  18: 'rounded-18',
 } as const;
 
 /** How far the pointer may travel before a press counts as a drag, by pointer kind. */
@@ -25,7 +34,17 @@ function selectionInside(element: HTMLElement | null): boolean {
   return element.contains(selection.anchorNode) || element.contains(selection.focusNode);
 }
 
-export function Pressable({ radius = 'none', selectable, disabled, onPress, className, sem, semContent, children, ...rest }: PressableProps) {
+export function Pressable({
+  radius = 'none',
+  selectable,
+  disabled,
+  onPress,
+  className,
+  sem,
+  semContent,
+  children,
+  ...rest
+}: PressableProps) {
   const ref = useRef<HTMLElement | null>(null);
   const start = useRef<{ x: number; y: number; slop: number } | null>(null);
   const classes = cn(

@@ -44,8 +44,19 @@ export interface SectionHeaderProps {
   className?: string;
 }
 
-export function SectionHeader({ variant = 'section', size = 'md', title, count, subtitle, icon: IconDef, seeAll, action, className }: SectionHeaderProps) {
-  const titleVariant = variant === 'section' ? (size === 'lg' ? 'pageTitle' : 'sectionTitle') : variant === 'panel' ? 'panelLabel' : 'cardTitle';
+export function SectionHeader({
+  variant = 'section',
+  size = 'md',
+  title,
+  count,
+  subtitle,
+  icon: IconDef,
+  seeAll,
+  action,
+  className,
+}: SectionHeaderProps) {
+  const titleVariant =
+    variant === 'section' ? (size === 'lg' ? 'pageTitle' : 'sectionTitle') : variant === 'panel' ? 'panelLabel' : 'cardTitle';
   return (
     <div
       className={cn(
@@ -61,7 +72,11 @@ export function SectionHeader({ variant = 'section', size = 'md', title, count, 
           {title}
           {count !== undefined && <span className="tabular-nums text-fg-tertiary">{count}</span>}
         </Text>
-        {subtitle && <Text variant="small" tone="secondary" as="p">{subtitle}</Text>}
+        {subtitle && (
+          <Text variant="small" tone="secondary" as="p">
+            {subtitle}
+          </Text>
+        )}
       </div>
       <div className="flex shrink-0 items-center gap-2">
         {action}
@@ -71,7 +86,19 @@ export function SectionHeader({ variant = 'section', size = 'md', title, count, 
   );
 }
 
-export function PanelGroup({ mode = 'panel', header, footer, className, children }: { mode?: 'panel' | 'card' | 'group'; header?: ReactNode; footer?: ReactNode; className?: string; children: ReactNode }) {
+export function PanelGroup({
+  mode = 'panel',
+  header,
+  footer,
+  className,
+  children,
+}: {
+  mode?: 'panel' | 'card' | 'group';
+  header?: ReactNode;
+  footer?: ReactNode;
+  className?: string;
+  children: ReactNode;
+}) {
   if (mode === 'group') {
     return (
       <section className={cn('flex flex-col gap-[var(--kit-gap)]', className)}>
@@ -82,7 +109,11 @@ export function PanelGroup({ mode = 'panel', header, footer, className, children
     );
   }
   return (
-    <Surface as="section" padded={mode === 'card'} className={cn(mode === 'panel' && 'rounded-panel bg-panel p-[var(--kit-panel-pad)]', className)}>
+    <Surface
+      as="section"
+      padded={mode === 'card'}
+      className={cn(mode === 'panel' && 'rounded-panel bg-panel p-[var(--kit-panel-pad)]', className)}
+    >
       {header}
       {children}
       {footer}

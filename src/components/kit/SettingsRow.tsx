@@ -18,10 +18,23 @@ export interface SettingsRowProps {
   className?: string;
 }
 
-export function SettingsRow({ title, description, leading, control, value, href, onClick, tone = 'default', muted, htmlFor, className }: SettingsRowProps) {
+export function SettingsRow({
+  title,
+  description,
+  leading,
+  control,
+  value,
+  href,
+  onClick,
+  tone = 'default',
+  muted,
+  htmlFor,
+  className,
+}: SettingsRowProps) {
   const classes = cn(
     'flex w-full min-h-[52px] items-center gap-3 rounded-12 px-3 py-2.5 text-start',
-    (href !== undefined || onClick) && 'transition-colors duration-fast hover:bg-pill focus-visible:outline focus-visible:outline-2 focus-visible:outline-fg',
+    (href !== undefined || onClick) &&
+      'transition-colors duration-fast hover:bg-pill focus-visible:outline focus-visible:outline-2 focus-visible:outline-fg',
     muted && 'opacity-60',
     className,
   );

@@ -40,14 +40,24 @@ export function StatTile({ value, label, delta, foot, chart, href, size = 'md', 
   const body = (
     <>
       <div className="flex flex-col gap-1">
-        {labelFirst ? [<div key="l">{labelEl}</div>, <div key="f">{figure}</div>] : [<div key="f">{figure}</div>, <div key="l">{labelEl}</div>]}
+        {labelFirst
+          ? [<div key="l">{labelEl}</div>, <div key="f">{figure}</div>]
+          : [<div key="f">{figure}</div>, <div key="l">{labelEl}</div>]}
       </div>
       {delta && <div className="text-xs">{delta}</div>}
       {chart}
-      {foot && <Text variant="meta" as="div">{foot}</Text>}
+      {foot && (
+        <Text variant="meta" as="div">
+          {foot}
+        </Text>
+      )}
     </>
   );
-  const classes = cn('relative flex flex-col gap-2 rounded-card bg-surface p-[var(--kit-card-pad)]', href && 'hover:bg-elevated', className);
+  const classes = cn(
+    'relative flex flex-col gap-2 rounded-card bg-surface p-[var(--kit-card-pad)]',
+    href && 'hover:bg-elevated',
+    className,
+  );
   return href ? (
     <AnyLink to={href} className={classes}>
       {body}

@@ -33,7 +33,17 @@ export interface SurfaceProps extends HTMLAttributes<HTMLElement>, SemProps {
   as?: ElementType;
 }
 
-export function Surface({ level = 'auto', interactive, padded = true, as: Element = 'div', className, sem, semContent, children, ...rest }: SurfaceProps) {
+export function Surface({
+  level = 'auto',
+  interactive,
+  padded = true,
+  as: Element = 'div',
+  className,
+  sem,
+  semContent,
+  children,
+  ...rest
+}: SurfaceProps) {
   const { drawn, level: resolved } = useDrawnLevel(level);
   const look = LEVEL_CLASS[drawn];
   return (
@@ -59,13 +69,34 @@ export interface InnerCardProps extends Omit<HTMLAttributes<HTMLElement>, 'title
   padded?: boolean;
 }
 
-const STRETCH = 'after:absolute after:inset-0 after:rounded-[inherit] after:content-[""] focus-visible:outline-none focus-visible:after:outline focus-visible:after:outline-2 focus-visible:after:-outline-offset-2 focus-visible:after:outline-fg';
+const STRETCH =
+  'after:absolute after:inset-0 after:rounded-[inherit] after:content-[""] focus-visible:outline-none focus-visible:after:outline focus-visible:after:outline-2 focus-visible:after:-outline-offset-2 focus-visible:after:outline-fg';
 
-export function InnerCard({ title, subtitle, action, leading, href, onClick, titleAs = 'h3', padded = true, className, sem, semContent, children, ...rest }: InnerCardProps) {
+export function InnerCard({
+  title,
+  subtitle,
+  action,
+  leading,
+  href,
+  onClick,
+  titleAs = 'h3',
+  padded = true,
+  className,
+  sem,
+  semContent,
+  children,
+  ...rest
+}: InnerCardProps) {
   const { drawn, level } = useDrawnLevel('auto');
   const look = LEVEL_CLASS[drawn];
   const target = href !== undefined || onClick !== undefined;
-  const frame = cn('relative block w-full text-start transition-colors duration-fast', look.frame, padded && look.pad, target && look.hover, className);
+  const frame = cn(
+    'relative block w-full text-start transition-colors duration-fast',
+    look.frame,
+    padded && look.pad,
+    target && look.hover,
+    className,
+  );
   const body = (
     <SurfaceLevelProvider level={level}>
       {title !== undefined || leading || action ? (
@@ -89,7 +120,11 @@ export function InnerCard({ title, subtitle, action, leading, href, onClick, tit
                 )}
               </Text>
             )}
-            {subtitle !== undefined && <Text variant="meta" as="p">{subtitle}</Text>}
+            {subtitle !== undefined && (
+              <Text variant="meta" as="p">
+                {subtitle}
+              </Text>
+            )}
           </div>
           {action && <div className="relative z-10 shrink-0">{action}</div>}
         </div>
@@ -100,14 +135,28 @@ export function InnerCard({ title, subtitle, action, leading, href, onClick, tit
   // Without a title the whole card is the link or the button.
   if (title === undefined && href !== undefined) {
     return (
-      <AnyLink to={href} data-level={drawn} className={frame} sem={sem} semContent={semContent} {...(rest as HTMLAttributes<HTMLAnchorElement>)}>
+      <AnyLink
+        to={href}
+        data-level={drawn}
+        className={frame}
+        sem={sem}
+        semContent={semContent}
+        {...(rest as HTMLAttributes<HTMLAnchorElement>)}
+      >
         {body}
       </AnyLink>
     );
   }
   if (title === undefined && onClick !== undefined) {
     return (
-      <button type="button" data-level={drawn} className={frame} onClick={onClick} {...semAttributes(sem, semContent)} {...(rest as HTMLAttributes<HTMLButtonElement>)}>
+      <button
+        type="button"
+        data-level={drawn}
+        className={frame}
+        onClick={onClick}
+        {...semAttributes(sem, semContent)}
+        {...(rest as HTMLAttributes<HTMLButtonElement>)}
+      >
         {body}
       </button>
     );

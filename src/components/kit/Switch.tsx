@@ -68,7 +68,10 @@ export function Switch({ checked, onChange, label, disabled, className, ...rest 
     >
       <span
         aria-hidden="true"
-        className={cn('absolute left-0.5 h-5 w-5 rounded-full bg-white shadow-thumb transition-transform duration-fast', checked ? 'translate-x-5' : 'translate-x-0')}
+        className={cn(
+          'absolute left-0.5 h-5 w-5 rounded-full bg-white shadow-thumb transition-transform duration-fast',
+          checked ? 'translate-x-5' : 'translate-x-0',
+        )}
       />
     </button>
   );

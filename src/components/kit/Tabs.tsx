@@ -130,7 +130,7 @@ export function Tabs({ items, value, onValueChange, label, variant, size = 'md',
             {item.dot && (
               <>
                 <span aria-hidden="true" className="h-1.5 w-1.5 rounded-full bg-attention" />
-                <span className="sr-only">{' '}{t('tabs.attention', 'New activity')}</span>
+                <span className="sr-only"> {t('tabs.attention', 'New activity')}</span>
               </>
             )}
           </button>

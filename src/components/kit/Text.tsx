@@ -2,12 +2,38 @@ import type { ElementType, HTMLAttributes, ReactNode } from 'react';
 import { cn } from './cn';
 
 export type TextVariant =
-  | 'display' | 'h1' | 'h2' | 'h3' | 'lead' | 'tag' | 'pageTitle' | 'sectionTitle' | 'featureTitle'
-  | 'cardTitle' | 'panelLabel' | 'body' | 'small' | 'label' | 'meta' | 'figure' | 'figureSm';
+  | 'display'
+  | 'h1'
+  | 'h2'
+  | 'h3'
+  | 'lead'
+  | 'tag'
+  | 'pageTitle'
+  | 'sectionTitle'
+  | 'featureTitle'
+  | 'cardTitle'
+  | 'panelLabel'
+  | 'body'
+  | 'small'
+  | 'label'
+  | 'meta'
+  | 'figure'
+  | 'figureSm';
 
 export type Tone =
-  | 'primary' | 'secondary' | 'tertiary' | 'accent' | 'live' | 'building' | 'attention' | 'danger'
-  | 'success' | 'warning' | 'reward' | 'onAccent' | 'inherit';
+  | 'primary'
+  | 'secondary'
+  | 'tertiary'
+  | 'accent'
+  | 'live'
+  | 'building'
+  | 'attention'
+  | 'danger'
+  | 'success'
+  | 'warning'
+  | 'reward'
+  | 'onAccent'
+  | 'inherit';
 
 const VARIANT_CLASS: Record<TextVariant, string> = {
   display: 'font-expanded text-display-sm md:text-display font-semibold',
@@ -30,15 +56,38 @@ const VARIANT_CLASS: Record<TextVariant, string> = {
 };
 
 const VARIANT_ELEMENT: Record<TextVariant, ElementType> = {
-  display: 'h1', h1: 'h1', pageTitle: 'h1', h2: 'h2', sectionTitle: 'h2', h3: 'h3', featureTitle: 'h3',
-  cardTitle: 'h3', lead: 'p', body: 'p', tag: 'span', panelLabel: 'span', small: 'span', label: 'span',
-  meta: 'span', figure: 'span', figureSm: 'span',
+  display: 'h1',
+  h1: 'h1',
+  pageTitle: 'h1',
+  h2: 'h2',
+  sectionTitle: 'h2',
+  h3: 'h3',
+  featureTitle: 'h3',
+  cardTitle: 'h3',
+  lead: 'p',
+  body: 'p',
+  tag: 'span',
+  panelLabel: 'span',
+  small: 'span',
+  label: 'span',
+  meta: 'span',
+  figure: 'span',
+  figureSm: 'span',
 };
 
 export const TONE_CLASS: Record<Tone, string> = {
-  primary: 'text-fg', secondary: 'text-fg-secondary', tertiary: 'text-fg-tertiary', accent: 'text-accent',
-  live: 'text-live', building: 'text-building', attention: 'text-attention', danger: 'text-failed',
-  success: 'text-success', warning: 'text-warning', reward: 'text-reward', onAccent: 'text-on-accent',
+  primary: 'text-fg',
+  secondary: 'text-fg-secondary',
+  tertiary: 'text-fg-tertiary',
+  accent: 'text-accent',
+  live: 'text-live',
+  building: 'text-building',
+  attention: 'text-attention',
+  danger: 'text-failed',
+  success: 'text-success',
+  warning: 'text-warning',
+  reward: 'text-reward',
+  onAccent: 'text-on-accent',
   inherit: 'text-inherit',
 };
 

@@ -3,7 +3,24 @@
 import { clsx, type ClassValue } from 'clsx';
 import { extendTailwindMerge } from 'tailwind-merge';
 
-const FONT_SIZES = ['xs', 'sm', 'base', 'lg', 'lg-sm', 'display', 'display-sm', 'h1', 'h2', 'h1-sm', 'h2-sm', 'h3', 'h3-sm', 'tag', 'tag-sm', ...[8, 9, 10, 11, 12, 13, 14, 15, 16].map((n) => `${n}px`)];
+const FONT_SIZES = [
+  'xs',
+  'sm',
+  'base',
+  'lg',
+  'lg-sm',
+  'display',
+  'display-sm',
+  'h1',
+  'h2',
+  'h1-sm',
+  'h2-sm',
+  'h3',
+  'h3-sm',
+  'tag',
+  'tag-sm',
+  ...[8, 9, 10, 11, 12, 13, 14, 15, 16].map((n) => `${n}px`),
+];
 const RADII = ['3', '7', '8', '12', '14', '18', 'full', 'sm', 'md', 'lg', 'card', 'inner', 'panel', 'none'];
 const SHADOWS = ['popover', 'sheet', 'sheet-player', 'thumb', 'nav-glass', 'nav-glass-edge', 'none'];
 const EASINGS = ['enter', 'soft', 'linear', 'in', 'out', 'in-out'];

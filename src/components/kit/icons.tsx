@@ -34,7 +34,10 @@ export const BookmarkIcon = make('M6 3h12v18l-6-4-6 4z', 'BookmarkIcon');
 export const BellIcon = make('M6 16V11a6 6 0 1 1 12 0v5l2 2H4zM10 20a2 2 0 0 0 4 0', 'BellIcon');
 export const PlusIcon = make('M12 5v14M5 12h14', 'PlusIcon');
 export const UserIcon = make('M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8zM4 21a8 8 0 0 1 16 0', 'UserIcon');
-export const GearIcon = make('M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM19 12l2-1-2-4-2 .5-1.5-1L15 4h-6l-.5 2.5-1.5 1L5 7l-2 4 2 1v0l-2 1 2 4 2-.5 1.5 1L9 20h6l.5-2.5 1.5-1 2 .5 2-4z', 'GearIcon');
+export const GearIcon = make(
+  'M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM19 12l2-1-2-4-2 .5-1.5-1L15 4h-6l-.5 2.5-1.5 1L5 7l-2 4 2 1v0l-2 1 2 4 2-.5 1.5 1L9 20h6l.5-2.5 1.5-1 2 .5 2-4z',
+  'GearIcon',
+);
 export const HelpIcon = make('M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM9.5 9a2.5 2.5 0 1 1 3.5 2.3c-.6.3-1 .9-1 1.7M12 17v.5', 'HelpIcon');
 export const ChatIcon = make('M4 5h16v11H9l-5 4z', 'ChatIcon');
 export const ChartIcon = make('M4 20V10M10 20V4M16 20v-7M22 20H2', 'ChartIcon');
@@ -50,7 +53,10 @@ export const CopyIcon = make('M9 9h10v10H9zM5 15V5h10', 'CopyIcon');
 export const MoreIcon = make('M5 12h.01M12 12h.01M19 12h.01', 'MoreIcon');
 export const RetryIcon = make('M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7', 'RetryIcon');
 export const CloseIcon = make('M6 6l12 12M18 6L6 18', 'CloseIcon');
-export const AlertIcon = make('M12 8v5M12 16.5v.5M10.3 3.9L2.4 18a2 2 0 0 0 1.7 3h15.8a2 2 0 0 0 1.7-3L13.7 3.9a2 2 0 0 0-3.4 0z', 'AlertIcon');
+export const AlertIcon = make(
+  'M12 8v5M12 16.5v.5M10.3 3.9L2.4 18a2 2 0 0 0 1.7 3h15.8a2 2 0 0 0 1.7-3L13.7 3.9a2 2 0 0 0-3.4 0z',
+  'AlertIcon',
+);
 export const StarIcon = make('M12 3l2.8 5.7 6.2.9-4.5 4.4 1 6.2L12 17.3 6.5 20.2l1-6.2L3 9.6l6.2-.9z', 'StarIcon');
 export const SearchIcon = make('M11 18a7 7 0 1 1 0-14 7 7 0 0 1 0 14zM20 20l-3.5-3.5', 'SearchIcon');
 

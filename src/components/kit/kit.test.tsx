@@ -108,7 +108,11 @@ describe('UserLink', () => {
 
   test('mailto where the place allows it', async () => {
     const { UserLink } = await import('./index');
-    renderWithKit(<UserLink href="mailto:a@b.test" allow={['mailto']}>mail</UserLink>);
+    renderWithKit(
+      <UserLink href="mailto:a@b.test" allow={['mailto']}>
+        mail
+      </UserLink>,
+    );
     expect(screen.getByText('mail').getAttribute('href')).toBe('mailto:a@b.test');
   });
 });

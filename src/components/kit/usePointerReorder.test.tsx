@@ -29,7 +29,19 @@ describe('queue drag', () => {
     localStorage.clear();
     const onReorder = vi.fn();
     const items = [1, 2, 3, 4].map((id) => ({ id, prompt: `prompt ${id}`, position: id, status: 'pending' as const }));
-    const view = render(<QueueList gameId={7} items={items} paused={false} editingId={null} onRemove={vi.fn()} onClear={vi.fn()} onReorder={onReorder} onSetPaused={vi.fn()} onEdit={vi.fn()} />);
+    const view = render(
+      <QueueList
+        gameId={7}
+        items={items}
+        paused={false}
+        editingId={null}
+        onRemove={vi.fn()}
+        onClear={vi.fn()}
+        onReorder={onReorder}
+        onSetPaused={vi.fn()}
+        onEdit={vi.fn()}
+      />,
+    );
     fireEvent.click(view.getByRole('button', { expanded: false }));
     const rows = view.getAllByTestId('queue-item');
     const reads = vi.fn();

@@ -1,13 +1,7 @@
 // The one HTTP client of the web interface. It adds the sign-in key and the identity
 // headers (to the API origin only), logs, reports server failures and tells the
 // session when the current key was refused.
-import axios, {
-  AxiosError,
-  AxiosHeaders,
-  type AxiosInstance,
-  type AxiosRequestConfig,
-  type InternalAxiosRequestConfig,
-} from 'axios';
+import axios, { AxiosError, AxiosHeaders, type AxiosInstance, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
 import { API_ORIGIN, REST_BASE } from '../config/buildSettings';
 import { TRACE_PROPAGATION_TARGETS } from '../errorReporting/trace';
 import { localStore, type SafeStorage } from '../storage/safeStorage';
@@ -200,10 +194,7 @@ function reportServerFailure(error: AxiosError, method: string): void {
     });
     return;
   }
-  const data = (typeof response.data === 'object' && response.data !== null ? response.data : {}) as Record<
-    string,
-    unknown
-  >;
+  const data = (typeof response.data === 'object' && response.data !== null ? response.data : {}) as Record<string, unknown>;
   reportApiMessage(`API ${status} ${method} ${path}`, {
     level: 'error',
     tags: {

@@ -46,7 +46,12 @@ export function ErrorToastBody({ result }: { result: ApiErrorText }) {
         <div className="flex items-center gap-2">
           <span className="text-fg-secondary">{t('apiError.ref', 'Ref')}</span>
           <code className="font-mono">{result.ref}</code>
-          <button type="button" className="rounded-3 px-1 hover:bg-pill" aria-label={t('apiError.copyRef', 'Copy reference')} onClick={copy}>
+          <button
+            type="button"
+            className="rounded-3 px-1 hover:bg-pill"
+            aria-label={t('apiError.copyRef', 'Copy reference')}
+            onClick={copy}
+          >
             {copied ? '✓' : '⧉'}
           </button>
         </div>

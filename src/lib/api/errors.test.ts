@@ -16,8 +16,7 @@ function failed(status: number, data: unknown, headers: Record<string, string> =
   return new AxiosError(`Request failed with status code ${status}`, 'ERR_BAD_RESPONSE', config, {}, response);
 }
 
-const noResponse = (code: string | undefined, message: string) =>
-  Object.assign(new AxiosError(message, code), { request: {} });
+const noResponse = (code: string | undefined, message: string) => Object.assign(new AxiosError(message, code), { request: {} });
 
 describe('error text', () => {
   let reports: Array<[string, ApiReport]> = [];
@@ -29,17 +28,57 @@ describe('error text', () => {
 
   test.each<[string, unknown, string | undefined, Partial<ReturnType<typeof apiErrorText>>]>([
     ['network error code', noResponse('ERR_NETWORK', 'Network Error'), undefined, { text: NETWORK_TEXT, code: 'network' }],
-    ['time-out', noResponse('ECONNABORTED', 'timeout of 5000ms exceeded'), 'x', { text: NETWORK_TEXT, code: 'network', detail: 'timeout of 5000ms exceeded' }],
+    [
+      'time-out',
+      noResponse('ECONNABORTED', 'timeout of 5000ms exceeded'),
+      'x',
+      { text: NETWORK_TEXT, code: 'network', detail: 'timeout of 5000ms exceeded' },
+    ],
     ['"Network Error" message alone', noResponse(undefined, 'Network Error'), undefined, { text: NETWORK_TEXT }],
-    ['other failure without response, fallback', noResponse('ERR_CANCELED', 'canceled'), 'Could not save.', { text: 'Could not save.', code: undefined }],
+    [
+      'other failure without response, fallback',
+      noResponse('ERR_CANCELED', 'canceled'),
+      'Could not save.',
+      { text: 'Could not save.', code: undefined },
+    ],
     ['other failure without response, no fallback', new Error('boom'), undefined, { text: GENERAL_FAILURE_TEXT }],
-    ['message wins', failed(400, { message: 'Pick a shorter name.', detail: 'ignored' }), undefined, { text: 'Pick a shorter name.', status: 400 }],
+    [
+      'message wins',
+      failed(400, { message: 'Pick a shorter name.', detail: 'ignored' }),
+      undefined,
+      { text: 'Pick a shorter name.', status: 400 },
+    ],
     ['detail below 500', failed(403, { detail: 'You do not own this game.' }), undefined, { text: 'You do not own this game.' }],
-    ['error sentence below 500', failed(400, { error: 'That name is taken.' }), undefined, { text: 'That name is taken.', code: undefined }],
-    ['error code is a code, not a text', failed(409, { error: 'version_conflict' }), 'Reload and retry.', { text: 'Reload and retry.', code: 'version_conflict' }],
-    ['first field list', failed(400, { username: ['A user with that username already exists.'] }), undefined, { text: 'A user with that username already exists.' }],
-    ['non_field_errors', failed(400, { non_field_errors: ['Unable to log in with provided credentials.'] }), undefined, { text: 'Unable to log in with provided credentials.' }],
-    ['ref and code are not field lists', failed(400, { ref: ['r'], code: ['c'], email: ['Enter a valid email address.'] }), undefined, { text: 'Enter a valid email address.' }],
+    [
+      'error sentence below 500',
+      failed(400, { error: 'That name is taken.' }),
+      undefined,
+      { text: 'That name is taken.', code: undefined },
+    ],
+    [
+      'error code is a code, not a text',
+      failed(409, { error: 'version_conflict' }),
+      'Reload and retry.',
+      { text: 'Reload and retry.', code: 'version_conflict' },
+    ],
+    [
+      'first field list',
+      failed(400, { username: ['A user with that username already exists.'] }),
+      undefined,
+      { text: 'A user with that username already exists.' },
+    ],
+    [
+      'non_field_errors',
+      failed(400, { non_field_errors: ['Unable to log in with provided credentials.'] }),
+      undefined,
+      { text: 'Unable to log in with provided credentials.' },
+    ],
+    [
+      'ref and code are not field lists',
+      failed(400, { ref: ['r'], code: ['c'], email: ['Enter a valid email address.'] }),
+      undefined,
+      { text: 'Enter a valid email address.' },
+    ],
     ['code falls back to `code`', failed(400, { error: 'A sentence here.', code: 'bad_thing' }), undefined, { code: 'bad_thing' }],
     ['ref from body', failed(500, { ref: 'abc123' }, { 'x-request-id': 'hdr' }), undefined, { ref: 'abc123' }],
     ['ref from x-request-id', failed(500, {}, { 'x-request-id': 'hdr-1' }), undefined, { ref: 'hdr-1', text: GENERAL_FAILURE_TEXT }],
@@ -47,7 +86,12 @@ describe('error text', () => {
     ['message used at 500 and above', failed(503, { message: 'Back in a minute.' }), undefined, { text: 'Back in a minute.' }],
     ['server_error code', failed(500, { error: 'server_error' }), 'Fallback.', { text: GENERAL_FAILURE_TEXT, code: 'server_error' }],
     ['run_mode text is replaced', failed(400, { detail: 'RUN_MODE must be one of: agent, plan' }), undefined, { text: MEDIA_MODE_TEXT }],
-    ['HTML body', failed(502, '<html><body>Bad gateway</body></html>'), undefined, { text: GENERAL_FAILURE_TEXT, status: 502, code: undefined }],
+    [
+      'HTML body',
+      failed(502, '<html><body>Bad gateway</body></html>'),
+      undefined,
+      { text: GENERAL_FAILURE_TEXT, status: 502, code: undefined },
+    ],
   ])('%s', (_name, error, fallback, expected) => {
     expect(apiErrorText(error, fallback)).toMatchObject(expected);
   });

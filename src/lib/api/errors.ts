@@ -4,8 +4,7 @@ import { AxiosError, AxiosHeaders, type AxiosResponse } from 'axios';
 import { reportApiMessage } from './reporting';
 
 export const NETWORK_TEXT = "We couldn't reach Korvel. Check your connection and try again.";
-export const GENERAL_FAILURE_TEXT =
-  "Something didn't work on our side. We're looking into it — your game is safe and nothing was lost.";
+export const GENERAL_FAILURE_TEXT = "Something didn't work on our side. We're looking into it — your game is safe and nothing was lost.";
 export const MEDIA_MODE_TEXT =
   'Media mode is not on this server yet. Nothing was built. Use a local API that has Media, or wait until it ships — do not use Build to ask for a media kit.';
 
@@ -131,8 +130,7 @@ export function apiErrorText(error: unknown, fallback?: string): ApiErrorText {
   const failed = asFailed(error);
   const response = failed.response;
   if (!response || !response.status) {
-    const network =
-      failed.code === 'ERR_NETWORK' || failed.code === 'ECONNABORTED' || failed.message === 'Network Error';
+    const network = failed.code === 'ERR_NETWORK' || failed.code === 'ECONNABORTED' || failed.message === 'Network Error';
     return {
       text: network ? NETWORK_TEXT : fallback || GENERAL_FAILURE_TEXT,
       code: network ? 'network' : undefined,

@@ -14,7 +14,11 @@ describe('list readers', () => {
   });
 
   test.each<[string, unknown, ReturnType<typeof nextPageOf>]>([
-    ['next URL with cursor', { results: [], next: 'https://api.test/api/games/?cursor=cD0yMA%3D%3D&x=1' }, { kind: 'cursor', cursor: 'cD0yMA==' }],
+    [
+      'next URL with cursor',
+      { results: [], next: 'https://api.test/api/games/?cursor=cD0yMA%3D%3D&x=1' },
+      { kind: 'cursor', cursor: 'cD0yMA==' },
+    ],
     ['relative next URL', { results: [], next: '/api/games/?cursor=abc' }, { kind: 'cursor', cursor: 'abc' }],
     ['next as the cursor itself', { results: [], next: 'opaque123' }, { kind: 'cursor', cursor: 'opaque123' }],
     ['next null', { results: [], next: null }, null],

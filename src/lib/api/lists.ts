@@ -40,9 +40,7 @@ export function nextPageOf(body: unknown): NextPage | null {
   if (typeof body.next === 'string' && body.next !== '') return { kind: 'cursor', cursor: cursorOf(body.next) };
   if ('has_next' in body) {
     const page = body.next_page;
-    return body.has_next === true && (typeof page === 'number' || typeof page === 'string')
-      ? { kind: 'page', page }
-      : null;
+    return body.has_next === true && (typeof page === 'number' || typeof page === 'string') ? { kind: 'page', page } : null;
   }
   if (typeof body.next_before === 'string' || typeof body.next_before === 'number') {
     return body.next_before === '' ? null : { kind: 'before', before: body.next_before };

@@ -21,7 +21,8 @@ export const SITE_ORIGIN = origin(env.VITE_KORVEL_SITE_ORIGIN, 'https://korvel.e
 export const REST_BASE = `${API_ORIGIN}/api`;
 /** The mobile apps' store pages. */
 export const APP_STORE_URL = (env.VITE_KORVEL_APP_STORE_URL ?? '').trim() || 'https://apps.apple.com/app/korvel';
-export const GOOGLE_PLAY_URL = (env.VITE_KORVEL_GOOGLE_PLAY_URL ?? '').trim() || 'https://play.google.com/store/apps/details?id=ai.korvel.app';
+export const GOOGLE_PLAY_URL =
+  (env.VITE_KORVEL_GOOGLE_PLAY_URL ?? '').trim() || 'https://play.google.com/store/apps/details?id=ai.korvel.app';
 
 const hosts = (value: string | undefined): string[] =>
   (value ?? '')

@@ -98,8 +98,14 @@ describe('handling by head', () => {
     ['korvel://', []],
     ['korvel://auth?error=access_denied', ['track Desktop OAuth Returned Error', 'plain Sign-in was cancelled.', 'nav /login']],
     ['korvel://auth?error=apple_no_email', ['track Desktop OAuth Returned Error', 'nav /login?error=apple_no_email']],
-    ['korvel://auth?error=expired', ['track Desktop OAuth Returned Error', `error ${DEEP_LINK_TEXTS['deepLink.error.expired']}`, 'nav /login']],
-    ['korvel://auth?provider=google', ['track Desktop OAuth Returned Error', "error Sign-in didn't finish. Please try again.", 'nav /login']],
+    [
+      'korvel://auth?error=expired',
+      ['track Desktop OAuth Returned Error', `error ${DEEP_LINK_TEXTS['deepLink.error.expired']}`, 'nav /login'],
+    ],
+    [
+      'korvel://auth?provider=google',
+      ['track Desktop OAuth Returned Error', "error Sign-in didn't finish. Please try again.", 'nav /login'],
+    ],
   ])('%s', async (url, expected) => {
     const h = harness();
     await h.route(url, 'live');
@@ -179,7 +185,12 @@ describe('the launch page taken at boot', () => {
   it('the taken link is not opened again by the router; the links after it are', async () => {
     const h = harness();
     const links = ['korvel://studio/7', 'korvel://play/9'];
-    await takeLaunchPage({ pathname: '/index.html', current: async () => links, gate: new DeepLinkGate(new HandledList(h.storage)), log: quiet });
+    await takeLaunchPage({
+      pathname: '/index.html',
+      current: async () => links,
+      gate: new DeepLinkGate(new HandledList(h.storage)),
+      log: quiet,
+    });
     for (const url of links) await h.route(url, 'cold');
     expect(h.seen).toEqual(['nav /play/9']);
   });

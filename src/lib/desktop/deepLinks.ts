@@ -116,8 +116,7 @@ export const DEEP_LINK_TEXTS = {
   'deepLink.error.cancelled': 'Sign-in was cancelled.',
   'deepLink.error.expired': 'Sign-in took too long and expired. Please try again.',
   'deepLink.error.providerFailed': "We couldn't finish signing you in with that provider. Please try again in a moment.",
-  'deepLink.error.noEmail':
-    "Your account didn't share an email address with us, so we couldn't sign you in. Try another sign-in method.",
+  'deepLink.error.noEmail': "Your account didn't share an email address with us, so we couldn't sign you in. Try another sign-in method.",
   'deepLink.error.conflict': 'This sign-in is linked to more than one Korvel account. Please contact support so we can sort it out.',
   'deepLink.error.accountInactive': 'This account has been deactivated. If that’s a mistake, please contact support.',
   'deepLink.error.discordEmailUnverified':

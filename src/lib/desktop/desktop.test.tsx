@@ -86,8 +86,14 @@ describe('desktop flag and commands', () => {
   });
 
   it.each([
-    [{ gameName: '  Moon ', gameId: '4 2', ok: true }, { title: 'Moon is ready', body: 'Your build finished. Open Korvel to play it.', path: '/studio/4%202' }],
-    [{ gameName: '', ok: false }, { title: 'Your game hit a problem', body: 'The build stopped before it finished. Open Korvel to see what happened.' }],
+    [
+      { gameName: '  Moon ', gameId: '4 2', ok: true },
+      { title: 'Moon is ready', body: 'Your build finished. Open Korvel to play it.', path: '/studio/4%202' },
+    ],
+    [
+      { gameName: '', ok: false },
+      { title: 'Your game hit a problem', body: 'The build stopped before it finished. Open Korvel to see what happened.' },
+    ],
   ])('build-finished notice %o', (args, notice) => {
     expect(buildFinishedNotice(args)).toEqual(notice);
   });
@@ -161,24 +167,32 @@ describe('opening outside addresses', () => {
     const navigate = vi.fn();
     const shown: string[] = [];
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    await openExternalUrl('https://x.example/', {}, {
-      desktop: true,
-      openDesktop: () => Promise.reject(new Error('no handler')),
-      openShell: () => Promise.reject(new Error('no shell')),
-      navigate,
-      showCopyable: (u) => shown.push(u),
-    });
+    await openExternalUrl(
+      'https://x.example/',
+      {},
+      {
+        desktop: true,
+        openDesktop: () => Promise.reject(new Error('no handler')),
+        openShell: () => Promise.reject(new Error('no shell')),
+        navigate,
+        showCopyable: (u) => shown.push(u),
+      },
+    );
     expect(navigate).not.toHaveBeenCalled();
     expect(shown).toEqual(['https://x.example/']);
     expect(error).toHaveBeenCalledWith('[externalFlow] opening externally failed, falling back', expect.any(Error));
     error.mockRestore();
     const order: string[] = [];
-    await openExternalUrl('https://x.example/', {}, {
-      desktop: true,
-      openDesktop: () => Promise.reject(new Error('no')),
-      openShell: async () => void order.push('shell'),
-      showCopyable: () => order.push('toast'),
-    });
+    await openExternalUrl(
+      'https://x.example/',
+      {},
+      {
+        desktop: true,
+        openDesktop: () => Promise.reject(new Error('no')),
+        openShell: async () => void order.push('shell'),
+        showCopyable: () => order.push('toast'),
+      },
+    );
     expect(order).toEqual(['shell']);
   });
 
@@ -223,11 +237,15 @@ describe('media retry', () => {
     ['/a.png', null],
     ['https://cdn.example/game-screenshots/a.png', null],
   ])('%s -> %s', (url, expected) => {
-    expect(rewriteMediaUrl(url, base, { remoteOrigin: 'https://korvel.example/', local: ['locales', 'fonts', 'logos', 'loading'] })).toBe(expected);
+    expect(rewriteMediaUrl(url, base, { remoteOrigin: 'https://korvel.example/', local: ['locales', 'fonts', 'logos', 'loading'] })).toBe(
+      expected,
+    );
   });
 
   it('srcset candidates keep their descriptors; an element is retried only once', () => {
-    expect(rewriteSrcset('/logos/a.png 1x, /shots/b.png 2x', window.location.origin)).toMatch(/^\/logos\/a\.png 1x, https?:\/\/[^ ]+\/shots\/b\.png 2x$/);
+    expect(rewriteSrcset('/logos/a.png 1x, /shots/b.png 2x', window.location.origin)).toMatch(
+      /^\/logos\/a\.png 1x, https?:\/\/[^ ]+\/shots\/b\.png 2x$/,
+    );
     expect(rewriteSrcset('/logos/a.png 1x', window.location.origin)).toBeNull();
     const remove = installMediaFallback();
     document.body.innerHTML = '<img id="i" src="/shots/b.png">';

@@ -30,6 +30,6 @@ describe('starting a desktop download', () => {
     const went = desktop ? recorded.opened : assign.mock.calls.map((c) => c[0] as string);
     expect(went).toHaveLength(1);
     expect(went[0]).toMatch(/linux/);
-    expect((desktop ? assign.mock.calls : recorded.opened)).toHaveLength(0);
+    expect(desktop ? assign.mock.calls : recorded.opened).toHaveLength(0);
   });
 });

@@ -31,7 +31,11 @@ describe('the offline gate', () => {
     expect(calls[0][1]).toMatchObject({ mode: 'no-cors', credentials: 'omit', cache: 'no-store' });
     expect(await probeApi(async () => Promise.reject(new TypeError('Failed to fetch')), 'https://api.x/api')).toBe(false);
     vi.useFakeTimers();
-    const hanging = probeApi((_u, init) => new Promise((_r, reject) => init?.signal?.addEventListener('abort', () => reject(new Error('aborted')))), 'https://a/api', 8000);
+    const hanging = probeApi(
+      (_u, init) => new Promise((_r, reject) => init?.signal?.addEventListener('abort', () => reject(new Error('aborted')))),
+      'https://a/api',
+      8000,
+    );
     await vi.advanceTimersByTimeAsync(8000);
     expect(await hanging).toBe(false);
     vi.useRealTimers();

@@ -46,11 +46,7 @@ export function isExternalHref(url: URL, origin: string): boolean {
   return url.origin !== origin;
 }
 
-export function handleExternalLinkClick(
-  event: MouseEvent,
-  open: (url: string) => void,
-  origin: string = window.location.origin,
-): void {
+export function handleExternalLinkClick(event: MouseEvent, open: (url: string) => void, origin: string = window.location.origin): void {
   if (event.defaultPrevented) return;
   if (event.button !== 0 && event.button !== 1) return;
   const start = event.target instanceof Element ? event.target : null;
@@ -111,8 +107,7 @@ export function installDesktopShell(): () => void {
 
 type Translate = (key: string, fallback: string, values?: Record<string, string>) => string;
 
-const english: Translate = (_key, fallback, values) =>
-  fallback.replace(/\{\{(\w+)\}\}/g, (_, name: string) => values?.[name] ?? '');
+const english: Translate = (_key, fallback, values) => fallback.replace(/\{\{(\w+)\}\}/g, (_, name: string) => values?.[name] ?? '');
 
 export interface BuildFinished {
   gameName?: string | null;
@@ -123,7 +118,8 @@ export interface BuildFinished {
 
 export function buildFinishedNotice({ gameName, gameId, ok, t = english }: BuildFinished): DesktopNotice {
   const name = (gameName ?? '').trim() || t('desktopNotify.untitledGame', 'Your game');
-  const path = gameId !== undefined && gameId !== null && String(gameId) !== '' ? `/studio/${encodeURIComponent(String(gameId))}` : undefined;
+  const path =
+    gameId !== undefined && gameId !== null && String(gameId) !== '' ? `/studio/${encodeURIComponent(String(gameId))}` : undefined;
   const notice = ok
     ? {
         title: t('desktopNotify.buildReadyTitle', '{{name}} is ready', { name }),

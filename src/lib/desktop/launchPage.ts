@@ -22,7 +22,13 @@ export interface LaunchPageDeps {
  * page; that link then counts as handled, so the router does not open it a second time.
  * Sign-in and open links, and any later links, stay with the router, in their order.
  */
-export async function takeLaunchPage({ pathname, current, gate = new DeepLinkGate(), now = Date.now(), log = console }: LaunchPageDeps): Promise<string | null> {
+export async function takeLaunchPage({
+  pathname,
+  current,
+  gate = new DeepLinkGate(),
+  now = Date.now(),
+  log = console,
+}: LaunchPageDeps): Promise<string | null> {
   if (!ENTRY.test(pathname)) return null;
   let links: unknown;
   try {

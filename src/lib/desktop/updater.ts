@@ -133,7 +133,12 @@ export function resetUpdaterForTests(next: UpdaterBackend, inDesktop = true): vo
 
 export function messageOf(error: unknown, fallback: string): string {
   if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string' && (error as { message: string }).message)
+  if (
+    typeof error === 'object' &&
+    error !== null &&
+    typeof (error as { message?: unknown }).message === 'string' &&
+    (error as { message: string }).message
+  )
     return (error as { message: string }).message;
   if (typeof error === 'string' && error !== '') return error;
   return fallback;

@@ -11,8 +11,14 @@ describe('scrubbing', () => {
     ['/verify-email/k3y', '/verify-email/[Filtered]'],
     ['/invite/link/t0k', '/invite/link/[Filtered]'],
     ['/company-invite/t0k/', '/company-invite/[Filtered]/'],
-    ['/x?API-Key=1&api_key=2&apikey=3&client_secret=4&passwd=5&Signature=6', '/x?API-Key=[Filtered]&api_key=[Filtered]&apikey=[Filtered]&client_secret=[Filtered]&passwd=[Filtered]&Signature=[Filtered]'],
-    ['/x?code=1&auth=2&sig=3&jwt=4&KEY=5&keyboard=6&monkey=7', '/x?code=[Filtered]&auth=[Filtered]&sig=[Filtered]&jwt=[Filtered]&KEY=[Filtered]&keyboard=6&monkey=7'],
+    [
+      '/x?API-Key=1&api_key=2&apikey=3&client_secret=4&passwd=5&Signature=6',
+      '/x?API-Key=[Filtered]&api_key=[Filtered]&apikey=[Filtered]&client_secret=[Filtered]&passwd=[Filtered]&Signature=[Filtered]',
+    ],
+    [
+      '/x?code=1&auth=2&sig=3&jwt=4&KEY=5&keyboard=6&monkey=7',
+      '/x?code=[Filtered]&auth=[Filtered]&sig=[Filtered]&jwt=[Filtered]&KEY=[Filtered]&keyboard=6&monkey=7',
+    ],
     ['/x?%74oken=1', '/x?%74oken=[Filtered]'],
     ['/oauth#access_token=abc&state=s', '/oauth#access_token=[Filtered]&state=s'],
     ['/play/42#comments', '/play/42#comments'],
@@ -39,7 +45,9 @@ describe('scrubbing', () => {
   });
 
   test('free text loses sign-in keys and secret query values', () => {
-    expect(scrubText('GET /api/x?token=abc failed with Token 0123456789abcdef')).toBe('GET /api/x?token=[Filtered] failed with Token [Filtered]');
+    expect(scrubText('GET /api/x?token=abc failed with Token 0123456789abcdef')).toBe(
+      'GET /api/x?token=[Filtered] failed with Token [Filtered]',
+    );
   });
 });
 
@@ -55,13 +63,21 @@ const event = (over: Partial<ReportEvent> = {}): ReportEvent => ({
 
 describe('before send', () => {
   const chain = (over: { environment?: string; reloadAt?: number; now?: number } = {}) =>
-    createBeforeSend({ environment: over.environment ?? 'production', forcedReloadAt: () => over.reloadAt ?? 0, now: () => over.now ?? 100_000 });
+    createBeforeSend({
+      environment: over.environment ?? 'production',
+      forcedReloadAt: () => over.reloadAt ?? 0,
+      now: () => over.now ?? 100_000,
+    });
 
   test.each([
     ['a staging build', { environment: 'staging' }, event()],
     ['within 10 s of a forced reload', { reloadAt: 95_000 }, event()],
     ['an ignored message', {}, event({ exception: { type: 'Error', value: 'ResizeObserver loop limit exceeded', frames: [] } })],
-    ['a fetch failure in the push modules', {}, event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (https://x/messaging-sw.js:1:1)'] } })],
+    [
+      'a fetch failure in the push modules',
+      {},
+      event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (https://x/messaging-sw.js:1:1)'] } }),
+    ],
     ['wallet noise by code', {}, event({ exception: undefined, message: '[object Object]', rejection: { code: 4001 } })],
     ['wallet noise by text', {}, event({ exception: undefined, message: 'x', rejection: { message: 'MetaMask: locked' } })],
     ['an API error without a response', {}, event({ apiNetworkFailure: true })],
@@ -70,7 +86,11 @@ describe('before send', () => {
   });
 
   test('a fetch failure elsewhere and a reload 10 s ago are sent', () => {
-    expect(chain({ reloadAt: 90_000 })(event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (/assets/app.js:1:1)'] } }))).not.toBeNull();
+    expect(
+      chain({ reloadAt: 90_000 })(
+        event({ exception: { type: 'TypeError', value: 'Failed to fetch', frames: ['at a (/assets/app.js:1:1)'] } }),
+      ),
+    ).not.toBeNull();
   });
 
   test('at most 3 events per key; "Network Error" gets its fingerprint', () => {
@@ -83,7 +103,12 @@ describe('before send', () => {
   });
 
   test('the address and breadcrumbs are scrubbed', () => {
-    const out = chain()(event({ request: { url: 'https://k.example/a?token=t&page=3' }, breadcrumbs: [{ category: 'fetch', data: { url: '/api/x?secret=1' } }] }));
+    const out = chain()(
+      event({
+        request: { url: 'https://k.example/a?token=t&page=3' },
+        breadcrumbs: [{ category: 'fetch', data: { url: '/api/x?secret=1' } }],
+      }),
+    );
     expect(out?.request?.url).toBe('https://k.example/a?token=[Filtered]&page=3');
     expect(out?.breadcrumbs[0].data).toEqual({ url: '/api/x?secret=[Filtered]' });
   });
@@ -110,12 +135,18 @@ describe('the reporter', () => {
     r.setUser({ id: '1', username: 'ada' });
     start(r, sent);
     expect(sent).toHaveLength(MAX_PENDING);
-    expect(sent[0]).toMatchObject({ message: 'early 0', user: { id: '1', username: 'ada' }, request: { url: 'https://k.example/home?token=[Filtered]' } });
+    expect(sent[0]).toMatchObject({
+      message: 'early 0',
+      user: { id: '1', username: 'ada' },
+      request: { url: 'https://k.example/home?token=[Filtered]' },
+    });
   });
 
   test('breadcrumbs: kept from before the start, the last 100, scrubbed, sent with each event', () => {
     const r = createReporter();
-    const sent: { breadcrumbs: { category: string; level?: string; message?: string; data?: Record<string, unknown>; timestamp?: string }[] }[] = [];
+    const sent: {
+      breadcrumbs: { category: string; level?: string; message?: string; data?: Record<string, unknown>; timestamp?: string }[];
+    }[] = [];
     r.addBreadcrumb({ category: 'old', message: 'dropped first' });
     for (let i = 0; i < MAX_BREADCRUMBS - 2; i++) r.addBreadcrumb({ category: 'nav', message: `step ${i}` });
     r.addBreadcrumb({ category: 'updater', level: 'warning', message: 'update background check failed: GET /u?token=abc' });
@@ -128,7 +159,11 @@ describe('the reporter', () => {
     const [first, second] = sent.map((e) => e.breadcrumbs);
     expect(first).toHaveLength(MAX_BREADCRUMBS);
     expect(first[0]).toMatchObject({ category: 'nav', message: 'step 0' });
-    expect(first.at(-2)).toMatchObject({ category: 'updater', level: 'warning', message: 'update background check failed: GET /u?token=[Filtered]' });
+    expect(first.at(-2)).toMatchObject({
+      category: 'updater',
+      level: 'warning',
+      message: 'update background check failed: GET /u?token=[Filtered]',
+    });
     expect(first.at(-1)?.data).toEqual({ query: 'code=[Filtered]&page=2' });
     expect(Number.isNaN(Date.parse(first[0].timestamp ?? ''))).toBe(false);
     expect(second.at(-1)).toMatchObject({ category: 'later' });
@@ -150,8 +185,14 @@ describe('the reporter', () => {
 
 describe('project address', () => {
   test.each([
-    ['https://0123456789abcdef0123456789abcdef@errors.korvel.example/7', { url: 'https://errors.korvel.example/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' }],
-    ['http://0123456789abcdef0123456789abcdef@127.0.0.1:9/7', { url: 'http://127.0.0.1:9/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' }],
+    [
+      'https://0123456789abcdef0123456789abcdef@errors.korvel.example/7',
+      { url: 'https://errors.korvel.example/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' },
+    ],
+    [
+      'http://0123456789abcdef0123456789abcdef@127.0.0.1:9/7',
+      { url: 'http://127.0.0.1:9/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' },
+    ],
     ['http://0123456789abcdef0123456789abcdef@errors.example/7', null],
     ['https://short@errors.example/7', null],
     ['https://0123456789abcdef0123456789abcdef@errors.example/7/extra', null],
@@ -172,7 +213,15 @@ describe('trace headers', () => {
     const r = createReporter();
     let path = '/home';
     expect(r.traceHeaders()).toEqual({});
-    r.start({ endpoint: { url: 'http://127.0.0.1:9/api/7/error-reports/', key: KEY }, environment: 'production', release: 'web@abc', tags: {}, forcedReloadAt: () => 0, send: async () => {}, path: () => path });
+    r.start({
+      endpoint: { url: 'http://127.0.0.1:9/api/7/error-reports/', key: KEY },
+      environment: 'production',
+      release: 'web@abc',
+      tags: {},
+      forcedReloadAt: () => 0,
+      send: async () => {},
+      path: () => path,
+    });
     const [a, b] = [r.traceHeaders(), r.traceHeaders()];
     const [traceA, spanA] = a['sentry-trace'].split('-');
     const [traceB, spanB] = b['sentry-trace'].split('-');
@@ -200,7 +249,14 @@ describe('trace headers', () => {
     ['development', 0, '0', '0'],
     ['unknown', 0, '0', '0'],
   ])('%s with draw %s: sampled %s', (environment, draw, flag, rate) => {
-    const headers = createTrace({ environment, release: 'web@1', publicKey: KEY, path: () => '/', random: () => draw, randomHex: counter() })();
+    const headers = createTrace({
+      environment,
+      release: 'web@1',
+      publicKey: KEY,
+      path: () => '/',
+      random: () => draw,
+      randomHex: counter(),
+    })();
     expect(headers['sentry-trace']).toBe(`${'1'.padStart(32, '0')}-${'2'.padStart(16, '0')}-${flag}`);
     expect(headers.baggage).toBe(
       `sentry-environment=${environment},sentry-release=web%401,sentry-public_key=${KEY},sentry-trace_id=${'1'.padStart(32, '0')},sentry-sample_rate=${rate},sentry-sampled=${flag === '1'}`,

@@ -20,7 +20,9 @@ export function installGlobalListeners(win: Window = window): void {
   win.addEventListener('error', (e: ErrorEvent) => {
     let own = false;
     try {
-      own = new URL(e.filename, win.location.href).origin === win.location.origin && new URL(e.filename, win.location.href).pathname.startsWith('/assets/');
+      own =
+        new URL(e.filename, win.location.href).origin === win.location.origin &&
+        new URL(e.filename, win.location.href).pathname.startsWith('/assets/');
     } catch {
       own = false;
     }

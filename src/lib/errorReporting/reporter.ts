@@ -102,7 +102,16 @@ export function createReporter() {
         const event: ReportEvent = {
           message: errorMessage(error),
           level: options.level ?? 'error',
-          exception: isError ? { type: error.name || 'Error', value: error.message, frames: (error.stack ?? '').split('\n').slice(1, 30).map((l) => l.trim()) } : undefined,
+          exception: isError
+            ? {
+                type: error.name || 'Error',
+                value: error.message,
+                frames: (error.stack ?? '')
+                  .split('\n')
+                  .slice(1, 30)
+                  .map((l) => l.trim()),
+              }
+            : undefined,
           fingerprint: options.fingerprint,
           tags: { ...o.tags, ...options.tags },
           extra: options.extra ?? {},
@@ -115,7 +124,9 @@ export function createReporter() {
         const ready = beforeSend(event);
         if (!ready || !o.endpoint) return;
         const { rejection: _r, apiNetworkFailure: _a, ...body } = ready;
-        void send(o.endpoint, { ...body, release: o.release, environment: o.environment, timestamp: new Date().toISOString() }).catch(() => {});
+        void send(o.endpoint, { ...body, release: o.release, environment: o.environment, timestamp: new Date().toISOString() }).catch(
+          () => {},
+        );
       };
       for (const [error, options] of pending.splice(0)) running(error, options);
     },

@@ -42,7 +42,11 @@ export function scrubUrl(url: string): string {
   const queryAt = beforeHash.indexOf('?');
   const path = queryAt >= 0 ? beforeHash.slice(0, queryAt) : beforeHash;
   const query = queryAt >= 0 ? beforeHash.slice(queryAt) : '';
-  return path.replace(TOKEN_PATHS, `$1${FILTERED}`) + scrubQueryText(query) + (hash.includes('=') ? scrubQueryText(hash) : hash.replace(TOKEN_PATHS, `$1${FILTERED}`));
+  return (
+    path.replace(TOKEN_PATHS, `$1${FILTERED}`) +
+    scrubQueryText(query) +
+    (hash.includes('=') ? scrubQueryText(hash) : hash.replace(TOKEN_PATHS, `$1${FILTERED}`))
+  );
 }
 
 const QUERY_KEYS = new Set(['http.query', 'http.fragment', 'query', 'fragment']);
@@ -55,7 +59,8 @@ export function scrubData(data: unknown, depth = 0): unknown {
   for (const [key, value] of Object.entries(data)) {
     if (typeof value === 'string' && QUERY_KEYS.has(key)) out[key] = scrubQueryText(value);
     else if (typeof value === 'string' && isSensitiveKey(key)) out[key] = FILTERED;
-    else if (typeof value === 'string' && (key === 'url' || key === 'http.url' || key === 'to' || key === 'from')) out[key] = scrubUrl(value);
+    else if (typeof value === 'string' && (key === 'url' || key === 'http.url' || key === 'to' || key === 'from'))
+      out[key] = scrubUrl(value);
     else if (isPlain(value) && depth < 2) out[key] = scrubData(value, depth + 1);
     else out[key] = value;
   }
@@ -66,5 +71,7 @@ export function scrubData(data: unknown, depth = 0): unknown {
 export function scrubText(text: string): string {
   return text
     .replace(/\b(Token|Bearer)\s+[A-Za-z0-9._~+/=-]{8,}/g, `$1 ${FILTERED}`)
-    .replace(/([?&#](?:[^=&#\s]*)=)([^&#\s]*)/g, (whole, head: string) => (isSensitiveKey(head.slice(1, -1)) ? `${head}${FILTERED}` : whole));
+    .replace(/([?&#](?:[^=&#\s]*)=)([^&#\s]*)/g, (whole, head: string) =>
+      isSensitiveKey(head.slice(1, -1)) ? `${head}${FILTERED}` : whole,
+    );
 }

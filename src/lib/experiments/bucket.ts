@@ -33,12 +33,53 @@ export function assignVariant(experiment: Experiment, unit: string): string {
 }
 
 export const EXPERIMENTS: readonly Experiment[] = [
-  { name: 'guided_creation_flow', variants: [{ id: 'control_dashboard', weight: 100 }, { id: 'guided_flow', weight: 0 }] },
-  { name: 'onboarding_length', variants: [{ id: 'full', weight: 100 }, { id: 'short', weight: 0 }] },
-  { name: 'plan_chat_rail', variants: [{ id: 'dashboard', weight: 100 }, { id: 'rail', weight: 0 }] },
-  { name: 'plan_review_layout', variants: [{ id: 'sheet', weight: 100 }, { id: 'flow', weight: 0 }, { id: 'cards', weight: 0 }] },
-  { name: 'app_promo', salt: 'promo-v1', serverAssigned: true, variants: [{ id: 'control', weight: 50 }, { id: 'show', weight: 50 }] },
-  { name: 'home_genre_shelves', salt: 'shelves-v1', serverAssigned: true, variants: [{ id: 'control', weight: 100 }, { id: 'shelves', weight: 0 }] },
+  {
+    name: 'guided_creation_flow',
+    variants: [
+      { id: 'control_dashboard', weight: 100 },
+      { id: 'guided_flow', weight: 0 },
+    ],
+  },
+  {
+    name: 'onboarding_length',
+    variants: [
+      { id: 'full', weight: 100 },
+      { id: 'short', weight: 0 },
+    ],
+  },
+  {
+    name: 'plan_chat_rail',
+    variants: [
+      { id: 'dashboard', weight: 100 },
+      { id: 'rail', weight: 0 },
+    ],
+  },
+  {
+    name: 'plan_review_layout',
+    variants: [
+      { id: 'sheet', weight: 100 },
+      { id: 'flow', weight: 0 },
+      { id: 'cards', weight: 0 },
+    ],
+  },
+  {
+    name: 'app_promo',
+    salt: 'promo-v1',
+    serverAssigned: true,
+    variants: [
+      { id: 'control', weight: 50 },
+      { id: 'show', weight: 50 },
+    ],
+  },
+  {
+    name: 'home_genre_shelves',
+    salt: 'shelves-v1',
+    serverAssigned: true,
+    variants: [
+      { id: 'control', weight: 100 },
+      { id: 'shelves', weight: 0 },
+    ],
+  },
 ];
 
 export const experimentByName = (name: string) => EXPERIMENTS.find((e) => e.name === name) ?? null;

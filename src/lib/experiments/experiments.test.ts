@@ -4,7 +4,15 @@ import { createSafeStorage } from '../storage/safeStorage';
 import { MemoryStorage } from '../../test/memoryStorage';
 import { fmix32, fnv1a32, stringHash31 } from '../hash';
 import { assignVariant, EXPERIMENTS, type Experiment } from './bucket';
-import { applyAbFromAddress, applyServerAssignments, exposure, parseAbQuery, readOverrides, resetExperimentCaches, variant } from './experiments';
+import {
+  applyAbFromAddress,
+  applyServerAssignments,
+  exposure,
+  parseAbQuery,
+  readOverrides,
+  resetExperimentCaches,
+  variant,
+} from './experiments';
 
 // Written by golden/bucket_vectors.py, a separate implementation of the same rules.
 const golden = JSON.parse(readFileSync(path.join(__dirname, 'golden', 'bucket_vectors.json'), 'utf8')) as {
@@ -65,7 +73,12 @@ describe('variants of a visitor', () => {
     s.session.remove('exp_last_identity');
     expect(variant('app_promo', null, s)).toBe(first);
     const anon = s.local.get('drevik_anon_id')!;
-    expect(first).toBe(assignVariant(EXPERIMENTS.find((e) => e.name === 'app_promo')!, `anon:${anon}`));
+    expect(first).toBe(
+      assignVariant(
+        EXPERIMENTS.find((e) => e.name === 'app_promo')!,
+        `anon:${anon}`,
+      ),
+    );
   });
 
   test('an exposure is reported once per experiment and surface', () => {

@@ -13,7 +13,11 @@ function subscribe(listener: () => void) {
 
 /** True while some mounted page writes its own canonical link. */
 export function useCanonicalOwned(): boolean {
-  return useSyncExternalStore(subscribe, () => owners > 0, () => false);
+  return useSyncExternalStore(
+    subscribe,
+    () => owners > 0,
+    () => false,
+  );
 }
 
 /** Claims the canonical link for as long as the calling component is mounted. */

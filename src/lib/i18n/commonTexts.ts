@@ -13,11 +13,9 @@ export const FRAME_TEXTS = {
   'serverStatus.offline.title': "You're offline",
   'serverStatus.offline.text': "Your device isn't connected to the internet. Reconnect and we'll pick up right where you left off.",
   'serverStatus.serverError.title': 'Our servers are having trouble',
-  'serverStatus.serverError.text':
-    "This one's on us, not your connection — our servers returned an error. We're retrying automatically.",
+  'serverStatus.serverError.text': "This one's on us, not your connection — our servers returned an error. We're retrying automatically.",
   'serverStatus.unreachable.title': 'Unable to reach our servers',
-  'serverStatus.unreachable.text':
-    'This might be a temporary issue with your connection or our servers. Please try again in a moment.',
+  'serverStatus.unreachable.text': 'This might be a temporary issue with your connection or our servers. Please try again in a moment.',
   'serverStatus.retryIn': 'Trying again in {{seconds}}s',
   'serverStatus.retrying': 'Retrying...',
   'serverStatus.retry': 'Retry connection',

@@ -49,7 +49,9 @@ export function installHeadReconciliation(
 
   const dropStatics = (all: boolean) => {
     const managedKinds = new Set(
-      Array.from(doc.head.querySelectorAll(STATIC_SELECTOR)).filter(written).map((el) => kindOf(el)),
+      Array.from(doc.head.querySelectorAll(STATIC_SELECTOR))
+        .filter(written)
+        .map((el) => kindOf(el)),
     );
     for (const el of Array.from(statics)) {
       if (!el.isConnected) {

@@ -18,7 +18,7 @@ const found = (english: Texts, translated: Texts, language: string) =>
     .map((p) => `${p.kind} ${p.key}`)
     .sort();
 
-const GAMES = { 'games_one': 'One game', 'games_other': '{{count}} games' };
+const GAMES = { games_one: 'One game', games_other: '{{count}} games' };
 
 describe('one namespace against English', () => {
   test.each<[string, Texts, Texts, string, string[]]>([
@@ -31,7 +31,13 @@ describe('one namespace against English', () => {
     ['a placeholder with a format is the same name', { a: '{{n, number}} plays' }, { a: '{{n}} 回プレイ' }, 'ja', []],
     ['a text that is not a string', { a: 'A', b: 'B' }, { a: ['А'], b: { x: 1 } }, 'ru', ['not-text a', 'not-text b']],
     // Plurals follow the language's own categories.
-    ['Russian needs one, few, many and other', GAMES, { games_one: '{{count}} игра', games_other: '{{count}} игры' }, 'ru', ['missing games_few', 'missing games_many']],
+    [
+      'Russian needs one, few, many and other',
+      GAMES,
+      { games_one: '{{count}} игра', games_other: '{{count}} игры' },
+      'ru',
+      ['missing games_few', 'missing games_many'],
+    ],
     [
       'Russian with all four forms',
       GAMES,
@@ -43,15 +49,44 @@ describe('one namespace against English', () => {
     ['Japanese keeps the English "one" form as a key', GAMES, { games_one: '1 本', games_other: '{{count}} 本' }, 'ja', []],
     ['Korean without any form', GAMES, {}, 'ko', ['missing games_other']],
     ['Portuguese one and other', GAMES, { games_one: 'Um jogo', games_other: '{{count}} jogos' }, 'pt-BR', []],
-    ['Portuguese may add many', GAMES, { games_one: 'Um jogo', games_many: '{{count}} de jogos', games_other: '{{count}} jogos' }, 'pt-BR', []],
+    [
+      'Portuguese may add many',
+      GAMES,
+      { games_one: 'Um jogo', games_many: '{{count}} de jogos', games_other: '{{count}} jogos' },
+      'pt-BR',
+      [],
+    ],
     ['Chinese other must keep the count', GAMES, { games_other: '游戏' }, 'zh', ['placeholders games_other']],
-    ['a form other than "other" may spell the count out', GAMES, { games_one: 'Одна игра', games_few: '{{count}} игры', games_many: '{{count}} игр', games_other: '{{count}} игры' }, 'ru', []],
-    ['a plural form still may not invent names', GAMES, { games_one: '{{n}} игра', games_few: '{{count}} игры', games_many: '{{count}} игр', games_other: '{{count}} игры' }, 'ru', ['placeholders games_one']],
+    [
+      'a form other than "other" may spell the count out',
+      GAMES,
+      { games_one: 'Одна игра', games_few: '{{count}} игры', games_many: '{{count}} игр', games_other: '{{count}} игры' },
+      'ru',
+      [],
+    ],
+    [
+      'a plural form still may not invent names',
+      GAMES,
+      { games_one: '{{n}} игра', games_few: '{{count}} игры', games_many: '{{count}} игр', games_other: '{{count}} игры' },
+      'ru',
+      ['placeholders games_one'],
+    ],
     ['"_one" without "_other" is an ordinary key', { step_one: 'Step one' }, { step_one: 'ステップ 1' }, 'ja', []],
-    ['"_zero" is an ordinary key beside the plural forms', { ...GAMES, games_zero: 'No games' }, { games_zero: 'ゲームなし', games_other: '{{count}} 本' }, 'ja', []],
+    [
+      '"_zero" is an ordinary key beside the plural forms',
+      { ...GAMES, games_zero: 'No games' },
+      { games_zero: 'ゲームなし', games_other: '{{count}} 本' },
+      'ja',
+      [],
+    ],
     [
       'ordinal forms follow the ordinal rules',
-      { place_ordinal_one: '{{count}}st', place_ordinal_two: '{{count}}nd', place_ordinal_few: '{{count}}rd', place_ordinal_other: '{{count}}th' },
+      {
+        place_ordinal_one: '{{count}}st',
+        place_ordinal_two: '{{count}}nd',
+        place_ordinal_few: '{{count}}rd',
+        place_ordinal_other: '{{count}}th',
+      },
       { place_ordinal_other: '{{count}}-е место' },
       'ru',
       [],

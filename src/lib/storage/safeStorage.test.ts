@@ -30,9 +30,12 @@ describe('safe storage when the browser refuses storage', () => {
     ['full storage', () => new FullStorage()],
     ['throwing storage', () => new ThrowingStorage()],
     ['no storage at all', () => null],
-    ['storage getter throws', () => {
-      throw new DOMException('denied', 'SecurityError');
-    }],
+    [
+      'storage getter throws',
+      () => {
+        throw new DOMException('denied', 'SecurityError');
+      },
+    ],
   ])('%s: a written value is read back by the same page and is not persistent', (_name, make) => {
     const instance = (() => {
       try {

@@ -125,10 +125,6 @@ function probe(store: Storage): boolean {
 }
 
 /** Local storage of the page. */
-export const localStore = createSafeStorage(() =>
-  typeof window === 'undefined' ? null : window.localStorage,
-);
+export const localStore = createSafeStorage(() => (typeof window === 'undefined' ? null : window.localStorage));
 /** Session storage of the page. */
-export const sessionStore = createSafeStorage(() =>
-  typeof window === 'undefined' ? null : window.sessionStorage,
-);
+export const sessionStore = createSafeStorage(() => (typeof window === 'undefined' ? null : window.sessionStorage));

@@ -50,13 +50,20 @@ export function useOptionalSync(): SyncContextValue | null {
 export function phaseOf(state: Pick<SyncState, 'status' | 'mirrorErrors' | 'mirrorProgress'>): SyncPhase {
   if (state.mirrorErrors && state.mirrorErrors.length > 0) return 'blocked';
   switch (state.status) {
-    case 'error': return 'error';
-    case 'degraded': return 'stuck';
-    case 'disconnected': return 'reconnecting';
-    case 'connecting': return 'connecting';
-    case 'snapshotting': return 'loading-project';
-    case 'connected': return state.mirrorProgress ? 'mirroring' : 'synced';
-    default: return 'off';
+    case 'error':
+      return 'error';
+    case 'degraded':
+      return 'stuck';
+    case 'disconnected':
+      return 'reconnecting';
+    case 'connecting':
+      return 'connecting';
+    case 'snapshotting':
+      return 'loading-project';
+    case 'connected':
+      return state.mirrorProgress ? 'mirroring' : 'synced';
+    default:
+      return 'off';
   }
 }
 

@@ -80,7 +80,9 @@ describe('saving', () => {
     native.cloud.set('main.ts', 'agent'); // changed by the agent meanwhile
     ops.updateBuffer(c, 'main.ts', 'mine');
     expect(await settle(ops.saveBuffer(c, 'main.ts'))).toBe(false);
-    expect(c.store.get().pendingConflicts).toEqual([{ path: 'main.ts', serverHash: sha('agent'), baseHash: sha('one'), localContent: 'mine' }]);
+    expect(c.store.get().pendingConflicts).toEqual([
+      { path: 'main.ts', serverHash: sha('agent'), baseHash: sha('one'), localContent: 'mine' },
+    ]);
     expect(await settle(ops.acceptLocal(c, 'main.ts'))).toBe(true);
     expect(native.callsOf('push_local_edit').at(-1)).toMatchObject({ content: 'mine', expectedHash: null });
     expect(native.cloud.get('main.ts')).toBe('mine');
@@ -91,7 +93,11 @@ describe('saving', () => {
   it.each([
     ['timeout', null, 'the server did not confirm the save. Check your connection and press Save again.'],
     ['forbidden', { code: 'forbidden', message: 'no' }, "you don't have permission to edit this game's files."],
-    ['write_blocked', { code: 'write_blocked', message: 'engine-owned' }, "this file is managed by Korvel and can't be edited here (engine-owned)."],
+    [
+      'write_blocked',
+      { code: 'write_blocked', message: 'engine-owned' },
+      "this file is managed by Korvel and can't be edited here (engine-owned).",
+    ],
     ['other', { code: 'bad_request', message: '' }, 'bad_request'],
   ])('error %s fails the save with its text and keeps the base', async (_name, error, text) => {
     const { native, c, buffer } = await opened();
@@ -112,7 +118,14 @@ describe('saving', () => {
 describe('cloud changes on open files', () => {
   const patch = (native: FakeNative, content: string) => {
     native.cloud.set('main.ts', content);
-    native.emit('sync://patch', { path: 'main.ts', source: 'agent', content_hash: sha(content), size: content.length, mtime: 2, is_binary: false });
+    native.emit('sync://patch', {
+      path: 'main.ts',
+      source: 'agent',
+      content_hash: sha(content),
+      size: content.length,
+      mtime: 2,
+      is_binary: false,
+    });
   };
 
   it('a clean buffer is read again and the file reaches the disk', async () => {
@@ -146,7 +159,14 @@ describe('cloud changes on open files', () => {
   it('the echo of our own save arriving before its ack raises no conflict', async () => {
     const { native, c } = await opened();
     native.handlers.push_local_edit = (a) => {
-      native.emit('sync://patch', { path: 'main.ts', source: 'user', content_hash: sha(a.content as string), size: 3, mtime: 2, is_binary: false });
+      native.emit('sync://patch', {
+        path: 'main.ts',
+        source: 'user',
+        content_hash: sha(a.content as string),
+        size: 3,
+        mtime: 2,
+        is_binary: false,
+      });
       return undefined;
     };
     ops.updateBuffer(c, 'main.ts', 'two');
@@ -163,7 +183,15 @@ describe('cloud changes on open files', () => {
     native.handlers.request_file = (a) => {
       const content = native.cloud.get('main.ts')!;
       answerFetch = () =>
-        native.emit('sync://file_content', { request_id: a.requestId, path: 'main.ts', content, encoding: 'utf-8', content_hash: sha(content), size: 3, is_binary: false });
+        native.emit('sync://file_content', {
+          request_id: a.requestId,
+          path: 'main.ts',
+          content,
+          encoding: 'utf-8',
+          content_hash: sha(content),
+          size: 3,
+          is_binary: false,
+        });
       return null;
     };
     native.cloud.set('main.ts', 'agent');
@@ -234,7 +262,19 @@ describe('delete, rename, create', () => {
   it('rename of a large file held without content fails with its size in MiB', async () => {
     const { c } = await opened();
     c.store.update((s) => ({
-      buffers: { ...s.buffers, 'art.png': { path: 'art.png', content: '', encoding: 'base64', contentHash: 'h', size: 12_000_000, isBinary: true, baseHash: 'h', dirty: false } },
+      buffers: {
+        ...s.buffers,
+        'art.png': {
+          path: 'art.png',
+          content: '',
+          encoding: 'base64',
+          contentHash: 'h',
+          size: 12_000_000,
+          isBinary: true,
+          baseHash: 'h',
+          dirty: false,
+        },
+      },
     }));
     await expect(ops.renameFile(c, 'art.png', 'b.png')).rejects.toThrow(
       'Cannot rename: art.png is a binary file (11.4 MB) that exceeds the inline transfer cap.',

@@ -21,7 +21,11 @@ export class SyncOperationError extends Error {
 
 /** A rename that wrote the new path but could not remove the old one: both now exist. */
 export class RenameLeftOriginalError extends SyncOperationError {
-  constructor(readonly from: string, readonly to: string, readonly cause: unknown) {
+  constructor(
+    readonly from: string,
+    readonly to: string,
+    readonly cause: unknown,
+  ) {
     super(`Copied to ${to}, but ${from} couldn't be removed: ${cause instanceof Error ? cause.message : String(cause)}`);
     this.name = 'RenameLeftOriginalError';
   }
@@ -116,7 +120,16 @@ async function readBuffer(c: SyncController, path: string): Promise<FileBuffer> 
     }
   }
   const answer = await c.deps.readFileFromApi(c.gameId as number, path);
-  return { path, content: answer.lines.join('\n'), encoding: 'utf-8', contentHash: '', size: answer.size_bytes, isBinary: answer.binary, baseHash: '', dirty: false };
+  return {
+    path,
+    content: answer.lines.join('\n'),
+    encoding: 'utf-8',
+    contentHash: '',
+    size: answer.size_bytes,
+    isBinary: answer.binary,
+    baseHash: '',
+    dirty: false,
+  };
 }
 
 export async function openFile(c: SyncController, path: string): Promise<FileBuffer> {
@@ -125,8 +138,14 @@ export async function openFile(c: SyncController, path: string): Promise<FileBuf
   const listed = c.manifestEntry(path);
   if (listed && listed.size > EDITOR_MAX_BYTES) {
     const buffer: FileBuffer = {
-      path, content: '', encoding: listed.isBinary ? 'base64' : 'utf-8', contentHash: listed.contentHash,
-      size: listed.size, isBinary: true, baseHash: listed.contentHash, dirty: false,
+      path,
+      content: '',
+      encoding: listed.isBinary ? 'base64' : 'utf-8',
+      contentHash: listed.contentHash,
+      size: listed.size,
+      isBinary: true,
+      baseHash: listed.contentHash,
+      dirty: false,
     };
     setBuffer(c, buffer);
     return buffer;
@@ -200,12 +219,24 @@ async function sendFileOp(c: SyncController, path: string, op: FileOp, waitMs: n
 }
 
 /** Writes `content` to `path` through the mirror; resolves with the session's answer. */
-function pushEdit(c: SyncController, path: string, content: string, encoding: string, expectedHash: string | null, waitMs: number): Promise<Answer> {
-  return sendFileOp(c, path, {
-    message: (requestId) => ({ type: 'put_file', request_id: requestId, path, content, encoding, expected_hash: expectedHash }),
-    command: 'push_local_edit',
-    args: (requestId) => ({ gameId: c.gameArg, requestId, path, content, encoding, expectedHash }),
-  }, waitMs);
+function pushEdit(
+  c: SyncController,
+  path: string,
+  content: string,
+  encoding: string,
+  expectedHash: string | null,
+  waitMs: number,
+): Promise<Answer> {
+  return sendFileOp(
+    c,
+    path,
+    {
+      message: (requestId) => ({ type: 'put_file', request_id: requestId, path, content, encoding, expected_hash: expectedHash }),
+      command: 'push_local_edit',
+      args: (requestId) => ({ gameId: c.gameArg, requestId, path, content, encoding, expectedHash }),
+    },
+    waitMs,
+  );
 }
 
 export async function saveBuffer(c: SyncController, path: string): Promise<boolean> {
@@ -252,7 +283,12 @@ async function saveThroughApi(c: SyncController, buffer: FileBuffer): Promise<bo
     addConflict(c, { path: buffer.path, serverHash: answer.server_hash, baseHash: buffer.baseHash, localContent: sent });
     return false;
   }
-  changeBuffer(c, buffer.path, (b) => ({ contentHash: answer.new_hash, baseHash: answer.new_hash, size: answer.size, dirty: b.content !== sent }));
+  changeBuffer(c, buffer.path, (b) => ({
+    contentHash: answer.new_hash,
+    baseHash: answer.new_hash,
+    size: answer.size,
+    dirty: b.content !== sent,
+  }));
   return true;
 }
 
@@ -326,11 +362,16 @@ export async function deleteFile(c: SyncController, path: string): Promise<boole
   requireGame(c);
   if (!canSend(c)) fail('Sync is not connected — cannot delete files');
   const baseHash = c.store.get().buffers[path]?.baseHash || null;
-  const outcome = await sendFileOp(c, path, {
-    message: (requestId) => ({ type: 'delete_file', request_id: requestId, path, expected_hash: baseHash }),
-    command: 'delete_local_file',
-    args: (requestId) => ({ gameId: c.gameArg, requestId, path, expectedHash: baseHash }),
-  }, FILE_OP_WAIT_MS);
+  const outcome = await sendFileOp(
+    c,
+    path,
+    {
+      message: (requestId) => ({ type: 'delete_file', request_id: requestId, path, expected_hash: baseHash }),
+      command: 'delete_local_file',
+      args: (requestId) => ({ gameId: c.gameArg, requestId, path, expectedHash: baseHash }),
+    },
+    FILE_OP_WAIT_MS,
+  );
   if (outcome.kind === 'timeout') fail('delete_file timed out');
   // A refused delete is a failure: the file is still in the cloud.
   if (outcome.kind === 'conflict') fail(`Cannot delete: ${path} was changed by someone else`);

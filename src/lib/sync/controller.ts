@@ -12,13 +12,7 @@ import { PathLanes } from './pathLanes';
 import { RequestTables } from './requests';
 import { initialSyncState, SyncStore } from './store';
 import { refreshDelayMs } from './tokenRefresh';
-import {
-  STARTUP_FAILURE_CODE,
-  type SyncBridge,
-  type SyncDeps,
-  type SyncFileEntry,
-  type SyncToken,
-} from './types';
+import { STARTUP_FAILURE_CODE, type SyncBridge, type SyncDeps, type SyncFileEntry, type SyncToken } from './types';
 
 /** The events the provider listens to, in the order it registers them. */
 export const SYNC_EVENTS = [
@@ -43,9 +37,18 @@ export const SYNC_EVENTS = [
 ] as const;
 
 const ENVELOPED = new Set([
-  'sync://snapshot_start', 'sync://snapshot_entry', 'sync://snapshot_complete', 'sync://patch', 'sync://delete',
-  'sync://agent_state', 'sync://file_content', 'sync://file_mirrored', 'sync://kept_local_copy', 'sync://ack',
-  'sync://conflict', 'sync://error',
+  'sync://snapshot_start',
+  'sync://snapshot_entry',
+  'sync://snapshot_complete',
+  'sync://patch',
+  'sync://delete',
+  'sync://agent_state',
+  'sync://file_content',
+  'sync://file_mirrored',
+  'sync://kept_local_copy',
+  'sync://ack',
+  'sync://conflict',
+  'sync://error',
 ]);
 const AUTH_EXPIRED_DEDUPE_MS = 10_000;
 const REFRESH_RETRY_MS = 60_000;

@@ -8,9 +8,18 @@ import type { SyncBridge, SyncDeps } from './types';
 export const sha = (text: string) => createHash('sha256').update(text).digest('hex');
 
 const ENVELOPED = new Set([
-  'sync://snapshot_start', 'sync://snapshot_entry', 'sync://snapshot_complete', 'sync://patch', 'sync://delete',
-  'sync://agent_state', 'sync://file_content', 'sync://file_mirrored', 'sync://kept_local_copy', 'sync://ack',
-  'sync://conflict', 'sync://error',
+  'sync://snapshot_start',
+  'sync://snapshot_entry',
+  'sync://snapshot_complete',
+  'sync://patch',
+  'sync://delete',
+  'sync://agent_state',
+  'sync://file_content',
+  'sync://file_mirrored',
+  'sync://kept_local_copy',
+  'sync://ack',
+  'sync://conflict',
+  'sync://error',
 ]);
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -77,11 +86,18 @@ export class FakeNative implements SyncBridge {
     switch (cmd) {
       case 'request_file': {
         const content = this.cloud.get(path);
-        if (content === undefined) this.later('sync://error', { request_id: a.requestId, code: 'not_found', message: `no such file: ${path}` });
+        if (content === undefined)
+          this.later('sync://error', { request_id: a.requestId, code: 'not_found', message: `no such file: ${path}` });
         else
           this.later('sync://file_content', {
-            request_id: a.requestId, path, content, encoding: 'utf-8', content_hash: sha(content),
-            size: content.length, is_binary: false, truncated: false,
+            request_id: a.requestId,
+            path,
+            content,
+            encoding: 'utf-8',
+            content_hash: sha(content),
+            size: content.length,
+            is_binary: false,
+            truncated: false,
           });
         return null;
       }
@@ -114,7 +130,10 @@ export class FakeNative implements SyncBridge {
       }
       case 'new_local_files': {
         const known = new Set(a.cloudPaths as string[]);
-        return [...this.disk.keys()].filter((p) => !known.has(p)).sort().map((p) => ({ path: p, size: this.disk.get(p)!.length }));
+        return [...this.disk.keys()]
+          .filter((p) => !known.has(p))
+          .sort()
+          .map((p) => ({ path: p, size: this.disk.get(p)!.length }));
       }
       case 'read_local_file': {
         const local = this.disk.get(path);
@@ -126,7 +145,13 @@ export class FakeNative implements SyncBridge {
         this.disk.set(path, content);
         const current = this.cloud.get(path);
         if (a.expectedHash !== null && a.expectedHash !== (current === undefined ? '' : sha(current))) {
-          this.later('sync://conflict', { request_id: a.requestId, path, server_hash: current === undefined ? '' : sha(current), server_size: 0, server_mtime: 0 });
+          this.later('sync://conflict', {
+            request_id: a.requestId,
+            path,
+            server_hash: current === undefined ? '' : sha(current),
+            server_size: 0,
+            server_mtime: 0,
+          });
         } else {
           this.cloud.set(path, content);
           this.synced.set(path, sha(content));
@@ -174,7 +199,10 @@ export function testDeps(native: FakeNative, overrides: Partial<SyncDeps> = {}):
     bridge: () => Promise.resolve(native),
     fetchToken: () => {
       deps.tokens += 1;
-      return Promise.resolve({ ws_url: `ws://127.0.0.1:1/sync/${native.gameId}?token=t${deps.tokens}`, expires_at: Date.now() / 1000 + 100 });
+      return Promise.resolve({
+        ws_url: `ws://127.0.0.1:1/sync/${native.gameId}?token=t${deps.tokens}`,
+        expires_at: Date.now() / 1000 + 100,
+      });
     },
     ensureHydrated: () => Promise.resolve(null),
     readFileFromApi: () => Promise.resolve({ lines: ['from', 'api'], size_bytes: 8, binary: false }),

@@ -47,7 +47,9 @@ describe('mirror pass', () => {
     const count = (cmd: string) => native.callsOf(cmd).length;
     expect([count('request_file'), count('write_local_mirror_file'), count('mirror_file_action')]).toEqual([2_501, 2_501, 0]);
     // 3 batches before round 1 and 3 for the verification, and no file asked alone
-    expect(native.callsOf('hash_local_mirror_file').map((a) => (a.paths as string[] | undefined)?.length)).toEqual([1_000, 1_000, 501, 1_000, 1_000, 501]);
+    expect(native.callsOf('hash_local_mirror_file').map((a) => (a.paths as string[] | undefined)?.length)).toEqual([
+      1_000, 1_000, 501, 1_000, 1_000, 501,
+    ]);
     c.dispose();
   });
 
@@ -67,7 +69,12 @@ describe('mirror pass', () => {
     native.snapshot();
     await flush(10);
     expect(native.disk.get('a.ts')).toBe('A');
-    expect(native.callsOf('mirror_file_action').map((a) => a.path).sort()).toEqual(['a.ts', 'a.ts', 'b.ts', 'icon.png.import']);
+    expect(
+      native
+        .callsOf('mirror_file_action')
+        .map((a) => a.path)
+        .sort(),
+    ).toEqual(['a.ts', 'a.ts', 'b.ts', 'icon.png.import']);
     expect(native.callsOf('hash_local_mirror_file').filter((a) => !a.paths).length).toBeGreaterThanOrEqual(3);
     expect(c.store.get()).toMatchObject({ localMirrorReady: true, mirrorErrors: null });
     c.dispose();
@@ -234,13 +241,14 @@ describe('mirror pass with the core fetching into the folder', () => {
       cloud: { 'a.ts': 'A' },
       script: (native) => {
         let first = true;
-        native.handlers.fetch_local_mirror_file = () => (first ? ((first = false), { wrote: false, skipped_reason: 'stale', content_hash: null }) : undefined);
+        native.handlers.fetch_local_mirror_file = () =>
+          first ? ((first = false), { wrote: false, skipped_reason: 'stale', content_hash: null }) : undefined;
       },
       disk_after: { 'a.ts': 'A' },
       calls: { fetch: 2, request: 0, write: 0, hashOne: 0 },
     },
     {
-      name: 'a file the cloud sends by reference goes the page\'s own road',
+      name: "a file the cloud sends by reference goes the page's own road",
       cloud: { 'a.ts': 'A' },
       script: (native) => {
         native.handlers.fetch_local_mirror_file = () => ({ wrote: false, skipped_reason: 'by_reference', content_hash: null });
@@ -312,7 +320,10 @@ describe('mirror pass with the core fetching into the folder', () => {
     const { native, c } = await session({ 'big.bin': 'B', 'a.ts': 'A' });
     native.fetchesIntoMirror = true;
     native.emit('sync://snapshot_start', {});
-    for (const [path, size] of [['big.bin', 9 * 1024 * 1024], ['a.ts', 1]] as const) {
+    for (const [path, size] of [
+      ['big.bin', 9 * 1024 * 1024],
+      ['a.ts', 1],
+    ] as const) {
       native.emit('sync://snapshot_entry', { path, size, mtime: 1, content_hash: sha(native.cloud.get(path)!), is_binary: false });
     }
     native.emit('sync://snapshot_complete', {});
@@ -323,7 +334,7 @@ describe('mirror pass with the core fetching into the folder', () => {
     c.dispose();
   });
 
-  it('a patch during the pass makes the pass\'s call for the old content never leave the page', async () => {
+  it("a patch during the pass makes the pass's call for the old content never leave the page", async () => {
     const { native, c } = await session({ 'a.ts': 'A' });
     native.fetchesIntoMirror = true;
     let once = true;

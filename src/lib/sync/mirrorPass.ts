@@ -278,18 +278,17 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
   const number = ++c.passNumber;
   const stale = () => c.passNumber !== number;
   const copy = c.manifest.slice();
-  deps.log.info(
-    `[sync] mirror pass start: manifest=${copy.length} rendered=${store.get().fileTree.length} streamed=${c.streamed}`,
-  );
+  deps.log.info(`[sync] mirror pass start: manifest=${copy.length} rendered=${store.get().fileTree.length} streamed=${c.streamed}`);
   const bridge = await c.native();
 
   // Files that exist only on this computer go up first.
   let fresh: Array<{ path: string; size: number }> = [];
   try {
-    fresh = (await bridge.invoke<Array<{ path: string; size: number }> | null>('new_local_files', {
-      gameId: c.gameArg,
-      cloudPaths: copy.map((e) => e.path),
-    })) ?? [];
+    fresh =
+      (await bridge.invoke<Array<{ path: string; size: number }> | null>('new_local_files', {
+        gameId: c.gameArg,
+        cloudPaths: copy.map((e) => e.path),
+      })) ?? [];
   } catch {
     deps.log.warn('[sync] new_local_files failed');
   }
@@ -327,7 +326,10 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
   for (let round = 1; round <= ROUNDS && todo.length > 0; round++) {
     const transient: SyncFileEntry[] = [];
     let permanent = 0;
-    const local = await localHashes(c, todo.map((e) => e.path));
+    const local = await localHashes(
+      c,
+      todo.map((e) => e.path),
+    );
     if (stale()) return false;
     await eachWithWorkers(todo, async (entry) => {
       if (stale()) return;
@@ -367,7 +369,10 @@ export async function runMirrorPass(c: SyncController): Promise<boolean> {
     }
     return agrees(entry, hash);
   };
-  const found = await localHashes(c, check.map((e) => e.path));
+  const found = await localHashes(
+    c,
+    check.map((e) => e.path),
+  );
   if (stale()) return false;
   if (found) {
     for (const entry of check) if (!agrees(entry, found.get(entry.path) ?? null)) differing.push(entry);

@@ -51,9 +51,7 @@ const protectedDirs = new Set(MERGED_RULES.protectedDirs);
 const protectedFiles = new Set(MERGED_RULES.protectedFiles);
 const hiddenBasenames = new Set(MERGED_RULES.hiddenFileBasenames);
 const readonlyFolderPrefixes = MERGED_RULES.syncReadonlyPrefixes.filter((p) => p.endsWith('/')).map((p) => p.toLowerCase());
-const readonlyExactPaths = new Set(
-  MERGED_RULES.syncReadonlyPrefixes.filter((p) => !p.endsWith('/')).map((p) => p.toLowerCase()),
-);
+const readonlyExactPaths = new Set(MERGED_RULES.syncReadonlyPrefixes.filter((p) => !p.endsWith('/')).map((p) => p.toLowerCase()));
 
 export function normalisePath(path: string): string {
   return path.replace(/\\/g, '/').replace(/^\/+/, '');
@@ -99,7 +97,10 @@ export function isEngineGenerated(path: string): boolean {
 }
 
 const RESERVED_NAMES = new Set([
-  'CON', 'PRN', 'AUX', 'NUL',
+  'CON',
+  'PRN',
+  'AUX',
+  'NUL',
   ...Array.from({ length: 9 }, (_, i) => `COM${i + 1}`),
   ...Array.from({ length: 9 }, (_, i) => `LPT${i + 1}`),
 ]);

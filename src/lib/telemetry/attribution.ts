@@ -6,8 +6,27 @@ import { StorageKey } from '../storage/storageKeys';
 import { maskPath } from './pageNames';
 
 const NAMED_KEYS = new Set([
-  'gclid', 'gad_source', 'gad_campaignid', 'fbclid', 'msclkid', 'ttclid', 'twclid', 'li_fat_id', 'igshid',
-  'yclid', 'dclid', 'wbraid', 'gbraid', 'rdt_cid', 'ScCid', 'epik', '_kx', 'ref', 'referrer', 'source', 'src',
+  'gclid',
+  'gad_source',
+  'gad_campaignid',
+  'fbclid',
+  'msclkid',
+  'ttclid',
+  'twclid',
+  'li_fat_id',
+  'igshid',
+  'yclid',
+  'dclid',
+  'wbraid',
+  'gbraid',
+  'rdt_cid',
+  'ScCid',
+  'epik',
+  '_kx',
+  'ref',
+  'referrer',
+  'source',
+  'src',
 ]);
 
 export const isCampaignKey = (key: string): boolean => key.startsWith('utm_') || NAMED_KEYS.has(key);
@@ -106,7 +125,9 @@ const browserEnv = (): AttributionEnv => ({
 });
 
 const isTouch = (value: unknown): value is Touch =>
-  typeof value === 'object' && value !== null && !Array.isArray(value) &&
+  typeof value === 'object' &&
+  value !== null &&
+  !Array.isArray(value) &&
   Object.values(value).every((v) => v === undefined || typeof v === 'string');
 
 /** The stored first and last touch (each null when absent or unreadable). */
@@ -180,7 +201,11 @@ export function sourceContext(href: string, referrer: string, stored: StoredAttr
   // The campaign keys come first: a query key named "referrer" must not stand in for
   // the document's own referrer.
   const source: Record<string, unknown> = { ...(landing ? campaignKeys(landing.search) : {}) };
-  const fixed = { landing_page: landing ? maskPath(landing.pathname) : undefined, referrer: reduceReferrer(referrer), referrer_domain: hostOf(referrer) };
+  const fixed = {
+    landing_page: landing ? maskPath(landing.pathname) : undefined,
+    referrer: reduceReferrer(referrer),
+    referrer_domain: hostOf(referrer),
+  };
   for (const [key, value] of Object.entries(fixed)) if (value !== undefined) source[key] = value;
   const first = contextTouch(stored.first_touch);
   const last = contextTouch(stored.last_touch);

@@ -8,7 +8,14 @@ import { campaignKeys, captureAttribution, reduceReferrer, sourceContext, stored
 import { detectDevice } from './device';
 import { Heartbeat } from './heartbeat';
 import { EventPipeline, type EventRecord, type SendOutcome } from './pipeline';
-import { identifyOutside, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside, type OutsideUser } from './outsideAnalytics';
+import {
+  identifyOutside,
+  registerOutsideProperties,
+  resetOutside,
+  tellPixelUser,
+  trackOutside,
+  type OutsideUser,
+} from './outsideAnalytics';
 import { mapProductEvent } from './productEvents';
 import { maskPath, pageName, surfaceOf } from './pageNames';
 import { SemanticTracker } from './semantic';
@@ -21,7 +28,11 @@ export { mapProductEvent } from './productEvents';
 export { aliasOutside as aliasNewUser } from './outsideAnalytics';
 
 const env = import.meta.env as Record<string, string | undefined>;
-const hostList = (text: string | undefined) => (text ?? '').split(',').map((h) => h.trim()).filter(Boolean);
+const hostList = (text: string | undefined) =>
+  (text ?? '')
+    .split(',')
+    .map((h) => h.trim())
+    .filter(Boolean);
 const STAGING_HOSTS = hostList(env.VITE_KORVEL_STAGING_HOSTS);
 const SITE_DOMAINS = hostList(env.VITE_KORVEL_SITE_DOMAINS);
 /** How long after a page view its title may still be corrected. */
@@ -33,9 +44,7 @@ const SESSION_GAP_MS = 30 * 60 * 1000;
 const uuid = () =>
   typeof crypto !== 'undefined' && 'randomUUID' in crypto
     ? crypto.randomUUID()
-    : '10000000-1000-4000-8000-100000000000'.replace(/[018]/g, (c) =>
-        (Number(c) ^ (Math.random() * 16) >> (Number(c) / 4)).toString(16),
-      );
+    : '10000000-1000-4000-8000-100000000000'.replace(/[018]/g, (c) => (Number(c) ^ ((Math.random() * 16) >> (Number(c) / 4))).toString(16));
 
 export function anonymousId(storage: SafeStorage = localStore): string {
   const stored = storage.get(StorageKey.anonymousId);

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { aliasOutside, identifyOutside, otherAnalyticsOff, registerOutsideProperties, resetOutside, tellPixelUser, trackOutside } from './outsideAnalytics';
+import {
+  aliasOutside,
+  identifyOutside,
+  otherAnalyticsOff,
+  registerOutsideProperties,
+  resetOutside,
+  tellPixelUser,
+  trackOutside,
+} from './outsideAnalytics';
 import { funnelId, funnelStep, startFunnel } from './funnel';
 import { semScreen, semVariant } from './semNames';
 import { createSafeStorage } from '../storage/safeStorage';
@@ -7,7 +15,10 @@ import { MemoryStorage } from '../../test/memoryStorage';
 
 function serviceWindow(overrides: Record<string, unknown> = {}) {
   const calls: unknown[][] = [];
-  const record = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
+  const record =
+    (name: string) =>
+    (...args: unknown[]) =>
+      void calls.push([name, ...args]);
   const mixpanel = {
     track: record('track'),
     register: record('register'),
@@ -27,7 +38,12 @@ describe('outside product analytics', () => {
     const backing = new MemoryStorage();
     const storage = createSafeStorage(() => backing);
     const later: Array<() => void> = [];
-    registerOutsideProperties(() => ({ landing_page: '/cb?token=abc' }), win, storage, (fn) => later.push(fn));
+    registerOutsideProperties(
+      () => ({ landing_page: '/cb?token=abc' }),
+      win,
+      storage,
+      (fn) => later.push(fn),
+    );
     later.forEach((fn) => fn());
     trackOutside('Shared', { url: 'https://korvel.example/_pt/k1/play' }, win);
     identifyOutside({ id: 7, username: 'ada', email: 'ada@example.test' }, win, storage);
@@ -63,12 +79,22 @@ describe('outside product analytics', () => {
     ['worked out: the mobile app', { __KORVEL_IN_APP: true }, 'korvel.example', false, true],
   ])('second switch: %s', (_name, globals, hostname, desktop, off) => {
     const win = { ...globals, location: { hostname, pathname: '/' }, navigator: { userAgent: 'Mozilla/5.0' } } as unknown as Window;
-    expect(otherAnalyticsOff(win, createSafeStorage(() => new MemoryStorage()), desktop)).toBe(off);
+    expect(
+      otherAnalyticsOff(
+        win,
+        createSafeStorage(() => new MemoryStorage()),
+        desktop,
+      ),
+    ).toBe(off);
   });
 
   it('is skipped without the service and survives a throwing one', () => {
     expect(() => trackOutside('x', {}, {} as Window)).not.toThrow();
-    const { win } = serviceWindow({ track: () => { throw new Error('blocked'); } });
+    const { win } = serviceWindow({
+      track: () => {
+        throw new Error('blocked');
+      },
+    });
     expect(() => trackOutside('x', {}, win)).not.toThrow();
   });
 });

@@ -126,7 +126,10 @@ export function resetOutside(win?: Window): void {
  * The user the advertising pixel starts for. Only the opaque account id is handed
  * over: an e-mail address or name never goes to the advertiser.
  */
-export function tellPixelUser(userId: number | string | null, win: Window | undefined = typeof window === 'undefined' ? undefined : window): void {
+export function tellPixelUser(
+  userId: number | string | null,
+  win: Window | undefined = typeof window === 'undefined' ? undefined : window,
+): void {
   if (!win) return;
   const w = win as { __korvelPixelUser?: unknown };
   if (userId === null) delete w.__korvelPixelUser;

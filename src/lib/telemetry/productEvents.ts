@@ -12,36 +12,112 @@ interface Mapping {
 }
 
 const DISCOVERY_PROPS = [
-  'rail_key', 'game_id', 'game_slug', 'position', 'category', 'target', 'menu', 'surface', 'filter', 'value',
-  'results_count', 'step', 'mode', 'shortcut',
+  'rail_key',
+  'game_id',
+  'game_slug',
+  'position',
+  'category',
+  'target',
+  'menu',
+  'surface',
+  'filter',
+  'value',
+  'results_count',
+  'step',
+  'mode',
+  'shortcut',
 ] as const;
 const PROMPT_PROPS = [
-  'cta', 'section', 'action', 'surface', 'placement', 'location', 'variant', 'context', 'campaign', 'trigger', 'via',
-  'store', 'app_store_campaign', 'dismissed_via', 'goal', 'game_id', 'achievement', 'signed_in', 'is_signed_in',
-  'has_prompt', 'prompt_age_s', 'reason',
+  'cta',
+  'section',
+  'action',
+  'surface',
+  'placement',
+  'location',
+  'variant',
+  'context',
+  'campaign',
+  'trigger',
+  'via',
+  'store',
+  'app_store_campaign',
+  'dismissed_via',
+  'goal',
+  'game_id',
+  'achievement',
+  'signed_in',
+  'is_signed_in',
+  'has_prompt',
+  'prompt_age_s',
+  'reason',
 ] as const;
 const ONBOARDING_PROPS = [
-  'step', 'index', 'total', 'question', 'answer', 'via', 'choice', 'source', 'seed_length', 'question_count', 'game_id',
+  'step',
+  'index',
+  'total',
+  'question',
+  'answer',
+  'via',
+  'choice',
+  'source',
+  'seed_length',
+  'question_count',
+  'game_id',
 ] as const;
 const PLAN_PROPS = [
-  'game_id', 'plan_id', 'variant', 'layout', 'interaction', 'asset_type', 'asset_count', 'hero_type', 'has_plan_preview',
-  'turns', 'art_ready', 'has_modifications',
+  'game_id',
+  'plan_id',
+  'variant',
+  'layout',
+  'interaction',
+  'asset_type',
+  'asset_count',
+  'hero_type',
+  'has_plan_preview',
+  'turns',
+  'art_ready',
+  'has_modifications',
 ] as const;
 const SETTINGS_PROPS = ['tier', 'previous_tier', 'picker', 'picker_arm', 'surface', 'engine_kind', 'engine', 'game_id'] as const;
 const EDITOR_PROPS = [
-  'game_id', 'is_desktop', 'target', 'action', 'result', 'resolution', 'mode', 'reason', 'source', 'file_count',
-  'duration_ms', 'tab_count', 'reverted_to_version', 'with_edit', 'instant_rollback', 'queue_paused', 'language',
-  'char_count', 'code',
+  'game_id',
+  'is_desktop',
+  'target',
+  'action',
+  'result',
+  'resolution',
+  'mode',
+  'reason',
+  'source',
+  'file_count',
+  'duration_ms',
+  'tab_count',
+  'reverted_to_version',
+  'with_edit',
+  'instant_rollback',
+  'queue_paused',
+  'language',
+  'char_count',
+  'code',
 ] as const;
 const TURN_PROPS = ['game_id', 'session_id', 'turn_kind', 'rating', 'action', 'reason_count', 'has_comment'] as const;
 
 /** The five studio and onboarding schemas keep shorter texts and let null through. */
 const COMPACT_SCHEMAS = new Set([
-  'onboarding.step.viewed@1', 'studio.plan.step@1', 'studio.settings.changed@1', 'studio.editor.used@1', 'ai.turn.rated@1',
+  'onboarding.step.viewed@1',
+  'studio.plan.step@1',
+  'studio.settings.changed@1',
+  'studio.editor.used@1',
+  'ai.turn.rated@1',
 ]);
 
 const table = new Map<string, Mapping>();
-const add = (schema: string, props: readonly string[], entries: Record<string, Record<string, string>>, rename?: Record<string, string>) => {
+const add = (
+  schema: string,
+  props: readonly string[],
+  entries: Record<string, Record<string, string>>,
+  rename?: Record<string, string>,
+) => {
   for (const [name, fixed] of Object.entries(entries)) table.set(name, { schema, fixed, props, rename });
 };
 
@@ -54,17 +130,22 @@ add('discovery.item.clicked@1', DISCOVERY_PROPS, {
   marketplace_filter_used: { kind: 'filter' },
   marketplace_signup_funnel: { kind: 'signup_prompt' },
 });
-add('web.cta.clicked@1', PROMPT_PROPS, {
-  'Home Hero CTA Clicked': { cta: 'home.hero' },
-  home_make_your_own: { cta: 'home.make_your_own' },
-  'Signup Banner Clicked': { cta: 'signup_banner' },
-  'Signup Card Clicked': { cta: 'play_signup_card' },
-  'Launch Page App Download Clicked': { cta: 'launch_page.app_download' },
-  'Launch Promo Pill Clicked': { cta: 'launch_promo.pill' },
-  'Launch Promo CTA': { cta: 'launch_promo.cta' },
-  'App Promo Clicked': { cta: 'app_promo' },
-  dashboard_section_click: { cta: 'dashboard.section' },
-}, { cta: 'button' });
+add(
+  'web.cta.clicked@1',
+  PROMPT_PROPS,
+  {
+    'Home Hero CTA Clicked': { cta: 'home.hero' },
+    home_make_your_own: { cta: 'home.make_your_own' },
+    'Signup Banner Clicked': { cta: 'signup_banner' },
+    'Signup Card Clicked': { cta: 'play_signup_card' },
+    'Launch Page App Download Clicked': { cta: 'launch_page.app_download' },
+    'Launch Promo Pill Clicked': { cta: 'launch_promo.pill' },
+    'Launch Promo CTA': { cta: 'launch_promo.cta' },
+    'App Promo Clicked': { cta: 'app_promo' },
+    dashboard_section_click: { cta: 'dashboard.section' },
+  },
+  { cta: 'button' },
+);
 add('web.prompt.shown@1', PROMPT_PROPS, {
   'App Promo Shown': { notice: 'app_promo', action: 'shown' },
   'App Promo Dismissed': { notice: 'app_promo', action: 'dismissed' },
@@ -117,7 +198,12 @@ add('studio.editor.used@1', EDITOR_PROPS, {
   agent_conflict_resolved: { action: 'conflict_resolved' },
 });
 // A tab action names what was done to the tab; the schema's own `action` says "tab".
-table.set('code_tab_action', { schema: 'studio.editor.used@1', fixed: { action: 'tab' }, props: EDITOR_PROPS, rename: { action: 'tab_action' } });
+table.set('code_tab_action', {
+  schema: 'studio.editor.used@1',
+  fixed: { action: 'tab' },
+  props: EDITOR_PROPS,
+  rename: { action: 'tab_action' },
+});
 add('ai.turn.rated@1', TURN_PROPS, { 'Turn Feedback': {} });
 
 function plainValue(value: unknown, textMax: number, allowNull: boolean): unknown {
@@ -129,7 +215,10 @@ function plainValue(value: unknown, textMax: number, allowNull: boolean): unknow
 }
 
 /** The first-party event for a product event, or null when no table names it. */
-export function mapProductEvent(name: string, props: Record<string, unknown> = {}): { schema: string; props: Record<string, unknown> } | null {
+export function mapProductEvent(
+  name: string,
+  props: Record<string, unknown> = {},
+): { schema: string; props: Record<string, unknown> } | null {
   const mapping = table.get(name);
   if (!mapping) return null;
   const compact = COMPACT_SCHEMAS.has(mapping.schema);
@@ -155,9 +244,7 @@ const SCRUB_DEPTH = 8;
 
 /** Sign-in keys inside addresses: a "/_pt/" segment and query or fragment keys named like keys. */
 export function scrubText(text: string): string {
-  return text
-    .replace(/(\/_pt\/)[^/?#&\s]+/g, `$1${FILTERED}`)
-    .replace(/([?&#])([^=&#\s]*token|krv_pt)=[^&#\s]*/gi, `$1$2=${FILTERED}`);
+  return text.replace(/(\/_pt\/)[^/?#&\s]+/g, `$1${FILTERED}`).replace(/([?&#])([^=&#\s]*token|krv_pt)=[^&#\s]*/gi, `$1$2=${FILTERED}`);
 }
 
 /** Every text in an event, searched to a depth of 8, scrubbed of sign-in keys. */

@@ -149,7 +149,7 @@ describe('clicks', () => {
       props: { text: '', path: 'html>body>div.msg>p#t' },
     },
     {
-      name: 'a click inside a link takes the link\'s text',
+      name: "a click inside a link takes the link's text",
       html: '<a href="/help"><span id="t">Help</span> centre</a>',
       type: 'ui.click.unlabelled@1',
       props: { text: 'Help centre' },
@@ -230,7 +230,12 @@ describe('fields, errors and loading', () => {
   }
 
   it.each([
-    { name: 'named field', html: '<input data-sem="signup.email.field" name="email">', value: 'a@b.example', props: { field: 'signup.email.field', length: 11 } },
+    {
+      name: 'named field',
+      html: '<input data-sem="signup.email.field" name="email">',
+      value: 'a@b.example',
+      props: { field: 'signup.email.field', length: 11 },
+    },
     { name: 'by name', html: '<input name="username">', value: 'ada', props: { field: 'username', length: 3 } },
     { name: 'by id', html: '<textarea id="bio"></textarea>', value: 'hi', props: { field: 'bio', length: 2 } },
     { name: 'by tag', html: '<input>', value: 'x', props: { field: 'input', length: 1 } },

@@ -315,9 +315,7 @@ export class SemanticTracker {
   private checkRage(event: MouseEvent, target: string): void {
     const now = this.now();
     const here = { at: now, x: event.clientX, y: event.clientY };
-    this.clicks = this.clicks.filter(
-      (c) => now - c.at <= RAGE_WINDOW_MS && Math.hypot(c.x - here.x, c.y - here.y) <= RAGE_RADIUS_PX,
-    );
+    this.clicks = this.clicks.filter((c) => now - c.at <= RAGE_WINDOW_MS && Math.hypot(c.x - here.x, c.y - here.y) <= RAGE_RADIUS_PX);
     this.clicks.push(here);
     if (this.clicks.length >= RAGE_CLICKS) {
       this.clicks = [];

@@ -3,9 +3,21 @@ import { signupStepEvent } from './signupSteps';
 describe('sign-up steps sent to the collector', () => {
   test.each([
     ['opened', { context: 'prompt', mode: 'signup' }, { step: 'opened', context: 'prompt', mode: 'signup' }],
-    ['method_chosen', { method: 'google', surface: 'login-page', mode: 'login' }, { step: 'method_chosen', method: 'google', surface: 'login-page', mode: 'login' }],
-    ['started', { method: 'discord', surface: 'auth-prompt-modal', mode: 'signup' }, { step: 'started', method: 'discord', surface: 'auth-prompt-modal', mode: 'signup' }],
-    ['validated', { method: 'email', surface: 'register-page', mode: 'signup' }, { step: 'validated', method: 'email', surface: 'register-page', mode: 'signup' }],
+    [
+      'method_chosen',
+      { method: 'google', surface: 'login-page', mode: 'login' },
+      { step: 'method_chosen', method: 'google', surface: 'login-page', mode: 'login' },
+    ],
+    [
+      'started',
+      { method: 'discord', surface: 'auth-prompt-modal', mode: 'signup' },
+      { step: 'started', method: 'discord', surface: 'auth-prompt-modal', mode: 'signup' },
+    ],
+    [
+      'validated',
+      { method: 'email', surface: 'register-page', mode: 'signup' },
+      { step: 'validated', method: 'email', surface: 'register-page', mode: 'signup' },
+    ],
     // steps the schema does not list never reach the collector
     ['email_verified', { method: 'email' }, null],
     ['completed', { method: 'google' }, null],

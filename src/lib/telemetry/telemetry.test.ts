@@ -130,7 +130,8 @@ describe('device, page names and sessions', () => {
   const UA = {
     chromeLinux: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36',
     edgeWin: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36 Edg/131.0.1',
-    iphone: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1',
+    iphone:
+      'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1',
     androidTab: 'Mozilla/5.0 (Linux; Android 14; SM-X710) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36',
     insta: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148 Instagram 300.0',
   };
@@ -183,8 +184,7 @@ describe('device, page names and sessions', () => {
 });
 
 describe('gate and page-view addresses', () => {
-  const win = (hostname: string) =>
-    ({ location: { hostname }, navigator: { userAgent: 'Mozilla/5.0' } }) as unknown as Window;
+  const win = (hostname: string) => ({ location: { hostname }, navigator: { userAgent: 'Mozilla/5.0' } }) as unknown as Window;
   const storage = createSafeStorage(() => new MemoryStorage());
   const hosts = { staging: ['staging.korvel.example'], maker: ['korvel.example'] };
   it.each([

@@ -28,7 +28,9 @@ describe('withRetry', () => {
     const op = vi.fn(async () => {
       throw new AssetUploadError('busy', 'upload_init_failed', { status: 503 });
     });
-    await expect(withRetry(op, { retries: 4, baseDelayMs: 600, maxDelayMs: 2000, random: () => 0.5, sleep: async (ms) => void waits.push(ms) })).rejects.toThrow('busy');
+    await expect(
+      withRetry(op, { retries: 4, baseDelayMs: 600, maxDelayMs: 2000, random: () => 0.5, sleep: async (ms) => void waits.push(ms) }),
+    ).rejects.toThrow('busy');
     expect(op).toHaveBeenCalledTimes(5);
     expect(waits).toEqual([900, 1500, 2300, 2300]);
   });
@@ -61,9 +63,16 @@ describe('withRetry', () => {
 
 describe('error mapping', () => {
   it('reads the server code, quota fields and a too-large limit from the message', () => {
-    const quota = uploadErrorOf({ response: { status: 400, data: { error: 'quota_exceeded', message: 'Your storage is full', used_bytes: 9, limit_bytes: 10 } } }, 'upload_init_failed');
+    const quota = uploadErrorOf(
+      { response: { status: 400, data: { error: 'quota_exceeded', message: 'Your storage is full', used_bytes: 9, limit_bytes: 10 } } },
+      'upload_init_failed',
+    );
     expect([quota.code, quota.quota, quota.usedBytes, quota.limitBytes]).toEqual(['quota_exceeded', 'storage', 9, 10]);
-    const big = uploadErrorOf({ response: { status: 400, data: { error: 'file_too_large', message: 'Over the 5 MB limit' } } }, 'upload_init_failed', 'hero.png');
+    const big = uploadErrorOf(
+      { response: { status: 400, data: { error: 'file_too_large', message: 'Over the 5 MB limit' } } },
+      'upload_init_failed',
+      'hero.png',
+    );
     expect([big.assetKind, big.maxBytes]).toEqual(['image', 5 * 1024 * 1024]);
     expect(uploadErrorOf({ message: 'boom' }, 'upload_init_failed').code).toBe('upload_init_failed');
   });
@@ -72,7 +81,10 @@ describe('error mapping', () => {
 describe('uploadAsset against the fixture', () => {
   it('uploads, waits for the scan and reports progress; the storage PUT carries no sign-in key', async () => {
     const progress: number[] = [];
-    const asset = await uploadAsset(client(), file('ship.glb', 2048, 'model/gltf-binary'), (p) => progress.push(p.percentage), { sleep: async () => {}, retry: noWait });
+    const asset = await uploadAsset(client(), file('ship.glb', 2048, 'model/gltf-binary'), (p) => progress.push(p.percentage), {
+      sleep: async () => {},
+      retry: noWait,
+    });
     expect([asset.filename, asset.asset_kind, asset.scan_status]).toEqual(['ship.glb', '3d', 'clean']);
     expect(progress.at(-1)).toBe(100);
     const [put] = fixture.requests({ method: 'PUT', path: `/__storage/assets/${asset.id}/` });
@@ -81,9 +93,15 @@ describe('uploadAsset against the fixture', () => {
   });
 
   it('refuses a 6 MiB picture locally but sends a 6 MiB file of unknown kind to the server', async () => {
-    await expect(uploadAsset(client(), file('big.png', 6 * 1024 * 1024), () => {})).rejects.toMatchObject({ code: 'file_too_large', status: 400, message: 'File exceeds the 5 MB limit for image assets.' });
+    await expect(uploadAsset(client(), file('big.png', 6 * 1024 * 1024), () => {})).rejects.toMatchObject({
+      code: 'file_too_large',
+      status: 400,
+      message: 'File exceeds the 5 MB limit for image assets.',
+    });
     expect(calls('/api/games/upload-asset/init/')).toBe(0);
-    await expect(uploadAsset(client(), file('big.xyz', 6 * 1024 * 1024), () => {}, { retry: noWait })).rejects.toMatchObject({ code: 'unsupported_type' });
+    await expect(uploadAsset(client(), file('big.xyz', 6 * 1024 * 1024), () => {}, { retry: noWait })).rejects.toMatchObject({
+      code: 'unsupported_type',
+    });
     expect(calls('/api/games/upload-asset/init/')).toBe(1);
   });
 
@@ -103,14 +121,20 @@ describe('uploadAsset against the fixture', () => {
     const ok = await uploadAsset(client(), file('c.wav', 10), () => {}, { sleep: async () => {}, retry: noWait });
     expect(ok.scan_status).toBe('clean');
     fixture.script({ method: 'GET', path: '/api/games/upload-asset/:id/status/', status: 503, times: 5 });
-    await expect(uploadAsset(client(), file('d.wav', 10), () => {}, { sleep: async () => {}, retry: noWait })).rejects.toMatchObject({ code: 'scan_status_unreachable' });
+    await expect(uploadAsset(client(), file('d.wav', 10), () => {}, { sleep: async () => {}, retry: noWait })).rejects.toMatchObject({
+      code: 'scan_status_unreachable',
+    });
   });
 
   it('times out a scan that never finishes', async () => {
     fixture.model.uploads.scanPolls = 1_000_000;
     let now = 0;
     // Each wait stands for a minute, so the five-minute deadline passes after a few polls.
-    const run = uploadAsset(client(), file('e.zip', 10), () => {}, { sleep: async () => void (now += 60_000), now: () => now, retry: noWait });
+    const run = uploadAsset(client(), file('e.zip', 10), () => {}, {
+      sleep: async () => void (now += 60_000),
+      now: () => now,
+      retry: noWait,
+    });
     await expect(run).rejects.toMatchObject({ code: 'scan_timeout' });
   });
 

@@ -59,7 +59,8 @@ export class AssetUploadError extends Error {
   }
 }
 
-const isCancel = (error: unknown) => axios.isCancel(error) || (error as { name?: string })?.name === 'CanceledError' || (error as { name?: string })?.name === 'AbortError';
+const isCancel = (error: unknown) =>
+  axios.isCancel(error) || (error as { name?: string })?.name === 'CanceledError' || (error as { name?: string })?.name === 'AbortError';
 
 export function isRetryableUploadError(error: unknown): boolean {
   if (isCancel(error)) return false;
@@ -131,7 +132,8 @@ export function uploadErrorOf(error: unknown, stepCode: string, filename?: strin
   if (typeof body.limit_bytes === 'number') fields.limitBytes = body.limit_bytes;
   if (code === 'quota_exceeded' && /storage/i.test(message)) fields.quota = 'storage';
   if (code === 'file_too_large') {
-    fields.assetKind = (typeof body.asset_kind === 'string' ? body.asset_kind : null) ?? (filename ? assetKindOf(filename) ?? undefined : undefined);
+    fields.assetKind =
+      (typeof body.asset_kind === 'string' ? body.asset_kind : null) ?? (filename ? (assetKindOf(filename) ?? undefined) : undefined);
     const mb = /(\d+(?:\.\d+)?)\s*MB/i.exec(message);
     fields.maxBytes = typeof body.max_bytes === 'number' ? body.max_bytes : mb ? Math.round(Number(mb[1]) * MiB) : undefined;
   }
@@ -159,7 +161,11 @@ function checkSize(file: File): void {
   if (!kind) return;
   const max = ASSET_KINDS[kind].maxBytes;
   if (file.size > max) {
-    throw new AssetUploadError(`File exceeds the ${Math.round(max / MiB)} MB limit for ${kind} assets.`, 'file_too_large', { status: 400, assetKind: kind, maxBytes: max });
+    throw new AssetUploadError(`File exceeds the ${Math.round(max / MiB)} MB limit for ${kind} assets.`, 'file_too_large', {
+      status: 400,
+      assetKind: kind,
+      maxBytes: max,
+    });
   }
 }
 
@@ -202,13 +208,19 @@ async function pollScan(api: ApiClient, asset: UploadedAsset, o: UploadOptions):
       if (o.signal?.aborted) throw new AssetUploadError('Upload cancelled', 'poll_cancelled');
       const mapped = uploadErrorOf(error, 'upload_status_failed');
       if (!isRetryableUploadError(mapped)) throw mapped;
-      if (++failures >= POLL_MAX_FAILURES) throw new AssetUploadError('Lost connection while checking scan status; please retry.', 'scan_status_unreachable');
+      if (++failures >= POLL_MAX_FAILURES)
+        throw new AssetUploadError('Lost connection while checking scan status; please retry.', 'scan_status_unreachable');
     }
   }
   throw new AssetUploadError('Scan did not finish in time; please retry', 'scan_timeout');
 }
 
-export async function uploadAsset(api: ApiClient, file: File, onProgress: (p: UploadProgress) => void, options: UploadOptions | AbortSignal = {}): Promise<UploadedAsset> {
+export async function uploadAsset(
+  api: ApiClient,
+  file: File,
+  onProgress: (p: UploadProgress) => void,
+  options: UploadOptions | AbortSignal = {},
+): Promise<UploadedAsset> {
   const o: UploadOptions = options instanceof AbortSignal ? { signal: options } : options;
   const retry = { ...o.retry, signal: o.signal };
   checkSize(file);
@@ -216,7 +228,11 @@ export async function uploadAsset(api: ApiClient, file: File, onProgress: (p: Up
     o.resumeInit ??
     (await withRetry(async () => {
       try {
-        return await api.post<UploadInit>('/games/upload-asset/init/', { filename: file.name, file_size: file.size, content_type: file.type || 'application/octet-stream' }, { signal: o.signal });
+        return await api.post<UploadInit>(
+          '/games/upload-asset/init/',
+          { filename: file.name, file_size: file.size, content_type: file.type || 'application/octet-stream' },
+          { signal: o.signal },
+        );
       } catch (error) {
         throw uploadErrorOf(error, 'upload_init_failed', file.name);
       }

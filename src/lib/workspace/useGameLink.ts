@@ -19,7 +19,10 @@ export function isStaleLink(record: GameLink | null, engineGameName: string | nu
   return record !== null && !!engineGameName && record.engine_game_name !== engineGameName;
 }
 
-export function useGameLink({ gameId, engineGameName }: { gameId: number | null; engineGameName: string | null }, given?: WorkspaceDeps): GameLinkState {
+export function useGameLink(
+  { gameId, engineGameName }: { gameId: number | null; engineGameName: string | null },
+  given?: WorkspaceDeps,
+): GameLinkState {
   const [deps] = useState(() => given ?? defaultWorkspaceDeps());
   const [record, setRecord] = useState<GameLink | null>(null);
   const [loading, setLoading] = useState(deps.isDesktop);
@@ -101,7 +104,11 @@ export function useAutoLink(
 }
 
 /** Whether the sync provider may run: desktop needs a root and a fresh link. */
-export function syncEnabledFor(root: { isDesktop: boolean; loading: boolean; root: string | null }, game: GameLinkState, gameOpen: boolean): boolean {
+export function syncEnabledFor(
+  root: { isDesktop: boolean; loading: boolean; root: string | null },
+  game: GameLinkState,
+  gameOpen: boolean,
+): boolean {
   if (!root.isDesktop) return gameOpen;
   return gameOpen && !root.loading && !game.loading && root.root !== null && game.linked;
 }

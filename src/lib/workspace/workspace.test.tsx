@@ -27,7 +27,13 @@ function nativeDeps(answers: Record<string, (args: Record<string, unknown>) => u
 // Rendering can be slow on a loaded machine.
 vi.setConfig({ testTimeout: 20_000 });
 
-const link = (name: string): GameLink => ({ game_id: '7', engine_game_name: name, local_path: `/w/${name}`, created_at: 'now', last_synced_at: null });
+const link = (name: string): GameLink => ({
+  game_id: '7',
+  engine_game_name: name,
+  local_path: `/w/${name}`,
+  created_at: 'now',
+  last_synced_at: null,
+});
 
 describe('workspace root', () => {
   it('default root: asks for it, stores it and answers it', async () => {
@@ -101,7 +107,9 @@ describe('game link and automatic linking', () => {
     });
     const { result } = renderHook(() => useLinked(deps, 'Moon Miner'));
     await waitFor(() => expect(result.current.game.linked).toBe(true));
-    expect(calls.filter((c) => c[0] === 'link_game_to_folder')).toEqual([['link_game_to_folder', { gameId: '7', engineGameName: 'Moon Miner' }]]);
+    expect(calls.filter((c) => c[0] === 'link_game_to_folder')).toEqual([
+      ['link_game_to_folder', { gameId: '7', engineGameName: 'Moon Miner' }],
+    ]);
     expect(tracked).toEqual([['desktop_link_created', { game_id: 7, source: 'workspace' }]]);
   });
 

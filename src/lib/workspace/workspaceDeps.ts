@@ -27,7 +27,11 @@ export function defaultWorkspaceDeps(): WorkspaceDeps {
 export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 /** Shows the game's mirror folder, or a file in it, in the file manager ("Show in Files"). */
-export async function revealInFinder(gameId: number | string, path?: string | null, deps: WorkspaceDeps = defaultWorkspaceDeps()): Promise<void> {
+export async function revealInFinder(
+  gameId: number | string,
+  path?: string | null,
+  deps: WorkspaceDeps = defaultWorkspaceDeps(),
+): Promise<void> {
   if (!deps.isDesktop) return;
   await deps.invoke('reveal_local_folder', { gameId: String(gameId), path: path ? path : null });
 }

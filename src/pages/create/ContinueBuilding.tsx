@@ -15,7 +15,11 @@ export function ContinueBuilding({ games, loading, planIds }: { games: GameRow[]
       <p className="text-sm text-fg-secondary">{t('continue.subtitle')}</p>
       <ul className="flex flex-col gap-2">
         {loading
-          ? Array.from({ length: 3 }, (_, i) => <li key={i}><SkeletonBlock height="3rem" /></li>)
+          ? Array.from({ length: 3 }, (_, i) => (
+              <li key={i}>
+                <SkeletonBlock height="3rem" />
+              </li>
+            ))
           : games.map((g) => {
               const action = rowAction(g, planIds?.get(g.id) ?? null);
               return (

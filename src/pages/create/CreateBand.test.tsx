@@ -17,9 +17,26 @@ serveFixtureApi(ORIGIN);
 
 describe("the create band's hand-off", () => {
   test.each([
-    ['the prompt is trimmed; a build goes as it is', '  a neon racer \n', { runMode: 'agent', styleRefs: [], assetIds: [] }, { prompt: 'a neon racer', runMode: 'agent', planFirst: false, styleRefs: [], assetIds: [] }],
-    ['plan mode plans first; references, assets and tier go beside it', 'a farm', { runMode: 'plan', styleRefs: ['https://cdn.example/s.webp'], omniRef: 'https://cdn.example/o.webp', assetIds: [4], tier: 'pro' },
-      { prompt: 'a farm', runMode: 'plan', planFirst: true, styleRefs: ['https://cdn.example/s.webp'], omniRef: 'https://cdn.example/o.webp', assetIds: [4], tier: 'pro' }],
+    [
+      'the prompt is trimmed; a build goes as it is',
+      '  a neon racer \n',
+      { runMode: 'agent', styleRefs: [], assetIds: [] },
+      { prompt: 'a neon racer', runMode: 'agent', planFirst: false, styleRefs: [], assetIds: [] },
+    ],
+    [
+      'plan mode plans first; references, assets and tier go beside it',
+      'a farm',
+      { runMode: 'plan', styleRefs: ['https://cdn.example/s.webp'], omniRef: 'https://cdn.example/o.webp', assetIds: [4], tier: 'pro' },
+      {
+        prompt: 'a farm',
+        runMode: 'plan',
+        planFirst: true,
+        styleRefs: ['https://cdn.example/s.webp'],
+        omniRef: 'https://cdn.example/o.webp',
+        assetIds: [4],
+        tier: 'pro',
+      },
+    ],
   ])('%s', (_name, text, options, want) => expect(createBandState(text, options)).toEqual(want));
 });
 

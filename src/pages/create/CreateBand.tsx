@@ -6,8 +6,14 @@ import { useWorkshopTexts } from './createTexts';
 export function CreateBand() {
   const t = useWorkshopTexts();
   return (
-    <section className="flex flex-col gap-3 rounded-2xl border border-border p-6" data-testid="create-band" aria-labelledby="create-band-title">
-      <h2 id="create-band-title" className="text-xl font-semibold">{t('band.title')}</h2>
+    <section
+      className="flex flex-col gap-3 rounded-2xl border border-border p-6"
+      data-testid="create-band"
+      aria-labelledby="create-band-title"
+    >
+      <h2 id="create-band-title" className="text-xl font-semibold">
+        {t('band.title')}
+      </h2>
       <p className="text-sm text-fg-secondary">{t('band.subtitle')}</p>
       <NewGameComposer opensCreate menuPlacement="up" />
     </section>

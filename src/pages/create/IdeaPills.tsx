@@ -51,7 +51,9 @@ export function IdeaPills({ onPick, examples, lookStyle, leaveOut }: Props) {
                   onPick(pill);
                 }}
               >
-                {pill.image && /^https:\/\//.test(pill.image) ? <img src={pill.image} alt="" className="h-5 w-5 rounded-full object-cover" /> : null}
+                {pill.image && /^https:\/\//.test(pill.image) ? (
+                  <img src={pill.image} alt="" className="h-5 w-5 rounded-full object-cover" />
+                ) : null}
                 {pill.label}
               </Button>
             ))}

@@ -125,7 +125,13 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
   const navigate = useLocaleNavigate();
   const examples = useMemo(() => EXAMPLE_PROMPT_KEYS.map((key) => t(key)).filter((x) => x.trim() !== ''), [t]);
-  const placeholder = useTypingPlaceholder({ target: area, active: text === '', prefix: t('composer.typingPrefix'), examples, fallback: t('composer.placeholder') });
+  const placeholder = useTypingPlaceholder({
+    target: area,
+    active: text === '',
+    prefix: t('composer.typingPrefix'),
+    examples,
+    fallback: t('composer.placeholder'),
+  });
   useGrowingArea(area, text, MAX_TEXT_HEIGHT);
 
   const focus = (options?: { scroll?: boolean }) => {
@@ -152,7 +158,13 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
     if (!uiSource && !sendable) return;
     const o = attachmentOptions(att);
     if (props.opensCreate) {
-      const options = { runMode: mode, styleRefs: o.styleReferenceUrls, omniRef: o.omniReferenceUrl ?? undefined, assetIds: o.assetIds, tier: tier.tier ?? undefined };
+      const options = {
+        runMode: mode,
+        styleRefs: o.styleReferenceUrls,
+        omniRef: o.omniReferenceUrl ?? undefined,
+        assetIds: o.assetIds,
+        tier: tier.tier ?? undefined,
+      };
       navigate('/create', { state: createBandState(value, options) });
       return;
     }
@@ -195,7 +207,12 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
         }}
       >
         <AttachmentTray att={att} />
-        {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), area.current?.focus())} onClose={() => setVoiceOpen(false)} />}
+        {voiceOpen && (
+          <VoiceRecorder
+            onText={(said) => (setText(appendText(textRef.current, said)), area.current?.focus())}
+            onClose={() => setVoiceOpen(false)}
+          />
+        )}
         <label htmlFor="new-game-prompt" className="sr-only">
           {t('composer.label')}
         </label>
@@ -243,10 +260,37 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               />
             </label>
           ) : null}
-          <button type="button" onClick={() => files.current?.click()} aria-label={studioT('prompt.attachFile')} title={studioT('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
-          <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
-          <ReferenceArea kind="style" label={studioT('prompt.styleReference')} hint={studioT('prompt.styleHint')} dropHint={studioT('prompt.dropHint')} onFile={att.addReference} />
-          <ReferenceArea kind="omni" label={studioT('prompt.characterReference')} hint={studioT('prompt.characterHint')} dropHint={studioT('prompt.dropHint')} onFile={att.addReference} />
+          <button
+            type="button"
+            onClick={() => files.current?.click()}
+            aria-label={studioT('prompt.attachFile')}
+            title={studioT('prompt.attachFile')}
+            className="rounded-full px-2 py-1 text-sm hover:bg-pill"
+          >
+            ＋
+          </button>
+          <input
+            ref={files}
+            type="file"
+            multiple
+            hidden
+            data-testid="asset-input"
+            onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
+          />
+          <ReferenceArea
+            kind="style"
+            label={studioT('prompt.styleReference')}
+            hint={studioT('prompt.styleHint')}
+            dropHint={studioT('prompt.dropHint')}
+            onFile={att.addReference}
+          />
+          <ReferenceArea
+            kind="omni"
+            label={studioT('prompt.characterReference')}
+            hint={studioT('prompt.characterHint')}
+            dropHint={studioT('prompt.dropHint')}
+            onFile={att.addReference}
+          />
           {pageImageUrl ? (
             <span className="flex items-center gap-1" data-testid="composer-page-image">
               <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />
@@ -256,7 +300,16 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
             </span>
           ) : null}
           {showsMicrophone(text) ? (
-            <Button type="button" variant="primary" data-testid="voice-mode" aria-label={studioT('voice.mode')} title={studioT('voice.mode')} disabled={busy || voiceOpen} onClick={() => setVoiceOpen(true)} className="ml-auto">
+            <Button
+              type="button"
+              variant="primary"
+              data-testid="voice-mode"
+              aria-label={studioT('voice.mode')}
+              title={studioT('voice.mode')}
+              disabled={busy || voiceOpen}
+              onClick={() => setVoiceOpen(true)}
+              className="ml-auto"
+            >
               🎙
             </Button>
           ) : (

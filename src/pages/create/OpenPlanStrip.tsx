@@ -30,7 +30,11 @@ function PlanActions({ plan }: { plan: Plan }) {
   const name = plan.title || plan.prompt_preview || t('planCard.untitled');
   return (
     <>
-      <Menu label={t('planCard.menu', { name })} items={items} trigger={<IconButton icon={MoreIcon} label={t('planCard.menu', { name })} size="sm" />} />
+      <Menu
+        label={t('planCard.menu', { name })}
+        items={items}
+        trigger={<IconButton icon={MoreIcon} label={t('planCard.menu', { name })} size="sm" />}
+      />
       {open === 'rename' ? <RenamePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
       {open === 'delete' ? <DeletePlanDialog plan={plan} onClose={() => setOpen(null)} /> : null}
     </>
@@ -43,19 +47,28 @@ function PlanCard({ plan }: { plan: Plan }) {
   const ready = plan.status === 'ready';
   return (
     <div className="flex items-center gap-2">
-    <Link to={prefix + planPath(plan)} data-testid="open-plan" className="flex flex-1 items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800">
-      {plan.key_art_url && /^https:\/\//.test(plan.key_art_url) ? (
-        <img src={plan.key_art_url} alt="" className="h-12 w-12 rounded object-cover" onError={(e) => (e.currentTarget.style.display = 'none')} />
-      ) : null}
-      <span className="flex min-w-0 flex-col">
-        <span className="truncate font-medium">{plan.title || plan.prompt_preview || t('plans.untitled')}</span>
-        <span className="text-xs text-neutral-500">
-          {ready ? t('plans.ready') : t('plans.planning', { done: doneSections(plan), total: PLAN_SECTIONS.length })}
+      <Link
+        to={prefix + planPath(plan)}
+        data-testid="open-plan"
+        className="flex flex-1 items-center gap-3 rounded-lg border border-neutral-200 p-2 dark:border-neutral-800"
+      >
+        {plan.key_art_url && /^https:\/\//.test(plan.key_art_url) ? (
+          <img
+            src={plan.key_art_url}
+            alt=""
+            className="h-12 w-12 rounded object-cover"
+            onError={(e) => (e.currentTarget.style.display = 'none')}
+          />
+        ) : null}
+        <span className="flex min-w-0 flex-col">
+          <span className="truncate font-medium">{plan.title || plan.prompt_preview || t('plans.untitled')}</span>
+          <span className="text-xs text-neutral-500">
+            {ready ? t('plans.ready') : t('plans.planning', { done: doneSections(plan), total: PLAN_SECTIONS.length })}
+          </span>
         </span>
-      </span>
-      <span className="ml-auto text-sm underline">{ready ? t('plans.review') : t('plans.continue')}</span>
-    </Link>
-    <PlanActions plan={plan} />
+        <span className="ml-auto text-sm underline">{ready ? t('plans.review') : t('plans.continue')}</span>
+      </Link>
+      <PlanActions plan={plan} />
     </div>
   );
 }

@@ -78,7 +78,10 @@ function Workshop() {
         <h1 className="text-3xl font-semibold">{t('hero.title')}</h1>
         <p className="text-fg-secondary">{t('hero.subtitle')}</p>
         <NewGameComposer ref={composer} seed={seed} readHandoff hasGames={hasGames} menuPlacement="up" />
-        <IdeaPills surface="create" onPick={(pill) => setSeed({ text: pill.prompt, key: `${pill.id}:${Date.now()}`, styleImageSrc: pill.styleImageSrc })} />
+        <IdeaPills
+          surface="create"
+          onPick={(pill) => setSeed({ text: pill.prompt, key: `${pill.id}:${Date.now()}`, styleImageSrc: pill.styleImageSrc })}
+        />
       </section>
       <ContinueBuilding games={recent} loading={list.isLoading} planIds={links.data} />
       <aside className="rounded-lg bg-pill p-4 text-sm" aria-label={t('story.label')}>

@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { DELETE_MS, delayOf, HOLD_MS, dashboardTier, nextTyping, showsMicrophone, submitLabelKey, TYPE_MS, typedText, TYPING_START, type TypingState } from './composerRules';
+import {
+  DELETE_MS,
+  delayOf,
+  HOLD_MS,
+  dashboardTier,
+  nextTyping,
+  showsMicrophone,
+  submitLabelKey,
+  TYPE_MS,
+  typedText,
+  TYPING_START,
+  type TypingState,
+} from './composerRules';
 
 describe('the new-game box action', () => {
   it.each([
@@ -50,7 +62,10 @@ describe('the typed placeholder', () => {
 
 describe('the tier a new game is sent with', () => {
   const named = (extra: object = {}) => ({ experiments: { web_model_picker: 'named' }, ...extra });
-  const catalogue = [{ key: 'balanced', label: 'Balanced' }, { key: 'premium', label: 'Premium', default: true }];
+  const catalogue = [
+    { key: 'balanced', label: 'Balanced' },
+    { key: 'premium', label: 'Premium', default: true },
+  ];
   it.each([
     ['no picker arm: no catalogue and no tier', {}, null, null, null],
     ['a hidden arm: no tier even when one was remembered', { experiments: { web_model_picker: 'off' } }, null, 'balanced', null],
@@ -59,8 +74,25 @@ describe('the tier a new game is sent with', () => {
     ['an old remembered name resolves in the catalogue', named(), null, 'smart', 'balanced'],
     ['an unknown remembered key gives the default', named(), null, 'gone', 'premium'],
     ['the hand-off tier before the remembered one', named(), 'balanced', 'premium', 'balanced'],
-    ['the user\'s own catalogue and its default', named({ web_model_tiers: [{ key: 'a', label: 'A' }, { key: 'b', label: 'B', default: true }] }), null, null, 'b'],
-    ['legacy models do not apply: a new game is a web game', named({ can_use_legacy_models: true, legacy_model_tiers: [{ key: 'zarvane', label: 'Z' }] }), null, null, 'premium'],
+    [
+      "the user's own catalogue and its default",
+      named({
+        web_model_tiers: [
+          { key: 'a', label: 'A' },
+          { key: 'b', label: 'B', default: true },
+        ],
+      }),
+      null,
+      null,
+      'b',
+    ],
+    [
+      'legacy models do not apply: a new game is a web game',
+      named({ can_use_legacy_models: true, legacy_model_tiers: [{ key: 'zarvane', label: 'Z' }] }),
+      null,
+      null,
+      'premium',
+    ],
   ])('%s', (_, user, handed, remembered, tier) => {
     const got = dashboardTier(user, handed, remembered);
     expect(got.tier).toBe(tier);

@@ -41,7 +41,8 @@ export function nextTyping(s: TypingState, examples: readonly string[]): TypingS
   return { example: (s.example + 1) % Math.max(1, examples.length), shown: 0, phase: 'typing' };
 }
 
-export const typedText = (s: TypingState, prefix: string, examples: readonly string[]) => prefix + (examples[s.example] ?? '').slice(0, s.shown);
+export const typedText = (s: TypingState, prefix: string, examples: readonly string[]) =>
+  prefix + (examples[s.example] ?? '').slice(0, s.shown);
 
 // A new game has no engine yet; it starts as a web game, so the web catalogue applies.
 const NEW_GAME_ENGINE = 'web';
@@ -56,7 +57,11 @@ export interface DashboardTier {
  * The tier picker of the new-game box: a catalogue only when the user's picker arm shows
  * one; the tier is the hand-off's, else the remembered one, else the catalogue default.
  */
-export function dashboardTier(user: TierUser | null | undefined, handedTier: string | null | undefined, remembered: string | null | undefined): DashboardTier {
+export function dashboardTier(
+  user: TierUser | null | undefined,
+  handedTier: string | null | undefined,
+  remembered: string | null | undefined,
+): DashboardTier {
   const picker = tierPicker(user, NEW_GAME_ENGINE);
   if (picker.picker !== 'catalog') return { tiers: null, tier: null };
   return { tiers: picker.tiers, tier: tierInEffect(picker, null, handedTier, remembered) };

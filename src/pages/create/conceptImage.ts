@@ -5,7 +5,10 @@ import { uploadReferenceImage } from '../../lib/uploads/referenceImage';
 export const CONCEPT_IMAGE_MAX_BYTES = 5 * 1024 * 1024;
 
 export class ConceptImageError extends Error {
-  constructor(readonly reason: 'address' | 'status' | 'type' | 'size', message: string) {
+  constructor(
+    readonly reason: 'address' | 'status' | 'type' | 'size',
+    message: string,
+  ) {
     super(message);
     this.name = 'ConceptImageError';
   }
@@ -22,7 +25,9 @@ function safeDecode(text: string): string {
 /** The file name of an image address: its last path segment without the query, else "style.webp" or "omni.webp". */
 export function conceptFileName(src: string, type: 'style' | 'omni' = 'style'): string {
   const path = src.split(/[?#]/, 1)[0];
-  const last = safeDecode(path.split('/').pop() ?? '').replace(/[\\/]/g, '_').trim();
+  const last = safeDecode(path.split('/').pop() ?? '')
+    .replace(/[\\/]/g, '_')
+    .trim();
   return last || `${type}.webp`;
 }
 
@@ -35,7 +40,12 @@ export function usableImageAddress(src: string, pageOrigin: string): URL | null 
   }
 }
 
-export async function fetchConceptImage(src: string, fetchImpl: typeof fetch = fetch, pageOrigin = location.origin, type: 'style' | 'omni' = 'style'): Promise<File> {
+export async function fetchConceptImage(
+  src: string,
+  fetchImpl: typeof fetch = fetch,
+  pageOrigin = location.origin,
+  type: 'style' | 'omni' = 'style',
+): Promise<File> {
   const url = usableImageAddress(src, pageOrigin);
   if (!url) throw new ConceptImageError('address', 'Concept image address refused');
   const answer = await fetchImpl(url.href, { credentials: 'omit' });

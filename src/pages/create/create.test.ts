@@ -39,7 +39,12 @@ describe('idea pills', () => {
   });
 
   test('concepts and examples interleave, concept first, four each', () => {
-    const concepts = Array.from({ length: 6 }, (_, i) => ({ id: i, prompt: `Idea ${i}: text`, src: `https://cdn.test/${i}.mp4`, still_url: i % 2 ? `https://cdn.test/${i}.jpg` : null }));
+    const concepts = Array.from({ length: 6 }, (_, i) => ({
+      id: i,
+      prompt: `Idea ${i}: text`,
+      src: `https://cdn.test/${i}.mp4`,
+      still_url: i % 2 ? `https://cdn.test/${i}.jpg` : null,
+    }));
     const pills = buildPills(concepts, 10);
     expect(pills.map((p) => p.kind)).toEqual(['concept', 'example', 'concept', 'example', 'concept', 'example', 'concept', 'example']);
     for (const p of pills.filter((x) => x.kind === 'concept')) {
@@ -76,7 +81,13 @@ describe('the pending hand-off', () => {
     const store = memoryStore();
     writePendingHandoff('stored idea', 'https://cdn.test/look.png', 'plan', store);
     const { handoff, rest } = readHandoff({ prompt: 'router idea', other: 1 }, store);
-    expect(handoff).toEqual({ prompt: 'router idea', styleImageSrc: 'https://cdn.test/look.png', runMode: 'plan', tier: null, welcomeMessage: null });
+    expect(handoff).toEqual({
+      prompt: 'router idea',
+      styleImageSrc: 'https://cdn.test/look.png',
+      runMode: 'plan',
+      tier: null,
+      welcomeMessage: null,
+    });
     expect(rest).toEqual({ other: 1 });
     expect(store.get(StorageKey.pendingPrompt)).toBeNull();
     expect(store.get(StorageKey.pendingStyleImage)).toBeNull();
@@ -102,13 +113,19 @@ describe('the pending hand-off', () => {
   });
 
   test('only the hand-off keys leave the router state', () => {
-    expect(readHandoff({ prompt: 'p', welcomeMessage: 'hi', tier: 't', runMode: 'agent', styleImageSrc: 's' }, memoryStore()).rest).toBeNull();
+    expect(
+      readHandoff({ prompt: 'p', welcomeMessage: 'hi', tier: 't', runMode: 'agent', styleImageSrc: 's' }, memoryStore()).rest,
+    ).toBeNull();
   });
 });
 
 describe('studio hand-off', () => {
   test('plan mode asks for the plan first; empty lists are left out', () => {
-    expect(studioHandoff('make it', { runMode: 'plan', styleReferenceUrls: [] })).toEqual({ prompt: 'make it', planFirst: true, runMode: 'plan' });
+    expect(studioHandoff('make it', { runMode: 'plan', styleReferenceUrls: [] })).toEqual({
+      prompt: 'make it',
+      planFirst: true,
+      runMode: 'plan',
+    });
     expect(studioHandoff('make it', { runMode: 'agent', styleReferenceUrls: ['https://u/1.png'], tier: 'pro' })).toEqual({
       prompt: 'make it',
       planFirst: false,
@@ -119,7 +136,9 @@ describe('studio hand-off', () => {
   });
 
   test('reading drops malformed values', () => {
-    expect(readStudioHandoff({ prompt: 5, initialPrompt: 'old form', assetIds: [1, 'x', 2.5], runMode: 'evil', styleReferenceUrls: ['a', 3] })).toEqual({
+    expect(
+      readStudioHandoff({ prompt: 5, initialPrompt: 'old form', assetIds: [1, 'x', 2.5], runMode: 'evil', styleReferenceUrls: ['a', 3] }),
+    ).toEqual({
       prompt: 'old form',
       styleReferenceUrls: ['a'],
       omniReferenceUrl: undefined,
@@ -138,7 +157,8 @@ describe('concept images', () => {
     ['https://cdn.test/', 'style.webp'],
     ['https://cdn.test/a/%2F..%2Fetc', '_.._etc'],
   ])('file name of %s', (src, name) => expect(conceptFileName(src)).toBe(name));
-  test('a character picture without a name is "omni.webp"', () => expect(conceptFileName('https://cdn.test/?v=1', 'omni')).toBe('omni.webp'));
+  test('a character picture without a name is "omni.webp"', () =>
+    expect(conceptFileName('https://cdn.test/?v=1', 'omni')).toBe('omni.webp'));
 
   test.each([
     ['https://cdn.test/a.png', true],
@@ -148,7 +168,10 @@ describe('concept images', () => {
     ['data:image/png;base64,AAAA', false],
   ])('address %s usable: %s', (src, ok) => expect(usableImageAddress(src, 'https://app.test') !== null).toBe(ok));
 
-  const answer = (body: BlobPart, headers: Record<string, string>, status = 200) => async () => new Response(body, { status, headers });
+  const answer =
+    (body: BlobPart, headers: Record<string, string>, status = 200) =>
+    async () =>
+      new Response(body, { status, headers });
   test.each([
     ['a non-OK answer', answer('x', { 'content-type': 'image/png' }, 404), 'Failed to read concept image (404)'],
     ['a page that is not an image', answer('<html>', { 'content-type': 'text/html' }), 'not an image'],
@@ -159,18 +182,34 @@ describe('concept images', () => {
   });
 
   test('an image becomes a file named after the address', async () => {
-    const file = await fetchConceptImage('https://cdn.test/looks/k.png?v=2', (async () => new Response('png', { headers: { 'content-type': 'image/png' } })) as typeof fetch, 'https://app.test');
+    const file = await fetchConceptImage(
+      'https://cdn.test/looks/k.png?v=2',
+      (async () => new Response('png', { headers: { 'content-type': 'image/png' } })) as typeof fetch,
+      'https://app.test',
+    );
     expect([file.name, file.type, file.size]).toEqual(['k.png', 'image/png', 3]);
   });
 });
 
 describe('left-out images', () => {
   test.each([
-    [{ ignored_image_urls: ['https://x.test/a/cat.png'] }, "We left out an image that can't be used: cat.png. Attach the image file instead of a link."],
-    [{ ignored_image_urls: ['https://x.test/page'] }, "We left out an image that can't be used: x.test. Attach the image file instead of a link."],
-    [{ ignored_image_urls: ['data:image/png;base64,AA'] }, "We left out an image that can't be used: a game screenshot. Attach the image file instead of a link."],
+    [
+      { ignored_image_urls: ['https://x.test/a/cat.png'] },
+      "We left out an image that can't be used: cat.png. Attach the image file instead of a link.",
+    ],
+    [
+      { ignored_image_urls: ['https://x.test/page'] },
+      "We left out an image that can't be used: x.test. Attach the image file instead of a link.",
+    ],
+    [
+      { ignored_image_urls: ['data:image/png;base64,AA'] },
+      "We left out an image that can't be used: a game screenshot. Attach the image file instead of a link.",
+    ],
     [{ ignored_image_urls: [], image_warning: 'Server says no.' }, 'Server says no.'],
-    [{ ignored_image_urls: ['https://x.test/a.png', 'https://x.test/b.png', 'https://x.test/c.png'] }, "We left out an image that can't be used: a.png and 2 more. Attach the image file instead of a link."],
+    [
+      { ignored_image_urls: ['https://x.test/a.png', 'https://x.test/b.png', 'https://x.test/c.png'] },
+      "We left out an image that can't be used: a.png and 2 more. Attach the image file instead of a link.",
+    ],
     [{ id: 3 }, null],
   ])('%j', (body, text) => expect(leftOutImagesText(body, englishAgentT)).toBe(text));
 });

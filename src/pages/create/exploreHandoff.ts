@@ -44,7 +44,12 @@ export function readHandoff(state: unknown, store: SafeStorage = sessionStore): 
 }
 
 /** Leaves a hand-off for the create home (other pages call this before sending the user there). */
-export function writePendingHandoff(prompt: string, styleImageSrc: string | null, runMode: string, store: SafeStorage = sessionStore): void {
+export function writePendingHandoff(
+  prompt: string,
+  styleImageSrc: string | null,
+  runMode: string,
+  store: SafeStorage = sessionStore,
+): void {
   store.set(StorageKey.pendingPrompt, prompt);
   if (styleImageSrc) store.set(StorageKey.pendingStyleImage, styleImageSrc);
   else store.remove(StorageKey.pendingStyleImage);
@@ -63,8 +68,17 @@ export interface CreateBandState {
   tier?: string;
 }
 
-export function createBandState(text: string, o: { runMode: string; styleRefs: string[]; omniRef?: string; assetIds: number[]; tier?: string }): CreateBandState {
-  const state: CreateBandState = { prompt: text.trim(), runMode: o.runMode, planFirst: o.runMode === 'plan', styleRefs: o.styleRefs, assetIds: o.assetIds };
+export function createBandState(
+  text: string,
+  o: { runMode: string; styleRefs: string[]; omniRef?: string; assetIds: number[]; tier?: string },
+): CreateBandState {
+  const state: CreateBandState = {
+    prompt: text.trim(),
+    runMode: o.runMode,
+    planFirst: o.runMode === 'plan',
+    styleRefs: o.styleRefs,
+    assetIds: o.assetIds,
+  };
   if (o.omniRef) state.omniRef = o.omniRef;
   if (o.tier) state.tier = o.tier;
   return state;

@@ -23,36 +23,146 @@ export interface ExampleIdea {
 }
 
 export const EXAMPLE_IDEAS: readonly ExampleIdea[] = [
-  { label: 'Stealth deckbuilder', prompt: 'A stealth deckbuilder where every card is a move through a guarded manor. Draw a hand each turn to sneak, distract, or hide, and the alarm level rises when a guard spots you.' },
-  { label: 'Cartoon FPS', prompt: 'A first-person shooter with bright cartoon visuals. Bounce between jump pads, swap goofy weapons and capture the flag in small arenas.' },
-  { label: 'Dark fantasy ARPG', prompt: 'An isometric dark fantasy action RPG. Dodge-roll through cursed crypts, loot gear with random affixes and level a skill tree.' },
-  { label: 'Cozy farming', prompt: 'A top-down cozy farming game. Plant crops that grow across the seasons, befriend villagers with gifts and sell your harvest at the weekly market.' },
-  { label: 'Neon racer', prompt: 'A third-person arcade racer on neon highways. Drift to fill a boost meter, dodge traffic and beat rival racers to the finish.' },
-  { label: 'Space colony', prompt: 'A top-down space colony builder. Place habitat modules, balance oxygen and power, and keep colonists alive through meteor storms.' },
-  { label: 'Ninja platformer', prompt: 'A side-scrolling ninja platformer. Wall-jump, throw shurikens and dash through traps to reach the end of each rooftop level.' },
-  { label: 'Zombie survival', prompt: 'A top-down zombie survival game. Scavenge by day, barricade your base by night and craft weapons from scrap.' },
-  { label: 'Puzzle dungeon', prompt: 'A grid-based puzzle dungeon seen from above. Push blocks, flip switches and time your moves around patrolling monsters to reach the exit.' },
-  { label: 'Medieval kingdom sim', prompt: 'A medieval kingdom simulation from a bird\'s-eye view. Build farms and walls, set taxes, keep your people happy and defend against raids.' },
-  { label: 'Underwater explorer', prompt: 'A side-view underwater exploration game. Pilot a small submarine, manage oxygen, scan strange creatures and upgrade your hull to dive deeper.' },
-  { label: 'Roguelike deckbuilder', prompt: 'A roguelike deckbuilder seen from the side. Fight through branching floors, add cards after each battle and pick relics that change the rules.' },
-  { label: 'Tower defense', prompt: 'A top-down tower defense game. Place and upgrade towers along a winding path, mix damage types and survive twenty waves.' },
-  { label: 'Detective mystery', prompt: 'A point-and-click detective mystery. Inspect crime scenes, interview suspects and connect clues on a board to name the culprit.' },
-  { label: 'Sky pirates', prompt: 'A third-person airship game. Sail between floating islands, board rival ships in broadside battles and upgrade your crew and cannons.' },
-  { label: 'Desert survival', prompt: 'A first-person desert survival game. Find water, shelter from sandstorms and craft tools from what the dunes uncover.' },
-  { label: 'Rhythm brawler', prompt: 'A side-scrolling rhythm brawler. Punch, kick and block on the beat of the music to chain combos against waves of rivals.' },
-  { label: 'Train tycoon', prompt: 'A top-down train tycoon game. Lay track between towns, schedule routes, carry cargo and grow your rail empire.' },
-  { label: 'Haunted mansion', prompt: 'A first-person haunted mansion exploration game. Search rooms with a flashlight, solve small puzzles and hide when the ghost comes near.' },
-  { label: 'Mech arena', prompt: 'A third-person mech arena shooter. Build your mech from parts, manage heat and boost, and battle rivals in destructible arenas.' },
-  { label: 'Island adventure', prompt: 'A third-person island adventure. Explore a tropical island, glide between cliffs, find hidden shrines and unlock new abilities.' },
-  { label: 'Retro civilization', prompt: 'A turn-based civilization game with retro pixel art. Found cities, research technologies, trade with neighbours and expand across a hex map.' },
-  { label: 'Parkour courier', prompt: 'A first-person parkour courier game. Run, slide and wall-run across rooftops to deliver packages before the timer ends.' },
-  { label: 'Monster tamer', prompt: 'A top-down monster taming RPG. Catch creatures in tall grass, train them in turn-based battles and evolve them into new forms.' },
-  { label: 'Bullet hell', prompt: 'A vertical-scrolling bullet hell shooter. Weave through dense patterns, collect power-ups and face a giant boss at the end of each stage.' },
-  { label: 'Restaurant rush', prompt: 'A top-down restaurant management game. Take orders, cook dishes against the clock, serve tables and upgrade your kitchen between days.' },
-  { label: 'Viking raid', prompt: 'A third-person Viking action game. Sail your longship to coastal villages, fight with axe and shield, and bring loot home to grow your hall.' },
-  { label: 'Physics sandbox', prompt: 'A side-view physics sandbox. Build contraptions from planks, wheels and motors, then test them on wild obstacle courses.' },
-  { label: 'Wizard duel', prompt: 'A third-person wizard duel game. Combine elemental spells, shield at the right moment and outwit a rival mage in a magic arena.' },
-  { label: 'Post-apocalyptic survival', prompt: 'An open-world post-apocalyptic survival game seen in third person. Scavenge ruins, craft gear, trade with settlers and avoid radiation zones.' },
+  {
+    label: 'Stealth deckbuilder',
+    prompt:
+      'A stealth deckbuilder where every card is a move through a guarded manor. Draw a hand each turn to sneak, distract, or hide, and the alarm level rises when a guard spots you.',
+  },
+  {
+    label: 'Cartoon FPS',
+    prompt:
+      'A first-person shooter with bright cartoon visuals. Bounce between jump pads, swap goofy weapons and capture the flag in small arenas.',
+  },
+  {
+    label: 'Dark fantasy ARPG',
+    prompt: 'An isometric dark fantasy action RPG. Dodge-roll through cursed crypts, loot gear with random affixes and level a skill tree.',
+  },
+  {
+    label: 'Cozy farming',
+    prompt:
+      'A top-down cozy farming game. Plant crops that grow across the seasons, befriend villagers with gifts and sell your harvest at the weekly market.',
+  },
+  {
+    label: 'Neon racer',
+    prompt: 'A third-person arcade racer on neon highways. Drift to fill a boost meter, dodge traffic and beat rival racers to the finish.',
+  },
+  {
+    label: 'Space colony',
+    prompt:
+      'A top-down space colony builder. Place habitat modules, balance oxygen and power, and keep colonists alive through meteor storms.',
+  },
+  {
+    label: 'Ninja platformer',
+    prompt: 'A side-scrolling ninja platformer. Wall-jump, throw shurikens and dash through traps to reach the end of each rooftop level.',
+  },
+  {
+    label: 'Zombie survival',
+    prompt: 'A top-down zombie survival game. Scavenge by day, barricade your base by night and craft weapons from scrap.',
+  },
+  {
+    label: 'Puzzle dungeon',
+    prompt:
+      'A grid-based puzzle dungeon seen from above. Push blocks, flip switches and time your moves around patrolling monsters to reach the exit.',
+  },
+  {
+    label: 'Medieval kingdom sim',
+    prompt:
+      "A medieval kingdom simulation from a bird's-eye view. Build farms and walls, set taxes, keep your people happy and defend against raids.",
+  },
+  {
+    label: 'Underwater explorer',
+    prompt:
+      'A side-view underwater exploration game. Pilot a small submarine, manage oxygen, scan strange creatures and upgrade your hull to dive deeper.',
+  },
+  {
+    label: 'Roguelike deckbuilder',
+    prompt:
+      'A roguelike deckbuilder seen from the side. Fight through branching floors, add cards after each battle and pick relics that change the rules.',
+  },
+  {
+    label: 'Tower defense',
+    prompt: 'A top-down tower defense game. Place and upgrade towers along a winding path, mix damage types and survive twenty waves.',
+  },
+  {
+    label: 'Detective mystery',
+    prompt:
+      'A point-and-click detective mystery. Inspect crime scenes, interview suspects and connect clues on a board to name the culprit.',
+  },
+  {
+    label: 'Sky pirates',
+    prompt:
+      'A third-person airship game. Sail between floating islands, board rival ships in broadside battles and upgrade your crew and cannons.',
+  },
+  {
+    label: 'Desert survival',
+    prompt: 'A first-person desert survival game. Find water, shelter from sandstorms and craft tools from what the dunes uncover.',
+  },
+  {
+    label: 'Rhythm brawler',
+    prompt: 'A side-scrolling rhythm brawler. Punch, kick and block on the beat of the music to chain combos against waves of rivals.',
+  },
+  {
+    label: 'Train tycoon',
+    prompt: 'A top-down train tycoon game. Lay track between towns, schedule routes, carry cargo and grow your rail empire.',
+  },
+  {
+    label: 'Haunted mansion',
+    prompt:
+      'A first-person haunted mansion exploration game. Search rooms with a flashlight, solve small puzzles and hide when the ghost comes near.',
+  },
+  {
+    label: 'Mech arena',
+    prompt:
+      'A third-person mech arena shooter. Build your mech from parts, manage heat and boost, and battle rivals in destructible arenas.',
+  },
+  {
+    label: 'Island adventure',
+    prompt:
+      'A third-person island adventure. Explore a tropical island, glide between cliffs, find hidden shrines and unlock new abilities.',
+  },
+  {
+    label: 'Retro civilization',
+    prompt:
+      'A turn-based civilization game with retro pixel art. Found cities, research technologies, trade with neighbours and expand across a hex map.',
+  },
+  {
+    label: 'Parkour courier',
+    prompt: 'A first-person parkour courier game. Run, slide and wall-run across rooftops to deliver packages before the timer ends.',
+  },
+  {
+    label: 'Monster tamer',
+    prompt:
+      'A top-down monster taming RPG. Catch creatures in tall grass, train them in turn-based battles and evolve them into new forms.',
+  },
+  {
+    label: 'Bullet hell',
+    prompt:
+      'A vertical-scrolling bullet hell shooter. Weave through dense patterns, collect power-ups and face a giant boss at the end of each stage.',
+  },
+  {
+    label: 'Restaurant rush',
+    prompt:
+      'A top-down restaurant management game. Take orders, cook dishes against the clock, serve tables and upgrade your kitchen between days.',
+  },
+  {
+    label: 'Viking raid',
+    prompt:
+      'A third-person Viking action game. Sail your longship to coastal villages, fight with axe and shield, and bring loot home to grow your hall.',
+  },
+  {
+    label: 'Physics sandbox',
+    prompt: 'A side-view physics sandbox. Build contraptions from planks, wheels and motors, then test them on wild obstacle courses.',
+  },
+  {
+    label: 'Wizard duel',
+    prompt:
+      'A third-person wizard duel game. Combine elemental spells, shield at the right moment and outwit a rival mage in a magic arena.',
+  },
+  {
+    label: 'Post-apocalyptic survival',
+    prompt:
+      'An open-world post-apocalyptic survival game seen in third person. Scavenge ruins, craft gear, trade with settlers and avoid radiation zones.',
+  },
 ];
 
 const LABEL_MAX = 32;
@@ -114,7 +224,14 @@ export function buildPills(concepts: readonly Concept[], seed: number, options: 
   const picked = seededShuffle(usable, seed).slice(0, PILLS_PER_KIND).map(conceptPill);
   const examples = seededShuffle(options.examples ?? EXAMPLE_IDEAS, seed + 7)
     .slice(0, PILLS_PER_KIND)
-    .map<IdeaPill>((e) => ({ id: `example:${e.label}`, label: e.label, prompt: e.prompt, image: null, styleImageSrc: null, kind: 'example' }));
+    .map<IdeaPill>((e) => ({
+      id: `example:${e.label}`,
+      label: e.label,
+      prompt: e.prompt,
+      image: null,
+      styleImageSrc: null,
+      kind: 'example',
+    }));
   const out: IdeaPill[] = [];
   for (let i = 0; i < Math.max(picked.length, examples.length); i++) {
     if (picked[i]) out.push(picked[i]);

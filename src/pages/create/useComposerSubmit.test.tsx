@@ -21,8 +21,18 @@ describe('whether a composer send was accepted', () => {
     ['a plan that was created', 'plan', () => fx.createPlan.mockResolvedValue({ id: 4 }), true],
     ['a plan the server refused', 'plan', () => fx.createPlan.mockRejectedValue(new Error('down')), false],
     ['the router starting a game', 'auto', () => fx.generate.mockResolvedValue({ route: 'build', game_id: 12 }), true],
-    ['the router answering with a guide card', 'auto', () => fx.generate.mockResolvedValue({ route: 'guide', answer: 'Try a genre' }), false],
-    ['the router sending it to a plan chat', 'auto', () => (fx.generate.mockResolvedValue({ route: 'plan_chat' }), fx.createPlan.mockResolvedValue({ id: 5 })), true],
+    [
+      'the router answering with a guide card',
+      'auto',
+      () => fx.generate.mockResolvedValue({ route: 'guide', answer: 'Try a genre' }),
+      false,
+    ],
+    [
+      'the router sending it to a plan chat',
+      'auto',
+      () => (fx.generate.mockResolvedValue({ route: 'plan_chat' }), fx.createPlan.mockResolvedValue({ id: 5 })),
+      true,
+    ],
     ['a network failure', 'auto', () => fx.generate.mockRejectedValue(new Error('offline')), false],
     ['a blocked prompt', 'auto', () => fx.generate.mockRejectedValue(refused({ error: 'prompt_blocked', message: 'No.' })), false],
   ])('%s', async (_, runMode, arrange, accepted) => {

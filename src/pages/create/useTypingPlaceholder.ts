@@ -13,7 +13,10 @@ function useShown(target: RefObject<Element | null>): boolean {
     const onVisibility = () => setVisible(document.visibilityState !== 'hidden');
     document.addEventListener('visibilitychange', onVisibility);
     const el = target.current;
-    const observer = el && typeof IntersectionObserver === 'function' ? new IntersectionObserver((seen) => setOnScreen(seen.some((e) => e.isIntersecting))) : null;
+    const observer =
+      el && typeof IntersectionObserver === 'function'
+        ? new IntersectionObserver((seen) => setOnScreen(seen.some((e) => e.isIntersecting)))
+        : null;
     if (el) observer?.observe(el);
     return () => {
       document.removeEventListener('visibilitychange', onVisibility);
@@ -23,7 +26,13 @@ function useShown(target: RefObject<Element | null>): boolean {
   return onScreen && visible;
 }
 
-export function useTypingPlaceholder(opts: { target: RefObject<Element | null>; active: boolean; prefix: string; examples: readonly string[]; fallback: string }): string {
+export function useTypingPlaceholder(opts: {
+  target: RefObject<Element | null>;
+  active: boolean;
+  prefix: string;
+  examples: readonly string[];
+  fallback: string;
+}): string {
   const { target, active, prefix, examples, fallback } = opts;
   const shown = useShown(target);
   const still = prefersReducedMotion();

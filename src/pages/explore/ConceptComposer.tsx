@@ -88,7 +88,10 @@ export function ConceptComposer({ onSubmit, seed = null, submitting = false }: P
     references.addFiles('style', images);
   };
   const showTray = trayOpen || dragging;
-  const chips = [...references.refs.style.map((item) => ({ item, zone: 'style' as const })), ...references.refs.character.map((item) => ({ item, zone: 'character' as const }))];
+  const chips = [
+    ...references.refs.style.map((item) => ({ item, zone: 'style' as const })),
+    ...references.refs.character.map((item) => ({ item, zone: 'character' as const })),
+  ];
 
   return (
     <form
@@ -134,7 +137,9 @@ export function ConceptComposer({ onSubmit, seed = null, submitting = false }: P
           data-has-references={references.count > 0 || undefined}
         >
           {t('composer.references')}
-          {!trayOpen && references.count > 0 ? <span className="absolute top-1 right-1 size-2 rounded-full bg-sky-500" aria-hidden /> : null}
+          {!trayOpen && references.count > 0 ? (
+            <span className="absolute top-1 right-1 size-2 rounded-full bg-sky-500" aria-hidden />
+          ) : null}
         </Button>
         {!trayOpen ? (
           <ul className="flex items-center gap-1.5">
@@ -150,7 +155,16 @@ export function ConceptComposer({ onSubmit, seed = null, submitting = false }: P
             ) : null}
           </ul>
         ) : null}
-        <Button type="submit" variant="primary" size="sm" className={cn('ml-auto', !text.trim() && 'w-8 px-0')} aria-label={t('composer.send')} disabled={!sendable} loading={submitting || references.uploading} data-testid="concept-composer-send">
+        <Button
+          type="submit"
+          variant="primary"
+          size="sm"
+          className={cn('ml-auto', !text.trim() && 'w-8 px-0')}
+          aria-label={t('composer.send')}
+          disabled={!sendable}
+          loading={submitting || references.uploading}
+          data-testid="concept-composer-send"
+        >
           {text.trim() ? t('composer.send') : <ArrowRightIcon className="size-4" aria-hidden />}
         </Button>
       </div>

@@ -29,7 +29,10 @@ export function ConceptTile({ concept, cornerClass, active = false, eager = fals
       aria-pressed={active}
       data-concept-id={concept.id}
       onClick={() => onSelect(concept)}
-      className={cn('group relative aspect-video w-full overflow-hidden rounded-md bg-neutral-200 outline-offset-2 aria-pressed:ring-2 aria-pressed:ring-neutral-900 dark:bg-neutral-800 dark:aria-pressed:ring-white', cornerClass)}
+      className={cn(
+        'group relative aspect-video w-full overflow-hidden rounded-md bg-neutral-200 outline-offset-2 aria-pressed:ring-2 aria-pressed:ring-neutral-900 dark:bg-neutral-800 dark:aria-pressed:ring-white',
+        cornerClass,
+      )}
     >
       {!loaded ? <span className="absolute inset-0 animate-pulse bg-neutral-300 dark:bg-neutral-700" aria-hidden /> : null}
       {picture ? (

@@ -13,7 +13,13 @@ const press = (key: string, target: Element | Window = window) => act(() => void
 
 describe('the concept viewer', () => {
   beforeEach(() => {
-    vi.stubGlobal('ResizeObserver', class { observe() {} disconnect() {} });
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
     vi.stubGlobal('matchMedia', () => ({ matches: false, addEventListener() {}, removeEventListener() {} }));
     Element.prototype.scrollTo = () => {};
   });
@@ -25,7 +31,14 @@ describe('the concept viewer', () => {
     expect(index()).toBe(1);
     expect(screen.getByTestId('concept-viewer-prompt').textContent).toBe('Moss tower');
     expect(screen.getByTestId('concept-viewer-picture').getAttribute('src')).toMatch(/\/b-still\.png$/);
-    const moves: Array<[string, number]> = [['PageDown', 2], ['ArrowRight', 2], ['ArrowUp', 1], ['ArrowLeft', 0], ['PageUp', 0], ['ArrowDown', 1]];
+    const moves: Array<[string, number]> = [
+      ['PageDown', 2],
+      ['ArrowRight', 2],
+      ['ArrowUp', 1],
+      ['ArrowLeft', 0],
+      ['PageUp', 0],
+      ['ArrowDown', 1],
+    ];
     for (const [key, expected] of moves) {
       press(key);
       expect([key, index()]).toEqual([key, expected]);

@@ -8,8 +8,17 @@ import type { Concept } from '../create/ideas';
 import { setConceptDrag } from './conceptDrag';
 import { conceptPicture } from './conceptReferences';
 import {
-  centredScrollLeft, clampIndex, eagerThumb, nearestToCentre, preloadIndices, stripPadding, THUMB_GAP, thumbWidth, viewerKey,
-  WHEEL_SNAP_PAUSE_MS, wheelShift,
+  centredScrollLeft,
+  clampIndex,
+  eagerThumb,
+  nearestToCentre,
+  preloadIndices,
+  stripPadding,
+  THUMB_GAP,
+  thumbWidth,
+  viewerKey,
+  WHEEL_SNAP_PAUSE_MS,
+  wheelShift,
 } from './conceptStrip';
 import { useExploreTexts } from './exploreTexts';
 
@@ -23,7 +32,8 @@ interface Props {
 const pictureOf = (c: Concept | undefined) => (c ? usableImageAddress(conceptPicture(c), location.origin)?.href : undefined);
 
 const typing = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT');
+  target instanceof HTMLElement &&
+  (target.isContentEditable || target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT');
 
 /** The strip's width and thumbnail width, followed as the strip and the window change size. */
 function useStripSize(strip: React.RefObject<HTMLDivElement | null>) {
@@ -55,7 +65,12 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
   const listId = useId();
   const root = useRef<HTMLDivElement>(null);
   const strip = useRef<HTMLDivElement>(null);
-  const [opening] = useState(() => clampIndex(concepts.findIndex((c) => c.id === initialId), concepts.length));
+  const [opening] = useState(() =>
+    clampIndex(
+      concepts.findIndex((c) => c.id === initialId),
+      concepts.length,
+    ),
+  );
   const [index, setIndex] = useState(opening);
   const indexRef = useRef(index);
   indexRef.current = index;
@@ -195,11 +210,19 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
             onClick={() => select(i, prefersReducedMotion() ? 'instant' : 'smooth')}
             className={cn(
               'relative aspect-video shrink-0 cursor-pointer snap-center overflow-hidden rounded-md transition',
-              i === index ? 'scale-100 opacity-100 shadow-lg after:absolute after:inset-x-2 after:bottom-0 after:h-0.5 after:bg-white' : 'scale-90 opacity-40',
+              i === index
+                ? 'scale-100 opacity-100 shadow-lg after:absolute after:inset-x-2 after:bottom-0 after:h-0.5 after:bg-white'
+                : 'scale-90 opacity-40',
             )}
             style={{ width: size.thumb }}
           >
-            <img src={pictureOf(c)} alt="" loading={eagerThumb(i, opening) ? 'eager' : 'lazy'} draggable={false} className="size-full object-cover" />
+            <img
+              src={pictureOf(c)}
+              alt=""
+              loading={eagerThumb(i, opening) ? 'eager' : 'lazy'}
+              draggable={false}
+              className="size-full object-cover"
+            />
           </div>
         ))}
       </div>

@@ -42,7 +42,12 @@ export function ReferenceChip({ item, zone, onRemove, onDragChip }: ChipProps) {
           <Spinner className="size-4" aria-hidden />
         </span>
       ) : null}
-      <button type="button" aria-label={t('composer.remove')} onClick={() => onRemove(item.id)} className="absolute top-0 right-0 grid size-4 place-items-center rounded-bl bg-black/60 text-white">
+      <button
+        type="button"
+        aria-label={t('composer.remove')}
+        onClick={() => onRemove(item.id)}
+        className="absolute top-0 right-0 grid size-4 place-items-center rounded-bl bg-black/60 text-white"
+      >
         <CloseIcon className="size-3" aria-hidden />
       </button>
     </li>
@@ -80,7 +85,10 @@ function ReferenceZoneBox({ zone, references, moving, onMoving }: ZoneProps) {
   };
   return (
     <div
-      className={cn('flex flex-col gap-2 rounded-lg border border-dashed p-2', over ? 'border-neutral-900 dark:border-white' : 'border-neutral-300 dark:border-neutral-700')}
+      className={cn(
+        'flex flex-col gap-2 rounded-lg border border-dashed p-2',
+        over ? 'border-neutral-900 dark:border-white' : 'border-neutral-300 dark:border-neutral-700',
+      )}
       data-zone={zone}
       onDragOver={(e) => {
         e.preventDefault();

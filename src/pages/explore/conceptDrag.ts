@@ -28,16 +28,26 @@ function parse(raw: string): Record<string, unknown> | null {
   }
 }
 
-export type Dropped = { kind: 'files'; files: File[] } | { kind: 'chip'; zone: ReferenceZone; id: string } | { kind: 'image'; src: string } | null;
+export type Dropped =
+  { kind: 'files'; files: File[] } | { kind: 'chip'; zone: ReferenceZone; id: string } | { kind: 'image'; src: string } | null;
 
 /** What a drop carries: a moved chip, files, a concept's picture or an image address (https or this page's own). */
 export function readDrop(data: Pick<DataTransfer, 'getData' | 'files'>, pageOrigin = location.origin): Dropped {
   const chip = parse(data.getData(REFERENCE_DRAG_TYPE));
-  if (chip && (chip.zone === 'style' || chip.zone === 'character') && typeof chip.id === 'string') return { kind: 'chip', zone: chip.zone, id: chip.id };
+  if (chip && (chip.zone === 'style' || chip.zone === 'character') && typeof chip.id === 'string')
+    return { kind: 'chip', zone: chip.zone, id: chip.id };
   const files = [...(data.files ?? [])];
   if (files.length) return { kind: 'files', files };
   const concept = parse(data.getData(CONCEPT_DRAG_TYPE));
-  const address = typeof concept?.src === 'string' ? concept.src : (data.getData('text/uri-list').split(/\r?\n/).find((l) => l && !l.startsWith('#')) ?? data.getData('text/plain')).trim();
+  const address =
+    typeof concept?.src === 'string'
+      ? concept.src
+      : (
+          data
+            .getData('text/uri-list')
+            .split(/\r?\n/)
+            .find((l) => l && !l.startsWith('#')) ?? data.getData('text/plain')
+        ).trim();
   if (!address) return null;
   const url = usableImageAddress(address, pageOrigin);
   return url ? { kind: 'image', src: url.href } : null;

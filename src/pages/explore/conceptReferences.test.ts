@@ -1,8 +1,16 @@
 import { describe, expect, test } from 'vitest';
 import { readDrop } from './conceptDrag';
 import {
-  addPageImage, addToZone, moveChip, prepareReferences, seededReferences, submissionOptions,
-  type ReferenceItem, type References, type ReferenceUploads, type SubmissionOptions,
+  addPageImage,
+  addToZone,
+  moveChip,
+  prepareReferences,
+  seededReferences,
+  submissionOptions,
+  type ReferenceItem,
+  type References,
+  type ReferenceUploads,
+  type SubmissionOptions,
 } from './conceptReferences';
 
 const file = (name: string) => new File(['x'], name, { type: 'image/png' });
@@ -23,8 +31,17 @@ function recorder(failOn?: string) {
 }
 
 const options = (o: Partial<SubmissionOptions>): SubmissionOptions => ({
-  styleRefs: [], publicStyleSrcs: [], pendingStyleFiles: [], omniRef: null, omniFile: null, omniPublicSrc: null,
-  planFirst: false, runMode: 'agent', conceptId: null, promptUnchanged: false, ...o,
+  styleRefs: [],
+  publicStyleSrcs: [],
+  pendingStyleFiles: [],
+  omniRef: null,
+  omniFile: null,
+  omniPublicSrc: null,
+  planFirst: false,
+  runMode: 'agent',
+  conceptId: null,
+  promptUnchanged: false,
+  ...o,
 });
 
 describe('preparing the references of a start', () => {
@@ -33,7 +50,15 @@ describe('preparing the references of a start', () => {
       name: 'uploaded style first, then page images, then pending files, all as style',
       o: options({ styleRefs: ['https://up.test/kept'], publicStyleSrcs: ['p1', 'p2'], pendingStyleFiles: [file('f1.png')] }),
       calls: ['style:p1', 'style:p2', 'style:f1.png'],
-      out: { styleReferenceUrls: ['https://up.test/kept', 'https://up.test/style/p1', 'https://up.test/style/p2', 'https://up.test/style/f1.png'], omniReferenceUrl: null },
+      out: {
+        styleReferenceUrls: [
+          'https://up.test/kept',
+          'https://up.test/style/p1',
+          'https://up.test/style/p2',
+          'https://up.test/style/f1.png',
+        ],
+        omniReferenceUrl: null,
+      },
     },
     {
       name: 'an uploaded character is kept, its file and page image are not uploaded',
@@ -65,7 +90,9 @@ describe('preparing the references of a start', () => {
     ['the character', 'pc', ['style:p1', 'style:p2', 'style:f1.png', 'omni:pc']],
   ])('a failed upload of %s rejects the whole preparation and stops there', async (_, failOn, calls) => {
     const r = recorder(failOn);
-    await expect(prepareReferences(options({ publicStyleSrcs: ['p1', 'p2'], pendingStyleFiles: [file('f1.png')], omniPublicSrc: 'pc' }), r.uploads)).rejects.toThrow('upload refused');
+    await expect(
+      prepareReferences(options({ publicStyleSrcs: ['p1', 'p2'], pendingStyleFiles: [file('f1.png')], omniPublicSrc: 'pc' }), r.uploads),
+    ).rejects.toThrow('upload refused');
     expect(r.calls).toEqual(calls);
   });
 });
@@ -74,7 +101,11 @@ describe('the submission options', () => {
   const seed = { text: '  A canal town at night ', imageSrc: 'https://cdn.test/c.png', key: 'k1', conceptId: 7 };
   test('each reference is sorted by what it still needs', () => {
     const held = refs(
-      [item('a', { url: 'https://up.test/a', file: file('a.png') }), item('b', { publicSrc: 'https://cdn.test/b.png' }), item('c', { file: file('c.png') })],
+      [
+        item('a', { url: 'https://up.test/a', file: file('a.png') }),
+        item('b', { publicSrc: 'https://cdn.test/b.png' }),
+        item('c', { file: file('c.png') }),
+      ],
       [item('d', { publicSrc: 'https://cdn.test/d.png' })],
     );
     const o = submissionOptions(held, seed, 'A canal town at night');
@@ -90,7 +121,9 @@ describe('the submission options', () => {
     ['one character changed', seed, 'A canal town at nigh', false],
     ['a seed without a concept', { ...seed, conceptId: null }, 'A canal town at night', false],
     ['no seed', null, 'A canal town at night', false],
-  ])('prompt unchanged with %s: %s', (_, s, text, unchanged) => expect(submissionOptions(refs([]), s, text).promptUnchanged).toBe(unchanged));
+  ])('prompt unchanged with %s: %s', (_, s, text, unchanged) =>
+    expect(submissionOptions(refs([]), s, text).promptUnchanged).toBe(unchanged),
+  );
 });
 
 describe('the zones', () => {
@@ -103,15 +136,30 @@ describe('the zones', () => {
 
   test.each([
     ['a style chip into an empty character zone', refs([item('s1'), item('s2')]), 's1', 'character', { style: ['s2'], character: ['s1'] }],
-    ['a style chip takes the character place; the old character goes to style', refs([item('s1')], [item('c')]), 's1', 'character', { style: ['c'], character: ['s1'] }],
+    [
+      'a style chip takes the character place; the old character goes to style',
+      refs([item('s1')], [item('c')]),
+      's1',
+      'character',
+      { style: ['c'], character: ['s1'] },
+    ],
     ['the character chip into style', refs([item('s1')], [item('c')]), 'c', 'style', { style: ['s1', 'c'], character: [] }],
-    ['a chip not in the other zone changes nothing', refs([item('s1')], [item('c')]), 'c', 'character', { style: ['s1'], character: ['c'] }],
+    [
+      'a chip not in the other zone changes nothing',
+      refs([item('s1')], [item('c')]),
+      'c',
+      'character',
+      { style: ['s1'], character: ['c'] },
+    ],
   ] as const)('moving %s', (_, start, id, to, out) => expect(ids(moveChip(start, id, to))).toEqual(out));
 
   test('a page image already in the style zone is not added twice', () => {
     const once = addPageImage(refs([]), 'https://cdn.test/a.png');
     expect(addPageImage(once, 'https://cdn.test/a.png')).toBe(once);
-    expect(addPageImage(once, 'https://cdn.test/b.png').style.map((x) => x.publicSrc)).toEqual(['https://cdn.test/a.png', 'https://cdn.test/b.png']);
+    expect(addPageImage(once, 'https://cdn.test/b.png').style.map((x) => x.publicSrc)).toEqual([
+      'https://cdn.test/a.png',
+      'https://cdn.test/b.png',
+    ]);
   });
 
   test('a seed replaces the style zone with its picture (or nothing) and keeps the character', () => {
@@ -124,12 +172,23 @@ describe('the zones', () => {
 });
 
 describe('reading a drop', () => {
-  const drop = (data: Record<string, string>, files: File[] = []) => ({ getData: (type: string) => data[type] ?? '', files: files as unknown as FileList });
+  const drop = (data: Record<string, string>, files: File[] = []) => ({
+    getData: (type: string) => data[type] ?? '',
+    files: files as unknown as FileList,
+  });
   test.each([
     ['a moved chip', drop({ 'application/x-korvel-reference': '{"zone":"style","id":"r1"}' }), { kind: 'chip', zone: 'style', id: 'r1' }],
     ['a chip of an unknown zone is not a chip', drop({ 'application/x-korvel-reference': '{"zone":"hats","id":"r1"}' }), null],
-    ['a concept', drop({ 'application/x-korvel-concept': '{"src":"https://cdn.test/k.png","id":3}', 'text/uri-list': 'https://cdn.test/other.png' }), { kind: 'image', src: 'https://cdn.test/k.png' }],
-    ['an address list, skipping comments', drop({ 'text/uri-list': '# from a page\r\nhttps://cdn.test/u.png' }), { kind: 'image', src: 'https://cdn.test/u.png' }],
+    [
+      'a concept',
+      drop({ 'application/x-korvel-concept': '{"src":"https://cdn.test/k.png","id":3}', 'text/uri-list': 'https://cdn.test/other.png' }),
+      { kind: 'image', src: 'https://cdn.test/k.png' },
+    ],
+    [
+      'an address list, skipping comments',
+      drop({ 'text/uri-list': '# from a page\r\nhttps://cdn.test/u.png' }),
+      { kind: 'image', src: 'https://cdn.test/u.png' },
+    ],
     ['a same-origin path', drop({ 'text/plain': '/logos/logo.png' }), { kind: 'image', src: 'https://app.test/logos/logo.png' }],
     ['a plain-http address is refused', drop({ 'text/uri-list': 'http://cdn.test/u.png' }), null],
     ['a script address is refused', drop({ 'text/plain': 'javascript:alert(1)' }), null],

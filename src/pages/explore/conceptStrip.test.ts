@@ -1,5 +1,15 @@
 import { describe, expect, test } from 'vitest';
-import { centredScrollLeft, clampIndex, eagerThumb, nearestToCentre, preloadIndices, stripPadding, thumbWidth, viewerKey, wheelShift } from './conceptStrip';
+import {
+  centredScrollLeft,
+  clampIndex,
+  eagerThumb,
+  nearestToCentre,
+  preloadIndices,
+  stripPadding,
+  thumbWidth,
+  viewerKey,
+  wheelShift,
+} from './conceptStrip';
 
 describe('the thumbnail strip', () => {
   test.each([

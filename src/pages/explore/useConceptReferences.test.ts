@@ -26,7 +26,14 @@ describe('the composer references of a signed-out visitor (kept as files until a
 
   test('three files dropped on the character zone keep only the last; other types are left out', () => {
     const { result } = renderHook(() => useConceptReferences(false, 'Upload failed'));
-    act(() => result.current.addFiles('character', [png('a.png'), png('b.png'), new File(['x'], 'notes.txt', { type: 'text/plain' }), png('c.png')]));
+    act(() =>
+      result.current.addFiles('character', [
+        png('a.png'),
+        png('b.png'),
+        new File(['x'], 'notes.txt', { type: 'text/plain' }),
+        png('c.png'),
+      ]),
+    );
     expect(result.current.refs.character.map((r) => r.file?.name)).toEqual(['c.png']);
     act(() => result.current.addFiles('character', [png('d.png')]));
     expect(result.current.refs.character.map((r) => r.file?.name)).toEqual(['d.png']);

@@ -6,8 +6,19 @@ import { prepareImage, REFERENCE_TYPES } from '../../studio/chat/prepareImage';
 import { uploadPageImage } from '../create/conceptImage';
 import { uploadReferenceImage } from '../../lib/uploads/referenceImage';
 import {
-  addPageImage, addToZone, EMPTY_REFERENCES, moveChip, pageImageItem, referenceId, seededReferences, uploadTypeOf,
-  type ComposerSeed, type ReferenceItem, type References, type ReferenceUploads, type ReferenceZone,
+  addPageImage,
+  addToZone,
+  EMPTY_REFERENCES,
+  moveChip,
+  pageImageItem,
+  referenceId,
+  seededReferences,
+  uploadTypeOf,
+  type ComposerSeed,
+  type ReferenceItem,
+  type References,
+  type ReferenceUploads,
+  type ReferenceZone,
 } from './conceptReferences';
 
 const release = (item: ReferenceItem) => {
@@ -28,7 +39,10 @@ export function useConceptReferences(signedIn: boolean, failedText: string) {
     setRefsState(current.current);
   }, []);
   const patch = (id: string, change: Partial<ReferenceItem>) =>
-    setRefs((r) => ({ style: r.style.map((x) => (x.id === id ? { ...x, ...change } : x)), character: r.character.map((x) => (x.id === id ? { ...x, ...change } : x)) }));
+    setRefs((r) => ({
+      style: r.style.map((x) => (x.id === id ? { ...x, ...change } : x)),
+      character: r.character.map((x) => (x.id === id ? { ...x, ...change } : x)),
+    }));
   const remove = useCallback(
     (id: string) => {
       const gone = [...current.current.style, ...current.current.character].find((x) => x.id === id);
@@ -54,7 +68,12 @@ export function useConceptReferences(signedIn: boolean, failedText: string) {
     const picked = zone === 'character' ? images.slice(-1) : images;
     if (!picked.length) return;
     setError(null);
-    const items = picked.map((file): ReferenceItem => ({ id: referenceId(), preview: URL.createObjectURL(file), file, uploading: signedIn }));
+    const items = picked.map((file): ReferenceItem => ({
+      id: referenceId(),
+      preview: URL.createObjectURL(file),
+      file,
+      uploading: signedIn,
+    }));
     let dropped: ReferenceItem[] = [];
     setRefs((r) => {
       const out = addToZone(r, zone, items);

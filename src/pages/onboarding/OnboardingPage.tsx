@@ -46,7 +46,10 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
   useEffect(() => () => void (timer.current && clearTimeout(timer.current)), []);
 
   const steps = stepsFor(variant, answers);
-  const index = Math.max(0, steps.findIndex((s) => s.id === current));
+  const index = Math.max(
+    0,
+    steps.findIndex((s) => s.id === current),
+  );
   const step = steps[index];
   useEffect(() => send(stepViewed(current, index, steps.length)), [current, index, steps.length]);
 
@@ -103,13 +106,29 @@ function Onboarding({ variant, record }: { variant: Variant; record: Record<stri
   return (
     <main className="mx-auto flex min-h-dvh max-w-2xl flex-col gap-6 p-6" data-page="OnboardingPage" data-step={current}>
       <PageTitle title={t('meta.title')} />
-      <div role="progressbar" aria-label={t('progress')} aria-valuemin={1} aria-valuemax={steps.length} aria-valuenow={index + 1} className="flex gap-1">
+      <div
+        role="progressbar"
+        aria-label={t('progress')}
+        aria-valuemin={1}
+        aria-valuemax={steps.length}
+        aria-valuenow={index + 1}
+        className="flex gap-1"
+      >
         {steps.map((s, i) => (
-          <span key={s.id} data-testid="onboarding-segment" className={i <= index ? 'h-1 flex-1 rounded bg-fg' : 'h-1 flex-1 rounded bg-pill'} />
+          <span
+            key={s.id}
+            data-testid="onboarding-segment"
+            className={i <= index ? 'h-1 flex-1 rounded bg-fg' : 'h-1 flex-1 rounded bg-pill'}
+          />
         ))}
       </div>
       {index > 0 ? (
-        <Button variant="ghost" size="sm" className="self-start" onClick={() => !locked && setCurrent((c) => neighbour(variant, answers, c, -1) ?? c)}>
+        <Button
+          variant="ghost"
+          size="sm"
+          className="self-start"
+          onClick={() => !locked && setCurrent((c) => neighbour(variant, answers, c, -1) ?? c)}
+        >
           {t('back')}
         </Button>
       ) : null}
@@ -142,10 +161,15 @@ export default function OnboardingPage() {
   const { user } = useAuth();
   const availability = usePlanChatAvailability();
   const lengthVariant = useExperiment('onboarding_length', user?.id ?? null);
-  const record = useQuery({ queryKey: ['onboarding', user?.id ?? null], queryFn: fetchOnboarding, enabled: !!user, retry: false, staleTime: Infinity });
+  const record = useQuery({
+    queryKey: ['onboarding', user?.id ?? null],
+    queryFn: fetchOnboarding,
+    enabled: !!user,
+    retry: false,
+    staleTime: Infinity,
+  });
   if (record.data?.is_complete === true) return <LocalRedirect to="/home" />;
   if (!availability.ready || record.isLoading) return <FullPageSpinner />;
   const variant: Variant = availability.byDefault && lengthVariant === 'short' ? 'short' : 'full';
   return <Onboarding variant={variant} record={record.data ?? null} />;
 }
-

@@ -10,7 +10,17 @@ function optionTitle(stepId: string, option: string): OnboardingTextKey {
   return (stepId === 'acquisition_source' ? `steps.source.options.${option}` : `q.${stepId}.${option}.title`) as OnboardingTextKey;
 }
 
-export function QuestionStep({ step, chosen, locked, onChoose }: { step: OnboardingStep; chosen?: string; locked: boolean; onChoose: (option: string) => void }) {
+export function QuestionStep({
+  step,
+  chosen,
+  locked,
+  onChoose,
+}: {
+  step: OnboardingStep;
+  chosen?: string;
+  locked: boolean;
+  onChoose: (option: string) => void;
+}) {
   const t = useOnboardingTexts();
   const k = (part: string) => `q.${step.id}.${part}` as OnboardingTextKey;
   return (
@@ -36,7 +46,9 @@ export function QuestionStep({ step, chosen, locked, onChoose }: { step: Onboard
             }
           >
             <span className="font-medium">{t(optionTitle(step.id, o.id))}</span>
-            {o.hasDescription ? <span className="text-sm text-fg-secondary">{t(`q.${step.id}.${o.id}.desc` as OnboardingTextKey)}</span> : null}
+            {o.hasDescription ? (
+              <span className="text-sm text-fg-secondary">{t(`q.${step.id}.${o.id}.desc` as OnboardingTextKey)}</span>
+            ) : null}
           </button>
         ))}
       </div>

@@ -12,7 +12,11 @@ export function stepViewed(step: string, index: number, total: number): ProductE
 
 export function answerChosen(question: string, answer: string): OnboardingEvent[] {
   const out: OnboardingEvent[] = [{ name: 'Onboarding Answer Submitted', props: { step: question, question, answer } }];
-  if (question === 'acquisition_source') out.push({ schema: 'acquisition.source.answered@1', props: { action: 'answered', answer, has_other_text: false, context: 'onboarding' } });
+  if (question === 'acquisition_source')
+    out.push({
+      schema: 'acquisition.source.answered@1',
+      props: { action: 'answered', answer, has_other_text: false, context: 'onboarding' },
+    });
   return out;
 }
 
@@ -28,7 +32,10 @@ export function onboardingCompleted(answers: Record<string, string>): ProductEve
   };
 }
 
-export const guidedStepViewed = (step: string, index: number, total: number): ProductEvent => ({ name: 'Guided Rail Step Viewed', props: { step, index: index + 1, total } });
+export const guidedStepViewed = (step: string, index: number, total: number): ProductEvent => ({
+  name: 'Guided Rail Step Viewed',
+  props: { step, index: index + 1, total },
+});
 export const guidedForkChosen = (choice: string): ProductEvent => ({ name: 'Guided Rail Fork Chosen', props: { choice } });
 export const guidedSeedSubmitted = (seed: string, fork: string | null): ProductEvent => ({
   name: 'Guided Rail Seed Submitted',
@@ -37,7 +44,10 @@ export const guidedSeedSubmitted = (seed: string, fork: string | null): ProductE
 export const guidedSkipped = (step: string): ProductEvent => ({ name: 'Guided Rail Skipped', props: { step } });
 
 export function guidedRunEnded(kind: string, status: string, startedAt: number | null, now: number): ProductEvent {
-  return { name: 'Guided Rail Run Ended', props: { kind, status, duration_s: startedAt === null ? null : Math.max(0, Math.round((now - startedAt) / 1000)) } };
+  return {
+    name: 'Guided Rail Run Ended',
+    props: { kind, status, duration_s: startedAt === null ? null : Math.max(0, Math.round((now - startedAt) / 1000)) },
+  };
 }
 
 export function send(events: OnboardingEvent | OnboardingEvent[]): void {

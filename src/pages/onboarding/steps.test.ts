@@ -8,8 +8,18 @@ describe('step order', () => {
   test.each([
     ['full, no persona yet', 'full', {}, FULL_NO_FRUSTRATION],
     ['full, beginner', 'full', { persona: 'beginner' }, FULL_NO_FRUSTRATION],
-    ['full, game developer', 'full', { persona: 'game_developer' }, ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'frustration', 'goal', 'username']],
-    ['full, vibe coder', 'full', { persona: 'vibe_coder' }, ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'frustration', 'goal', 'username']],
+    [
+      'full, game developer',
+      'full',
+      { persona: 'game_developer' },
+      ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'frustration', 'goal', 'username'],
+    ],
+    [
+      'full, vibe coder',
+      'full',
+      { persona: 'vibe_coder' },
+      ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'frustration', 'goal', 'username'],
+    ],
     ['full, content creator', 'full', { persona: 'content_creator' }, FULL_NO_FRUSTRATION],
     ['short', 'short', { persona: 'game_developer' }, ['acquisition_source', 'username']],
   ] as const)('%s', (_name, variant, answers, expected) => expect(ids(stepsFor(variant, answers))).toEqual(expected));
@@ -25,12 +35,27 @@ describe('step order', () => {
   test.each([
     ['nothing answered', 'full', {}, 'usage_intent'],
     ['the first two answered', 'full', { usage_intent: 'personal', acquisition_source: 'x' }, 'make_or_sell'],
-    ['everything answered', 'full', { usage_intent: 'a', acquisition_source: 'b', make_or_sell: 'c', persona: 'beginner', goal: 'd' }, 'username'],
+    [
+      'everything answered',
+      'full',
+      { usage_intent: 'a', acquisition_source: 'b', make_or_sell: 'c', persona: 'beginner', goal: 'd' },
+      'username',
+    ],
     ['short with its question answered', 'short', { acquisition_source: 'x' }, 'username'],
-  ] as const)('a returning user with %s starts at %s', (_name, variant, answers, expected) => expect(startStep(variant, answers)).toBe(expected));
+  ] as const)('a returning user with %s starts at %s', (_name, variant, answers, expected) =>
+    expect(startStep(variant, answers)).toBe(expected),
+  );
 
   test('the server record becomes the answer map', () => {
-    expect(answersFromRecord({ is_complete: false, usage_intent: 'business', persona: null, goal: '', answers: { make_or_sell: 'just_make', other: 'x' } })).toEqual({
+    expect(
+      answersFromRecord({
+        is_complete: false,
+        usage_intent: 'business',
+        persona: null,
+        goal: '',
+        answers: { make_or_sell: 'just_make', other: 'x' },
+      }),
+    ).toEqual({
       usage_intent: 'business',
       make_or_sell: 'just_make',
     });
@@ -72,16 +97,36 @@ describe('where onboarding ends', () => {
   test.each([
     ['everyone else: the create home', base, '/create', null],
     ['plan chat by default: the create home in plan mode', { ...base, planChatByDefault: true }, '/create', 'plan'],
-    ['plan chat by default, rail variant', { ...base, planChatByDefault: true, planChatRailVariant: 'rail' }, '/onboarding/first-game', undefined],
+    [
+      'plan chat by default, rail variant',
+      { ...base, planChatByDefault: true, planChatRailVariant: 'rail' },
+      '/onboarding/first-game',
+      undefined,
+    ],
     ['guided flow variant', { ...base, guidedFlowVariant: 'guided_flow' }, '/onboarding/first-game', undefined],
-    ['guided flow ignored when plan chat is the default', { ...base, planChatByDefault: true, guidedFlowVariant: 'guided_flow' }, '/create', 'plan'],
-    ['a pending style image keeps the user on the create home', { ...base, guidedFlowVariant: 'guided_flow', pendingStyleImage: 'https://c/x.png' }, '/create', null],
+    [
+      'guided flow ignored when plan chat is the default',
+      { ...base, planChatByDefault: true, guidedFlowVariant: 'guided_flow' },
+      '/create',
+      'plan',
+    ],
+    [
+      'a pending style image keeps the user on the create home',
+      { ...base, guidedFlowVariant: 'guided_flow', pendingStyleImage: 'https://c/x.png' },
+      '/create',
+      null,
+    ],
     ['a pending run mode is carried', { ...base, pendingRunMode: 'loop' }, '/create', 'loop'],
   ] as const)('%s', (_name, context, to, runMode) => {
     const target = finishTarget(context);
     expect(target.to).toBe(to);
     if (target.to === '/create') {
-      expect(target.state).toEqual({ welcomeMessage: 'Welcome to Korvel!', prompt: 'a farm game', styleImageSrc: context.pendingStyleImage, runMode });
+      expect(target.state).toEqual({
+        welcomeMessage: 'Welcome to Korvel!',
+        prompt: 'a farm game',
+        styleImageSrc: context.pendingStyleImage,
+        runMode,
+      });
     } else {
       expect(target.state).toEqual({ prompt: 'a farm game' });
     }

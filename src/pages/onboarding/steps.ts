@@ -93,7 +93,10 @@ export function answersFromRecord(record: Record<string, unknown> | null | undef
 
 /** A username as typed: lower case letters, digits and "_", at most 30. */
 export function cleanUsername(raw: string): string {
-  return raw.toLowerCase().replace(/[^a-z0-9_]/g, '').slice(0, 30);
+  return raw
+    .toLowerCase()
+    .replace(/[^a-z0-9_]/g, '')
+    .slice(0, 30);
 }
 
 export interface FinishContext {
@@ -125,7 +128,14 @@ export function finishTarget(c: FinishContext): FinishTarget {
 }
 
 /** The continue button of the username step. */
-export function canFinish(s: { value: string; current: string; available: boolean | null; checking: boolean; terms: boolean; saving: boolean }): boolean {
+export function canFinish(s: {
+  value: string;
+  current: string;
+  available: boolean | null;
+  checking: boolean;
+  terms: boolean;
+  saving: boolean;
+}): boolean {
   const available = s.value === s.current || s.available === true;
   return s.value.length >= 3 && available && !s.checking && s.terms && !s.saving;
 }

@@ -69,7 +69,12 @@ export function BrowserNotificationsRow({ push = browserPush }: { push?: Browser
       muted={view.muted}
       control={
         view.switchable ? (
-          <Toggle checked={state === 'enabled'} busy={busy} labelledby="browser-notifications-title" onCheckedChange={() => void toggle()} />
+          <Toggle
+            checked={state === 'enabled'}
+            busy={busy}
+            labelledby="browser-notifications-title"
+            onCheckedChange={() => void toggle()}
+          />
         ) : undefined
       }
     />

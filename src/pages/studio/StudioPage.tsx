@@ -89,16 +89,37 @@ function StudioBody({ routeId }: { routeId: number | null }) {
       <GameSync>
         <StudioLayout
           phone={phone}
-          tools={{ services: <Later><ServicesTab /></Later>, assets: <Later><StudioAssets phone={phone} /></Later> }}
-          canvas={<Later><CanvasView /></Later>}
-          media={<Later><MediaKitView /></Later>}
-          chat={<StudioChat phone={phone} />} code={
+          tools={{
+            services: (
+              <Later>
+                <ServicesTab />
+              </Later>
+            ),
+            assets: (
+              <Later>
+                <StudioAssets phone={phone} />
+              </Later>
+            ),
+          }}
+          canvas={
+            <Later>
+              <CanvasView />
+            </Later>
+          }
+          media={
+            <Later>
+              <MediaKitView />
+            </Later>
+          }
+          chat={<StudioChat phone={phone} />}
+          code={
             <StudioMirrorGate>
               <Later>
                 <StudioCodeWorkspace />
               </Later>
             </StudioMirrorGate>
-          } />
+          }
+        />
       </GameSync>
     </StudioLayoutProvider>
   );

@@ -60,20 +60,35 @@ export default function MyUploadsPage() {
       </header>
       <section className="rounded-xl border border-border p-4" aria-label={t('uploads.storage')}>
         <h2 className="font-semibold">{t('uploads.storage')}</h2>
-        <p className="text-sm" data-testid="uploads-usage">{t('uploads.usedOf', { used: formatBytes(used), limit: formatBytes(limit) })}</p>
-        <div className="mt-2 h-2 rounded-full bg-pill" role="meter" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(percent)} aria-label={t('uploads.storage')}>
+        <p className="text-sm" data-testid="uploads-usage">
+          {t('uploads.usedOf', { used: formatBytes(used), limit: formatBytes(limit) })}
+        </p>
+        <div
+          className="mt-2 h-2 rounded-full bg-pill"
+          role="meter"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={Math.round(percent)}
+          aria-label={t('uploads.storage')}
+        >
           <div className={`h-2 rounded-full ${full ? 'bg-failed' : 'bg-fg'}`} style={{ width: `${percent}%` }} />
         </div>
         <p className="mt-2 text-xs text-muted">{full ? t('uploads.almostFull') : t('uploads.makeRoom')}</p>
       </section>
       <section className="rounded-xl border border-border p-4" aria-label={t('uploads.files', { count })}>
         <h2 className="font-semibold">{t('uploads.files', { count })}</h2>
-        {query.isError && <p className="text-sm text-failed" role="alert">{t('uploads.loadFailed')}</p>}
+        {query.isError && (
+          <p className="text-sm text-failed" role="alert">
+            {t('uploads.loadFailed')}
+          </p>
+        )}
         {query.isSuccess && files.length === 0 && (
           <div className="py-6 text-center">
             <p className="font-medium">{t('uploads.emptyTitle')}</p>
             <p className="text-sm text-muted">{t('uploads.emptyBody')}</p>
-            <Button variant="primary" size="sm" className="mt-3" onClick={() => void navigate('/home')}>{t('uploads.startGame')}</Button>
+            <Button variant="primary" size="sm" className="mt-3" onClick={() => void navigate('/home')}>
+              {t('uploads.startGame')}
+            </Button>
           </div>
         )}
         <ul className="divide-y divide-border">
@@ -109,8 +124,12 @@ export default function MyUploadsPage() {
         title={confirm ? t('uploads.confirmTitle', { name: confirm.filename }) : ''}
         footer={
           <div className="flex justify-end gap-2">
-            <Button variant="ghost" size="sm" disabled={deleting} onClick={() => setConfirm(null)}>{t('uploads.cancel')}</Button>
-            <Button variant="danger" size="sm" loading={deleting} onClick={() => confirm && void remove(confirm)}>{t('uploads.deleteShort')}</Button>
+            <Button variant="ghost" size="sm" disabled={deleting} onClick={() => setConfirm(null)}>
+              {t('uploads.cancel')}
+            </Button>
+            <Button variant="danger" size="sm" loading={deleting} onClick={() => confirm && void remove(confirm)}>
+              {t('uploads.deleteShort')}
+            </Button>
           </div>
         }
       >

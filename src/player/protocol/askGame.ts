@@ -4,7 +4,12 @@ import { frameSourceOrigin, messageData, postToGame } from './messages';
 
 export type GameAnswer = Record<string, unknown> & { type: string };
 
-export function askGame(frame: HTMLIFrameElement | null, question: { type: string }, answerType: string, timeoutMs: number): Promise<GameAnswer | null> {
+export function askGame(
+  frame: HTMLIFrameElement | null,
+  question: { type: string },
+  answerType: string,
+  timeoutMs: number,
+): Promise<GameAnswer | null> {
   return new Promise((resolve) => {
     const win = frame?.contentWindow;
     if (!frame || !win) {

@@ -3,13 +3,7 @@
 // component, so its timing is testable with fake timers and no render is involved.
 import { apiPath, type ApiClient } from '../../lib/api';
 import { localStore, StorageKey, type SafeStorage } from '../../lib/storage';
-import {
-  buildBootstrap,
-  type BootstrapPayload,
-  type GuestSession,
-  type HostAdSettings,
-  type SignedInSession,
-} from './bootstrap';
+import { buildBootstrap, type BootstrapPayload, type GuestSession, type HostAdSettings, type SignedInSession } from './bootstrap';
 import { acceptFrameMessage, GameMessage, messageData, postToGame, type FrameLike, type MessageLike } from './messages';
 
 export const SESSION_THROTTLE_MS = 30_000;

@@ -135,7 +135,6 @@ export function readErrorReport(data: Record<string, unknown> & { type: string }
         } satisfies ErrorRecord,
       ];
   const crash =
-    data.type === 'crash' ||
-    records.some((r) => typeof r === 'object' && r !== null && (r as { type?: unknown }).type === 'crash');
+    data.type === 'crash' || records.some((r) => typeof r === 'object' && r !== null && (r as { type?: unknown }).type === 'crash');
   return { records, crash };
 }

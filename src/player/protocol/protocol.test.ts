@@ -71,7 +71,7 @@ describe('build id', () => {
     expect(buildIdOf(src, D)).toBe(id);
   });
 
-  it('sends the release only when the record\'s live build is the framed one', () => {
+  it("sends the release only when the record's live build is the framed one", () => {
     const live = 'https://play.korvel-content.example/g/0123456789ab/';
     expect(releaseOf('0123456789ab', { live_release_number: 4, live_play_url: live }, D)).toBe(4);
     expect(releaseOf('ffffffffffff', { live_release_number: 4, live_play_url: live }, D)).toBeNull();
@@ -133,7 +133,7 @@ describe('bootstrap selection', () => {
     expect(buildBootstrap({ ...base, playGameId, signedIn: session }, 'x')!.gameId).toBe(want);
   });
 
-  it('host ad settings win over the session\'s, empty formats fall through', () => {
+  it("host ad settings win over the session's, empty formats fall through", () => {
     const b = buildBootstrap({ ...base, signedIn, adsEnabled: false, adFormats: [], vanityAddress: '' }, 'x')!;
     expect(b.adsEnabled).toBe(false);
     expect(b.adFormats).toEqual(['rewarded']);
@@ -214,12 +214,24 @@ describe('frame host sessions', () => {
     ...over,
   });
   const make = (over: Partial<FrameHostProps> = {}) => {
-    const host = new FrameHost({ api, frame: () => f.frame, pageHref: () => PAGE, storage: createMemoryStorage(), randomId: () => 'device-1', now: () => Date.now() }, props(over));
+    const host = new FrameHost(
+      {
+        api,
+        frame: () => f.frame,
+        pageHref: () => PAGE,
+        storage: createMemoryStorage(),
+        randomId: () => 'device-1',
+        now: () => Date.now(),
+      },
+      props(over),
+    );
     host.start();
     return host;
   };
-  const bootstraps = () => f.posted.filter((p) => p.message.type === 'korvel-bootstrap').map((p) => p.message.payload as Record<string, unknown>);
-  const fromGame = (host: FrameHost, data: unknown) => host.handleMessage({ source: f.win, origin: 'https://play.korvel-content.example', data });
+  const bootstraps = () =>
+    f.posted.filter((p) => p.message.type === 'korvel-bootstrap').map((p) => p.message.payload as Record<string, unknown>);
+  const fromGame = (host: FrameHost, data: unknown) =>
+    host.handleMessage({ source: f.win, origin: 'https://play.korvel-content.example', data });
   const settle = () => vi.advanceTimersByTimeAsync(0);
 
   beforeEach(() => {
@@ -229,7 +241,7 @@ describe('frame host sessions', () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it('a signed-out player gets a guest session with this device, sent to the frame\'s exact origin', async () => {
+  it("a signed-out player gets a guest session with this device, sent to the frame's exact origin", async () => {
     make();
     expect(calls.map((c) => [c.path, c.body])).toEqual([['/play/guest-session/', { game_id: 7, device_id: 'device-1' }]]);
     calls[0].resolve({ token: 'g', endpoint: 'https://g.example', player: { id: 'p' } });

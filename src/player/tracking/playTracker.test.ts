@@ -147,7 +147,9 @@ describe('play tracker', () => {
     expect((tracker.buffer[0] as { n: number }).n).toBe(101);
     await answerStart();
     expect(posts('events')).toHaveLength(1);
-    expect((posts('events')[0].body.events as Array<{ n: number }>).map((e) => e.n)).toEqual(Array.from({ length: 100 }, (_, i) => 101 + i));
+    expect((posts('events')[0].body.events as Array<{ n: number }>).map((e) => e.n)).toEqual(
+      Array.from({ length: 100 }, (_, i) => 101 + i),
+    );
     await vi.advanceTimersByTimeAsync(10_000);
     expect(posts('events')[1].body.events).toHaveLength(49);
     fromGame({ type: 'korvel-gameplay-event', event: 'not an object' });

@@ -27,7 +27,13 @@ export function entrySurface(env: EntryEnv): string {
   if (env.given) return env.given;
   const stored = (env.session ?? sessionStore).getJson<{ surface?: unknown; at?: unknown }>(StorageKey.entrySurface);
   const now = env.now ?? Date.now();
-  if (stored && typeof stored.surface === 'string' && stored.surface && typeof stored.at === 'number' && now - stored.at <= ENTRY_SURFACE_MAX_AGE_MS) {
+  if (
+    stored &&
+    typeof stored.surface === 'string' &&
+    stored.surface &&
+    typeof stored.at === 'number' &&
+    now - stored.at <= ENTRY_SURFACE_MAX_AGE_MS
+  ) {
     return stored.surface;
   }
   const doc = env.win.document;
@@ -49,7 +55,13 @@ export function playEntryFields(env: EntryEnv): Record<string, unknown> {
   const touches = Math.min(win.navigator.maxTouchPoints ?? 0, MAX_TOUCH_POINTS);
   if (touches > 0) fields.touch_points = touches;
   const d = detectDevice(win);
-  fields.device = { os: d.os, browser: d.browser, screen_width: d.screen_width, viewport_width: d.viewport_width, pixel_ratio: d.pixel_ratio };
+  fields.device = {
+    os: d.os,
+    browser: d.browser,
+    screen_width: d.screen_width,
+    viewport_width: d.viewport_width,
+    pixel_ratio: d.pixel_ratio,
+  };
   return fields;
 }
 

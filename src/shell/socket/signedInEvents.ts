@@ -22,10 +22,7 @@ export function emitSignedInEvent(event: SocketEvent): void {
   }
 }
 
-export type MilestoneMoment =
-  | { kind: 'track'; gameId: number }
-  | { kind: 'celebration'; gameId: number; reason: string }
-  | null;
+export type MilestoneMoment = { kind: 'track'; gameId: number } | { kind: 'celebration'; gameId: number; reason: string } | null;
 
 interface SignedInState {
   socketStatus: SocketStatus;

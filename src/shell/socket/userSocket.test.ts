@@ -214,7 +214,10 @@ describe('socket messages', () => {
     [JSON.stringify({ type: 'game', game_id: '5', run_state: 'x' }), null],
     [JSON.stringify({ type: 'activity', item: { id: 1 } }), null],
     [JSON.stringify({ type: 'mystery' }), null],
-    [JSON.stringify({ type: 'unread', unread: { total: 4, chats: 1 } }), { type: 'unread', unread: { total: 4, ai: 0, players: 0, chats: 1 } }],
+    [
+      JSON.stringify({ type: 'unread', unread: { total: 4, chats: 1 } }),
+      { type: 'unread', unread: { total: 4, ai: 0, players: 0, chats: 1 } },
+    ],
   ])('%s', (data, expected) => {
     expect(parseSocketMessage(data)).toEqual(expected);
   });
@@ -256,7 +259,7 @@ describe('per-user lists', () => {
   test.each<[string, (userId: number) => readonly unknown[], SocketEvent]>([
     ['the unread chat rooms', chatRoomsKey, { type: 'activity', item: { id: 3, kind: 'chat_message' }, unread: null }],
     ['the reference game picker', referencePickerKey, { type: 'ready', unread: null }],
-  ])('%s: one user\'s cache is not another\'s, and the events still refresh it', (_, keyOf, event) => {
+  ])("%s: one user's cache is not another's, and the events still refresh it", (_, keyOf, event) => {
     const client = new QueryClient();
     client.setQueryData(keyOf(1), ['first user']);
     expect(client.getQueryData(keyOf(2))).toBeUndefined();

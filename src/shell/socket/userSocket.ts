@@ -138,10 +138,13 @@ export function createUserSocket(deps: UserSocketDeps) {
     }
     const step = BACKOFF_MS[Math.min(attempt, BACKOFF_MS.length - 1)];
     attempt += 1;
-    retryTimer = setTimeout(() => {
-      retryTimer = null;
-      connect();
-    }, step * (0.8 + 0.4 * random()));
+    retryTimer = setTimeout(
+      () => {
+        retryTimer = null;
+        connect();
+      },
+      step * (0.8 + 0.4 * random()),
+    );
   };
 
   const onMessage = (data: unknown) => {

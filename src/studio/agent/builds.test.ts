@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { absoluteGameUrl, applyPending, buildKey, dismissPending, hasPlayToken, NO_BUILD, offerBuild, offerText, sameBuild, type ShownBuild } from './builds';
+import {
+  absoluteGameUrl,
+  applyPending,
+  buildKey,
+  dismissPending,
+  hasPlayToken,
+  NO_BUILD,
+  offerBuild,
+  offerText,
+  sameBuild,
+  type ShownBuild,
+} from './builds';
 import { englishAgentT as t } from './texts';
 
 const H1 = 'a'.repeat(12);
@@ -39,7 +50,9 @@ describe('build keys', () => {
     expect(hasPlayToken('https://x.example/_pt/t/g/')).toBe(true);
     expect(hasPlayToken('https://x.example/g/?krv_pt=1')).toBe(true);
     expect(hasPlayToken('https://x.example/g/')).toBe(false);
-    expect(absoluteGameUrl('/moon/abc/', 'https://play.korvel.example/', 'https://d.example')).toBe('https://play.korvel.example/moon/abc/');
+    expect(absoluteGameUrl('/moon/abc/', 'https://play.korvel.example/', 'https://d.example')).toBe(
+      'https://play.korvel.example/moon/abc/',
+    );
     expect(absoluteGameUrl('moon/abc/', null, 'https://d.example')).toBe('https://d.example/moon/abc/');
     expect(absoluteGameUrl('https://o.example/x', null, 'https://d.example')).toBe('https://o.example/x');
   });
@@ -79,9 +92,17 @@ describe('offering builds', () => {
   it.each([
     [{ summary: 'Added a boss', counts: null, more: 0 }, false, 'New build: Added a boss. Refresh?'],
     [{ summary: 'Added a boss', counts: null, more: 2 }, true, 'Added a boss +2 more'],
-    [{ summary: '', counts: { helpers_finished: 1, files_changed: 3 }, more: 0 }, false, 'New build: 1 helper finished, 3 files changed. Refresh?'],
+    [
+      { summary: '', counts: { helpers_finished: 1, files_changed: 3 }, more: 0 },
+      false,
+      'New build: 1 helper finished, 3 files changed. Refresh?',
+    ],
     [{ summary: '', counts: { helpers_finished: 0, files_changed: 1 }, more: 0 }, true, '1 file changed'],
-    [{ summary: '', counts: { helpers_finished: 0, files_changed: 0 }, more: 0 }, false, 'A new build is ready. Refresh to see your latest changes?'],
+    [
+      { summary: '', counts: { helpers_finished: 0, files_changed: 0 }, more: 0 },
+      false,
+      'A new build is ready. Refresh to see your latest changes?',
+    ],
     [null, false, 'A new build is ready. Refresh to see your latest changes?'],
   ])('offer text %#', (note, short, text) => {
     expect(offerText(note, t, short)).toBe(text);

@@ -78,7 +78,11 @@ export function sendFailure(error: unknown, t: AgentT): ApiErrorText {
   const status = statusOf(error);
   const worded = requestFailure(error, t, t('agent.sendFailed'));
   if (status === 401) return { ...worded, text: t('agent.signedOutElsewhere') };
-  const busy = status === 503 && String(bodyOf(error).error ?? '').toLowerCase().includes('no healthy workers');
+  const busy =
+    status === 503 &&
+    String(bodyOf(error).error ?? '')
+      .toLowerCase()
+      .includes('no healthy workers');
   if (status === 409 || busy) return { ...worded, text: t('agent.sendStillFinishing') };
   return worded;
 }

@@ -37,7 +37,11 @@ export function reportErrors(data: unknown): GameError[] | null {
   if (typeof data !== 'object' || data === null) return null;
   const d = data as Record<string, unknown>;
   const counts =
-    d.type === 'game-error' || d.type === 'error' || d.type === 'crash' || d.error === true || d.errorType !== undefined ||
+    d.type === 'game-error' ||
+    d.type === 'error' ||
+    d.type === 'crash' ||
+    d.error === true ||
+    d.errorType !== undefined ||
     (typeof d.message === 'string' && /error/i.test(d.message));
   if (!counts) return null;
   if (Array.isArray(d.errors)) return d.errors.filter((e): e is GameError => typeof e === 'object' && e !== null);
@@ -54,18 +58,29 @@ export function reportErrors(data: unknown): GameError[] | null {
 }
 
 export const isCrash = (data: unknown, errors: readonly GameError[]) =>
-  (typeof data === 'object' && data !== null && (data as { type?: unknown }).type === 'crash') ||
-  errors.some((e) => e.type === 'crash');
+  (typeof data === 'object' && data !== null && (data as { type?: unknown }).type === 'crash') || errors.some((e) => e.type === 'crash');
 
 type Kind = ErrorKind | 'noise' | 'warning';
 
 const ROWS: [Kind, RegExp][] = [
   ['oom', /array buffer allocation failed|memory access out of bounds|cannot enlarge memory|abort\(.*oom|\bout of memory\b/i],
   ['graphics', /error creating webgl context|webglrenderer: context lost|\bcontext_lost_webgl\b/i],
-  ['browser-compat', /emscripten-generated code requires|wasm simd unsupported|sharedarraybuffer.*(not defined|is not available)|please report this bug to chromium/i],
-  ['infra', /^(network error|load failed\.?|error)$|failed to fetch|error in input stream|net::err_|\bengine is not defined\b|\bfunction signature mismatch\b/i],
-  ['noise', /pointer ?lock|user gesture is required|cannot redefine property: ethereum|metamask|(chrome|moz|safari)-extension:\/\/|resizeobserver loop (completed with undelivered notifications|limit exceeded)/i],
-  ['warning', /compatibility renderer does not support particle (trails|sub-emitters)|sub-emitter modes other than \w+ are not supported in the compatibility renderer|^image format \w+ not supported by hardware, converting to \w+/i],
+  [
+    'browser-compat',
+    /emscripten-generated code requires|wasm simd unsupported|sharedarraybuffer.*(not defined|is not available)|please report this bug to chromium/i,
+  ],
+  [
+    'infra',
+    /^(network error|load failed\.?|error)$|failed to fetch|error in input stream|net::err_|\bengine is not defined\b|\bfunction signature mismatch\b/i,
+  ],
+  [
+    'noise',
+    /pointer ?lock|user gesture is required|cannot redefine property: ethereum|metamask|(chrome|moz|safari)-extension:\/\/|resizeobserver loop (completed with undelivered notifications|limit exceeded)/i,
+  ],
+  [
+    'warning',
+    /compatibility renderer does not support particle (trails|sub-emitters)|sub-emitter modes other than \w+ are not supported in the compatibility renderer|^image format \w+ not supported by hardware, converting to \w+/i,
+  ],
 ];
 
 const SHADER =

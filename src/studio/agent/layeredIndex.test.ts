@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { LayeredIndex } from './layeredIndex';
 
-const keys = (from: number, to: number, tag = '') => new Map(Array.from({ length: to - from }, (_, i) => [from + i, `${tag}${from + i}`] as [number, string]));
+const keys = (from: number, to: number, tag = '') =>
+  new Map(Array.from({ length: to - from }, (_, i) => [from + i, `${tag}${from + i}`] as [number, string]));
 
 describe('layered index', () => {
   it('finds every key of every layer, the newest value winning, and leaves earlier indexes as they were', () => {

@@ -57,7 +57,13 @@ describe('message merge', () => {
     const first = mergeServerMessages([...held, local], [server(3)]);
     expect(mergeServerMessages(first, [server(3), server(1)])).toBe(first);
     const second = mergeServerMessages(first, [{ ...server(4), role: 'user', content: 'hello' }, server(5)]);
-    expect(second.map((m) => [m.id, m.content])).toEqual([[1, server(1).content], [2, server(2).content], [4, 'hello'], [3, server(3).content], [5, server(5).content]]);
+    expect(second.map((m) => [m.id, m.content])).toEqual([
+      [1, server(1).content],
+      [2, server(2).content],
+      [4, 'hello'],
+      [3, server(3).content],
+      [5, server(5).content],
+    ]);
     expect(mergeServerMessages(second, [server(4), server(5)])).toBe(second);
   });
 
@@ -70,13 +76,26 @@ describe('message merge', () => {
   it.each([
     {
       name: 'a local card gains only the id and keeps its fields',
-      local: { role: 'assistant', content: 'Applying changes...', timestamp: 'local', message_type: 'generation', session_id: 's1', metadata: { status: 'in_progress' } },
+      local: {
+        role: 'assistant',
+        content: 'Applying changes...',
+        timestamp: 'local',
+        message_type: 'generation',
+        session_id: 's1',
+        metadata: { status: 'in_progress' },
+      },
       incoming: server(9, { message_type: 'generation', session_id: 's1', content: 'server text' }),
       expect: { id: 9, content: 'Applying changes...', timestamp: 'local' },
     },
     {
       name: 'a user message matched through engine_prompt keeps its shown text',
-      local: { role: 'user', content: 'Build the plan.', engine_prompt: 'The user has approved the plan. Start building.', timestamp: 'local', message_type: 'text' },
+      local: {
+        role: 'user',
+        content: 'Build the plan.',
+        engine_prompt: 'The user has approved the plan. Start building.',
+        timestamp: 'local',
+        message_type: 'text',
+      },
       incoming: server(9, { role: 'user', content: 'The user has approved the plan. Start building.' }),
       expect: { id: 9, content: 'Build the plan.' },
     },
@@ -142,7 +161,10 @@ describe('activity merge', () => {
 
   it('merges into a merge result see its added rows and order late changes (the index and order carried over)', () => {
     const seqRow = (i: number, over: Partial<ActivityEntry> = {}) => row({ entry_id: `r${i}`, seq: i, message: `m${i}`, ...over });
-    const first = mergeActivity([], [1, 2, 3].map((i) => seqRow(i)));
+    const first = mergeActivity(
+      [],
+      [1, 2, 3].map((i) => seqRow(i)),
+    );
     const second = mergeActivity(first, [seqRow(4), seqRow(5), { ...seqRow(4), rev: 1, message: 'm4!' }]);
     expect(second.map((r) => r.message)).toEqual(['m1', 'm2', 'm3', 'm4!', 'm5']);
     const third = mergeActivity(second, [{ ...seqRow(5), rev: 1, message: 'm5!' }, seqRow(6)]);
@@ -195,13 +217,18 @@ describe('poll merges', () => {
   });
 
   it('generation objects compare field by field', () => {
-    expect(sameGeneration({ session_id: 's', status: 'x', activity_delta: [] }, { session_id: 's', status: 'x', activity_delta: [] })).toBe(true);
+    expect(sameGeneration({ session_id: 's', status: 'x', activity_delta: [] }, { session_id: 's', status: 'x', activity_delta: [] })).toBe(
+      true,
+    );
     expect(sameGeneration({ session_id: 's', progress_percent: 1 }, { session_id: 's', progress_percent: 2 })).toBe(false);
   });
 
   it('a new session restarts the activity cursor and drops that delta', () => {
     const start = { sessionId: 'a', op: 12 };
-    expect(nextActivityCursor(start, { session_id: 'b', activity_cursor: 40 })).toEqual({ cursor: { sessionId: 'b', op: 0 }, dropDelta: true });
+    expect(nextActivityCursor(start, { session_id: 'b', activity_cursor: 40 })).toEqual({
+      cursor: { sessionId: 'b', op: 0 },
+      dropDelta: true,
+    });
     expect(nextActivityCursor(start, { session_id: 'a', activity_cursor: 40 }).cursor).toEqual({ sessionId: 'a', op: 40 });
     const same = nextActivityCursor(start, { session_id: 'a', activity_cursor: 3 });
     expect(same.cursor).toBe(start);

@@ -127,10 +127,7 @@ export function mergeServerMessages(held: ChatMessage[], incoming: readonly Serv
     if (at >= 0) {
       unconfirmed.splice(unconfirmed.indexOf(at), 1);
       const local = list[at];
-      list[at] =
-        how === 'keep'
-          ? { ...local, id: server.id, session_id: local.session_id ?? server.session_id }
-          : { ...local, ...server };
+      list[at] = how === 'keep' ? { ...local, id: server.id, session_id: local.session_id ?? server.session_id } : { ...local, ...server };
     } else {
       list.push(server);
     }
@@ -160,7 +157,10 @@ export function newestServerStamp(messages: readonly ChatMessage[]): string | nu
 /** Older page (newest first) put in front of the list; new ids only. */
 export function prependOlder(held: ChatMessage[], page: readonly ServerMessage[]): { list: ChatMessage[]; added: number } {
   const ids = new Set(held.map((m) => m.id).filter((id) => id !== undefined));
-  const older = [...page].reverse().filter((m) => !ids.has(m.id)).map(toChatMessage);
+  const older = [...page]
+    .reverse()
+    .filter((m) => !ids.has(m.id))
+    .map(toChatMessage);
   return older.length === 0 ? { list: held, added: 0 } : { list: [...older, ...held], added: older.length };
 }
 

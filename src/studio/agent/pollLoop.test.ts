@@ -31,7 +31,13 @@ describe('poll loop', () => {
     const fetch = vi.fn(fetchImpl ?? (async () => ++calls));
     const onAnswer = vi.fn(() => delays.answer);
     const onError = vi.fn(() => delays.error ?? 5000);
-    const handle = startPollLoop({ fetch, onAnswer, onError, isHidden: () => false, onVisible: (l) => ((visible = l), () => (visible = null)) });
+    const handle = startPollLoop({
+      fetch,
+      onAnswer,
+      onError,
+      isHidden: () => false,
+      onVisible: (l) => ((visible = l), () => (visible = null)),
+    });
     return { fetch, onAnswer, onError, handle, becomeVisible: () => visible?.() };
   }
 

@@ -3,9 +3,24 @@
 import type { CollaborationStatus, GenerationStatus, QueueItem, SteeringNote } from './types';
 
 const QUEUE_FIELDS: (keyof QueueItem)[] = [
-  'id', 'prompt', 'position', 'status', 'plan_first', 'source', 'sent_session_id', 'error_message', 'created_at',
-  'updated_at', 'edited_at', 'sent_at', 'omni_reference_url', 'user', 'style_reference_urls', 'screenshot_urls',
-  'asset_ids', 'assets',
+  'id',
+  'prompt',
+  'position',
+  'status',
+  'plan_first',
+  'source',
+  'sent_session_id',
+  'error_message',
+  'created_at',
+  'updated_at',
+  'edited_at',
+  'sent_at',
+  'omni_reference_url',
+  'user',
+  'style_reference_urls',
+  'screenshot_urls',
+  'asset_ids',
+  'assets',
 ];
 
 const eq = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
@@ -44,12 +59,43 @@ export function mergeSteering(held: SteeringNote[], server: readonly SteeringNot
 }
 
 const GENERATION_FIELDS: (keyof GenerationStatus)[] = [
-  'session_id', 'active', 'status', 'progress_percent', 'phase', 'current_phase', 'phases', 'current_action',
-  'completed_at', 'run_started_at', 'run_mode', 'error_message', 'error_code', 'error_ref', 'self_reported', 'game_name',
-  'game_url', 'playable', 'build_hash', 'build_summary', 'build_counts', 'pck_sha', 'pck_url', 'activity_log',
-  'activity_delta', 'activity_cursor', 'subagents', 'subagents_cursor', 'context_usage', 'pending_question',
-  'no_op_cancel', 'stopped_unchanged', 'project_template', 'restored_from_cold_tier', 'claude_session_id',
-  'assets_created', 'audio_created',
+  'session_id',
+  'active',
+  'status',
+  'progress_percent',
+  'phase',
+  'current_phase',
+  'phases',
+  'current_action',
+  'completed_at',
+  'run_started_at',
+  'run_mode',
+  'error_message',
+  'error_code',
+  'error_ref',
+  'self_reported',
+  'game_name',
+  'game_url',
+  'playable',
+  'build_hash',
+  'build_summary',
+  'build_counts',
+  'pck_sha',
+  'pck_url',
+  'activity_log',
+  'activity_delta',
+  'activity_cursor',
+  'subagents',
+  'subagents_cursor',
+  'context_usage',
+  'pending_question',
+  'no_op_cancel',
+  'stopped_unchanged',
+  'project_template',
+  'restored_from_cold_tier',
+  'claude_session_id',
+  'assets_created',
+  'audio_created',
 ];
 
 export function sameGeneration(a: GenerationStatus | null, b: GenerationStatus | null): boolean {
@@ -59,7 +105,13 @@ export function sameGeneration(a: GenerationStatus | null, b: GenerationStatus |
 }
 
 const COLLAB_FIELDS: (keyof CollaborationStatus)[] = [
-  'owner_is_online', 'is_owner', 'my_role', 'owner', 'prompt_locked_by', 'collaborators', 'pending_invitations',
+  'owner_is_online',
+  'is_owner',
+  'my_role',
+  'owner',
+  'prompt_locked_by',
+  'collaborators',
+  'pending_invitations',
 ];
 
 export function sameCollaboration(a: CollaborationStatus | null, b: CollaborationStatus | null): boolean {

@@ -29,7 +29,14 @@ function rig() {
     clear: vi.fn(async () => undefined),
   } satisfies QueueApi;
   const ops = createQueueOps({ api, update: (f) => (queue = f(queue)), log: () => undefined, now: () => 1_000 });
-  return { ops, api, posts, get queue() { return queue; } };
+  return {
+    ops,
+    api,
+    posts,
+    get queue() {
+      return queue;
+    },
+  };
 }
 
 const serverItem = (id: number, prompt: string): QueueItem => ({ id, prompt, position: 0, status: 'queued' });
@@ -63,7 +70,10 @@ describe('queue races', () => {
     r.posts[1].resolve(serverItem(9, 'b'));
     r.posts[0].resolve(serverItem(8, 'a'));
     await Promise.all([a, b]);
-    expect(r.queue.map((i) => [i.id, i.prompt])).toEqual([[8, 'a'], [9, 'b']]);
+    expect(r.queue.map((i) => [i.id, i.prompt])).toEqual([
+      [8, 'a'],
+      [9, 'b'],
+    ]);
   });
 
   it('an item removed before its POST lands is deleted on the server and never shown again', async () => {
@@ -117,7 +127,11 @@ describe('queue races', () => {
     expect(r.api.reorder).not.toHaveBeenCalled();
     r.ops.reorderQueue([serverItem(2, 'b'), serverItem(1, 'a'), r.queue[0]], [1, local, 2]);
     expect(r.api.reorder).toHaveBeenCalledWith([1, 2]);
-    expect(r.queue.map((i) => [i.id, i.position])).toEqual([[1, 0], [local, 1], [2, 2]]);
+    expect(r.queue.map((i) => [i.id, i.position])).toEqual([
+      [1, 0],
+      [local, 1],
+      [2, 2],
+    ]);
   });
 
   it('auto prompts from a proposal are queued as build runs', () => {
@@ -128,7 +142,14 @@ describe('queue races', () => {
 });
 
 describe('steering status', () => {
-  const note = (over: Partial<SteeringNote>): SteeringNote => ({ steer_id: 's1', kind: 'note', text: 't', status: 'pending', created_at: '2026-05-01T10:00:00Z', ...over });
+  const note = (over: Partial<SteeringNote>): SteeringNote => ({
+    steer_id: 's1',
+    kind: 'note',
+    text: 't',
+    status: 'pending',
+    created_at: '2026-05-01T10:00:00Z',
+    ...over,
+  });
   const t0 = Date.parse('2026-05-01T10:00:00Z');
   const live = { now: t0 + 1000, runLive: true, idleSince: null };
   it.each([

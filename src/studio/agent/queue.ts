@@ -178,8 +178,7 @@ export function createQueueOps(deps: QueueDeps) {
   }
 
   /** Drops server items the user removed from a poll's list. */
-  const visible = (items: readonly QueueItem[]) =>
-    removedServerIds.size === 0 ? items : items.filter((i) => !removedServerIds.has(i.id));
+  const visible = (items: readonly QueueItem[]) => (removedServerIds.size === 0 ? items : items.filter((i) => !removedServerIds.has(i.id)));
 
   return { queueMessage, removeQueuedMessage, clearQueue, reorderQueue, editQueuedMessage, visible, queueBody };
 }

@@ -5,7 +5,11 @@ import { englishAgentT as t } from './texts';
 import type { ChatMessage, GenerationStatus } from './types';
 
 const now = () => '2026-05-01T10:00:00Z';
-const fail = (status: number, data: unknown = {}) => ({ message: 'x', response: { status, data }, config: { method: 'post', url: '/games/1/continue/' } });
+const fail = (status: number, data: unknown = {}) => ({
+  message: 'x',
+  response: { status, data },
+  config: { method: 'post', url: '/games/1/continue/' },
+});
 
 describe('status to card', () => {
   it.each([
@@ -44,7 +48,14 @@ describe('status to card', () => {
     expect(meta.talk).toBe(true);
   });
 
-  const card = (meta: Record<string, unknown>): ChatMessage => ({ role: 'assistant', content: 'c', timestamp: 't', message_type: 'generation', session_id: 's', metadata: meta });
+  const card = (meta: Record<string, unknown>): ChatMessage => ({
+    role: 'assistant',
+    content: 'c',
+    timestamp: 't',
+    message_type: 'generation',
+    session_id: 's',
+    metadata: meta,
+  });
 
   it('appends a card when the session has none', () => {
     const out = upsertCard([], 's', { status: 'in_progress', steps: [] }, t, now);
@@ -53,7 +64,12 @@ describe('status to card', () => {
 
   it('an unchanged report keeps the list; an empty delta keeps earlier lines and log', () => {
     const first = upsertCard([], 's', cardMetadata({ session_id: 's', activity_delta: [{ entry_id: 'a', seq: 1, message: 'one' }] }, t), t);
-    const again = upsertCard(first, 's', cardMetadata({ session_id: 's', activity_delta: [{ entry_id: 'a', seq: 1, message: 'one' }] }, t), t);
+    const again = upsertCard(
+      first,
+      's',
+      cardMetadata({ session_id: 's', activity_delta: [{ entry_id: 'a', seq: 1, message: 'one' }] }, t),
+      t,
+    );
     expect(again).toBe(first);
     const done = upsertCard(first, 's', cardMetadata({ session_id: 's', status: 'complete', activity_delta: [] }, t), t);
     expect(done[0].metadata).toMatchObject({ status: 'complete', summary: 'Build completed.', steps: ['one'] });
@@ -61,14 +77,36 @@ describe('status to card', () => {
   });
 
   it('keeps talk, media flags, compact and stopped_unchanged from the old card', () => {
-    const held = [card({ status: 'in_progress', talk: true, action: 'compact', stopped_unchanged: true, context_usage: { window_tokens: 9, used_tokens: 1 } })];
+    const held = [
+      card({
+        status: 'in_progress',
+        talk: true,
+        action: 'compact',
+        stopped_unchanged: true,
+        context_usage: { window_tokens: 9, used_tokens: 1 },
+      }),
+    ];
     const out = upsertCard(held, 's', cardMetadata({ session_id: 's', status: 'complete', run_mode: 'canvas' }, t), t);
-    expect(out[0].metadata).toMatchObject({ talk: true, canvas: true, action: 'compact', stopped_unchanged: true, context_usage: { window_tokens: 9 } });
+    expect(out[0].metadata).toMatchObject({
+      talk: true,
+      canvas: true,
+      action: 'compact',
+      stopped_unchanged: true,
+      context_usage: { window_tokens: 9 },
+    });
   });
 
   it('context usage reads new and older fields', () => {
-    expect(contextUsageOf([card({ context_usage: { window_tokens: 100, used_tokens: 40, percent: 40 } })])).toEqual({ window_tokens: 100, used_tokens: 40, percent: 40 });
-    expect(contextUsageOf([card({ context_window_tokens: 100, context_used_tokens: 'x', context_percent: 5 })])).toEqual({ window_tokens: 100, used_tokens: 0, percent: 5 });
+    expect(contextUsageOf([card({ context_usage: { window_tokens: 100, used_tokens: 40, percent: 40 } })])).toEqual({
+      window_tokens: 100,
+      used_tokens: 40,
+      percent: 40,
+    });
+    expect(contextUsageOf([card({ context_window_tokens: 100, context_used_tokens: 'x', context_percent: 5 })])).toEqual({
+      window_tokens: 100,
+      used_tokens: 0,
+      percent: 5,
+    });
     expect(contextUsageOf([card({ context_used_tokens: 5 })])).toBeNull();
   });
 
@@ -117,7 +155,9 @@ describe('failure text', () => {
   });
 
   it('declined carries the alternative, collapsed and cut', () => {
-    expect(failureText({ error_code: 'declined', declined_alternative: ' Try   a puzzle. ' }, t).text).toBe("This can't be made on Korvel. Try a puzzle.");
+    expect(failureText({ error_code: 'declined', declined_alternative: ' Try   a puzzle. ' }, t).text).toBe(
+      "This can't be made on Korvel. Try a puzzle.",
+    );
     const long = failureText({ error_code: 'declined', declined_alternative: 'a'.repeat(301) }, t).text;
     expect(long.endsWith(`${'a'.repeat(299)}…`)).toBe(true);
     expect(failureText({ error_code: 'declined', declined_alternative: 'a'.repeat(300) }, t).text.endsWith('a'.repeat(300))).toBe(true);
@@ -132,8 +172,14 @@ describe('request failures and refusals', () => {
     [fail(503, { error: 'no healthy workers available' }), 'Still finishing the last run. Try again in a moment.'],
     [fail(400, { message: 'Prompt too long.' }), 'Prompt too long.'],
     [fail(400, { prompt: ['This field may not be blank.'] }), 'This field may not be blank.'],
-    [fail(400, { detail: 'run_mode must be one of: agent, plan' }), 'Media mode is not on this server yet. Nothing was built. Use a local API that has Media, or wait until it ships — do not use Build to ask for a media kit.'],
-    [fail(500, { error: 'server_error' }), "Something didn't work on our side. We're looking into it — your game is safe and nothing was lost."],
+    [
+      fail(400, { detail: 'run_mode must be one of: agent, plan' }),
+      'Media mode is not on this server yet. Nothing was built. Use a local API that has Media, or wait until it ships — do not use Build to ask for a media kit.',
+    ],
+    [
+      fail(500, { error: 'server_error' }),
+      "Something didn't work on our side. We're looking into it — your game is safe and nothing was lost.",
+    ],
     [fail(502, '<html>'), "Couldn't send. Try again."],
   ])('send failure %#', (error, text) => {
     expect(sendFailure(error, t).text).toBe(text);

@@ -74,8 +74,7 @@ export function cardMetadata(
 }
 
 const linesOf = (m: Metadata | undefined): string[] => (Array.isArray(m?.steps) ? (m!.steps as string[]) : []);
-const logOf = (m: Metadata | undefined): ActivityEntry[] =>
-  Array.isArray(m?.activity_log) ? (m!.activity_log as ActivityEntry[]) : [];
+const logOf = (m: Metadata | undefined): ActivityEntry[] => (Array.isArray(m?.activity_log) ? (m!.activity_log as ActivityEntry[]) : []);
 const usedTokens = (m: Metadata | undefined) => (m?.context_usage as ContextUsage | undefined)?.used_tokens;
 
 /** Writes card metadata over the session's card (appending one when it has none). */
@@ -162,8 +161,14 @@ export function contextUsageOf(messages: readonly ChatMessage[]): ContextUsage |
 }
 
 /** Build-ready note of a status report: collapsed summary and whole positive counts. */
-export function buildNoteOf(report: GenerationStatus): { summary: string; counts: { helpers_finished: number; files_changed: number } | null } {
-  const summary = (report.build_summary ?? '').replace(/\s+/g, ' ').trim().replace(/[.。]+$/, '');
+export function buildNoteOf(report: GenerationStatus): {
+  summary: string;
+  counts: { helpers_finished: number; files_changed: number } | null;
+} {
+  const summary = (report.build_summary ?? '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .replace(/[.。]+$/, '');
   const c = report.build_counts;
   const whole = (v: unknown) => (typeof v === 'number' && v > 0 ? Math.floor(v) : 0);
   const counts =

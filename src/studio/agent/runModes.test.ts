@@ -1,6 +1,17 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { acceptFrameMessage, classifyReport, reportErrors } from './gameErrors';
-import { activeRunMode, debouncedSaver, modeInEffect, offeredModes, pickMode, resolveTier, savedModeValue, startingMode, tierInEffect, tierPicker } from './runModes';
+import {
+  activeRunMode,
+  debouncedSaver,
+  modeInEffect,
+  offeredModes,
+  pickMode,
+  resolveTier,
+  savedModeValue,
+  startingMode,
+  tierInEffect,
+  tierPicker,
+} from './runModes';
 
 describe('run modes', () => {
   it('offers Auto only with the orchestration experiment', () => {
@@ -28,7 +39,14 @@ describe('run modes', () => {
     expect(modeInEffect(pickMode('agent'), true)).toBe('agent');
     expect(modeInEffect(pickMode('auto'), true)).toBe('auto');
     expect(modeInEffect(pickMode('plan'), true, 'trailer')).toBe('trailer');
-    expect(['talk', 'auto', 'trailer', 'canvas', 'agent', 'plan'].map((m) => savedModeValue(m as never))).toEqual(['plan', '', '', '', 'agent', 'plan']);
+    expect(['talk', 'auto', 'trailer', 'canvas', 'agent', 'plan'].map((m) => savedModeValue(m as never))).toEqual([
+      'plan',
+      '',
+      '',
+      '',
+      'agent',
+      'plan',
+    ]);
   });
 
   it('the active run mode follows the status, then the start, then the game', () => {
@@ -56,23 +74,43 @@ describe('run modes', () => {
 });
 
 describe('model tiers', () => {
-  const builtIn = [{ key: 'balanced', label: 'Balanced' }, { key: 'premium', label: 'Premium', default: true }];
+  const builtIn = [
+    { key: 'balanced', label: 'Balanced' },
+    { key: 'premium', label: 'Premium', default: true },
+  ];
   it.each([
     ['premium', builtIn, 'premium'],
     [' balanced ', builtIn, 'balanced'],
     ['smart', builtIn, 'balanced'],
-    ['FAST', [{ key: 'quellin-flash', label: 'F' }, { key: 'balanced', label: 'B' }], 'quellin-flash'],
+    [
+      'FAST',
+      [
+        { key: 'quellin-flash', label: 'F' },
+        { key: 'balanced', label: 'B' },
+      ],
+      'quellin-flash',
+    ],
     ['smart', [{ key: 'quellin-35', label: 'S' }], 'quellin-35'],
     ['tobble', [{ key: 'x', label: 'X' }], 'x'],
     ['', builtIn, 'premium'],
-    ['unknown', [{ key: 'a', label: 'A' }, { key: 'zarvane', label: 'Z' }], 'zarvane'],
+    [
+      'unknown',
+      [
+        { key: 'a', label: 'A' },
+        { key: 'zarvane', label: 'Z' },
+      ],
+      'zarvane',
+    ],
   ])('%s resolves to %s', (key, tiers, want) => {
     expect(resolveTier(key, tiers)).toBe(want);
   });
 
   it('the picker is hidden until the engine is known and shown for the named arm or legacy Godot users', () => {
     expect(tierPicker({ experiments: { web_model_picker: 'named' } }, null)).toMatchObject({ picker: 'hidden', ready: false });
-    expect(tierPicker({ experiments: { web_model_picker: 'named' } }, 'web')).toMatchObject({ picker: 'catalog', defaultTierKey: 'premium' });
+    expect(tierPicker({ experiments: { web_model_picker: 'named' } }, 'web')).toMatchObject({
+      picker: 'catalog',
+      defaultTierKey: 'premium',
+    });
     expect(tierPicker({ experiments: {} }, 'web').picker).toBe('hidden');
     const legacy = tierPicker({ can_use_legacy_models: true, legacy_model_tiers: [{ key: 'zarvane', label: 'Z' }] }, 'godot');
     expect(legacy).toMatchObject({ picker: 'catalog', defaultTierKey: 'zarvane' });
@@ -110,8 +148,22 @@ describe('game frame reports', () => {
     [[{ type: 'error', level: 'warning', message: 'boom' }], null],
     [[{ type: 'error', message: 'WARNING: something' }], null],
     [[{ type: 'error', message: 'USER SCRIPT ERROR: bad' }], 'fixable'],
-    [[{ type: 'error', message: 'WARNING: x' }, { type: 'error', message: 'at: foo (res://a.gd:3)' }], null],
-    [[{ type: 'error', message: "Failed to execute 'shaderSource' on 'WebGLRenderingContext': parameter 1 is not of type 'WebGLShader'. null" }], 'graphics'],
+    [
+      [
+        { type: 'error', message: 'WARNING: x' },
+        { type: 'error', message: 'at: foo (res://a.gd:3)' },
+      ],
+      null,
+    ],
+    [
+      [
+        {
+          type: 'error',
+          message: "Failed to execute 'shaderSource' on 'WebGLRenderingContext': parameter 1 is not of type 'WebGLShader'. null",
+        },
+      ],
+      'graphics',
+    ],
   ])('classifies %j as %s', (errors, kind) => {
     expect(classifyReport(errors as never)?.kind ?? null).toBe(kind);
   });

@@ -120,7 +120,8 @@ export interface TierPicker {
 export function tierPicker(user: TierUser | null | undefined, engineKind: string | null | undefined): TierPicker {
   const arm = user?.experiments?.web_model_picker;
   const webTiers = user?.web_model_tiers?.length ? user.web_model_tiers : BUILT_IN_TIERS;
-  if (!engineKind) return { arm, picker: 'hidden', tiers: webTiers, defaultTierKey: catalogueDefault(webTiers), engineKind: null, ready: false };
+  if (!engineKind)
+    return { arm, picker: 'hidden', tiers: webTiers, defaultTierKey: catalogueDefault(webTiers), engineKind: null, ready: false };
   const legacy = engineKind === 'godot' && user?.can_use_legacy_models === true;
   const tiers = legacy && user?.legacy_model_tiers?.length ? user.legacy_model_tiers : webTiers;
   const shown = arm === 'named' || legacy;

@@ -52,8 +52,7 @@ export const AGENT_TEXTS = {
   'agent.hereAreMyAnswers': 'Here are my answers to your questions:',
   'agent.revertRebuildRequest': 'I just reverted to version {{version}} — please rebuild the game so I can see this older state.',
   'agent.fixRuntimeErrors': "I'm seeing runtime errors in my game. Please fix these issues:",
-  'agent.wrapUpRequested':
-    'Wrapping up now. The AI will finish what it is currently working on and stop at the first-best moment.',
+  'agent.wrapUpRequested': 'Wrapping up now. The AI will finish what it is currently working on and stop at the first-best moment.',
   'agent.playTestRequested':
     'Setting up the play-test for you now. It will be ready to play within a few minutes. The AI will keep building.',
   'agent.agentUnreachable': 'Could not reach the agent — nothing was changed. Try again in a moment.',
@@ -106,8 +105,7 @@ export const AGENT_TEXTS = {
   'agent.runModeTrailer': 'Media',
   'agent.runModeCanvas': 'Canvas',
   'agent.runModeAutoTagline': 'Answers or builds',
-  'agent.runModeAutoDescription':
-    'Just type what you want. Ask a question and get an answer, or describe a change and it gets built.',
+  'agent.runModeAutoDescription': 'Just type what you want. Ask a question and get an answer, or describe a change and it gets built.',
   'agent.runModeAutoDetail': 'Best for most people. Pick Build if you always want it to start building straight away.',
   'agent.runModeAgentTagline': 'Straight to building',
   'agent.runModeAgentDescription':
@@ -126,8 +124,7 @@ export const AGENT_TEXTS = {
   'agent.runModePickerAria': 'Pick how the agent works',
   'agent.tierPremium': 'Premium',
   'agent.tierPremiumTagline': 'Our most capable model',
-  'agent.tierPremiumDescription':
-    'Our most capable model. Best for ambitious games, complex logic and anything that has to look perfect.',
+  'agent.tierPremiumDescription': 'Our most capable model. Best for ambitious games, complex logic and anything that has to look perfect.',
   'agent.tierBalanced': 'Balanced',
   'agent.tierBalancedTagline': 'Quality and cost in balance',
   'agent.tierBalancedDescription':

@@ -9,7 +9,20 @@ import type { ArtItem } from '../canvas/canvasRules';
 import { useLiveArtwork } from '../canvas/useLiveArtwork';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { useResizableWidth } from '../layout/useResizableWidth';
-import { assetForFile, assetReady, assetTree, cardLook, cardPicture, deletePrompt, fileSizeText, GALLERY_ORDER, galleryGroup, regeneratePrompt, type GalleryAsset, type TreeNode } from './gallery';
+import {
+  assetForFile,
+  assetReady,
+  assetTree,
+  cardLook,
+  cardPicture,
+  deletePrompt,
+  fileSizeText,
+  GALLERY_ORDER,
+  galleryGroup,
+  regeneratePrompt,
+  type GalleryAsset,
+  type TreeNode,
+} from './gallery';
 import { AssetViewer } from './AssetViewer';
 
 const NO_ASSETS: ArtItem[] = [];
@@ -27,10 +40,27 @@ function Card({ asset, onOpen, tx }: { asset: GalleryAsset; onOpen: () => void; 
   const picture = cardPicture(asset);
   const ready = assetReady(asset);
   return (
-    <button type="button" className="flex flex-col gap-1 rounded border border-neutral-200 p-1 text-left text-xs disabled:opacity-60" disabled={!ready} onClick={onOpen} data-testid="asset-card" data-id={asset.id}>
+    <button
+      type="button"
+      className="flex flex-col gap-1 rounded border border-neutral-200 p-1 text-left text-xs disabled:opacity-60"
+      disabled={!ready}
+      onClick={onOpen}
+      data-testid="asset-card"
+      data-id={asset.id}
+    >
       <span className="relative flex aspect-square items-center justify-center overflow-hidden bg-neutral-100">
-        {picture ? <img src={picture} alt="" className="h-full w-full object-contain" /> : <span style={{ color: look.color }} data-icon={look.icon} aria-hidden>■</span>}
-        {ready && asset.has_animations ? <span className="absolute right-1 top-1" title={tx('assets.hasAnimations', 'Has animations')}>▶</span> : null}
+        {picture ? (
+          <img src={picture} alt="" className="h-full w-full object-contain" />
+        ) : (
+          <span style={{ color: look.color }} data-icon={look.icon} aria-hidden>
+            ■
+          </span>
+        )}
+        {ready && asset.has_animations ? (
+          <span className="absolute right-1 top-1" title={tx('assets.hasAnimations', 'Has animations')}>
+            ▶
+          </span>
+        ) : null}
       </span>
       <span className="truncate font-medium">{asset.name}</span>
       <span className="text-neutral-500">{ready ? look.label : tx('assets.generating', 'Generating')}</span>
@@ -38,7 +68,19 @@ function Card({ asset, onOpen, tx }: { asset: GalleryAsset; onOpen: () => void; 
   );
 }
 
-function Tree({ nodes, depth, selectedUrl, onPick, tx }: { nodes: TreeNode[]; depth: number; selectedUrl: string | null; onPick: (n: TreeNode) => void; tx: StudioText }) {
+function Tree({
+  nodes,
+  depth,
+  selectedUrl,
+  onPick,
+  tx,
+}: {
+  nodes: TreeNode[];
+  depth: number;
+  selectedUrl: string | null;
+  onPick: (n: TreeNode) => void;
+  tx: StudioText;
+}) {
   return (
     <ul>
       {nodes.map((n) =>
@@ -53,7 +95,12 @@ function Tree({ nodes, depth, selectedUrl, onPick, tx }: { nodes: TreeNode[]; de
           </li>
         ) : (
           <li key={n.path}>
-            <button type="button" style={{ paddingLeft: 12 * depth + 22 }} className={`flex w-full justify-between pr-2 text-left text-sm ${n.url === selectedUrl ? 'bg-blue-100' : ''}`} onClick={() => onPick(n)}>
+            <button
+              type="button"
+              style={{ paddingLeft: 12 * depth + 22 }}
+              className={`flex w-full justify-between pr-2 text-left text-sm ${n.url === selectedUrl ? 'bg-blue-100' : ''}`}
+              onClick={() => onPick(n)}
+            >
               <span className="truncate">{n.name}</span>
               <span className="text-neutral-500">{fileSizeText(n.size_bytes)}</span>
             </button>
@@ -64,8 +111,17 @@ function Tree({ nodes, depth, selectedUrl, onPick, tx }: { nodes: TreeNode[]; de
   );
 }
 
-
-function RegenerateEditor({ asset, onCancel, onSend, tx }: { asset: GalleryAsset; onCancel: () => void; onSend: (prompt: string) => void; tx: StudioText }) {
+function RegenerateEditor({
+  asset,
+  onCancel,
+  onSend,
+  tx,
+}: {
+  asset: GalleryAsset;
+  onCancel: () => void;
+  onSend: (prompt: string) => void;
+  tx: StudioText;
+}) {
   const [text, setText] = useState(asset.generation_prompt ?? '');
   const box = useRef<HTMLTextAreaElement | null>(null);
   useEffect(() => {
@@ -101,7 +157,17 @@ function RegenerateEditor({ asset, onCancel, onSend, tx }: { asset: GalleryAsset
   );
 }
 
-function DeleteDialog({ asset, onClose, onDelete, tx }: { asset: GalleryAsset; onClose: () => void; onDelete: () => Promise<boolean>; tx: StudioText }) {
+function DeleteDialog({
+  asset,
+  onClose,
+  onDelete,
+  tx,
+}: {
+  asset: GalleryAsset;
+  onClose: () => void;
+  onDelete: () => Promise<boolean>;
+  tx: StudioText;
+}) {
   const [running, setRunning] = useState(false);
   const [failed, setFailed] = useState(false);
   const parts = asset.id.split('/');
@@ -137,7 +203,12 @@ function DeleteDialog({ asset, onClose, onDelete, tx }: { asset: GalleryAsset; o
         </div>
       }
     >
-      <p className="text-sm">{tx('assets.deleteText', "This is permanent — the AI will remove the file from the game, clean up any references to it, and rebuild so it's gone next play.")}</p>
+      <p className="text-sm">
+        {tx(
+          'assets.deleteText',
+          "This is permanent — the AI will remove the file from the game, clean up any references to it, and rebuild so it's gone next play.",
+        )}
+      </p>
       {failed ? <p className="text-sm text-red-700">{tx('assets.deleteFailed', "That didn't go through. Try again.")}</p> : null}
     </Modal>
   );
@@ -199,15 +270,29 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
       <span className="flex-1" />
       {!selected && tree.length > 0 ? (
         <div role="radiogroup" className="flex gap-1">
-          <button type="button" role="radio" aria-checked={view === 'grid'} title={tx('assets.gridView', 'Grid view')} onClick={() => setView('grid')}>
+          <button
+            type="button"
+            role="radio"
+            aria-checked={view === 'grid'}
+            title={tx('assets.gridView', 'Grid view')}
+            onClick={() => setView('grid')}
+          >
             {tx('assets.grid', 'Grid')}
           </button>
-          <button type="button" role="radio" aria-checked={view === 'files'} title={tx('assets.folderView', 'Folder view')} onClick={() => setView('files')}>
+          <button
+            type="button"
+            role="radio"
+            aria-checked={view === 'files'}
+            title={tx('assets.folderView', 'Folder view')}
+            onClick={() => setView('files')}
+          >
             {tx('assets.files', 'Files')}
           </button>
         </div>
       ) : null}
-      <span className="text-sm text-neutral-500">{tx('assets.count', assets.length === 1 ? '{{count}} asset' : '{{count}} assets', { count: assets.length })}</span>
+      <span className="text-sm text-neutral-500">
+        {tx('assets.count', assets.length === 1 ? '{{count}} asset' : '{{count}} assets', { count: assets.length })}
+      </span>
     </div>
   );
 
@@ -219,19 +304,48 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
           {tree.length > 0 ? (
             <>
               <div style={{ width: side.width }} className="shrink-0 overflow-y-auto border-r">
-                <Tree nodes={tree} depth={0} selectedUrl={selected.url} onPick={(n) => { const a = assetForFile(n, assets); if (a) select(a); }} tx={tx} />
+                <Tree
+                  nodes={tree}
+                  depth={0}
+                  selectedUrl={selected.url}
+                  onPick={(n) => {
+                    const a = assetForFile(n, assets);
+                    if (a) select(a);
+                  }}
+                  tx={tx}
+                />
               </div>
-              <div role="separator" aria-orientation="vertical" aria-label={tx('assets.resizeTree', 'Resize asset tree')} className="w-1 cursor-col-resize bg-neutral-200" onMouseDown={side.startResize} />
+              <div
+                role="separator"
+                aria-orientation="vertical"
+                aria-label={tx('assets.resizeTree', 'Resize asset tree')}
+                className="w-1 cursor-col-resize bg-neutral-200"
+                onMouseDown={side.startResize}
+              />
             </>
           ) : null}
           <div className="flex min-w-0 flex-1 flex-col gap-2" data-testid="asset-detail" data-id={selected.id}>
             <h3 className="font-semibold">{selected.name}</h3>
             <div className="min-h-[240px] flex-1">
-              <AssetViewer key={selected.id} asset={selected} template={typeof projectTemplate === "string" ? projectTemplate : null} tx={tx} />
+              <AssetViewer
+                key={selected.id}
+                asset={selected}
+                template={typeof projectTemplate === 'string' ? projectTemplate : null}
+                tx={tx}
+              />
             </div>
             {!isGenerating ? (
               editing ? (
-                <RegenerateEditor key={selected.id} asset={selected} onCancel={() => setEditing(false)} onSend={(prompt) => { setEditing(false); void send(regeneratePrompt(selected.id, prompt), 'asset-regenerate'); }} tx={tx} />
+                <RegenerateEditor
+                  key={selected.id}
+                  asset={selected}
+                  onCancel={() => setEditing(false)}
+                  onSend={(prompt) => {
+                    setEditing(false);
+                    void send(regeneratePrompt(selected.id, prompt), 'asset-regenerate');
+                  }}
+                  tx={tx}
+                />
               ) : (
                 <div className="flex gap-2">
                   <button type="button" className="rounded border px-3 py-1" onClick={() => setEditing(true)}>
@@ -245,7 +359,14 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
             ) : null}
           </div>
         </div>
-        {deleting ? <DeleteDialog asset={selected} onClose={() => setDeleting(false)} onDelete={() => send(deletePrompt(selected.id, godot), 'asset-delete')} tx={tx} /> : null}
+        {deleting ? (
+          <DeleteDialog
+            asset={selected}
+            onClose={() => setDeleting(false)}
+            onDelete={() => send(deletePrompt(selected.id, godot), 'asset-delete')}
+            tx={tx}
+          />
+        ) : null}
       </div>
     );
   }
@@ -254,7 +375,20 @@ export function AssetGallery({ embedded = true, onAfterSend }: { embedded?: bool
     <div className="flex flex-col gap-3" data-testid="asset-gallery">
       {header}
       {view === 'files' ? (
-        tree.length === 0 ? <p>{tx('assets.noneFound', 'No assets found')}</p> : <Tree nodes={tree} depth={0} selectedUrl={null} onPick={(n) => { const a = assetForFile(n, assets); if (a) select(a); }} tx={tx} />
+        tree.length === 0 ? (
+          <p>{tx('assets.noneFound', 'No assets found')}</p>
+        ) : (
+          <Tree
+            nodes={tree}
+            depth={0}
+            selectedUrl={null}
+            onPick={(n) => {
+              const a = assetForFile(n, assets);
+              if (a) select(a);
+            }}
+            tx={tx}
+          />
+        )
       ) : (
         GALLERY_ORDER.map((group) => {
           const inGroup = assets.filter((a) => galleryGroup(a) === group);

@@ -10,9 +10,27 @@ const ModelOrbitViewer = lazy(() => import('../workspace/preview/ModelOrbitViewe
 const ThirdPersonViewer = lazy(() => import('../workspace/preview/ThirdPersonViewer'));
 
 /** `onError` hears of a model that fails to load. */
-export function AssetViewer({ asset, template, tx, onError }: { asset: GalleryAsset; template: string | null; tx: StudioText; onError?: () => void }) {
+export function AssetViewer({
+  asset,
+  template,
+  tx,
+  onError,
+}: {
+  asset: GalleryAsset;
+  template: string | null;
+  tx: StudioText;
+  onError?: () => void;
+}) {
   const kind = viewerFor(asset, template);
   const view =
-    kind === 'audio' ? <AudioPreview asset={asset} /> : kind === 'image' ? <ImagePreview asset={asset} /> : kind === 'third-person' ? <ThirdPersonViewer asset={asset} /> : <ModelOrbitViewer asset={asset} onError={onError} />;
+    kind === 'audio' ? (
+      <AudioPreview asset={asset} />
+    ) : kind === 'image' ? (
+      <ImagePreview asset={asset} />
+    ) : kind === 'third-person' ? (
+      <ThirdPersonViewer asset={asset} />
+    ) : (
+      <ModelOrbitViewer asset={asset} onError={onError} />
+    );
   return <Suspense fallback={<p className="p-4 text-sm">{tx('assets.loadingViewer', 'Loading viewer...')}</p>}>{view}</Suspense>;
 }

@@ -30,7 +30,11 @@ function TextItem({ url, tx }: { url: string; tx: StudioText }) {
     };
   }, [url]);
   if (text === undefined) return <p>{tx('media.loading', 'Loading…')}</p>;
-  return text === null ? null : <pre className="whitespace-pre-wrap text-sm" data-testid="media-text">{text}</pre>;
+  return text === null ? null : (
+    <pre className="whitespace-pre-wrap text-sm" data-testid="media-text">
+      {text}
+    </pre>
+  );
 }
 
 function Player({ item, tx }: { item: MediaItem; tx: StudioText }) {
@@ -53,7 +57,10 @@ export function MediaKitView() {
   const sync = useOptionalSync();
   const engineName = (currentGame?.engine_game_name as string | null | undefined) ?? '';
   const origin = engineOriginOf(currentGame);
-  const items = useMemo(() => (engineName ? mediaItems(sync?.fileTree ?? [], (p) => engineFileUrl(origin, engineName, p)) : []), [sync?.fileTree, origin, engineName]);
+  const items = useMemo(
+    () => (engineName ? mediaItems(sync?.fileTree ?? [], (p) => engineFileUrl(origin, engineName, p)) : []),
+    [sync?.fileTree, origin, engineName],
+  );
   const by = mediaBySection(items);
   const total = MEDIA_SECTIONS.reduce((n, s) => n + by[s].length, 0);
   const [section, setSection] = useState<MediaSection>('trailer');
@@ -66,11 +73,26 @@ export function MediaKitView() {
         <h2 className="text-xl font-semibold">
           {tx('media.title', 'Media Kit')} <span className="text-neutral-500">{total}</span>
         </h2>
-        <p className="text-sm text-neutral-500">{tx('media.intro', 'Clips, brand, Discord materials, and story starters. Ask in the chat: here it only changes the media kit, never the game.')}</p>
+        <p className="text-sm text-neutral-500">
+          {tx(
+            'media.intro',
+            'Clips, brand, Discord materials, and story starters. Ask in the chat: here it only changes the media kit, never the game.',
+          )}
+        </p>
       </header>
       <div role="tablist" className="flex gap-2">
         {MEDIA_SECTIONS.map((s) => (
-          <button key={s} type="button" role="tab" aria-selected={s === section} className={`rounded px-2 py-1 ${s === section ? 'bg-neutral-200' : ''}`} onClick={() => { setSection(s); setChosen(null); }}>
+          <button
+            key={s}
+            type="button"
+            role="tab"
+            aria-selected={s === section}
+            className={`rounded px-2 py-1 ${s === section ? 'bg-neutral-200' : ''}`}
+            onClick={() => {
+              setSection(s);
+              setChosen(null);
+            }}
+          >
             {tx(SECTION_TEXT[s][0], SECTION_TEXT[s][1])}
             {by[s].length > 0 ? ` · ${by[s].length}` : ''}
           </button>
@@ -83,15 +105,29 @@ export function MediaKitView() {
           </div>
           <div className="flex gap-2 overflow-x-auto">
             {list.map((i) => (
-              <button key={i.id} type="button" aria-pressed={i.id === current.id} className="aspect-video w-32 shrink-0 overflow-hidden rounded border bg-neutral-100 text-xs" onClick={() => setChosen(i.id)}>
-                {i.kind === 'video' ? <video src={i.url} muted className="h-full w-full object-cover" /> : i.kind === 'image' ? <img src={i.url} alt="" className="h-full w-full object-cover" /> : i.name}
+              <button
+                key={i.id}
+                type="button"
+                aria-pressed={i.id === current.id}
+                className="aspect-video w-32 shrink-0 overflow-hidden rounded border bg-neutral-100 text-xs"
+                onClick={() => setChosen(i.id)}
+              >
+                {i.kind === 'video' ? (
+                  <video src={i.url} muted className="h-full w-full object-cover" />
+                ) : i.kind === 'image' ? (
+                  <img src={i.url} alt="" className="h-full w-full object-cover" />
+                ) : (
+                  i.name
+                )}
               </button>
             ))}
           </div>
         </>
       ) : (
         <p className="text-sm text-neutral-500" data-testid="media-empty">
-          {isGenerating ? tx('media.building', 'Building your media kit. Files show up here when they are ready.') : tx(`${SECTION_TEXT[section][0]}Empty`, SECTION_TEXT[section][2])}
+          {isGenerating
+            ? tx('media.building', 'Building your media kit. Files show up here when they are ready.')
+            : tx(`${SECTION_TEXT[section][0]}Empty`, SECTION_TEXT[section][2])}
         </p>
       )}
     </div>

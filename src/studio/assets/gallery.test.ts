@@ -1,7 +1,26 @@
 import { describe, expect, it } from 'vitest';
-import { assetForFile, assetTree, audioSubtype, cardLook, deletePrompt, fileSizeText, galleryGroup, mediaKind, regeneratePrompt, viewerFor, type GalleryAsset } from './gallery';
+import {
+  assetForFile,
+  assetTree,
+  audioSubtype,
+  cardLook,
+  deletePrompt,
+  fileSizeText,
+  galleryGroup,
+  mediaKind,
+  regeneratePrompt,
+  viewerFor,
+  type GalleryAsset,
+} from './gallery';
 
-const asset = (type: string, url: string, extra: Partial<GalleryAsset> = {}): GalleryAsset => ({ id: url, type, name: 'x', url, status: 'ready', ...extra });
+const asset = (type: string, url: string, extra: Partial<GalleryAsset> = {}): GalleryAsset => ({
+  id: url,
+  type,
+  name: 'x',
+  url,
+  status: 'ready',
+  ...extra,
+});
 
 describe('asset gallery groups and cards', () => {
   it.each([
@@ -71,7 +90,9 @@ describe('asset prompts', () => {
 
   it('keeps backquotes and line breaks of a path out of the prompt', () => {
     expect(regeneratePrompt('a`b\nc\r\nd.png', '')).toMatch(/^Please regenerate the asset at `abcd.png`\.\n/);
-    expect(deletePrompt('x`\ny', false)).toBe('Please delete the asset at `xy` from the game. Remove any references to it (imports, preloads, scene wiring) and rebuild the game so the change takes effect.');
+    expect(deletePrompt('x`\ny', false)).toBe(
+      'Please delete the asset at `xy` from the game. Remove any references to it (imports, preloads, scene wiring) and rebuild the game so the change takes effect.',
+    );
     expect(deletePrompt('a', true)).toContain('autoload entries, GDScript imports');
   });
 
@@ -98,7 +119,14 @@ describe('media kit items', () => {
   it('sorts files into sections by folder and keeps other sections aside', async () => {
     const { mediaItems, mediaBySection, engineFileUrl, openableLink } = await import('./mediaKit');
     const items = mediaItems(
-      [{ path: 'assets/media/brand/logo.png' }, { path: 'assets/trailers/teaser.webm' }, { path: 'assets/media/copy/pitch.md' }, { path: 'assets/media/press/kit.zip' }, { path: 'assets/ui/button.png' }, { path: 'assets/media/readme.txt' }],
+      [
+        { path: 'assets/media/brand/logo.png' },
+        { path: 'assets/trailers/teaser.webm' },
+        { path: 'assets/media/copy/pitch.md' },
+        { path: 'assets/media/press/kit.zip' },
+        { path: 'assets/ui/button.png' },
+        { path: 'assets/media/readme.txt' },
+      ],
       (p) => engineFileUrl('https://play.example.test/', 'Moon Miner', p),
     );
     expect(items.map((i) => [i.path, i.section, i.kind])).toEqual([
@@ -111,6 +139,10 @@ describe('media kit items', () => {
     const by = mediaBySection(items);
     expect(Object.keys(by)).toEqual(['trailer', 'brand', 'discord', 'copy']);
     expect(by.discord).toEqual([]);
-    expect([openableLink('https://x.test/a.zip'), openableLink('http://x.test/a.zip'), openableLink('javascript:alert(1)')]).toEqual([true, false, false]);
+    expect([openableLink('https://x.test/a.zip'), openableLink('http://x.test/a.zip'), openableLink('javascript:alert(1)')]).toEqual([
+      true,
+      false,
+      false,
+    ]);
   });
 });

@@ -36,7 +36,13 @@ export function galleryGroup(asset: GalleryAsset): GalleryGroup {
 
 export function audioSubtype(path: string): AudioSubtype | null {
   const p = path.toLowerCase();
-  const byPath: [string, AudioSubtype][] = [['/audio/voice/', 'voice'], ['/audio/music/', 'music'], ['/audio/sfx/ui/', 'ui'], ['/audio/ambient/', 'ambient'], ['/audio/sfx/', 'sfx']];
+  const byPath: [string, AudioSubtype][] = [
+    ['/audio/voice/', 'voice'],
+    ['/audio/music/', 'music'],
+    ['/audio/sfx/ui/', 'ui'],
+    ['/audio/ambient/', 'ambient'],
+    ['/audio/sfx/', 'sfx'],
+  ];
   for (const [part, kind] of byPath) if (p.includes(part)) return kind;
   const file = p.split(/[?#]/)[0].split('/').pop() ?? '';
   if (file.startsWith('music_') || file.startsWith('jingle_')) return 'music';
@@ -77,7 +83,8 @@ export function cardLook(asset: GalleryAsset): { icon: string; color: string; la
 }
 
 /** The card's picture: the asset itself for images and textures, else its thumbnail. */
-export const cardPicture = (a: GalleryAsset): string | null => (a.type === 'image' || a.type === 'texture' ? a.url : a.thumbnail_url ?? null);
+export const cardPicture = (a: GalleryAsset): string | null =>
+  a.type === 'image' || a.type === 'texture' ? a.url : (a.thumbnail_url ?? null);
 
 /** A tree of the asset files (folders first, then files, by name). */
 export function assetTree(files: { path: string; url: string; size_bytes?: number }[]): TreeNode[] {

@@ -30,7 +30,14 @@ export function mediaItems(files: { path: string }[], urlOf: (path: string) => s
     .map((f) => ({ f, section: mediaSectionOf(f.path) }))
     .filter((x): x is { f: { path: string }; section: string } => x.section !== null)
     .sort((a, b) => a.f.path.localeCompare(b.f.path))
-    .map(({ f, section }) => ({ id: f.path, section, kind: mediaKind(f.path), path: f.path, url: urlOf(f.path), name: f.path.split('/').pop() ?? f.path }));
+    .map(({ f, section }) => ({
+      id: f.path,
+      section,
+      kind: mediaKind(f.path),
+      path: f.path,
+      url: urlOf(f.path),
+      name: f.path.split('/').pop() ?? f.path,
+    }));
 }
 
 /** Items by the shown sections, in order; items of other sections are kept aside. */

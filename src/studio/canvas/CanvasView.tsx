@@ -3,7 +3,17 @@
 // offer to apply an approved change to related art.
 import { useState } from 'react';
 import { useStudioText, type StudioText } from '../layout/texts';
-import { artClass, canvasErrorKey, displayTitle, editable, groupArt, lockedReason, togglePicked, type ArtItem, type Proposal } from './canvasRules';
+import {
+  artClass,
+  canvasErrorKey,
+  displayTitle,
+  editable,
+  groupArt,
+  lockedReason,
+  togglePicked,
+  type ArtItem,
+  type Proposal,
+} from './canvasRules';
 import { canvasErrorText, lockedText } from './canvasTexts';
 import { canvasSelection, useCanvasSelection } from './selection';
 import { useCanvas } from './useCanvas';
@@ -18,10 +28,22 @@ const GROUP_LABEL: Record<string, [string, string]> = {
   other: ['canvas.group.other', 'Other'],
 };
 
-function Tile({ item, selected, review, onToggle, tx }: { item: ArtItem; selected: boolean; review: boolean; onToggle?: () => void; tx: StudioText }) {
+function Tile({
+  item,
+  selected,
+  review,
+  onToggle,
+  tx,
+}: {
+  item: ArtItem;
+  selected: boolean;
+  review: boolean;
+  onToggle?: () => void;
+  tx: StudioText;
+}) {
   const cls = artClass(item);
   const reason = lockedReason(item);
-  const picture = cls === 'audio' || cls === 'model' ? null : item.thumbnail_url ?? item.url;
+  const picture = cls === 'audio' || cls === 'model' ? null : (item.thumbnail_url ?? item.url);
   return (
     <button
       type="button"
@@ -34,7 +56,11 @@ function Tile({ item, selected, review, onToggle, tx }: { item: ArtItem; selecte
       data-path={item.path}
     >
       <span className="flex aspect-square items-center justify-center overflow-hidden bg-neutral-100">
-        {picture ? <img src={picture} alt="" className="h-full w-full object-contain" /> : <span aria-hidden>{cls === 'audio' ? '♪' : '▣'}</span>}
+        {picture ? (
+          <img src={picture} alt="" className="h-full w-full object-contain" />
+        ) : (
+          <span aria-hidden>{cls === 'audio' ? '♪' : '▣'}</span>
+        )}
       </span>
       <span className="truncate">{displayTitle(item.path)}</span>
       {review ? <span className="self-start rounded bg-amber-100 px-1">{tx('canvas.review', 'Review')}</span> : null}
@@ -51,7 +77,9 @@ function Compare({ before, after, pixel, tx }: { before: string | null; after: s
     return (
       <div className="flex flex-col gap-1">
         {before ? <img src={before} alt={tx('canvas.before', 'Before')} style={style} className="max-h-64 object-contain" /> : null}
-        <p className="text-sm text-red-700">{tx('canvas.afterFailed', "We couldn't load the updated image, so there is nothing to compare yet. Try the change again.")}</p>
+        <p className="text-sm text-red-700">
+          {tx('canvas.afterFailed', "We couldn't load the updated image, so there is nothing to compare yet. Try the change again.")}
+        </p>
         <img src={after} alt="" hidden onError={() => setAfterFailed(true)} />
       </div>
     );
@@ -59,7 +87,14 @@ function Compare({ before, after, pixel, tx }: { before: string | null; after: s
   if (beforeFailed) {
     return (
       <figure className="flex flex-col gap-1" data-testid="canvas-after-only">
-        <img src={after} alt={tx('canvas.updated', 'Updated')} style={style} className="max-h-64 object-contain" onError={() => setAfterFailed(true)} data-testid="canvas-after" />
+        <img
+          src={after}
+          alt={tx('canvas.updated', 'Updated')}
+          style={style}
+          className="max-h-64 object-contain"
+          onError={() => setAfterFailed(true)}
+          data-testid="canvas-after"
+        />
         <figcaption className="text-xs">{tx('canvas.updated', 'Updated')}</figcaption>
       </figure>
     );
@@ -67,8 +102,21 @@ function Compare({ before, after, pixel, tx }: { before: string | null; after: s
   return (
     <div className="flex flex-col gap-1">
       <div className="relative h-64 bg-[conic-gradient(#eee_25%,#fff_0_50%,#eee_0_75%,#fff_0)] bg-[length:16px_16px]">
-        <img src={before!} alt="" style={{ ...style, clipPath: `inset(0 ${100 - split}% 0 0)` }} className="absolute inset-0 h-full w-full object-contain" onError={() => setBeforeFailed(true)} />
-        <img src={after} alt="" style={{ ...style, clipPath: `inset(0 0 0 ${split}%)` }} className="absolute inset-0 h-full w-full object-contain" onError={() => setAfterFailed(true)} data-testid="canvas-after" />
+        <img
+          src={before!}
+          alt=""
+          style={{ ...style, clipPath: `inset(0 ${100 - split}% 0 0)` }}
+          className="absolute inset-0 h-full w-full object-contain"
+          onError={() => setBeforeFailed(true)}
+        />
+        <img
+          src={after}
+          alt=""
+          style={{ ...style, clipPath: `inset(0 0 0 ${split}%)` }}
+          className="absolute inset-0 h-full w-full object-contain"
+          onError={() => setAfterFailed(true)}
+          data-testid="canvas-after"
+        />
         <span className="absolute left-1 top-1 rounded bg-white/80 px-1 text-xs">{tx('canvas.before', 'Before')}</span>
         <span className="absolute right-1 top-1 rounded bg-white/80 px-1 text-xs">{tx('canvas.after', 'After')}</span>
       </div>
@@ -85,7 +133,17 @@ function Compare({ before, after, pixel, tx }: { before: string | null; after: s
   );
 }
 
-function ProposalCard({ proposal, item, canvas, tx }: { proposal: Proposal; item: ArtItem | undefined; canvas: ReturnType<typeof useCanvas>; tx: StudioText }) {
+function ProposalCard({
+  proposal,
+  item,
+  canvas,
+  tx,
+}: {
+  proposal: Proposal;
+  item: ArtItem | undefined;
+  canvas: ReturnType<typeof useCanvas>;
+  tx: StudioText;
+}) {
   const [afterBroken, setAfterBroken] = useState(false);
   const busy = canvas.busy === proposal.path;
   const follows = proposal.cascade_of ? displayTitle(proposal.cascade_of) : null;
@@ -93,18 +151,34 @@ function ProposalCard({ proposal, item, canvas, tx }: { proposal: Proposal; item
     <article className="flex flex-col gap-2 rounded border border-neutral-200 p-3" data-testid="canvas-proposal" data-path={proposal.path}>
       <h4 className="font-medium">{displayTitle(proposal.path)}</h4>
       {proposal.change ? <p className="line-clamp-3 text-sm">{proposal.change}</p> : null}
-      {follows ? <p className="text-xs text-neutral-500">{tx('canvas.matches', 'Matches your change to {{name}}', { name: follows })}</p> : null}
-      <span className="self-start rounded bg-neutral-100 px-1 text-xs">{proposal.mode === 'regenerate' ? tx('canvas.redrawn', 'Redrawn') : tx('canvas.edited', 'Edited')}</span>
+      {follows ? (
+        <p className="text-xs text-neutral-500">{tx('canvas.matches', 'Matches your change to {{name}}', { name: follows })}</p>
+      ) : null}
+      <span className="self-start rounded bg-neutral-100 px-1 text-xs">
+        {proposal.mode === 'regenerate' ? tx('canvas.redrawn', 'Redrawn') : tx('canvas.edited', 'Edited')}
+      </span>
       <Compare before={item?.url || proposal.source_url || null} after={proposal.url} pixel={canvas.pixelArt} tx={tx} />
       <img src={proposal.url} alt="" hidden onError={() => setAfterBroken(true)} />
       <p className="text-xs text-neutral-500">
-        {canvas.isGenerating ? tx('canvas.waitForRun', 'You can approve once the current request finishes.') : tx('canvas.previewNote', 'This is a preview. Your game still shows the old image until you approve it.')}
+        {canvas.isGenerating
+          ? tx('canvas.waitForRun', 'You can approve once the current request finishes.')
+          : tx('canvas.previewNote', 'This is a preview. Your game still shows the old image until you approve it.')}
       </p>
       <div className="flex gap-2">
-        <button type="button" className="rounded bg-neutral-900 px-3 py-1 text-white disabled:opacity-50" disabled={busy || canvas.isGenerating || afterBroken} onClick={() => void canvas.approve(proposal)}>
+        <button
+          type="button"
+          className="rounded bg-neutral-900 px-3 py-1 text-white disabled:opacity-50"
+          disabled={busy || canvas.isGenerating || afterBroken}
+          onClick={() => void canvas.approve(proposal)}
+        >
           {busy ? tx('canvas.saving', 'Saving…') : tx('canvas.approve', 'Approve change')}
         </button>
-        <button type="button" className="rounded border px-3 py-1 disabled:opacity-50" disabled={canvas.busy !== null} onClick={() => void canvas.discard(proposal)}>
+        <button
+          type="button"
+          className="rounded border px-3 py-1 disabled:opacity-50"
+          disabled={canvas.busy !== null}
+          onClick={() => void canvas.discard(proposal)}
+        >
           {tx('canvas.discard', 'Discard')}
         </button>
       </div>
@@ -121,15 +195,30 @@ function RelatedOfferPanel({ canvas, byPath, tx }: { canvas: ReturnType<typeof u
       <p className="text-sm">
         {canvas.applying
           ? tx('canvas.related.applying', 'Drawing them with the look you just approved. This takes a moment.')
-          : tx('canvas.related.text', 'Apply the same change to the ones you pick. Each one keeps its own pose and comes back here for your OK.')}
+          : tx(
+              'canvas.related.text',
+              'Apply the same change to the ones you pick. Each one keeps its own pose and comes back here for your OK.',
+            )}
       </p>
       <div className="grid grid-cols-4 gap-2">
         {offer.related.map((path) => (
-          <Tile key={path} item={byPath.get(path)!} selected={offer.picked.includes(path)} review={false} tx={tx} onToggle={() => canvas.setOffer(togglePicked(offer, path))} />
+          <Tile
+            key={path}
+            item={byPath.get(path)!}
+            selected={offer.picked.includes(path)}
+            review={false}
+            tx={tx}
+            onToggle={() => canvas.setOffer(togglePicked(offer, path))}
+          />
         ))}
       </div>
       <div className="flex gap-2">
-        <button type="button" className="rounded bg-neutral-900 px-3 py-1 text-white disabled:opacity-50" disabled={canvas.applying || canvas.isGenerating || offer.picked.length === 0} onClick={() => void canvas.applyRelated()}>
+        <button
+          type="button"
+          className="rounded bg-neutral-900 px-3 py-1 text-white disabled:opacity-50"
+          disabled={canvas.applying || canvas.isGenerating || offer.picked.length === 0}
+          onClick={() => void canvas.applyRelated()}
+        >
           {tx('canvas.related.apply', 'Apply to selected · {{n}}', { n: offer.picked.length })}
         </button>
         <button type="button" className="rounded border px-3 py-1" onClick={() => canvas.setOffer(null)}>
@@ -153,7 +242,12 @@ export function CanvasView() {
         <div className="flex-1">
           <h2 className="text-xl font-semibold">{tx('canvas.title', 'Canvas')}</h2>
           <p className="text-sm text-neutral-500">
-            {canvas.loading ? tx('canvas.reading', 'Reading your artwork…') : tx('canvas.intro', 'Pick art here and say what to change in the chat. New images wait here for your OK before they go into the game.')}
+            {canvas.loading
+              ? tx('canvas.reading', 'Reading your artwork…')
+              : tx(
+                  'canvas.intro',
+                  'Pick art here and say what to change in the chat. New images wait here for your OK before they go into the game.',
+                )}
           </p>
         </div>
         <button type="button" className="rounded border px-3 py-1" onClick={canvas.refresh}>
@@ -208,7 +302,14 @@ export function CanvasView() {
             <h3 className="font-semibold">{tx(GROUP_LABEL[group][0], GROUP_LABEL[group][1])}</h3>
             <div className="grid grid-cols-3 gap-2 md:grid-cols-5">
               {items.map((item) => (
-                <Tile key={item.path} item={item} selected={selected.includes(item.path)} review={reviewing.has(item.path)} tx={tx} onToggle={editable(item) ? () => toggle(item.path) : undefined} />
+                <Tile
+                  key={item.path}
+                  item={item}
+                  selected={selected.includes(item.path)}
+                  review={reviewing.has(item.path)}
+                  tx={tx}
+                  onToggle={editable(item) ? () => toggle(item.path) : undefined}
+                />
               ))}
             </div>
           </section>

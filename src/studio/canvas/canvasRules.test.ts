@@ -13,7 +13,17 @@ import {
   type ArtItem,
 } from './canvasRules';
 
-const item = (path: string, type: ArtItem['type'] = 'image'): ArtItem => ({ id: path, path, type, name: path, url: '', thumbnail_url: null, has_animations: false, animation_names: [], generation_prompt: null });
+const item = (path: string, type: ArtItem['type'] = 'image'): ArtItem => ({
+  id: path,
+  path,
+  type,
+  name: path,
+  url: '',
+  thumbnail_url: null,
+  has_animations: false,
+  animation_names: [],
+  generation_prompt: null,
+});
 
 describe('canvas art classes', () => {
   it.each([
@@ -41,8 +51,17 @@ describe('canvas art classes', () => {
   });
 
   it('groups in order and leaves out empty groups', () => {
-    const groups = groupArt([item('assets/audio/a.mp3', 'audio'), item('assets/sprites/b.png'), item('assets/ui/c.png'), item('assets/ui/cover.webp')]);
-    expect(groups.map((g) => [g.group, g.items.length])).toEqual([['sprites', 1], ['interface', 2], ['audio', 1]]);
+    const groups = groupArt([
+      item('assets/audio/a.mp3', 'audio'),
+      item('assets/sprites/b.png'),
+      item('assets/ui/c.png'),
+      item('assets/ui/cover.webp'),
+    ]);
+    expect(groups.map((g) => [g.group, g.items.length])).toEqual([
+      ['sprites', 1],
+      ['interface', 2],
+      ['audio', 1],
+    ]);
   });
 });
 
@@ -50,9 +69,24 @@ describe('canvas items', () => {
   it('joins the lists, drops intermediates and previews, and makes addresses absolute with a cache-busting value', () => {
     const items = artItems(
       {
-        models: [{ path: 'assets/characters/hero.glb', filename: 'hero.glb', semantic_type: 'character', url: '/play/g/hero.glb', created_at: '2026-01-02T03:04:05Z', size_bytes: 10 }],
+        models: [
+          {
+            path: 'assets/characters/hero.glb',
+            filename: 'hero.glb',
+            semantic_type: 'character',
+            url: '/play/g/hero.glb',
+            created_at: '2026-01-02T03:04:05Z',
+            size_bytes: 10,
+          },
+        ],
         images: [
-          { path: 'assets/sprites/hero_run.png', semantic_type: 'dragon', url: 'https://cdn.example/hero_run.png?x=1', created_at: 't', size_bytes: 5 },
+          {
+            path: 'assets/sprites/hero_run.png',
+            semantic_type: 'dragon',
+            url: 'https://cdn.example/hero_run.png?x=1',
+            created_at: 't',
+            size_bytes: 5,
+          },
           { path: 'assets/tripo3d_mesh.png' },
           { path: 'assets/walk_animated_3.png' },
           { path: 'assets/hero_preview.png' },
@@ -93,16 +127,36 @@ describe('the related-art offer', () => {
   it('skips the approved file, audio, unknown files and items already waiting', () => {
     const items = [item('assets/sprites/hero.png'), item('assets/audio/hero.mp3', 'audio'), ...sprites.slice(0, 2)];
     const offer = relatedOffer(
-      { ...approved, related: ['assets/sprites/hero.png', 'assets/audio/hero.mp3', 'assets/sprites/hero_0.png', 'assets/sprites/hero_1.png', 'assets/nowhere.png'] },
+      {
+        ...approved,
+        related: [
+          'assets/sprites/hero.png',
+          'assets/audio/hero.mp3',
+          'assets/sprites/hero_0.png',
+          'assets/sprites/hero_1.png',
+          'assets/nowhere.png',
+        ],
+      },
       {},
       items,
       [{ path: 'assets/sprites/hero_1.png', url: 'w' }],
     );
-    expect(offer).toEqual({ path: approved.path, change: 'make it red', subject: 'Hero', related: ['assets/sprites/hero_0.png'], picked: ['assets/sprites/hero_0.png'] });
+    expect(offer).toEqual({
+      path: approved.path,
+      change: 'make it red',
+      subject: 'Hero',
+      related: ['assets/sprites/hero_0.png'],
+      picked: ['assets/sprites/hero_0.png'],
+    });
   });
 
   it('prefers the answer, starts with eight picked and ignores a ninth', () => {
-    const offer = relatedOffer({ ...approved, related: [], cascade_change: 'red cape' }, { related: sprites.map((s) => s.path), change: 'x', subject: null }, sprites, [])!;
+    const offer = relatedOffer(
+      { ...approved, related: [], cascade_change: 'red cape' },
+      { related: sprites.map((s) => s.path), change: 'x', subject: null },
+      sprites,
+      [],
+    )!;
     expect(offer.change).toBe('red cape');
     expect(offer.subject).toBe('Hero');
     expect(offer.picked).toHaveLength(8);

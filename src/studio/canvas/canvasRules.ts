@@ -72,7 +72,15 @@ const ART_TYPES: readonly ArtType[] = ['character', 'prop', 'environment', 'weap
 const IMAGE_EXT = /\.(png|jpe?g|gif|webp|svg|avif|bmp)$/i;
 const AUDIO_EXT = /\.(mp3|wav|ogg|m4a|flac)$/i;
 const MODEL_EXT = /\.(glb|gltf|fbx|obj)$/i;
-const STOREFRONT = new Set(['ui/cover.webp', 'ui/cover_sm.webp', 'ui/banner.webp', 'ui/app_icon.webp', 'ui/title_poster.webp', 'ui/title_poster_sm.webp', 'ui/title_poster_raw.png']);
+const STOREFRONT = new Set([
+  'ui/cover.webp',
+  'ui/cover_sm.webp',
+  'ui/banner.webp',
+  'ui/app_icon.webp',
+  'ui/title_poster.webp',
+  'ui/title_poster_sm.webp',
+  'ui/title_poster_raw.png',
+]);
 
 const baseName = (path: string) => path.split('?')[0].split('/').pop() ?? '';
 const stem = (name: string) => name.replace(/\.[^.]+$/, '');
@@ -161,11 +169,15 @@ export const editable = (item: Pick<ArtItem, 'path' | 'type'>): boolean => EDITA
 
 /** The non-empty groups in order, each with its items. */
 export function groupArt(items: ArtItem[]): { group: ArtGroup; items: ArtItem[] }[] {
-  return GROUP_ORDER.map((group) => ({ group, items: items.filter((i) => artGroup(artClass(i)) === group) })).filter((g) => g.items.length > 0);
+  return GROUP_ORDER.map((group) => ({ group, items: items.filter((i) => artGroup(artClass(i)) === group) })).filter(
+    (g) => g.items.length > 0,
+  );
 }
 
 /** Why an item cannot be edited: a key of the studio texts, or null when it can. */
-export function lockedReason(item: Pick<ArtItem, 'path' | 'type'>): 'model' | 'audio' | 'pixel' | 'storefront' | 'unsafe' | 'notImage' | null {
+export function lockedReason(
+  item: Pick<ArtItem, 'path' | 'type'>,
+): 'model' | 'audio' | 'pixel' | 'storefront' | 'unsafe' | 'notImage' | null {
   const c = artClass(item);
   if (EDITABLE.has(c)) return null;
   if (c === 'model') return 'model';
@@ -203,7 +215,13 @@ export function relatedOffer(proposal: Proposal, answer: ApproveAnswer, items: A
   const related = [...new Set(named)].filter((p) => p !== proposal.path && byPath.has(p) && editable(byPath.get(p)!) && !pending.has(p));
   if (related.length === 0) return null;
   const change = answer.cascade_change || proposal.cascade_change || answer.change || proposal.change || '';
-  return { path: proposal.path, change, subject: answer.subject || proposal.subject || null, related, picked: related.slice(0, MAX_PICKED) };
+  return {
+    path: proposal.path,
+    change,
+    subject: answer.subject || proposal.subject || null,
+    related,
+    picked: related.slice(0, MAX_PICKED),
+  };
 }
 
 /** Picking in the offer: at most eight at a time; a ninth is ignored. */

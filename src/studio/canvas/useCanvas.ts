@@ -56,9 +56,18 @@ export function useCanvas(tx: StudioText) {
   const approve = async (proposal: Proposal) => {
     setBusy(proposal.path);
     try {
-      const answer = await api.post<ApproveAnswer>(apiPath`/games/${seg.id(gameId)}/canvas-approve/`, { asset_path: proposal.path }, { timeout: 60_000 });
-      toast.success(typeof answer.version === 'number' ? tx('canvas.saved', 'Saved to your game as version {{version}}.', { version: answer.version }) : tx('canvas.savedPlain', 'Saved to your game.'));
-      if (Array.isArray(answer.warnings) && answer.warnings.length > 0) toast(tx('canvas.savedWarning', 'Your change was saved, but your game may still show the old version until the next build.'));
+      const answer = await api.post<ApproveAnswer>(
+        apiPath`/games/${seg.id(gameId)}/canvas-approve/`,
+        { asset_path: proposal.path },
+        { timeout: 60_000 },
+      );
+      toast.success(
+        typeof answer.version === 'number'
+          ? tx('canvas.saved', 'Saved to your game as version {{version}}.', { version: answer.version })
+          : tx('canvas.savedPlain', 'Saved to your game.'),
+      );
+      if (Array.isArray(answer.warnings) && answer.warnings.length > 0)
+        toast(tx('canvas.savedWarning', 'Your change was saved, but your game may still show the old version until the next build.'));
       const next = relatedOffer(proposal, answer, items, waiting);
       if (next) setOffer(next);
       refresh();
@@ -93,7 +102,13 @@ export function useCanvas(tx: StudioText) {
       );
       const results = answer.results ?? [];
       const failed = results.filter((r) => r.status === 'failed' || r.status === 'error').length;
-      if (failed > 0) toast(tx('canvas.someFailed', "Some of them couldn't be made ({{failed}} of {{total}}). The rest are waiting for your OK.", { failed, total: results.length }));
+      if (failed > 0)
+        toast(
+          tx('canvas.someFailed', "Some of them couldn't be made ({{failed}} of {{total}}). The rest are waiting for your OK.", {
+            failed,
+            total: results.length,
+          }),
+        );
       setOffer(null);
     } catch (error) {
       toast.error(failureText(tx, error));

@@ -40,17 +40,40 @@ export function ActionBar(props: ActionBarProps) {
     }
   };
   return (
-    <div className={`mt-1 flex items-center gap-2 text-xs text-muted ${props.alwaysShown ? '' : 'opacity-0 focus-within:opacity-100 group-hover:opacity-100'}`} data-testid="action-bar">
-      <button type="button" onClick={copy} aria-label={t('feedback.copy')} title={t('feedback.copy')} className="rounded px-1 hover:bg-pill">
+    <div
+      className={`mt-1 flex items-center gap-2 text-xs text-muted ${props.alwaysShown ? '' : 'opacity-0 focus-within:opacity-100 group-hover:opacity-100'}`}
+      data-testid="action-bar"
+    >
+      <button
+        type="button"
+        onClick={copy}
+        aria-label={t('feedback.copy')}
+        title={t('feedback.copy')}
+        className="rounded px-1 hover:bg-pill"
+      >
         {copied ? <CheckIcon /> : <CopyIcon />}
       </button>
-      {props.timestamp && <time dateTime={props.timestamp}>{relativeTime(props.timestamp, now, i18n.language, t('feedback.justNow'))}</time>}
-      {props.gameId !== null && props.sessionId && <Thumbs gameId={props.gameId} sessionId={props.sessionId} turnKind={props.turnKind} finishedAt={props.timestamp} />}
+      {props.timestamp && (
+        <time dateTime={props.timestamp}>{relativeTime(props.timestamp, now, i18n.language, t('feedback.justNow'))}</time>
+      )}
+      {props.gameId !== null && props.sessionId && (
+        <Thumbs gameId={props.gameId} sessionId={props.sessionId} turnKind={props.turnKind} finishedAt={props.timestamp} />
+      )}
     </div>
   );
 }
 
-function Thumbs({ gameId, sessionId, turnKind, finishedAt }: { gameId: number; sessionId: string; turnKind: TurnKind; finishedAt: string | null }) {
+function Thumbs({
+  gameId,
+  sessionId,
+  turnKind,
+  finishedAt,
+}: {
+  gameId: number;
+  sessionId: string;
+  turnKind: TurnKind;
+  finishedAt: string | null;
+}) {
   const { t } = useTranslation('studio');
   const feedback = useTurnFeedback(gameId);
   const entry = feedback.entry(sessionId);
@@ -58,7 +81,16 @@ function Thumbs({ gameId, sessionId, turnKind, finishedAt }: { gameId: number; s
   const context = { source: 'chat', finishedAt };
   const press = (pressed: 'up' | 'down') => {
     const { rating } = pressThumb(entry.rating, pressed);
-    void feedback.save({ ...entry, rating, reason_codes: rating === entry.rating ? entry.reason_codes : [], comment: rating === entry.rating ? entry.comment : '' }, turnKind, context);
+    void feedback.save(
+      {
+        ...entry,
+        rating,
+        reason_codes: rating === entry.rating ? entry.reason_codes : [],
+        comment: rating === entry.rating ? entry.comment : '',
+      },
+      turnKind,
+      context,
+    );
     setOpen(rating !== null);
   };
   return (
@@ -77,10 +109,14 @@ function Thumbs({ gameId, sessionId, turnKind, finishedAt }: { gameId: number; s
         </button>
       ))}
       {open && entry.rating && (
-        <Reasons entry={entry} turnKind={turnKind} onClose={(next) => {
-          setOpen(false);
-          if (next) void feedback.save(next, turnKind, context);
-        }} />
+        <Reasons
+          entry={entry}
+          turnKind={turnKind}
+          onClose={(next) => {
+            setOpen(false);
+            if (next) void feedback.save(next, turnKind, context);
+          }}
+        />
       )}
     </span>
   );
@@ -107,19 +143,37 @@ function Reasons({ entry, turnKind, onClose }: { entry: FeedbackEntry; turnKind:
   }, []);
   const rating = entry.rating === 'up' ? 'up' : 'down';
   return (
-    <div ref={box} role="dialog" aria-label={t(rating === 'up' ? 'feedback.whatWorked' : 'feedback.whatWrong')} className="absolute bottom-7 left-0 z-20 w-72 rounded-xl border border-border bg-elevated p-3 text-sm text-fg shadow-lg">
+    <div
+      ref={box}
+      role="dialog"
+      aria-label={t(rating === 'up' ? 'feedback.whatWorked' : 'feedback.whatWrong')}
+      className="absolute bottom-7 left-0 z-20 w-72 rounded-xl border border-border bg-elevated p-3 text-sm text-fg shadow-lg"
+    >
       <div className="mb-2 font-medium">
         {t(rating === 'up' ? 'feedback.whatWorked' : 'feedback.whatWrong')} <span className="text-muted">{t('feedback.optional')}</span>
       </div>
       <div className="flex flex-wrap gap-1.5">
         {REASONS[turnKind][rating].map((code) => (
-          <button key={code} type="button" aria-pressed={codes.includes(code)} onClick={() => setCodes((c) => (c.includes(code) ? c.filter((x) => x !== code) : [...c, code]))} className={`rounded-full border px-2 py-0.5 text-xs ${codes.includes(code) ? 'border-fg' : 'border-border'}`}>
+          <button
+            key={code}
+            type="button"
+            aria-pressed={codes.includes(code)}
+            onClick={() => setCodes((c) => (c.includes(code) ? c.filter((x) => x !== code) : [...c, code]))}
+            className={`rounded-full border px-2 py-0.5 text-xs ${codes.includes(code) ? 'border-fg' : 'border-border'}`}
+          >
             {t(`feedback.reason.${code}`)}
           </button>
         ))}
       </div>
       {rating === 'down' && (
-        <textarea value={comment} onChange={(e) => setComment(e.target.value)} placeholder={t('feedback.anythingElse')} aria-label={t('feedback.anythingElse')} rows={2} className="mt-2 w-full rounded-md border border-border bg-transparent p-1.5 text-xs" />
+        <textarea
+          value={comment}
+          onChange={(e) => setComment(e.target.value)}
+          placeholder={t('feedback.anythingElse')}
+          aria-label={t('feedback.anythingElse')}
+          rows={2}
+          className="mt-2 w-full rounded-md border border-border bg-transparent p-1.5 text-xs"
+        />
       )}
       <p className="mt-2 text-xs text-muted">{t('feedback.notice')}</p>
       <button type="button" onClick={close} className="mt-2 rounded-md bg-fg px-3 py-1 text-xs text-background">

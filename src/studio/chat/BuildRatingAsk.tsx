@@ -60,13 +60,24 @@ export function BuildRatingAsk({ gameId, offer, running }: { gameId: number; off
     setPhase({ step: 'closed' });
   };
   return (
-    <section className="mx-3 mt-2 rounded-xl border border-border bg-elevated p-3 text-sm" data-composer-part="build-ask" data-testid="build-ask" aria-label={t('buildAsk.question')}>
+    <section
+      className="mx-3 mt-2 rounded-xl border border-border bg-elevated p-3 text-sm"
+      data-composer-part="build-ask"
+      data-testid="build-ask"
+      aria-label={t('buildAsk.question')}
+    >
       {phase.step === 'vote' ? (
         <div className="flex flex-wrap items-center gap-2">
           <span className="flex-1 font-medium">{t('buildAsk.question')}</span>
-          <button type="button" onClick={() => vote('up')} className="rounded-full border border-border px-3 py-1">{t('buildAsk.good')}</button>
-          <button type="button" onClick={() => vote('down')} className="rounded-full border border-border px-3 py-1">{t('buildAsk.bad')}</button>
-          <button type="button" onClick={() => setPhase({ step: 'closed' })} aria-label={t('buildAsk.dismiss')} className="px-2">✕</button>
+          <button type="button" onClick={() => vote('up')} className="rounded-full border border-border px-3 py-1">
+            {t('buildAsk.good')}
+          </button>
+          <button type="button" onClick={() => vote('down')} className="rounded-full border border-border px-3 py-1">
+            {t('buildAsk.bad')}
+          </button>
+          <button type="button" onClick={() => setPhase({ step: 'closed' })} aria-label={t('buildAsk.dismiss')} className="px-2">
+            ✕
+          </button>
         </div>
       ) : (
         <form className="flex items-center gap-2" onSubmit={(e) => (e.preventDefault(), send())}>
@@ -78,8 +89,12 @@ export function BuildRatingAsk({ gameId, offer, running }: { gameId: number; off
             aria-label={t('buildAsk.label')}
             className="min-w-0 flex-1 rounded-md border border-border bg-transparent px-2 py-1"
           />
-          <button type="submit" className="rounded-full bg-fg px-3 py-1 text-background">{t('buildAsk.send')}</button>
-          <button type="button" onClick={() => setPhase({ step: 'closed' })} aria-label={t('buildAsk.dismiss')} className="px-2">✕</button>
+          <button type="submit" className="rounded-full bg-fg px-3 py-1 text-background">
+            {t('buildAsk.send')}
+          </button>
+          <button type="button" onClick={() => setPhase({ step: 'closed' })} aria-label={t('buildAsk.dismiss')} className="px-2">
+            ✕
+          </button>
         </form>
       )}
     </section>

@@ -26,7 +26,10 @@ export function ContextGauge({ usage, running, compacting, onCompact }: ContextG
   const reason = running ? t('prompt.compactWait') : tooEarly ? t('prompt.compactTooEarly') : null;
   const panel = (
     <div className="w-56 p-2 text-sm" data-testid="context-panel">
-      <div className="flex justify-between font-medium"><span>{t('prompt.context')}</span><span>{percent}%</span></div>
+      <div className="flex justify-between font-medium">
+        <span>{t('prompt.context')}</span>
+        <span>{percent}%</span>
+      </div>
       <div className="my-2 h-1.5 rounded-full bg-pill" aria-hidden="true">
         <div className={`h-full rounded-full bg-current ${TONE[gaugeTone(percent)]}`} style={{ width: `${shown}%` }} />
       </div>
@@ -42,12 +45,35 @@ export function ContextGauge({ usage, running, compacting, onCompact }: ContextG
       label={t('prompt.context')}
       align="start"
       content={panel}
-      items={[{ key: 'compact', label: compacting ? t('prompt.compacting') : t('prompt.compactNow'), disabled: reason !== null || compacting, onSelect: onCompact }]}
+      items={[
+        {
+          key: 'compact',
+          label: compacting ? t('prompt.compacting') : t('prompt.compactNow'),
+          disabled: reason !== null || compacting,
+          onSelect: onCompact,
+        },
+      ]}
       trigger={
-        <button type="button" aria-label={`${t('prompt.context')} ${percent}%`} data-testid="context-gauge" data-tone={gaugeTone(percent)} className={`rounded-full p-1 ${TONE[gaugeTone(percent)]}`}>
+        <button
+          type="button"
+          aria-label={`${t('prompt.context')} ${percent}%`}
+          data-testid="context-gauge"
+          data-tone={gaugeTone(percent)}
+          className={`rounded-full p-1 ${TONE[gaugeTone(percent)]}`}
+        >
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
             <circle cx="8" cy="8" r={RADIUS} fill="none" stroke="currentColor" strokeOpacity="0.25" strokeWidth="2" />
-            <circle cx="8" cy="8" r={RADIUS} fill="none" stroke="currentColor" strokeWidth="2" strokeDasharray={CIRCUMFERENCE} strokeDashoffset={CIRCUMFERENCE * (1 - shown / 100)} transform="rotate(-90 8 8)" />
+            <circle
+              cx="8"
+              cy="8"
+              r={RADIUS}
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="2"
+              strokeDasharray={CIRCUMFERENCE}
+              strokeDashoffset={CIRCUMFERENCE * (1 - shown / 100)}
+              transform="rotate(-90 8 8)"
+            />
           </svg>
         </button>
       }

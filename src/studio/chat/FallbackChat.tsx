@@ -14,7 +14,13 @@ import { RowActionsContext, type RowActions } from './rowContext';
 import type { MessageVariant, TranscriptRow } from './transcriptRows';
 import { VirtualList } from './VirtualList';
 
-const VARIANTS: Record<string, MessageVariant> = { system: 'system', plan: 'plan', question: 'question', summary: 'summary', answer: 'answer' };
+const VARIANTS: Record<string, MessageVariant> = {
+  system: 'system',
+  plan: 'plan',
+  question: 'question',
+  summary: 'summary',
+  answer: 'answer',
+};
 
 type MessageRowData = Extract<TranscriptRow, { kind: 'message' }>;
 export type FallbackRow = MessageRowData | { kind: 'run'; key: string; message: ChatMessage };
@@ -29,7 +35,7 @@ export function fallbackRows(messages: readonly ChatMessage[]): FallbackRow[] {
       key: keyOf(m, i),
       run: m.session_id ?? null,
       reverted: m.reverted === true,
-      variant: m.role === 'user' ? 'user' : VARIANTS[m.message_type] ?? 'text',
+      variant: m.role === 'user' ? 'user' : (VARIANTS[m.message_type] ?? 'text'),
       message: m,
       planStatus: typeof m.metadata?.plan_status === 'string' ? m.metadata.plan_status : 'pending',
       answered: m.metadata?.answered === true,
@@ -53,13 +59,20 @@ export function FallbackChat(p: FallbackChatProps) {
   const rows = useMemo(() => fallbackRows(p.messages), [p.messages]);
   const gameId = p.actions.gameId;
   const simple = p.displayMode === 'simple';
-  const renderRow = useCallback((row: FallbackRow, i: number) => (
-    <div className="pb-3">
-      <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-        {row.kind === 'run' ? <RunFeed message={row.message} gameId={gameId} simple={simple} /> : <MessageRow row={row} newestRow={i === rows.length - 1} />}
-      </RowBoundary>
-    </div>
-  ), [rows, gameId, simple, t]);
+  const renderRow = useCallback(
+    (row: FallbackRow, i: number) => (
+      <div className="pb-3">
+        <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+          {row.kind === 'run' ? (
+            <RunFeed message={row.message} gameId={gameId} simple={simple} />
+          ) : (
+            <MessageRow row={row} newestRow={i === rows.length - 1} />
+          )}
+        </RowBoundary>
+      </div>
+    ),
+    [rows, gameId, simple, t],
+  );
   return (
     <RowActionsContext.Provider value={p.actions}>
       <VirtualList
@@ -67,7 +80,13 @@ export function FallbackChat(p: FallbackChatProps) {
         followKey={p.followKey}
         onReachTop={() => p.hasMore && !p.loadingOlder && p.onLoadOlder()}
         jumpLabel={t('chat.jumpToLatest')}
-        header={p.loadingOlder ? <div className="py-2 text-center text-xs text-muted" role="status">{t('chat.loadingEarlier')}</div> : null}
+        header={
+          p.loadingOlder ? (
+            <div className="py-2 text-center text-xs text-muted" role="status">
+              {t('chat.loadingEarlier')}
+            </div>
+          ) : null
+        }
         renderRow={renderRow}
       />
     </RowActionsContext.Provider>

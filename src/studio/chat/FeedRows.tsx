@@ -3,7 +3,17 @@
 // the user's steering messages inside the run.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatDuration, stepClass, waitingLabel, workLine, workSummary, type FeedBlock, type FeedEntry, type HelperState, type LinePart } from './feed';
+import {
+  formatDuration,
+  stepClass,
+  waitingLabel,
+  workLine,
+  workSummary,
+  type FeedBlock,
+  type FeedEntry,
+  type HelperState,
+  type LinePart,
+} from './feed';
 import { withoutFileNames } from './fileNames';
 import { openStates } from './boundedStore';
 import { SafeMarkdown } from './SafeMarkdown';
@@ -57,7 +67,7 @@ function StepLine({ entry }: { entry: FeedEntry }) {
   const diff = entry.file_diff;
   return (
     <li className={`flex items-baseline gap-2 text-sm ${failed ? 'text-failed' : 'text-muted'}`} data-testid="feed-step">
-      <span aria-hidden>{running ? '◌' : failed ? entry.icon === '⏹' ? '⏹' : '!' : '·'}</span>
+      <span aria-hidden>{running ? '◌' : failed ? (entry.icon === '⏹' ? '⏹' : '!') : '·'}</span>
       <span className="min-w-0 flex-1">
         {stepText(entry, t)}
         {diff?.file_path && <span className="ml-1 font-mono text-xs">{diff.file_path.split('/').at(-1)}</span>}
@@ -100,8 +110,15 @@ function PhaseGroup({ block, live, runKey, finishedTurn, thumbs, onOpenPicture }
   }
   return (
     <div data-testid="feed-group" data-live={live}>
-      <button type="button" onClick={toggle} aria-expanded={open} className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg">
-        {live && <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />}
+      <button
+        type="button"
+        onClick={toggle}
+        aria-expanded={open}
+        className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg"
+      >
+        {live && (
+          <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />
+        )}
         <span className="min-w-0 flex-1 truncate" data-testid="work-line">
           <Parts parts={line} />
         </span>
@@ -147,9 +164,19 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
       );
     default:
       return (
-        <div className="ml-auto w-fit max-w-[85%] rounded-2xl bg-pill px-3 py-2 text-sm" data-testid="player-message" data-status={entry.steer_status ?? ''}>
+        <div
+          className="ml-auto w-fit max-w-[85%] rounded-2xl bg-pill px-3 py-2 text-sm"
+          data-testid="player-message"
+          data-status={entry.steer_status ?? ''}
+        >
           <div className="whitespace-pre-wrap">{text}</div>
-          {entry.steer_status && live && <div className="mt-0.5 text-xs text-muted">{t(`steer.status.${entry.steer_status === 'sending' ? 'sending' : entry.steer_status === 'delivered' ? 'delivered' : 'pending'}`)}</div>}
+          {entry.steer_status && live && (
+            <div className="mt-0.5 text-xs text-muted">
+              {t(
+                `steer.status.${entry.steer_status === 'sending' ? 'sending' : entry.steer_status === 'delivered' ? 'delivered' : 'pending'}`,
+              )}
+            </div>
+          )}
         </div>
       );
   }
@@ -168,20 +195,49 @@ export interface FeedRowProps {
 }
 
 export function FeedRow({ block, live, isTail, runKey, turnEnd, thumbs = [], onOpenPicture = () => undefined }: FeedRowProps) {
-  if (block.kind === 'phase_group') return <PhaseGroup block={block} live={live && isTail} runKey={runKey} finishedTurn={turnEnd} thumbs={thumbs} onOpenPicture={onOpenPicture} />;
+  if (block.kind === 'phase_group')
+    return (
+      <PhaseGroup
+        block={block}
+        live={live && isTail}
+        runKey={runKey}
+        finishedTurn={turnEnd}
+        thumbs={thumbs}
+        onOpenPicture={onOpenPicture}
+      />
+    );
   return <EntryBlock entry={block.entry} live={live} />;
 }
 
 /** A folded stretch of a finished run: its work in one line, opening into its rows. */
-export function RunFold({ open, entries, durationMs, pictures, onToggle, onOpenPicture }: {
-  open: boolean; entries: FeedEntry[]; durationMs: number | null; pictures: readonly Picture[]; onToggle(): void; onOpenPicture(p: Picture): void;
+export function RunFold({
+  open,
+  entries,
+  durationMs,
+  pictures,
+  onToggle,
+  onOpenPicture,
+}: {
+  open: boolean;
+  entries: FeedEntry[];
+  durationMs: number | null;
+  pictures: readonly Picture[];
+  onToggle(): void;
+  onOpenPicture(p: Picture): void;
 }) {
   const { t } = useTranslation('studio');
   const line = workLine(workSummary(entries), t, { live: false, durationMs, finishedTurn: false });
   return (
     <div data-testid="run-fold" data-open={open}>
-      <button type="button" onClick={onToggle} aria-expanded={open} className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg">
-        <span className="min-w-0 flex-1 truncate" data-testid="fold-line"><Parts parts={line} /></span>
+      <button
+        type="button"
+        onClick={onToggle}
+        aria-expanded={open}
+        className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg"
+      >
+        <span className="min-w-0 flex-1 truncate" data-testid="fold-line">
+          <Parts parts={line} />
+        </span>
         <span aria-hidden>{open ? '▾' : '▸'}</span>
       </button>
       <ThumbRow pictures={pictures} onOpen={onOpenPicture} />
@@ -195,7 +251,15 @@ function clockOf(iso: string | undefined, locale: string): string | null {
 }
 
 /** The live run's working line, then the helpers still at work: what each is doing and since when. */
-export function FeedTail({ entries, cancelling, helpers = [] }: { entries: FeedEntry[]; cancelling: boolean; helpers?: readonly HelperState[] }) {
+export function FeedTail({
+  entries,
+  cancelling,
+  helpers = [],
+}: {
+  entries: FeedEntry[];
+  cancelling: boolean;
+  helpers?: readonly HelperState[];
+}) {
   const { t, i18n } = useTranslation('studio');
   return (
     <div className="flex flex-col gap-1" data-testid="feed-tail">

@@ -14,8 +14,7 @@ import type { TranscriptRow } from './transcriptRows';
 
 type MessageRowData = Extract<TranscriptRow, { kind: 'message' }>;
 
-const isErrorSystem = (m: ChatMessage) =>
-  Boolean(m.metadata?.system_error || m.metadata?.error_code) || /failed|error/i.test(m.content);
+const isErrorSystem = (m: ChatMessage) => Boolean(m.metadata?.system_error || m.metadata?.error_code) || /failed|error/i.test(m.content);
 
 function UserRow({ row }: { row: MessageRowData }) {
   const { t } = useTranslation('studio');
@@ -38,7 +37,11 @@ function UserRow({ row }: { row: MessageRowData }) {
           aria-label={t('chat.rewind.editAction')}
           onChange={(e) => setEditing(e.target.value)}
           onKeyDown={(e) => {
-            const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing }, a.sendKey, true);
+            const intent = keyIntent(
+              { key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing },
+              a.sendKey,
+              true,
+            );
             if (intent === 'cancel-edit') setEditing(null);
             if (intent === 'primary' || intent === 'secondary') {
               e.preventDefault();
@@ -48,8 +51,17 @@ function UserRow({ row }: { row: MessageRowData }) {
           className="w-full rounded-2xl border border-border bg-transparent p-3 text-sm"
         />
         <div className="mt-1 flex justify-end gap-2">
-          <button type="button" onClick={() => setEditing(null)} className="rounded-md px-3 py-1 text-sm">{t('chat.rewind.cancel')}</button>
-          <button type="button" onClick={sendEdit} disabled={!editing.trim()} className="rounded-md bg-fg px-3 py-1 text-sm text-background disabled:opacity-50">{t('chat.rewind.resend')}</button>
+          <button type="button" onClick={() => setEditing(null)} className="rounded-md px-3 py-1 text-sm">
+            {t('chat.rewind.cancel')}
+          </button>
+          <button
+            type="button"
+            onClick={sendEdit}
+            disabled={!editing.trim()}
+            className="rounded-md bg-fg px-3 py-1 text-sm text-background disabled:opacity-50"
+          >
+            {t('chat.rewind.resend')}
+          </button>
         </div>
       </div>
     );
@@ -58,13 +70,23 @@ function UserRow({ row }: { row: MessageRowData }) {
   return (
     <div className="group flex flex-col items-end" data-testid="user-message">
       <div className="max-w-[85%] whitespace-pre-wrap rounded-2xl bg-pill px-3 py-2 text-sm">{m.content}</div>
-      {refs.length > 0 && <div className="mt-1 text-xs text-muted">{t('prompt.usingMyGames')}: {refs.map((r) => r.name ?? r.id).join(', ')}</div>}
+      {refs.length > 0 && (
+        <div className="mt-1 text-xs text-muted">
+          {t('prompt.usingMyGames')}: {refs.map((r) => r.name ?? r.id).join(', ')}
+        </div>
+      )}
       <div className="mt-1 flex gap-2 text-xs text-muted opacity-0 focus-within:opacity-100 group-hover:opacity-100">
-        <button type="button" onClick={() => void navigator.clipboard?.writeText(m.content).catch(() => {})}>{t('feedback.copy')}</button>
+        <button type="button" onClick={() => void navigator.clipboard?.writeText(m.content).catch(() => {})}>
+          {t('feedback.copy')}
+        </button>
         {rewindable && session && (
           <>
-            <button type="button" onClick={() => setEditing(m.content)}>{t('chat.rewind.editAction')}</button>
-            <button type="button" onClick={() => a.onRequestRewind(session)}>{t('chat.rewind.action')}</button>
+            <button type="button" onClick={() => setEditing(m.content)}>
+              {t('chat.rewind.editAction')}
+            </button>
+            <button type="button" onClick={() => a.onRequestRewind(session)}>
+              {t('chat.rewind.action')}
+            </button>
           </>
         )}
       </div>
@@ -92,15 +114,25 @@ function SystemRow({ m }: { m: ChatMessage }) {
           {ref && (
             <span className="mr-2">
               {t('chat.ref')} <code>{ref}</code>{' '}
-              <button type="button" onClick={() => void navigator.clipboard?.writeText(ref).catch(() => {})}>{t('feedback.copy')}</button>
+              <button type="button" onClick={() => void navigator.clipboard?.writeText(ref).catch(() => {})}>
+                {t('feedback.copy')}
+              </button>
             </span>
           )}
-          <button type="button" aria-expanded={details} onClick={() => setDetails(!details)}>{details ? t('chat.hideDetails') : t('chat.details')}</button>
-          {details && <pre className="mt-1 whitespace-pre-wrap">{[code && `code: ${code}`, ref && `ref: ${ref}`, detail].filter(Boolean).join('\n')}</pre>}
+          <button type="button" aria-expanded={details} onClick={() => setDetails(!details)}>
+            {details ? t('chat.hideDetails') : t('chat.details')}
+          </button>
+          {details && (
+            <pre className="mt-1 whitespace-pre-wrap">
+              {[code && `code: ${code}`, ref && `ref: ${ref}`, detail].filter(Boolean).join('\n')}
+            </pre>
+          )}
         </div>
       )}
       {retryable && !a.isGenerating && (
-        <button type="button" onClick={a.onRetryWithoutImages} className="mt-2 rounded-md border border-border px-2 py-1 text-xs">{t('chatMessages.sendWithoutImage')}</button>
+        <button type="button" onClick={a.onRetryWithoutImages} className="mt-2 rounded-md border border-border px-2 py-1 text-xs">
+          {t('chatMessages.sendWithoutImage')}
+        </button>
       )}
     </div>
   );
@@ -112,7 +144,14 @@ export function MessageRow({ row, newestRow }: { row: MessageRowData; newestRow:
   const m = row.message;
   const session = m.session_id ?? row.run;
   const bar = (turnKind: 'message' | 'plan') => (
-    <ActionBar gameId={a.gameId} sessionId={session} copyText={m.content} timestamp={m.timestamp} turnKind={turnKind === 'plan' ? 'message' : turnKind} alwaysShown={!a.isGenerating && a.newestAnswerKey === row.key} />
+    <ActionBar
+      gameId={a.gameId}
+      sessionId={session}
+      copyText={m.content}
+      timestamp={m.timestamp}
+      turnKind={turnKind === 'plan' ? 'message' : turnKind}
+      alwaysShown={!a.isGenerating && a.newestAnswerKey === row.key}
+    />
   );
   switch (row.variant) {
     case 'user':
@@ -131,7 +170,12 @@ export function MessageRow({ row, newestRow }: { row: MessageRowData; newestRow:
           <SafeMarkdown text={m.content || t('chat.planReady')} />
           <div className="mt-2 flex gap-2 empty:hidden">
             {pending && (
-              <button type="button" disabled={disabled} onClick={a.onApprovePlan} className="rounded-md bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-50">
+              <button
+                type="button"
+                disabled={disabled}
+                onClick={a.onApprovePlan}
+                className="rounded-md bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-50"
+              >
                 {t('chat.buildPlan')}
               </button>
             )}
@@ -152,7 +196,13 @@ export function MessageRow({ row, newestRow }: { row: MessageRowData; newestRow:
         <div className="group">
           <SafeMarkdown text={m.content} />
           {typeof suggestion === 'string' && label && newestRow && (
-            <button type="button" onClick={() => a.onPropose(suggestion)} className="mt-2 rounded-md bg-fg px-3 py-1 text-sm text-background">{label}</button>
+            <button
+              type="button"
+              onClick={() => a.onPropose(suggestion)}
+              className="mt-2 rounded-md bg-fg px-3 py-1 text-sm text-background"
+            >
+              {label}
+            </button>
           )}
           {bar('message')}
         </div>

@@ -24,8 +24,13 @@ function mount(a: Args = {}) {
   const setPlanMode = vi.fn((on: boolean) => void (planMode = on));
   const hook = renderHook(() =>
     useModes({
-      gameId: 9, defaultRunMode: a.defaultRunMode ?? null, defaultTierId: a.defaultTierId ?? null, engineKind: 'web',
-      planMode, setPlanMode, lockedRunMode: a.locked ?? null,
+      gameId: 9,
+      defaultRunMode: a.defaultRunMode ?? null,
+      defaultTierId: a.defaultTierId ?? null,
+      engineKind: 'web',
+      planMode,
+      setPlanMode,
+      lockedRunMode: a.locked ?? null,
     }),
   );
   return { hook, setPlanMode };
@@ -73,7 +78,18 @@ describe('saving the picked run mode and tier on the game', () => {
     await act(async () => void vi.advanceTimersByTime(300));
     expect(saved()).toEqual([{ default_tier_id: 'balanced' }]);
     expect(events).toEqual([
-      ['Model Tier Selected', { tier: 'balanced', previous_tier: 'premium', picker: 'catalog', picker_arm: 'named', surface: 'studio', engine_kind: 'web', game_id: 9 }],
+      [
+        'Model Tier Selected',
+        {
+          tier: 'balanced',
+          previous_tier: 'premium',
+          picker: 'catalog',
+          picker_arm: 'named',
+          surface: 'studio',
+          engine_kind: 'web',
+          game_id: 9,
+        },
+      ],
     ]);
   });
 

@@ -8,8 +8,20 @@ import { localStore } from '../../lib/storage/safeStorage';
 import { productEvent } from '../../lib/telemetry';
 import { studioApi } from '../core/studioApi';
 import {
-  debouncedSaver, modeInEffect, offeredModes, pickMode, RUN_MODES, savedModeValue, startingMode, tierInEffect, tierPicker, tierStorageKey,
-  type ModeChoice, type RunModeId, type TierEntry, type TierUser,
+  debouncedSaver,
+  modeInEffect,
+  offeredModes,
+  pickMode,
+  RUN_MODES,
+  savedModeValue,
+  startingMode,
+  tierInEffect,
+  tierPicker,
+  tierStorageKey,
+  type ModeChoice,
+  type RunModeId,
+  type TierEntry,
+  type TierUser,
 } from '../agent/runModes';
 
 export interface ModeState {
@@ -88,7 +100,13 @@ export function useModes(a: ModeArgs): ModeState {
       setPicked({ gameId: a.gameId, key });
       tierSaver.change(key);
       productEvent('Model Tier Selected', {
-        tier: key, previous_tier: tier, picker: picker.picker, picker_arm: picker.arm, surface: 'studio', engine_kind: picker.engineKind, game_id: a.gameId,
+        tier: key,
+        previous_tier: tier,
+        picker: picker.picker,
+        picker_arm: picker.arm,
+        surface: 'studio',
+        engine_kind: picker.engineKind,
+        game_id: a.gameId,
       });
     },
   };
@@ -102,16 +120,30 @@ export function ModePickers({ modes }: { modes: ModeState }) {
       {modes.locked ? (
         <span className="rounded-full bg-pill px-2 py-1 text-xs">{label(modes.locked)}</span>
       ) : (
-        <select aria-label={t('studio.runModePickerAria')} value={modes.runMode} onChange={(e) => modes.pick(e.target.value as RunModeId)} className="rounded-full bg-pill px-2 py-1 text-xs">
+        <select
+          aria-label={t('studio.runModePickerAria')}
+          value={modes.runMode}
+          onChange={(e) => modes.pick(e.target.value as RunModeId)}
+          className="rounded-full bg-pill px-2 py-1 text-xs"
+        >
           {modes.offered.map((id) => (
-            <option key={id} value={id}>{label(id)}</option>
+            <option key={id} value={id}>
+              {label(id)}
+            </option>
           ))}
         </select>
       )}
       {modes.tiers && modes.tier && (
-        <select aria-label={t('prompt.tierPicker')} value={modes.tier} onChange={(e) => modes.pickTier(e.target.value)} className="rounded-full bg-pill px-2 py-1 text-xs">
+        <select
+          aria-label={t('prompt.tierPicker')}
+          value={modes.tier}
+          onChange={(e) => modes.pickTier(e.target.value)}
+          className="rounded-full bg-pill px-2 py-1 text-xs"
+        >
           {modes.tiers.map((tier) => (
-            <option key={tier.key} value={tier.key}>{tier.label}</option>
+            <option key={tier.key} value={tier.key}>
+              {tier.label}
+            </option>
           ))}
         </select>
       )}

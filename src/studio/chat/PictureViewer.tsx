@@ -15,16 +15,28 @@ const THUMB: Record<ThumbSize, string> = { small: 'h-8 w-8', medium: 'h-16 w-16'
 function Still({ picture, className }: { picture: Picture; className: string }) {
   const [broken, setBroken] = useState(false);
   if (!picture.src || broken) {
-    return <span className={`flex items-center justify-center bg-pill text-muted ${className}`} aria-hidden data-testid="picture-placeholder">⬡</span>;
+    return (
+      <span className={`flex items-center justify-center bg-pill text-muted ${className}`} aria-hidden data-testid="picture-placeholder">
+        ⬡
+      </span>
+    );
   }
   const fit = picture.kind === 'model' ? 'object-contain' : 'object-cover';
-  return <img src={picture.src} alt="" loading="lazy" onError={() => setBroken(true)} className={`${fit} ${className}`} draggable={false} />;
+  return (
+    <img src={picture.src} alt="" loading="lazy" onError={() => setBroken(true)} className={`${fit} ${className}`} draggable={false} />
+  );
 }
 
 export function Thumbnail({ picture, size, onOpen }: { picture: Picture; size: ThumbSize; onOpen(): void }) {
   const { t } = useTranslation('studio');
   return (
-    <button type="button" onClick={onOpen} aria-label={t('chatImages.open', { title: picture.title || t('chatImages.image') })} className={`overflow-hidden rounded-md border border-border ${THUMB[size]}`} data-testid="picture-thumb">
+    <button
+      type="button"
+      onClick={onOpen}
+      aria-label={t('chatImages.open', { title: picture.title || t('chatImages.image') })}
+      className={`overflow-hidden rounded-md border border-border ${THUMB[size]}`}
+      data-testid="picture-thumb"
+    >
       <Still picture={picture} className="h-full w-full" />
     </button>
   );
@@ -36,7 +48,9 @@ export function ThumbRow({ pictures, onOpen }: { pictures: readonly Picture[]; o
   const rest = pictures.length - 4;
   return (
     <span className="ml-1 inline-flex items-center gap-1 align-middle">
-      {pictures.slice(0, 4).map((p) => <Thumbnail key={p.id} picture={p} size="small" onOpen={() => onOpen(p)} />)}
+      {pictures.slice(0, 4).map((p) => (
+        <Thumbnail key={p.id} picture={p} size="small" onOpen={() => onOpen(p)} />
+      ))}
       {rest > 0 && <span className="text-xs text-muted">+{rest}</span>}
     </span>
   );
@@ -91,13 +105,22 @@ function ModelPanel({ picture }: { picture: Picture }) {
           </div>
         )}
       </div>
-      {view.kind === 'openable' && (
-        showScene
-          ? <button type="button" onClick={() => setState('still')} className="rounded-md border border-border px-3 py-1 text-sm">{t('chatImages.showPicture')}</button>
-          : <button type="button" onClick={() => setState('loading')} className="rounded-md border border-border px-3 py-1 text-sm">{t('chatImages.view3d')}</button>
-      )}
+      {view.kind === 'openable' &&
+        (showScene ? (
+          <button type="button" onClick={() => setState('still')} className="rounded-md border border-border px-3 py-1 text-sm">
+            {t('chatImages.showPicture')}
+          </button>
+        ) : (
+          <button type="button" onClick={() => setState('loading')} className="rounded-md border border-border px-3 py-1 text-sm">
+            {t('chatImages.view3d')}
+          </button>
+        ))}
       {view.kind === 'too-big' && <p className="text-sm text-muted">{t('chatImages.tooBig', { size: view.mib })}</p>}
-      {state === 'failed' && <p className="text-sm text-failed" role="status">{t('chatImages.failed3d')}</p>}
+      {state === 'failed' && (
+        <p className="text-sm text-failed" role="status">
+          {t('chatImages.failed3d')}
+        </p>
+      )}
     </div>
   );
 }
@@ -171,31 +194,73 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
       {current && (
         <div className="flex h-screen w-full flex-col bg-background/95 text-fg" data-testid="picture-viewer">
           <div className="flex items-center gap-3 p-3 text-sm">
-            {total > 1 && <button type="button" className="md:hidden" onClick={() => go(-1)} aria-label={t('chatImages.previous')}>‹</button>}
-            {total > 1 && <button type="button" className="md:hidden" onClick={() => go(1)} aria-label={t('chatImages.next')}>›</button>}
+            {total > 1 && (
+              <button type="button" className="md:hidden" onClick={() => go(-1)} aria-label={t('chatImages.previous')}>
+                ‹
+              </button>
+            )}
+            {total > 1 && (
+              <button type="button" className="md:hidden" onClick={() => go(1)} aria-label={t('chatImages.next')}>
+                ›
+              </button>
+            )}
             <span data-testid="viewer-position">{t('chatImages.position', { n: at + 1, total })}</span>
             <span className="hidden flex-1 text-center text-muted md:block">{t('chatImages.hint')}</span>
             <span className="flex-1 md:hidden" />
-            <button type="button" data-autofocus onClick={onClose} className="rounded-md border border-border px-3 py-1">{t('chatImages.close')}</button>
+            <button type="button" data-autofocus onClick={onClose} className="rounded-md border border-border px-3 py-1">
+              {t('chatImages.close')}
+            </button>
           </div>
           <div className="relative flex min-h-0 flex-1 items-center">
-            {total > 1 && <button type="button" className="absolute left-2 z-10 hidden rounded-full bg-pill px-3 py-2 md:block" onClick={() => go(-1)} aria-label={t('chatImages.previous')}>‹</button>}
-            <div ref={track} onScroll={onScroll} className="flex h-full w-full snap-x snap-mandatory overflow-x-auto overflow-y-hidden" data-testid="viewer-track">
+            {total > 1 && (
+              <button
+                type="button"
+                className="absolute left-2 z-10 hidden rounded-full bg-pill px-3 py-2 md:block"
+                onClick={() => go(-1)}
+                aria-label={t('chatImages.previous')}
+              >
+                ‹
+              </button>
+            )}
+            <div
+              ref={track}
+              onScroll={onScroll}
+              className="flex h-full w-full snap-x snap-mandatory overflow-x-auto overflow-y-hidden"
+              data-testid="viewer-track"
+            >
               {pictures.map((p, i) => (
                 <div key={p.id} className="flex h-full w-full shrink-0 snap-center items-center justify-center p-4" aria-hidden={i !== at}>
                   {Math.abs(i - at) <= 1 && <Slide picture={p} />}
                 </div>
               ))}
             </div>
-            {total > 1 && <button type="button" className="absolute right-2 z-10 hidden rounded-full bg-pill px-3 py-2 md:block" onClick={() => go(1)} aria-label={t('chatImages.next')}>›</button>}
+            {total > 1 && (
+              <button
+                type="button"
+                className="absolute right-2 z-10 hidden rounded-full bg-pill px-3 py-2 md:block"
+                onClick={() => go(1)}
+                aria-label={t('chatImages.next')}
+              >
+                ›
+              </button>
+            )}
           </div>
           <div className="p-3 text-center">
-            <div className="truncate font-medium" data-testid="viewer-title">{current.title || t('chatImages.image')}</div>
+            <div className="truncate font-medium" data-testid="viewer-title">
+              {current.title || t('chatImages.image')}
+            </div>
             {current.source && <div className="line-clamp-2 text-sm text-muted">{current.source}</div>}
             {total > 1 && (
               <div className="mt-2 flex justify-center gap-1 overflow-x-auto">
                 {pictures.map((p, i) => (
-                  <button key={p.id} type="button" onClick={() => onIndex(i)} aria-label={t('chatImages.open', { title: p.title || t('chatImages.image') })} aria-current={i === at || undefined} className={`h-10 w-10 overflow-hidden rounded border ${i === at ? 'border-fg' : 'border-transparent opacity-50'}`}>
+                  <button
+                    key={p.id}
+                    type="button"
+                    onClick={() => onIndex(i)}
+                    aria-label={t('chatImages.open', { title: p.title || t('chatImages.image') })}
+                    aria-current={i === at || undefined}
+                    className={`h-10 w-10 overflow-hidden rounded border ${i === at ? 'border-fg' : 'border-transparent opacity-50'}`}
+                  >
                     <Still picture={p} className="h-full w-full" />
                   </button>
                 ))}

@@ -14,7 +14,16 @@ import { AttachmentTray } from './AttachmentTray';
 import { ContextGauge } from './ContextGauge';
 import { ModePickers, type ModeState } from './ModePickers';
 import {
-  actionState, addParagraph, appendText, canSteer, keyIntent, MAX_TEXT_HEIGHT, sendAllowed, sendRoute, STOP_ARM_MS, menuShortcuts,
+  actionState,
+  addParagraph,
+  appendText,
+  canSteer,
+  keyIntent,
+  MAX_TEXT_HEIGHT,
+  sendAllowed,
+  sendRoute,
+  STOP_ARM_MS,
+  menuShortcuts,
   type ActionState,
 } from './promptRules';
 import { ReferenceArea } from './ReferenceArea';
@@ -89,7 +98,16 @@ interface ActionButtonSpec {
 
 function actionButton({ label, state, disabled, title, onClick }: ActionButtonSpec) {
   return (
-    <button type="button" onClick={onClick} disabled={disabled} aria-label={label} title={title} data-state={state} data-testid="prompt-action" className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40">
+    <button
+      type="button"
+      onClick={onClick}
+      disabled={disabled}
+      aria-label={label}
+      title={title}
+      data-state={state}
+      data-testid="prompt-action"
+      className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40"
+    >
       {label}
     </button>
   );
@@ -120,7 +138,10 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   const [picking, setPicking] = useState(false);
   const [voiceOpen, setVoiceOpen] = useState(false);
   const pickerScope = useMemo(
-    () => (p.gameId === null ? null : { gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind }),
+    () =>
+      p.gameId === null
+        ? null
+        : { gameId: p.gameId, organizationId: p.referenceScope.organizationId, engineKind: p.referenceScope.engineKind },
     [p.gameId, p.referenceScope.organizationId, p.referenceScope.engineKind],
   );
 
@@ -141,26 +162,45 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
 
   useGrowingArea(area, text, MAX_TEXT_HEIGHT);
 
-  const focusEnd = () => requestAnimationFrame(() => {
-    const el = area.current;
-    if (!el) return;
-    el.focus();
-    el.setSelectionRange(el.value.length, el.value.length);
-  });
+  const focusEnd = () =>
+    requestAnimationFrame(() => {
+      const el = area.current;
+      if (!el) return;
+      el.focus();
+      el.setSelectionRange(el.value.length, el.value.length);
+    });
   const textRef = useRef(text);
   textRef.current = text;
-  useImperativeHandle(ref, () => ({
-    fillPrompt: (value) => (setText(value), focusEnd()),
-    appendPrompt: (value) => (setText(appendText(textRef.current, value)), focusEnd()),
-    addSuggestion: (value) => (setText(addParagraph(textRef.current, value)), focusEnd()),
-    attachScreenshot: att.attachScreenshot,
-  }), [setText, att.attachScreenshot]);
+  useImperativeHandle(
+    ref,
+    () => ({
+      fillPrompt: (value) => (setText(value), focusEnd()),
+      appendPrompt: (value) => (setText(appendText(textRef.current, value)), focusEnd()),
+      addSuggestion: (value) => (setText(addParagraph(textRef.current, value)), focusEnd()),
+      attachScreenshot: att.attachScreenshot,
+    }),
+    [setText, att.attachScreenshot],
+  );
 
   const hasContent = text.trim() !== '' || att.hasAny;
-  const steerable = canSteer({ running: p.running, steerOnSend: p.steerOnSend, hasSteerHandler: Boolean(p.onSteer), remixSetup: p.remixSetup });
+  const steerable = canSteer({
+    running: p.running,
+    steerOnSend: p.steerOnSend,
+    hasSteerHandler: Boolean(p.onSteer),
+    remixSetup: p.remixSetup,
+  });
   const state = actionState({ editing, running: p.running, hasContent, canSteer: steerable, remixSetup: p.remixSetup });
   const armed = useStopArmed(state);
-  const allowed = sendAllowed({ state, text, hasContent, uploadsPending: att.pending, held: hold !== null, loading: p.loading, disabled: p.disabled, mediaWithoutGame: false });
+  const allowed = sendAllowed({
+    state,
+    text,
+    hasContent,
+    uploadsPending: att.pending,
+    held: hold !== null,
+    loading: p.loading,
+    disabled: p.disabled,
+    mediaWithoutGame: false,
+  });
 
   const options = async (): Promise<SendOptions> => {
     const o: SendOptions = { ...attachmentOptions(att), runMode: p.modes.runMode, planFirst: p.modes.runMode === 'plan' };
@@ -220,7 +260,18 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
-    const intent = keyIntent({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing, keyCode: e.keyCode }, sendKey, editing);
+    const intent = keyIntent(
+      {
+        key: e.key,
+        shiftKey: e.shiftKey,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        isComposing: e.nativeEvent.isComposing,
+        keyCode: e.keyCode,
+      },
+      sendKey,
+      editing,
+    );
     if (intent === 'cancel-edit') {
       e.preventDefault();
       p.onCancelEdit();
@@ -230,7 +281,13 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
     }
   };
 
-  const label = { edit: t('prompt.saveChanges'), steer: t('steer.sendTooltip'), queue: t('prompt.queueMessage'), send: p.submitLabel ?? t('prompt.send'), stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop') }[state];
+  const label = {
+    edit: t('prompt.saveChanges'),
+    steer: t('steer.sendTooltip'),
+    queue: t('prompt.queueMessage'),
+    send: p.submitLabel ?? t('prompt.send'),
+    stop: p.cancelling ? t('prompt.stopping') : t('prompt.stop'),
+  }[state];
   const usage = p.contextUsage;
   const shortcuts = menuShortcuts(sendKey);
 
@@ -239,7 +296,13 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
       {p.showSuggestions && !voiceOpen && p.suggestions.length > 0 && (
         <div className="mb-2 flex gap-2 overflow-x-auto" role="list" aria-label={t('prompt.suggestions')}>
           {p.suggestions.map((s) => (
-            <button key={s} type="button" role="listitem" onClick={() => (setText(addParagraph(textRef.current, s)), focusEnd())} className="shrink-0 rounded-full border border-border px-3 py-1 text-xs">
+            <button
+              key={s}
+              type="button"
+              role="listitem"
+              onClick={() => (setText(addParagraph(textRef.current, s)), focusEnd())}
+              className="shrink-0 rounded-full border border-border px-3 py-1 text-xs"
+            >
               {s}
             </button>
           ))}
@@ -248,12 +311,18 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
       {editing && (
         <div className="mb-2 flex items-center gap-2 text-xs" data-testid="editing-pill">
           <span className="rounded-full bg-pill px-2 py-0.5">{t('prompt.editingQueued')}</span>
-          <button type="button" onClick={p.onCancelEdit}>{t('prompt.cancelEdit')}</button>
+          <button type="button" onClick={p.onCancelEdit}>
+            {t('prompt.cancelEdit')}
+          </button>
         </div>
       )}
       <AttachmentTray att={att} />
-      {voiceOpen && <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), focusEnd())} onClose={() => setVoiceOpen(false)} />}
-      {pickers && pickerScope && <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />}
+      {voiceOpen && (
+        <VoiceRecorder onText={(said) => (setText(appendText(textRef.current, said)), focusEnd())} onClose={() => setVoiceOpen(false)} />
+      )}
+      {pickers && pickerScope && (
+        <ReferenceGamePicker open={picking} onOpenChange={setPicking} scope={pickerScope} attached={att.games} onPick={att.addGame} />
+      )}
       <div
         className="rounded-2xl border border-border bg-elevated p-2"
         onDragOver={(e) => e.preventDefault()}
@@ -277,14 +346,60 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         <div className="flex items-center gap-2">
           {pickers && (
             <>
-              <button type="button" onClick={() => files.current?.click()} aria-label={t('prompt.attachFile')} title={t('prompt.attachFile')} className="rounded-full px-2 py-1 text-sm hover:bg-pill">＋</button>
-              <input ref={files} type="file" multiple hidden data-testid="asset-input" onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))} />
-              <ReferenceArea kind="style" label={t('prompt.styleReference')} hint={t('prompt.styleHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
-              <ReferenceArea kind="omni" label={t('prompt.characterReference')} hint={t('prompt.characterHint')} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
-              {pickerScope && <button type="button" onClick={() => setPicking(true)} className="rounded-full px-2 py-1 text-xs hover:bg-pill" data-testid="use-my-games">{t('refGames.title')}</button>}
+              <button
+                type="button"
+                onClick={() => files.current?.click()}
+                aria-label={t('prompt.attachFile')}
+                title={t('prompt.attachFile')}
+                className="rounded-full px-2 py-1 text-sm hover:bg-pill"
+              >
+                ＋
+              </button>
+              <input
+                ref={files}
+                type="file"
+                multiple
+                hidden
+                data-testid="asset-input"
+                onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
+              />
+              <ReferenceArea
+                kind="style"
+                label={t('prompt.styleReference')}
+                hint={t('prompt.styleHint')}
+                dropHint={t('prompt.dropHint')}
+                onFile={att.addReference}
+              />
+              <ReferenceArea
+                kind="omni"
+                label={t('prompt.characterReference')}
+                hint={t('prompt.characterHint')}
+                dropHint={t('prompt.dropHint')}
+                onFile={att.addReference}
+              />
+              {pickerScope && (
+                <button
+                  type="button"
+                  onClick={() => setPicking(true)}
+                  className="rounded-full px-2 py-1 text-xs hover:bg-pill"
+                  data-testid="use-my-games"
+                >
+                  {t('refGames.title')}
+                </button>
+              )}
             </>
           )}
-          <button type="button" onClick={() => setVoiceOpen(true)} disabled={voiceOpen} aria-label={t('voice.mode')} title={t('voice.mode')} className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40" data-testid="voice-mode">🎙</button>
+          <button
+            type="button"
+            onClick={() => setVoiceOpen(true)}
+            disabled={voiceOpen}
+            aria-label={t('voice.mode')}
+            title={t('voice.mode')}
+            className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40"
+            data-testid="voice-mode"
+          >
+            🎙
+          </button>
           {pickers && <ModePickers modes={p.modes} />}
           {p.developerMode && usage?.window_tokens ? (
             <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />
@@ -295,13 +410,23 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
               label={label}
               trigger={actionButton({ label, state, disabled: !allowed, title: label })}
               items={[
-                { key: 'note', label: <MenuChoice title={t('prompt.noteNow')} detail={t('prompt.noteNowDetail')} keys={shortcuts.note} />, onSelect: () => void act('secondary', 'note') },
-                { key: 'queue', label: <MenuChoice title={t('prompt.queueAfter')} detail={t('prompt.queueAfterDetail')} keys={shortcuts.queue} />, onSelect: () => void act('primary', 'queue') },
+                {
+                  key: 'note',
+                  label: <MenuChoice title={t('prompt.noteNow')} detail={t('prompt.noteNowDetail')} keys={shortcuts.note} />,
+                  onSelect: () => void act('secondary', 'note'),
+                },
+                {
+                  key: 'queue',
+                  label: <MenuChoice title={t('prompt.queueAfter')} detail={t('prompt.queueAfterDetail')} keys={shortcuts.queue} />,
+                  onSelect: () => void act('primary', 'queue'),
+                },
               ]}
             />
           ) : (
             actionButton({
-              label, state, onClick: () => void act('primary'),
+              label,
+              state,
+              onClick: () => void act('primary'),
               disabled: state === 'stop' ? !armed || p.cancelling : !allowed,
               title: state === 'stop' ? t('prompt.stopTooltip') : label,
             })

@@ -55,14 +55,31 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
         <SafeMarkdown text={message.content} />
         <div className="mt-2 flex flex-wrap gap-2">
           {options.map((o) => (
-            <button key={o} type="button" disabled={locked} onClick={() => send({ answer: o })} className="rounded-full border border-border px-3 py-1 text-sm disabled:opacity-50">
+            <button
+              key={o}
+              type="button"
+              disabled={locked}
+              onClick={() => send({ answer: o })}
+              className="rounded-full border border-border px-3 py-1 text-sm disabled:opacity-50"
+            >
               {o}
             </button>
           ))}
         </div>
         <form className="mt-2 flex gap-2" onSubmit={(e) => (e.preventDefault(), reply.trim() && send({ answer: reply.trim() }))}>
-          <input value={reply} onChange={(e) => setReply(e.target.value)} disabled={locked} placeholder={t('questionCard.typeAnswer')} aria-label={t('questionCard.typeAnswer')} className="min-w-0 flex-1 rounded-md border border-border bg-transparent px-2 py-1 text-sm" />
-          <button type="submit" disabled={locked || !reply.trim()} className="rounded-md bg-fg px-3 py-1 text-sm text-background disabled:opacity-50">
+          <input
+            value={reply}
+            onChange={(e) => setReply(e.target.value)}
+            disabled={locked}
+            placeholder={t('questionCard.typeAnswer')}
+            aria-label={t('questionCard.typeAnswer')}
+            className="min-w-0 flex-1 rounded-md border border-border bg-transparent px-2 py-1 text-sm"
+          />
+          <button
+            type="submit"
+            disabled={locked || !reply.trim()}
+            className="rounded-md bg-fg px-3 py-1 text-sm text-background disabled:opacity-50"
+          >
             {t('questionCard.reply')}
           </button>
         </form>
@@ -82,7 +99,9 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
   return (
     <section className="rounded-xl border border-border p-3" data-testid="question-card" aria-label={t('questionCard.title')}>
       {title}
-      {questions.length > 1 && <div className="text-xs text-muted" data-testid="question-position">{`${index + 1} / ${questions.length}`}</div>}
+      {questions.length > 1 && (
+        <div className="text-xs text-muted" data-testid="question-position">{`${index + 1} / ${questions.length}`}</div>
+      )}
       <div className="font-medium">{q.header ?? q.question}</div>
       {q.header && <div className="text-sm text-muted">{q.question}</div>}
       <div className="mt-2 flex flex-col gap-1.5" role="group" aria-label={q.header ?? q.question}>
@@ -111,7 +130,12 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
       </div>
       <div className="mt-3 flex justify-between">
         {index === 0 ? (
-          <button type="button" disabled={locked} onClick={() => (setAnswer(''), last ? send(answersObject(questions, Object.assign([...answers], { 0: '' }))) : go(1))} className="rounded-md px-3 py-1 text-sm">
+          <button
+            type="button"
+            disabled={locked}
+            onClick={() => (setAnswer(''), last ? send(answersObject(questions, Object.assign([...answers], { 0: '' }))) : go(1))}
+            className="rounded-md px-3 py-1 text-sm"
+          >
             {t('questionCard.skip')}
           </button>
         ) : (

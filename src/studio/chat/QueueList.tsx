@@ -57,11 +57,22 @@ export function QueueList(p: QueueListProps) {
   return (
     <section className="border-t border-border px-3 pt-2 text-sm" data-composer-part="queue" data-testid="queue-list">
       <div className="flex items-center gap-2">
-        <button type="button" aria-expanded={open} onClick={() => setOpen(!open)} className={`flex-1 text-left text-xs font-medium ${p.paused ? 'text-warning' : 'text-muted'}`}>
+        <button
+          type="button"
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+          className={`flex-1 text-left text-xs font-medium ${p.paused ? 'text-warning' : 'text-muted'}`}
+        >
           {open ? '▾' : '▸'} {label}
         </button>
-        <button type="button" onClick={() => p.onSetPaused(!p.paused)} className="text-xs underline">{p.paused ? t('chat.queueResume') : t('chat.queuePause')}</button>
-        {p.items.length > 1 && <button type="button" onClick={p.onClear} className="text-xs underline">{t('chat.clearAll')}</button>}
+        <button type="button" onClick={() => p.onSetPaused(!p.paused)} className="text-xs underline">
+          {p.paused ? t('chat.queueResume') : t('chat.queuePause')}
+        </button>
+        {p.items.length > 1 && (
+          <button type="button" onClick={p.onClear} className="text-xs underline">
+            {t('chat.clearAll')}
+          </button>
+        )}
       </div>
       {open && (
         <ol className="mt-1 max-h-[240px] overflow-y-auto">
@@ -71,7 +82,9 @@ export function QueueList(p: QueueListProps) {
             return (
               <li
                 key={item.id}
-                ref={(el) => { rows.current[index] = el; }}
+                ref={(el) => {
+                  rows.current[index] = el;
+                }}
                 data-testid="queue-item"
                 data-editing={p.editingId === item.id}
                 className={`flex items-center gap-2 rounded-md px-1 py-1 ${p.editingId === item.id ? 'bg-pill' : ''} ${drag.dragging === index ? 'opacity-60' : ''} ${drag.dragging !== null && drag.over === index && drag.dragging !== index ? 'ring-1 ring-border' : ''}`}
@@ -89,12 +102,36 @@ export function QueueList(p: QueueListProps) {
                 </button>
                 <span className="w-4 text-xs text-muted">{index + 1}</span>
                 <span className="min-w-0 flex-1 truncate">{item.prompt.trim() || t('chat.attachmentsOnly')}</span>
-                {sending && <span className="text-xs text-muted" role="status"><span className="inline-block animate-spin">◌</span> {t('chat.queueSending')}</span>}
-                {count > 1 && <span className="text-xs text-muted" aria-label={t('chat.queueAttachments', { count })}>📎 {count}</span>}
+                {sending && (
+                  <span className="text-xs text-muted" role="status">
+                    <span className="inline-block animate-spin">◌</span> {t('chat.queueSending')}
+                  </span>
+                )}
+                {count > 1 && (
+                  <span className="text-xs text-muted" aria-label={t('chat.queueAttachments', { count })}>
+                    📎 {count}
+                  </span>
+                )}
                 {!sending && (
                   <>
-                    <button type="button" onClick={() => p.onEdit(item.id)} aria-label={t('chat.queueEdit')} title={t('chat.queueEdit')} className="text-xs">✎</button>
-                    <button type="button" onClick={() => p.onRemove(item.id)} aria-label={t('chat.queueRemove')} title={t('chat.queueRemove')} className="text-xs">✕</button>
+                    <button
+                      type="button"
+                      onClick={() => p.onEdit(item.id)}
+                      aria-label={t('chat.queueEdit')}
+                      title={t('chat.queueEdit')}
+                      className="text-xs"
+                    >
+                      ✎
+                    </button>
+                    <button
+                      type="button"
+                      onClick={() => p.onRemove(item.id)}
+                      aria-label={t('chat.queueRemove')}
+                      title={t('chat.queueRemove')}
+                      className="text-xs"
+                    >
+                      ✕
+                    </button>
                   </>
                 )}
               </li>

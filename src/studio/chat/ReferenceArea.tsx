@@ -25,9 +25,20 @@ export function ReferenceArea({ kind, label, hint, dropHint, onFile }: Reference
     take(image);
   };
   return (
-    <label className="group cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill" title={`${hint} · ${dropHint}`} onDragOver={(e) => e.preventDefault()} onDrop={onDrop}>
+    <label
+      className="group cursor-pointer rounded-full px-2 py-1 text-xs hover:bg-pill"
+      title={`${hint} · ${dropHint}`}
+      onDragOver={(e) => e.preventDefault()}
+      onDrop={onDrop}
+    >
       {label}
-      <input type="file" accept={REFERENCE_TYPES.join(',')} hidden data-testid={`${kind}-input`} onChange={(e) => (take(e.target.files?.[0]), (e.target.value = ''))} />
+      <input
+        type="file"
+        accept={REFERENCE_TYPES.join(',')}
+        hidden
+        data-testid={`${kind}-input`}
+        onChange={(e) => (take(e.target.files?.[0]), (e.target.value = ''))}
+      />
     </label>
   );
 }

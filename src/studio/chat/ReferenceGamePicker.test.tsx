@@ -4,7 +4,13 @@ import { describe, expect, it, vi } from 'vitest';
 import { renderWithKit } from '../../test/renderWithKit';
 import { ReferenceGamePicker } from './ReferenceGamePicker';
 
-const own = [11, 12, 13].map((id) => ({ id, name: `Game ${id}`, engine_game_name: `game-${id}`, storage_backend: 'spaces_v3', engine_kind: 'web' }));
+const own = [11, 12, 13].map((id) => ({
+  id,
+  name: `Game ${id}`,
+  engine_game_name: `game-${id}`,
+  storage_backend: 'spaces_v3',
+  engine_kind: 'web',
+}));
 vi.mock('../../auth/AuthProvider', () => ({ useAuth: () => ({ user: { id: 1 }, api: { get: async () => ({ results: own }) } }) }));
 
 describe('picking reference games', () => {
@@ -15,7 +21,13 @@ describe('picking reference games', () => {
     const attached = attachedIds.map((id) => ({ id, name: `Game ${id}`, thumbnail: null }));
     renderWithKit(
       <QueryClientProvider client={new QueryClient()}>
-        <ReferenceGamePicker open onOpenChange={() => {}} scope={{ gameId: 99, organizationId: null, engineKind: 'web' }} attached={attached} onPick={() => {}} />
+        <ReferenceGamePicker
+          open
+          onOpenChange={() => {}}
+          scope={{ gameId: 99, organizationId: null, engineKind: 'web' }}
+          attached={attached}
+          onPick={() => {}}
+        />
       </QueryClientProvider>,
     );
     const rows = within(await screen.findByTestId('ref-games-list')).getAllByRole('button');

@@ -5,7 +5,17 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../../auth/AuthProvider';
 import { Sheet } from '../../components/kit/overlay/Sheet';
-import { asReference, fetchOwnGames, MAX_REFERENCE_GAMES, gameLabel, referencePickerKey, matchesSearch, pickableGames, type PickerScope, type ReferenceGame } from './referenceGames';
+import {
+  asReference,
+  fetchOwnGames,
+  MAX_REFERENCE_GAMES,
+  gameLabel,
+  referencePickerKey,
+  matchesSearch,
+  pickableGames,
+  type PickerScope,
+  type ReferenceGame,
+} from './referenceGames';
 
 const FRESH_MS = 60_000;
 
@@ -23,7 +33,12 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
   const { t } = useTranslation('studio');
   const { api, user } = useAuth();
   const [query, setQuery] = useState('');
-  const games = useQuery({ queryKey: referencePickerKey(user?.id ?? null), queryFn: () => fetchOwnGames(api), staleTime: FRESH_MS, enabled: open });
+  const games = useQuery({
+    queryKey: referencePickerKey(user?.id ?? null),
+    queryFn: () => fetchOwnGames(api),
+    staleTime: FRESH_MS,
+    enabled: open,
+  });
   const pickable = useMemo(() => pickableGames(games.data ?? [], scope), [games.data, scope]);
   const shown = useMemo(() => pickable.filter((g) => matchesSearch(gameLabel(g), query)), [pickable, query]);
   const added = new Set(attached.map((g) => g.id));
@@ -34,14 +49,18 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
   if (games.isPending) {
     body = (
       <div aria-busy="true" aria-label={t('refGames.loading')} className="flex flex-col gap-2">
-        {[0, 1, 2].map((i) => <div key={i} className="h-12 animate-pulse rounded-lg bg-pill" />)}
+        {[0, 1, 2].map((i) => (
+          <div key={i} className="h-12 animate-pulse rounded-lg bg-pill" />
+        ))}
       </div>
     );
   } else if (games.isError) {
     body = (
       <div role="alert" className="flex flex-col items-center gap-2 py-6 text-sm">
         <p>{t('refGames.loadFailed')}</p>
-        <button type="button" onClick={() => void games.refetch()} className="rounded-md border border-border px-3 py-1">{t('refGames.retry')}</button>
+        <button type="button" onClick={() => void games.refetch()} className="rounded-md border border-border px-3 py-1">
+          {t('refGames.retry')}
+        </button>
       </div>
     );
   } else if (!pickable.length) {
@@ -67,9 +86,15 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
                 onClick={() => (onPick(ref), onOpenChange(false))}
                 className="flex w-full items-center gap-3 rounded-lg px-2 py-2 text-left text-sm hover:bg-pill disabled:opacity-60"
               >
-                {ref.thumbnail ? <img src={ref.thumbnail} alt="" className="h-10 w-10 rounded object-cover" /> : <span aria-hidden className="h-10 w-10 rounded bg-pill" />}
+                {ref.thumbnail ? (
+                  <img src={ref.thumbnail} alt="" className="h-10 w-10 rounded object-cover" />
+                ) : (
+                  <span aria-hidden className="h-10 w-10 rounded bg-pill" />
+                )}
                 <span className="min-w-0 flex-1 truncate">{ref.name}</span>
-                {(g.engine_kind ?? 'web') !== (scope.engineKind ?? 'web') && <span className="text-xs text-muted">{engineName(g.engine_kind)}</span>}
+                {(g.engine_kind ?? 'web') !== (scope.engineKind ?? 'web') && (
+                  <span className="text-xs text-muted">{engineName(g.engine_kind)}</span>
+                )}
                 {isAdded && <span className="text-xs text-muted">{t('refGames.added')}</span>}
               </button>
             </li>
@@ -80,7 +105,14 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
   }
 
   return (
-    <Sheet open={open} onOpenChange={onOpenChange} title={t('refGames.title')} description={t('refGames.description')} closeLabel={t('refGames.close')} size="sm">
+    <Sheet
+      open={open}
+      onOpenChange={onOpenChange}
+      title={t('refGames.title')}
+      description={t('refGames.description')}
+      closeLabel={t('refGames.close')}
+      size="sm"
+    >
       <input
         type="search"
         value={query}

@@ -14,14 +14,32 @@ interface Titled {
   description?: string;
 }
 
-const listOf = (v: unknown): Titled[] => (Array.isArray(v) ? v.filter((x): x is Titled => Boolean(x) && typeof (x as Titled).title === 'string') : []);
+const listOf = (v: unknown): Titled[] =>
+  Array.isArray(v) ? v.filter((x): x is Titled => Boolean(x) && typeof (x as Titled).title === 'string') : [];
 
-function Fold({ storeKey, label, items, icon, onPick }: { storeKey: string; label: string; items: Titled[]; icon: string; onPick?(item: Titled): void }) {
+function Fold({
+  storeKey,
+  label,
+  items,
+  icon,
+  onPick,
+}: {
+  storeKey: string;
+  label: string;
+  items: Titled[];
+  icon: string;
+  onPick?(item: Titled): void;
+}) {
   const [open, setOpen] = useState(() => openStates.get(storeKey) ?? false);
   if (!items.length) return null;
   return (
     <div className="mt-2">
-      <button type="button" aria-expanded={open} onClick={() => (openStates.set(storeKey, !open), setOpen(!open))} className="text-sm font-medium">
+      <button
+        type="button"
+        aria-expanded={open}
+        onClick={() => (openStates.set(storeKey, !open), setOpen(!open))}
+        className="text-sm font-medium"
+      >
         {label} <span className="text-muted">{items.length}</span>
       </button>
       {open && (
@@ -30,7 +48,9 @@ function Fold({ storeKey, label, items, icon, onPick }: { storeKey: string; labe
             <li key={item.id ?? i} className="flex gap-2 text-sm">
               <span aria-hidden>{icon}</span>
               {onPick ? (
-                <button type="button" className="text-left underline-offset-2 hover:underline" onClick={() => onPick(item)}>{item.title}</button>
+                <button type="button" className="text-left underline-offset-2 hover:underline" onClick={() => onPick(item)}>
+                  {item.title}
+                </button>
               ) : (
                 <span>{item.title}</span>
               )}
@@ -81,7 +101,7 @@ export function ResultRow({ sessionId, summary, standalone, copyText, stoppedUnc
         sessionId={sessionId}
         copyText={copyText || summary?.content || ''}
         timestamp={summary?.timestamp ?? null}
-        turnKind={firstRun ?? sessionId === a.firstRun ? 'generation' : 'continuation'}
+        turnKind={(firstRun ?? sessionId === a.firstRun) ? 'generation' : 'continuation'}
         alwaysShown={!a.isGenerating && newest}
       />
     </div>

@@ -8,7 +8,15 @@ export interface PendingRewind {
   prompt?: string;
 }
 
-export function RewindDialog({ pending, onCancel, onConfirm }: { pending: PendingRewind | null; onCancel(): void; onConfirm(p: PendingRewind): Promise<boolean> }) {
+export function RewindDialog({
+  pending,
+  onCancel,
+  onConfirm,
+}: {
+  pending: PendingRewind | null;
+  onCancel(): void;
+  onConfirm(p: PendingRewind): Promise<boolean>;
+}) {
   const { t } = useTranslation('studio');
   const [working, setWorking] = useState(false);
   const resend = pending?.prompt !== undefined;
@@ -33,8 +41,15 @@ export function RewindDialog({ pending, onCancel, onConfirm }: { pending: Pendin
       title={resend ? t('chat.rewind.confirmEditTitle') : t('chat.rewind.confirmTitle')}
       footer={
         <div className="flex justify-end gap-2">
-          <button type="button" disabled={working} onClick={onCancel} className="rounded-md px-3 py-1.5 text-sm disabled:opacity-50">{t('chat.rewind.cancel')}</button>
-          <button type="button" disabled={working} onClick={confirm} className="rounded-md bg-fg px-3 py-1.5 text-sm text-background disabled:opacity-50">
+          <button type="button" disabled={working} onClick={onCancel} className="rounded-md px-3 py-1.5 text-sm disabled:opacity-50">
+            {t('chat.rewind.cancel')}
+          </button>
+          <button
+            type="button"
+            disabled={working}
+            onClick={confirm}
+            className="rounded-md bg-fg px-3 py-1.5 text-sm text-background disabled:opacity-50"
+          >
             {resend ? t('chat.rewind.resend') : t('chat.rewind.confirm')}
           </button>
         </div>

@@ -21,7 +21,7 @@ export function RunFeed({ message, gameId, simple }: { message: ChatMessage; gam
   const { api } = useAuth();
   const meta = message.metadata ?? {};
   const log = useMemo(() => (Array.isArray(meta.activity_log) ? (meta.activity_log as ActivityEntry[]) : []), [meta.activity_log]);
-  const session = gameId === null ? null : message.session_id ?? null;
+  const session = gameId === null ? null : (message.session_id ?? null);
   const activity = useRunActivity(gameId, session, log);
   const live = RUNNING.has(String(meta.status ?? ''));
   const entries = useMemo(() => settleEntries(activity as FeedEntry[], live, t('toolCard.stopped')), [activity, live, t]);
@@ -35,30 +35,53 @@ export function RunFeed({ message, gameId, simple }: { message: ChatMessage; gam
   useActivityPages(api, gameId, session, log, !folded);
   const bookends = useBookends(api, gameId, session, folded);
   const runStart = timeOf(bookends?.first);
-  const row = (block: FeedBlock, i: number) => <FeedRow key={block.key} block={block} live={live} isTail={i === blocks.length - 1} runKey={runKey} turnEnd={!live && i === blocks.length - 1} />;
+  const row = (block: FeedBlock, i: number) => (
+    <FeedRow
+      key={block.key}
+      block={block}
+      live={live}
+      isTail={i === blocks.length - 1}
+      runKey={runKey}
+      turnEnd={!live && i === blocks.length - 1}
+    />
+  );
   return (
-    <div className={message.reverted ? 'pointer-events-none flex flex-col gap-2 opacity-40' : 'flex flex-col gap-2'} data-testid="fallback-run" data-entries={entries.length}>
+    <div
+      className={message.reverted ? 'pointer-events-none flex flex-col gap-2 opacity-40' : 'flex flex-col gap-2'}
+      data-testid="fallback-run"
+      data-entries={entries.length}
+    >
       {folding
         ? spans.map((span) => {
-          if (!span.fold) return row(blocks[span.index], span.index);
-          const key = foldKey(runKey, blocks, span);
-          const isOpen = open?.has(key) ?? false;
-          return (
-            <Fragment key={key}>
-              <RunFold open={isOpen} entries={foldEntries(blocks.slice(span.start, span.end))} durationMs={foldDuration(blocks, span.start, span.end, runStart)} pictures={[]} onToggle={() => toggleFold(gameId, runKey, key)} onOpenPicture={() => undefined} />
-              {isOpen && blocks.slice(span.start, span.end).map((block, i) => row(block, span.start + i))}
-            </Fragment>
-          );
-        })
+            if (!span.fold) return row(blocks[span.index], span.index);
+            const key = foldKey(runKey, blocks, span);
+            const isOpen = open?.has(key) ?? false;
+            return (
+              <Fragment key={key}>
+                <RunFold
+                  open={isOpen}
+                  entries={foldEntries(blocks.slice(span.start, span.end))}
+                  durationMs={foldDuration(blocks, span.start, span.end, runStart)}
+                  pictures={[]}
+                  onToggle={() => toggleFold(gameId, runKey, key)}
+                  onOpenPicture={() => undefined}
+                />
+                {isOpen && blocks.slice(span.start, span.end).map((block, i) => row(block, span.start + i))}
+              </Fragment>
+            );
+          })
         : blocks.map(row)}
       {live && <FeedTail entries={entries} cancelling={false} helpers={helpers} />}
       {meta.status === 'failed' && (
         <div className="rounded-xl border border-border p-3 text-sm" data-testid="run-error">
           {String(meta.summary ?? t('chat.runFailed'))}
-          {typeof meta.error_ref === 'string' && <span className="ml-1 text-xs text-muted">{t('chat.ref')} <code>{meta.error_ref}</code></span>}
+          {typeof meta.error_ref === 'string' && (
+            <span className="ml-1 text-xs text-muted">
+              {t('chat.ref')} <code>{meta.error_ref}</code>
+            </span>
+          )}
         </div>
       )}
     </div>
   );
 }
-

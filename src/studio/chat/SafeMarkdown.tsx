@@ -4,6 +4,14 @@ import { memo } from 'react';
 import { Markdown } from '../../components/Markdown';
 
 /** `live` marks a text still being written: its last block is not cached. */
-export const SafeMarkdown = memo(function SafeMarkdown({ text, className, live = false }: { text: string; className?: string; live?: boolean }) {
+export const SafeMarkdown = memo(function SafeMarkdown({
+  text,
+  className,
+  live = false,
+}: {
+  text: string;
+  className?: string;
+  live?: boolean;
+}) {
   return <Markdown text={text} images={false} settled={!live} className={className ?? 'prose-chat text-sm leading-relaxed'} />;
 });

@@ -43,7 +43,9 @@ export function StudioChatColumn(props: StudioChatColumnProps) {
         <div className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center" role="alert">
           <h2 className="font-semibold">{t('chat.panelError.title')}</h2>
           <p className="text-sm text-muted">{t('chat.panelError.body')}</p>
-          <button type="button" onClick={reset} className="rounded-md border border-border px-3 py-1 text-sm">{t('chat.retry')}</button>
+          <button type="button" onClick={reset} className="rounded-md border border-border px-3 py-1 text-sm">
+            {t('chat.retry')}
+          </button>
         </div>
       )}
     >
@@ -96,7 +98,10 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
   const runningRef = useRef(running);
   runningRef.current = running;
 
-  const book = useMemo(() => new SendBook({ store: timeline.store, running: () => runningRef.current, poke: timeline.poke }), [timeline.store, timeline.poke]);
+  const book = useMemo(
+    () => new SendBook({ store: timeline.store, running: () => runningRef.current, poke: timeline.poke }),
+    [timeline.store, timeline.poke],
+  );
   useEffect(() => {
     if (running) return;
     book.idle();
@@ -115,45 +120,57 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
     };
   }, [chat.fillPrompt, chat.appendPrompt, chat.attachScreenshot]);
 
-  const send = useCallback((text: string, options: SendOptions) => {
-    setSteerKept(false);
-    const nonce = book.open(text, placeholderMeta(options));
-    follow();
-    setTimeout(() => {
-      chat.sendMessage(text, options).then(
-        (result) => book.settle(nonce, countsAsSent(result)),
-        () => book.settle(nonce, false),
-      );
-    }, 0);
-  }, [book, chat]);
+  const send = useCallback(
+    (text: string, options: SendOptions) => {
+      setSteerKept(false);
+      const nonce = book.open(text, placeholderMeta(options));
+      follow();
+      setTimeout(() => {
+        chat.sendMessage(text, options).then(
+          (result) => book.settle(nonce, countsAsSent(result)),
+          () => book.settle(nonce, false),
+        );
+      }, 0);
+    },
+    [book, chat],
+  );
 
   // With steer-on-send the provider steers; otherwise the message goes straight to the
   // running agent, and a run that no longer takes it leaves the text with the user.
-  const steer = useCallback(async (text: string, options: SendOptions) => {
-    setSteerKept(false);
-    const nonce = book.open(text, placeholderMeta(options));
-    follow();
-    try {
-      if (chat.steerOnSend) {
-        const result = await chat.sendMessage(text, options);
-        book.settle(nonce, countsAsSent(result));
-        return result !== 'failed';
+  const steer = useCallback(
+    async (text: string, options: SendOptions) => {
+      setSteerKept(false);
+      const nonce = book.open(text, placeholderMeta(options));
+      follow();
+      try {
+        if (chat.steerOnSend) {
+          const result = await chat.sendMessage(text, options);
+          book.settle(nonce, countsAsSent(result));
+          return result !== 'failed';
+        }
+        const result = await chat.steerDirect(text, options);
+        const sent = result === 'steered' || result === 'dispatched';
+        book.settle(nonce, sent);
+        if (result === 'kept') setSteerKept(true);
+        else if (result === 'failed') toast.error(t('steer.error'));
+        return sent;
+      } catch {
+        book.settle(nonce, false);
+        return false;
       }
-      const result = await chat.steerDirect(text, options);
-      const sent = result === 'steered' || result === 'dispatched';
-      book.settle(nonce, sent);
-      if (result === 'kept') setSteerKept(true);
-      else if (result === 'failed') toast.error(t('steer.error'));
-      return sent;
-    } catch {
-      book.settle(nonce, false);
-      return false;
-    }
-  }, [book, chat, t]);
+    },
+    [book, chat, t],
+  );
 
   const modes = useModes({
-    gameId, defaultRunMode: game.default_run_mode ?? null, defaultTierId: game.default_tier_id, engineKind: game.engine_kind,
-    planMode: ui.planMode, setPlanMode: ui.setPlanMode, lockedRunMode: props.lockedRunMode, initialTier: props.initialTier,
+    gameId,
+    defaultRunMode: game.default_run_mode ?? null,
+    defaultTierId: game.default_tier_id,
+    engineKind: game.engine_kind,
+    planMode: ui.planMode,
+    setPlanMode: ui.setPlanMode,
+    lockedRunMode: props.lockedRunMode,
+    initialTier: props.initialTier,
   });
 
   const firstRun = useMemo(() => {
@@ -162,29 +179,39 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
   }, [timeline.snapshot.items]);
 
   const canRewind = Boolean(ui.rewindToMessage) && gen.playable && !running && !gen.isCancelling;
-  const actions = useMemo<Omit<RowActions, 'newestAnswerKey' | 'newestResultKey' | 'firstRun'>>(() => ({
-    gameId, isGenerating: running, canRewind, planApproveSent, sendKey,
-    onRequestRewind: (sessionId) => setPendingRewind({ sessionId }),
-    onRequestEditResend: (sessionId, prompt) => setPendingRewind({ sessionId, prompt }),
-    onApprovePlan: () => {
-      setPlanApproveSent(true);
-      void chat.approvePlan();
-      timeline.poke();
-      follow();
-    },
-    onPropose: (text) => {
-      const nonce = book.open(text, null);
-      void chat.sendProposal(text).then((r) => book.settle(nonce, countsAsSent(r)), () => book.settle(nonce, false));
-    },
-    onAnswerQuestion: (answers) => {
-      void chat.answerQuestion(answers);
-      timeline.poke();
-      follow();
-    },
-    onSelectFeature: (text) => bar.current?.fillPrompt(text),
-    onRetryWithoutImages: () => void chat.retryWithoutRejectedImages(),
-    onOpenPlanView: props.onOpenPlanView,
-  }), [gameId, running, canRewind, planApproveSent, sendKey, chat, timeline, book, props.onOpenPlanView]);
+  const actions = useMemo<Omit<RowActions, 'newestAnswerKey' | 'newestResultKey' | 'firstRun'>>(
+    () => ({
+      gameId,
+      isGenerating: running,
+      canRewind,
+      planApproveSent,
+      sendKey,
+      onRequestRewind: (sessionId) => setPendingRewind({ sessionId }),
+      onRequestEditResend: (sessionId, prompt) => setPendingRewind({ sessionId, prompt }),
+      onApprovePlan: () => {
+        setPlanApproveSent(true);
+        void chat.approvePlan();
+        timeline.poke();
+        follow();
+      },
+      onPropose: (text) => {
+        const nonce = book.open(text, null);
+        void chat.sendProposal(text).then(
+          (r) => book.settle(nonce, countsAsSent(r)),
+          () => book.settle(nonce, false),
+        );
+      },
+      onAnswerQuestion: (answers) => {
+        void chat.answerQuestion(answers);
+        timeline.poke();
+        follow();
+      },
+      onSelectFeature: (text) => bar.current?.fillPrompt(text),
+      onRetryWithoutImages: () => void chat.retryWithoutRejectedImages(),
+      onOpenPlanView: props.onOpenPlanView,
+    }),
+    [gameId, running, canRewind, planApproveSent, sendKey, chat, timeline, book, props.onOpenPlanView],
+  );
 
   const confirmRewind = async (p: PendingRewind) => {
     try {
@@ -201,10 +228,14 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
 
   const lockedBy = studioGame.promptLockedBy;
   const placeholder = studioGame.isPromptLocked
-    ? lockedBy?.username ? t('studio.userBuilding', { username: lockedBy.username }) : t('studio.someoneBuilding')
-    : chat.editingQueueItemId !== null ? t('studio.placeholderEditQueued')
-      : running || chat.messageQueue.length > 0 ? t('studio.placeholderFollowUp')
-        : props.placeholder ?? t(modePlaceholder(modes.runMode));
+    ? lockedBy?.username
+      ? t('studio.userBuilding', { username: lockedBy.username })
+      : t('studio.someoneBuilding')
+    : chat.editingQueueItemId !== null
+      ? t('studio.placeholderEditQueued')
+      : running || chat.messageQueue.length > 0
+        ? t('studio.placeholderFollowUp')
+        : (props.placeholder ?? t(modePlaceholder(modes.runMode)));
   const editingItem = chat.messageQueue.find((q) => q.id === chat.editingQueueItemId) ?? null;
   const godotNoSteer = game.engine_kind === 'godot' && !chat.steerOnSend;
   const organizationId = (game.organization as { id?: number } | null | undefined)?.id ?? null;
@@ -277,7 +308,11 @@ function GameChat({ gameId, t, chat, gen, ui, studioGame, ...props }: GameChatPr
         referenceScope={referenceScope}
         onCaptureConsoleLogs={gen.playable && gen.captureConsoleLogsRef.current ? () => gen.captureConsoleLogsRef.current!() : undefined}
       />
-      {steerKept && <p role="status" className="px-3 pb-2 text-xs text-warning" data-testid="steer-kept">{t('timelineChat.steer.refused')}</p>}
+      {steerKept && (
+        <p role="status" className="px-3 pb-2 text-xs text-warning" data-testid="steer-kept">
+          {t('timelineChat.steer.refused')}
+        </p>
+      )}
       <RewindDialog pending={pendingRewind} onCancel={() => setPendingRewind(null)} onConfirm={confirmRewind} />
     </div>
   );

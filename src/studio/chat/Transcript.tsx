@@ -38,7 +38,11 @@ export function newestKeys(rows: readonly TranscriptRow[]): { answer: string | n
     const r = rows[i];
     const isResult = (r.kind === 'run_end' && r.variant === 'build') || (r.kind === 'message' && r.variant === 'summary');
     if (result === null && isResult) result = r.key;
-    if (answer === null && (isResult || r.kind === 'run_end' || (r.kind === 'message' && ['text', 'answer', 'plan', 'summary'].includes(r.variant)))) answer = r.key;
+    if (
+      answer === null &&
+      (isResult || r.kind === 'run_end' || (r.kind === 'message' && ['text', 'answer', 'plan', 'summary'].includes(r.variant)))
+    )
+      answer = r.key;
   }
   return { answer, result };
 }
@@ -68,19 +72,51 @@ function RowBody({ row, newest, onOpenPicture, onToggleFold }: RowBodyProps) {
     case 'sending':
       return <SendingRow content={row.placeholder.content} />;
     case 'feed':
-      return <FeedRow block={row.block} live={row.live} isTail={row.isTail} runKey={row.run ?? ''} turnEnd={row.turnEnd} thumbs={row.thumbs} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
+      return (
+        <FeedRow
+          block={row.block}
+          live={row.live}
+          isTail={row.isTail}
+          runKey={row.run ?? ''}
+          turnEnd={row.turnEnd}
+          thumbs={row.thumbs}
+          onOpenPicture={(p) => onOpenPicture(row.pictures, p)}
+        />
+      );
     case 'run_fold':
-      return <RunFold open={row.open} entries={row.entries} durationMs={row.durationMs} pictures={row.pictures} onToggle={() => onToggleFold(row.run ?? '', row.key)} onOpenPicture={(p) => onOpenPicture(row.pictures, p)} />;
+      return (
+        <RunFold
+          open={row.open}
+          entries={row.entries}
+          durationMs={row.durationMs}
+          pictures={row.pictures}
+          onToggle={() => onToggleFold(row.run ?? '', row.key)}
+          onOpenPicture={(p) => onOpenPicture(row.pictures, p)}
+        />
+      );
     case 'feed_tail':
       return <FeedTail entries={row.entries} cancelling={false} />;
     case 'feed_empty':
       return row.live ? <FeedTail entries={[]} cancelling={false} /> : null;
     case 'run_end':
-      return <ResultRow sessionId={row.run} summary={row.variant === 'build' ? row.summary : null} standalone={row.variant === 'build' && row.summary !== null} copyText={row.copyText} stoppedUnchanged={row.stoppedUnchanged} rowKey={row.key} firstRun={row.variant === 'build' ? row.firstRun : undefined} />;
+      return (
+        <ResultRow
+          sessionId={row.run}
+          summary={row.variant === 'build' ? row.summary : null}
+          standalone={row.variant === 'build' && row.summary !== null}
+          copyText={row.copyText}
+          stoppedUnchanged={row.stoppedUnchanged}
+          rowKey={row.key}
+          firstRun={row.variant === 'build' ? row.firstRun : undefined}
+        />
+      );
     case 'run_error':
       return (
         <div className="rounded-xl border border-border p-3 text-sm" data-testid="run-error">
-          {t('chat.runFailed')} <span className="text-xs text-muted">{t('chat.ref')} <code>{row.ref}</code></span>
+          {t('chat.runFailed')}{' '}
+          <span className="text-xs text-muted">
+            {t('chat.ref')} <code>{row.ref}</code>
+          </span>
         </div>
       );
     case 'legacy':
@@ -101,7 +137,16 @@ export function Transcript(props: TranscriptProps) {
   const simple = props.displayMode === 'simple';
   const folds = useMemo(() => (simple ? { open: openFolds } : undefined), [simple, openFolds]);
   const rows = useMemo(
-    () => transcriptRows(timelineRows(snapshot), { snapshot, cancelling: props.cancelling, stoppedText: t('toolCard.stopped'), firstRun: props.firstRun, cache, pictures, folds }),
+    () =>
+      transcriptRows(timelineRows(snapshot), {
+        snapshot,
+        cancelling: props.cancelling,
+        stoppedText: t('toolCard.stopped'),
+        firstRun: props.firstRun,
+        cache,
+        pictures,
+        folds,
+      }),
     [snapshot, props.cancelling, props.firstRun, t, cache, pictures, folds],
   );
   const [viewer, setViewer] = useState<{ pictures: readonly Picture[]; index: number } | null>(null);
@@ -112,20 +157,29 @@ export function Transcript(props: TranscriptProps) {
     [props.actions, newest, props.firstRun],
   );
   // Stable between data changes, so scrolling does not draw the mounted rows again.
-  const renderRow = useCallback((row: TranscriptRow, i: number) => {
-    const prev = rows[i - 1];
-    const divider = row.reverted && !(prev?.reverted ?? false);
-    return (
-      <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
-        {divider && <div className="my-2 flex items-center gap-2 text-xs text-muted"><span className="h-px flex-1 bg-border" />{t('chat.revertedChanges')}<span className="h-px flex-1 bg-border" /></div>}
-        <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
-          <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
-            <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
-          </RowBoundary>
+  const renderRow = useCallback(
+    (row: TranscriptRow, i: number) => {
+      const prev = rows[i - 1];
+      const divider = row.reverted && !(prev?.reverted ?? false);
+      return (
+        <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
+          {divider && (
+            <div className="my-2 flex items-center gap-2 text-xs text-muted">
+              <span className="h-px flex-1 bg-border" />
+              {t('chat.revertedChanges')}
+              <span className="h-px flex-1 bg-border" />
+            </div>
+          )}
+          <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
+            <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+              <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
+            </RowBoundary>
+          </div>
         </div>
-      </div>
-    );
-  }, [rows, t, openPicture, onToggleFold]);
+      );
+    },
+    [rows, t, openPicture, onToggleFold],
+  );
   const [loadingOlder, setLoadingOlder] = useState(false);
   const olderBusy = useRef(false);
 
@@ -147,16 +201,24 @@ export function Transcript(props: TranscriptProps) {
 
   if (!snapshot.loaded && failed) {
     return (
-      <div className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-sm" role="alert" data-testid="chat-failed">
+      <div
+        className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-sm"
+        role="alert"
+        data-testid="chat-failed"
+      >
         <p>{t('chat.loadFailed')}</p>
-        <button type="button" onClick={poke} className="rounded-md border border-border px-3 py-1">{t('chat.retry')}</button>
+        <button type="button" onClick={poke} className="rounded-md border border-border px-3 py-1">
+          {t('chat.retry')}
+        </button>
       </div>
     );
   }
   if (!snapshot.loaded) {
     return (
       <div className="flex flex-1 flex-col gap-3 p-4" aria-busy="true" data-testid="chat-skeleton">
-        {[60, 80, 45].map((w) => <div key={w} className="h-10 animate-pulse rounded-xl bg-pill" style={{ width: `${w}%` }} />)}
+        {[60, 80, 45].map((w) => (
+          <div key={w} className="h-10 animate-pulse rounded-xl bg-pill" style={{ width: `${w}%` }} />
+        ))}
       </div>
     );
   }
@@ -173,16 +235,37 @@ export function Transcript(props: TranscriptProps) {
   const waiting = props.sendPending && (last.kind === 'sending' || (last.kind === 'message' && last.variant === 'user'));
   return (
     <RowActionsContext.Provider value={actions}>
-    <VirtualList
-      rows={rows}
-      followKey={props.followKey}
-      onReachTop={() => void onReachTop()}
-      jumpLabel={t('chat.jumpToLatest')}
-      header={loadingOlder ? <div className="py-2 text-center text-xs text-muted" role="status">{t('chat.loadingEarlier')}</div> : <div className="h-2" />}
-      footer={waiting ? <div className="py-2 text-sm text-muted" role="status">{props.remixSetup ? t('chat.settingUpRemix') : t('chat.gettingStarted')}</div> : <div className="h-3" />}
-      renderRow={renderRow}
-    />
-    <PictureViewer pictures={viewer?.pictures ?? []} index={viewer?.index ?? null} onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))} onClose={() => setViewer(null)} />
+      <VirtualList
+        rows={rows}
+        followKey={props.followKey}
+        onReachTop={() => void onReachTop()}
+        jumpLabel={t('chat.jumpToLatest')}
+        header={
+          loadingOlder ? (
+            <div className="py-2 text-center text-xs text-muted" role="status">
+              {t('chat.loadingEarlier')}
+            </div>
+          ) : (
+            <div className="h-2" />
+          )
+        }
+        footer={
+          waiting ? (
+            <div className="py-2 text-sm text-muted" role="status">
+              {props.remixSetup ? t('chat.settingUpRemix') : t('chat.gettingStarted')}
+            </div>
+          ) : (
+            <div className="h-3" />
+          )
+        }
+        renderRow={renderRow}
+      />
+      <PictureViewer
+        pictures={viewer?.pictures ?? []}
+        index={viewer?.index ?? null}
+        onIndex={(index) => setViewer((v) => (v ? { ...v, index } : v))}
+        onClose={() => setViewer(null)}
+      />
     </RowActionsContext.Provider>
   );
 }

@@ -8,7 +8,10 @@ const AT_BOTTOM_PX = 48;
 
 type View = { top: number; height: number };
 /** A view update that keeps the held view when nothing moved, so React skips the render. */
-const sameView = (top: number, height: number) => (v: View): View => (v.top === top && v.height === height ? v : { top, height });
+const sameView =
+  (top: number, height: number) =>
+  (v: View): View =>
+    v.top === top && v.height === height ? v : { top, height };
 
 interface SlotProps {
   row: { key: string };
@@ -34,7 +37,15 @@ export interface VirtualListProps<R extends { key: string }> {
   jumpLabel: string;
 }
 
-export function VirtualList<R extends { key: string }>({ rows, renderRow, followKey, onReachTop, header, footer, jumpLabel }: VirtualListProps<R>) {
+export function VirtualList<R extends { key: string }>({
+  rows,
+  renderRow,
+  followKey,
+  onReachTop,
+  header,
+  footer,
+  jumpLabel,
+}: VirtualListProps<R>) {
   const scroller = useRef<HTMLDivElement | null>(null);
   const heights = useRef(new Map<string, number>());
   const [measured, setMeasured] = useState(0);
@@ -133,7 +144,11 @@ export function VirtualList<R extends { key: string }>({ rows, renderRow, follow
         {footer}
       </div>
       {jump && (
-        <button type="button" onClick={() => toBottom(true)} className="absolute bottom-3 left-1/2 -translate-x-1/2 rounded-full border border-border bg-elevated px-3 py-1 text-xs shadow">
+        <button
+          type="button"
+          onClick={() => toBottom(true)}
+          className="absolute bottom-3 left-1/2 -translate-x-1/2 rounded-full border border-border bg-elevated px-3 py-1 text-xs shadow"
+        >
           {jumpLabel}
         </button>
       )}

@@ -18,7 +18,6 @@ vi.mock('./voice', async (original) => ({
   transcribe: rec.transcribe,
 }));
 
-
 /** A handle whose stop settles when the test says so. */
 function handle() {
   let settle: (r: Recording) => void = () => {};
@@ -27,7 +26,11 @@ function handle() {
 }
 
 const recording: Recording = { blob: new Blob(['x']), type: 'audio/webm', durationMs: 300_000 };
-testI18n.addResourceBundle('en', 'studio', JSON.parse(readFileSync(path.resolve(__dirname, '../../../public/locales/en/studio.json'), 'utf8')));
+testI18n.addResourceBundle(
+  'en',
+  'studio',
+  JSON.parse(readFileSync(path.resolve(__dirname, '../../../public/locales/en/studio.json'), 'utf8')),
+);
 
 afterEach(() => {
   rec.starts.length = 0;
@@ -67,6 +70,10 @@ describe('the 5-minute limit', () => {
     const { h, onText } = await atLimit();
     fireEvent.click(screen.getByRole('button', { name: 'Done' }));
     await act(async () => h.settle(recording));
-    expect([h.stop.mock.calls.length, rec.transcribe.mock.calls.map((c) => (c as unknown[])[1]), onText.mock.calls]).toEqual([1, [recording], [['add a boss']]]);
+    expect([h.stop.mock.calls.length, rec.transcribe.mock.calls.map((c) => (c as unknown[])[1]), onText.mock.calls]).toEqual([
+      1,
+      [recording],
+      [['add a boss']],
+    ]);
   });
 });

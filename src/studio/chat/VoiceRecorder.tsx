@@ -7,8 +7,18 @@ import { LEVEL_BARS, startRecording, transcribe, VoiceError, type RecorderHandle
 
 type Phase = 'starting' | 'recording' | 'stopped' | 'transcribing' | 'failed';
 
-const STATUS_KEYS = { starting: 'voice.recording', recording: 'voice.recording', stopped: 'voice.stopped', transcribing: 'voice.transcribing' } as const;
-const FAILURE_KEYS = { blocked: 'voice.blocked', 'too-short': 'voice.tooShort', empty: 'voice.nothingHeard', failed: 'voice.failed' } as const;
+const STATUS_KEYS = {
+  starting: 'voice.recording',
+  recording: 'voice.recording',
+  stopped: 'voice.stopped',
+  transcribing: 'voice.transcribing',
+} as const;
+const FAILURE_KEYS = {
+  blocked: 'voice.blocked',
+  'too-short': 'voice.tooShort',
+  empty: 'voice.nothingHeard',
+  failed: 'voice.failed',
+} as const;
 
 export function VoiceRecorder({ onText, onClose }: { onText(text: string): void; onClose(): void }) {
   const { t, i18n } = useTranslation('studio');
@@ -44,7 +54,11 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
     startRecording({
       onLevels: (l) => live && setLevels(l),
       // At the limit the recording stops by itself and waits to be confirmed.
-      onLimit: () => void finish().then(() => live && setPhase('stopped'), (e) => live && fail(e)),
+      onLimit: () =>
+        void finish().then(
+          () => live && setPhase('stopped'),
+          (e) => live && fail(e),
+        ),
     }).then(
       (h) => {
         if (!live) return h.cancel();
@@ -80,16 +94,29 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
   return (
     <div className="mb-2 flex items-center gap-3 rounded-2xl border border-border p-2" data-testid="voice-recorder" data-phase={phase}>
       <div className="flex h-6 flex-1 items-center gap-0.5" aria-hidden>
-        {levels.map((l, i) => <span key={i} className="w-1 rounded bg-fg/60" style={{ height: `${Math.max(8, Math.round(l * 100))}%` }} />)}
+        {levels.map((l, i) => (
+          <span key={i} className="w-1 rounded bg-fg/60" style={{ height: `${Math.max(8, Math.round(l * 100))}%` }} />
+        ))}
       </div>
       {phase === 'failed' ? (
-        <p role="alert" className="text-xs text-failed">{failure}</p>
+        <p role="alert" className="text-xs text-failed">
+          {failure}
+        </p>
       ) : (
-        <span role="status" className="text-xs text-muted">{t(STATUS_KEYS[phase])}</span>
+        <span role="status" className="text-xs text-muted">
+          {t(STATUS_KEYS[phase])}
+        </span>
       )}
-      <button type="button" onClick={onClose} className="rounded-md px-2 py-1 text-xs">{t('voice.cancel')}</button>
+      <button type="button" onClick={onClose} className="rounded-md px-2 py-1 text-xs">
+        {t('voice.cancel')}
+      </button>
       {phase !== 'failed' && (
-        <button type="button" onClick={() => void confirm()} disabled={phase === 'starting' || phase === 'transcribing'} className="rounded-md bg-fg px-3 py-1 text-xs text-background disabled:opacity-40">
+        <button
+          type="button"
+          onClick={() => void confirm()}
+          disabled={phase === 'starting' || phase === 'transcribing'}
+          className="rounded-md bg-fg px-3 py-1 text-xs text-background disabled:opacity-40"
+        >
           {t('voice.done')}
         </button>
       )}

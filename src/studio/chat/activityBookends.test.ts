@@ -7,7 +7,16 @@ const last = { entry_id: 'z', seq: 90, type: 'text', timestamp: '2026-01-01T00:0
 describe('reading the bookends answer', () => {
   it.each([
     ['keyed by session', { sessions: { s1: { first, last } } }, { s1: { first, last } }],
-    ['listed with their ids', { sessions: [{ session_id: 's1', first, last }, { first, last }] }, { s1: { first, last } }],
+    [
+      'listed with their ids',
+      {
+        sessions: [
+          { session_id: 's1', first, last },
+          { first, last },
+        ],
+      },
+      { s1: { first, last } },
+    ],
     ['a run without entries', { sessions: { s1: { first: null } } }, { s1: { first: null, last: null } }],
     ['no sessions at all', {}, {}],
     ['not an object', null, {}],
@@ -20,7 +29,7 @@ function rig(answer: (ids: string[]) => Promise<Record<string, Bookends>>) {
   return { calls, book: new BookendsBook(fetch) };
 }
 
-describe('asking for folded runs\' bookends', () => {
+describe("asking for folded runs' bookends", () => {
   it('runs drawn in the same moment go in one call; held ones are not asked again', async () => {
     const { calls, book } = rig(async (ids) => Object.fromEntries(ids.filter((id) => id !== 'gone').map((id) => [id, { first, last }])));
     await Promise.all(['s1', 's2', 'gone', 's1'].map((id) => book.request(id)));

@@ -33,8 +33,10 @@ export function readBookends(answer: unknown): Record<string, Bookends> {
   return out;
 }
 
-export const httpBookends = (api: ApiClient, gameId: number): FetchBookends => async (ids) =>
-  readBookends(await api.get(apiPath`/games/${seg.id(gameId)}/activity/bookends/`, { params: { session_ids: ids.join(',') } }));
+export const httpBookends =
+  (api: ApiClient, gameId: number): FetchBookends =>
+  async (ids) =>
+    readBookends(await api.get(apiPath`/games/${seg.id(gameId)}/activity/bookends/`, { params: { session_ids: ids.join(',') } }));
 
 const NONE: Bookends = { first: null, last: null };
 
@@ -74,7 +76,14 @@ export class BookendsBook {
     const calls: Promise<void>[] = [];
     for (let i = 0; i < ids.length; i += BOOKENDS_BATCH) {
       const batch = ids.slice(i, i + BOOKENDS_BATCH);
-      calls.push(this.fetch(batch).then((found) => batch.forEach((id) => this.store.set(id, found[id] ?? NONE)), () => {}).finally(() => batch.forEach((id) => this.asking.delete(id))));
+      calls.push(
+        this.fetch(batch)
+          .then(
+            (found) => batch.forEach((id) => this.store.set(id, found[id] ?? NONE)),
+            () => {},
+          )
+          .finally(() => batch.forEach((id) => this.asking.delete(id))),
+      );
     }
     await Promise.all(calls);
     this.listeners.forEach((fn) => fn());

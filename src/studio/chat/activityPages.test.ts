@@ -2,7 +2,15 @@ import { renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../../lib/api/client';
 import type { ActivityEntry } from '../agent/types';
-import { loadOlderActivity, MAX_FOLLOWED_PAGES, olderActivity, useActivityPages, useRunActivity, type ActivityPageQuery, type FetchActivityPage } from './activityPages';
+import {
+  loadOlderActivity,
+  MAX_FOLLOWED_PAGES,
+  olderActivity,
+  useActivityPages,
+  useRunActivity,
+  type ActivityPageQuery,
+  type FetchActivityPage,
+} from './activityPages';
 
 const entry = (seq: number) => ({ entry_id: `e${seq}`, seq, type: 'tool_use', message: `Step ${seq}` });
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => entry(from + i));
@@ -45,14 +53,14 @@ describe('older activity pages', () => {
     expect(asked).toHaveLength(2);
   });
 
-  it('asks for a helper\'s own entries by its agent id', async () => {
+  it("asks for a helper's own entries by its agent id", async () => {
     const s = server(3);
     await olderActivity(s.fetchPage, 'run-1', [entry(3)], 'helper-7');
     expect(s.asked[0].agent_id).toBe('helper-7');
   });
 });
 
-describe('reading a run\'s older pages once', () => {
+describe("reading a run's older pages once", () => {
   it.each([
     ['a failed read is asked again by the next drawing', 'run-failed', () => Promise.reject(new Error('offline')), 1],
     ['a read that succeeded, even empty, is not asked again', 'run-empty', async () => [], 0],
@@ -73,12 +81,17 @@ describe('a truncated card whose log window moves on after the first drawing', (
     ['the window moves on without a hole', range(181, 200), range(201, 230), [[181, 81], []]],
   ])('%s', async (_, firstLog, laterLog, asked) => {
     const s = server(230);
-    const api = { get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!) } as unknown as ApiClient;
+    const api = {
+      get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!),
+    } as unknown as ApiClient;
     const session = `run-window-${laterLog[0].seq}`;
-    const { result, rerender } = renderHook(({ log }: { log: ActivityEntry[] }) => {
-      useActivityPages(api, 7, session, log);
-      return useRunActivity(7, session, log);
-    }, { initialProps: { log: firstLog } });
+    const { result, rerender } = renderHook(
+      ({ log }: { log: ActivityEntry[] }) => {
+        useActivityPages(api, 7, session, log);
+        return useRunActivity(7, session, log);
+      },
+      { initialProps: { log: firstLog } },
+    );
     await waitFor(() => expect(result.current).toHaveLength(200));
     expect(s.asked.map((q) => q.before_seq)).toEqual(asked[0]);
     s.asked.length = 0;
@@ -97,10 +110,13 @@ it('a failed read of the stretch keeps the new window and is asked again by the 
       return s.fetchPage(config!.params!);
     },
   } as unknown as ApiClient;
-  const { result, rerender } = renderHook(({ log }: { log: ActivityEntry[] }) => {
-    useActivityPages(api, 7, 'run-stretch-fails', log);
-    return useRunActivity(7, 'run-stretch-fails', log);
-  }, { initialProps: { log: range(181, 200) } });
+  const { result, rerender } = renderHook(
+    ({ log }: { log: ActivityEntry[] }) => {
+      useActivityPages(api, 7, 'run-stretch-fails', log);
+      return useRunActivity(7, 'run-stretch-fails', log);
+    },
+    { initialProps: { log: range(181, 200) } },
+  );
   await waitFor(() => expect(result.current).toHaveLength(200));
   offline = true;
   rerender({ log: range(211, 230) });
@@ -115,11 +131,16 @@ it('a failed read of the stretch keeps the new window and is asked again by the 
 
 it('a run shown folded reads no pages until it is drawn open', async () => {
   const s = server(230);
-  const api = { get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!) } as unknown as ApiClient;
-  const { result, rerender } = renderHook(({ enabled }: { enabled: boolean }) => {
-    useActivityPages(api, 7, 'run-folded', range(211, 230), enabled);
-    return useRunActivity(7, 'run-folded', range(211, 230));
-  }, { initialProps: { enabled: false } });
+  const api = {
+    get: async (_path: string, config?: { params?: ActivityPageQuery }) => s.fetchPage(config!.params!),
+  } as unknown as ApiClient;
+  const { result, rerender } = renderHook(
+    ({ enabled }: { enabled: boolean }) => {
+      useActivityPages(api, 7, 'run-folded', range(211, 230), enabled);
+      return useRunActivity(7, 'run-folded', range(211, 230));
+    },
+    { initialProps: { enabled: false } },
+  );
   await new Promise((r) => setTimeout(r, 20));
   expect(s.asked).toHaveLength(0);
   rerender({ enabled: true });

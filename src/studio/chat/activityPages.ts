@@ -55,12 +55,21 @@ export function newestSeq(entries: readonly ActivityEntry[]): number | null {
  * (the newest entry already known below: the walk only fills the stretch above it).
  */
 export async function olderActivity(
-  fetchPage: FetchActivityPage, sessionId: string, held: readonly ActivityEntry[], agentId?: string, floor: number | null = null,
+  fetchPage: FetchActivityPage,
+  sessionId: string,
+  held: readonly ActivityEntry[],
+  agentId?: string,
+  floor: number | null = null,
 ): Promise<ActivityEntry[]> {
   let before = oldestSeq(held);
   let out: ActivityEntry[] = [];
   for (let page = 0; page < MAX_FOLLOWED_PAGES; page++) {
-    const answer = await fetchPage({ session_id: sessionId, page_size: ACTIVITY_PAGE_SIZE, ...(before !== null ? { before_seq: before } : {}), ...(agentId ? { agent_id: agentId } : {}) });
+    const answer = await fetchPage({
+      session_id: sessionId,
+      page_size: ACTIVITY_PAGE_SIZE,
+      ...(before !== null ? { before_seq: before } : {}),
+      ...(agentId ? { agent_id: agentId } : {}),
+    });
     const entries = Array.isArray(answer?.entries) ? answer.entries.filter((e) => e && typeof e === 'object') : [];
     out = mergeActivity(out, entries);
     const next = oldestSeq(entries);
@@ -77,8 +86,10 @@ export function missingBelow(known: readonly ActivityEntry[], log: readonly Acti
   return top !== null && start !== null && start > top + 1 ? top : null;
 }
 
-export const httpActivityPage = (api: ApiClient, gameId: number): FetchActivityPage => async (query) =>
-  (await api.get<ActivityPage>(apiPath`/games/${seg.id(gameId)}/activity/`, { params: query })) ?? { entries: [], has_more: false };
+export const httpActivityPage =
+  (api: ApiClient, gameId: number): FetchActivityPage =>
+  async (query) =>
+    (await api.get<ActivityPage>(apiPath`/games/${seg.id(gameId)}/activity/`, { params: query })) ?? { entries: [], has_more: false };
 
 // What is known of each run besides its card's current log (older pages and the card's
 // earlier windows), by game and session; the store forgets the least recently read.
@@ -104,7 +115,10 @@ export function loadOlderActivity(key: string, run: () => Promise<ActivityEntry[
   const pending = loading.get(key);
   if (pending) return pending;
   const job = run()
-    .then((entries) => pages.set(key, mergeActivity(pages.get(key) ?? [], entries)), () => {})
+    .then(
+      (entries) => pages.set(key, mergeActivity(pages.get(key) ?? [], entries)),
+      () => {},
+    )
     .finally(() => {
       loading.delete(key);
       notify();
@@ -128,10 +142,13 @@ function absorbWindow(key: string, log: readonly ActivityEntry[], fetchStretch: 
   const floor = Math.min(...gaps);
   unreadStretch.delete(key);
   // What was merged meanwhile stays; only the stretch is remembered for another try.
-  void fetchStretch(floor).then((found) => {
-    pages.set(key, mergeActivity(pages.get(key) ?? [], found));
-    notify();
-  }, () => unreadStretch.set(key, Math.min(floor, unreadStretch.get(key) ?? floor)));
+  void fetchStretch(floor).then(
+    (found) => {
+      pages.set(key, mergeActivity(pages.get(key) ?? [], found));
+      notify();
+    },
+    () => unreadStretch.set(key, Math.min(floor, unreadStretch.get(key) ?? floor)),
+  );
 }
 
 /** The run's activity: its message's entries with what is known of it merged in. */
@@ -142,7 +159,13 @@ export function useRunActivity(gameId: number | null, sessionId: string | null, 
 }
 
 /** Reads the run's older pages while `enabled` (a run shown folded needs none yet). */
-export function useActivityPages(api: ApiClient, gameId: number | null, sessionId: string | null, log: readonly ActivityEntry[], enabled = true): void {
+export function useActivityPages(
+  api: ApiClient,
+  gameId: number | null,
+  sessionId: string | null,
+  log: readonly ActivityEntry[],
+  enabled = true,
+): void {
   const key = `${gameId}:${sessionId ?? ''}`;
   useEffect(() => {
     if (!enabled || !sessionId || gameId === null) return;

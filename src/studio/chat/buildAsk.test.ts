@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { askCloses, shouldAsk, type AskInputs } from './buildAsk';
 
-const base: AskInputs = { variant: 'on', sessionId: 'run-3', running: false, entry: { session_id: 'run-3', rating: null, reason_codes: [], comment: '' }, shownBefore: false };
+const base: AskInputs = {
+  variant: 'on',
+  sessionId: 'run-3',
+  running: false,
+  entry: { session_id: 'run-3', rating: null, reason_codes: [], comment: '' },
+  shownBefore: false,
+};
 
 describe('build rating ask', () => {
   it.each([
@@ -22,5 +28,7 @@ describe('build rating ask', () => {
     [false, null, 'up', 'changed_elsewhere'],
     [false, 'up', 'up', null],
     [false, null, null, null],
-  ] as const)('running %s, stored %s, written %s → %s', (running, stored, written, want) => expect(askCloses(running, stored, written)).toBe(want));
+  ] as const)('running %s, stored %s, written %s → %s', (running, stored, written, want) =>
+    expect(askCloses(running, stored, written)).toBe(want),
+  );
 });

@@ -1,21 +1,53 @@
 import { describe, expect, it } from 'vitest';
-import { cleanText, feedBlocks, formatDuration, runningHelpers, settleEntries, stepClass, waitingLabel, workLine, workSummary, type FeedEntry } from './feed';
+import {
+  cleanText,
+  feedBlocks,
+  formatDuration,
+  runningHelpers,
+  settleEntries,
+  stepClass,
+  waitingLabel,
+  workLine,
+  workSummary,
+  type FeedEntry,
+} from './feed';
 import { withoutFileNames } from './fileNames';
 
 // Texts as the English locale writes them, enough to read the lines.
 const EN: Record<string, string> = {
-  'chat.work.explored': 'Explored', 'chat.work.exploring': 'Exploring', 'chat.work.worked': 'Worked', 'chat.work.working': 'Working',
-  'chat.work.thought': 'Thought', 'chat.work.sep': ' · ', 'chat.work.count.files': '{{count}} files', 'chat.work.count.searches': '{{count}} searches',
-  'chat.work.count.commands': '{{count}} commands', 'chat.work.count.actions': '{{count}} actions', 'chat.work.part.played': 'played {{count}}',
-  'chat.work.part.built': 'built {{count}}', 'chatImages.group.edited': 'edited {{count}} files', 'chatImages.group.read': 'read {{count}} files',
-  'chat.work.part.failed': '{{count}} failed', 'chatImages.group.tools': 'used {{count}} tools', 'chat.work.part.helpers': 'ran {{count}} helpers', 'chat.work.part.commands': 'ran {{count}} commands',
-  'chat.waitingOn': 'Waiting on: {{task}}…', 'chat.waitingOnHelper': 'Waiting on a background agent…',
-  'chat.waitingOnHelpers': 'Waiting on {{count}} background agents…', 'chat.planningNext': 'Planning next moves…', 'chat.cancelStopping': 'Stopping',
+  'chat.work.explored': 'Explored',
+  'chat.work.exploring': 'Exploring',
+  'chat.work.worked': 'Worked',
+  'chat.work.working': 'Working',
+  'chat.work.thought': 'Thought',
+  'chat.work.sep': ' · ',
+  'chat.work.count.files': '{{count}} files',
+  'chat.work.count.searches': '{{count}} searches',
+  'chat.work.count.commands': '{{count}} commands',
+  'chat.work.count.actions': '{{count}} actions',
+  'chat.work.part.played': 'played {{count}}',
+  'chat.work.part.built': 'built {{count}}',
+  'chatImages.group.edited': 'edited {{count}} files',
+  'chatImages.group.read': 'read {{count}} files',
+  'chat.work.part.failed': '{{count}} failed',
+  'chatImages.group.tools': 'used {{count}} tools',
+  'chat.work.part.helpers': 'ran {{count}} helpers',
+  'chat.work.part.commands': 'ran {{count}} commands',
+  'chat.waitingOn': 'Waiting on: {{task}}…',
+  'chat.waitingOnHelper': 'Waiting on a background agent…',
+  'chat.waitingOnHelpers': 'Waiting on {{count}} background agents…',
+  'chat.planningNext': 'Planning next moves…',
+  'chat.cancelStopping': 'Stopping',
 };
 const t = (key: string, vars?: Record<string, unknown>) => (EN[key] ?? key).replace(/\{\{(\w+)\}\}/g, (_, k) => String(vars?.[k]));
 const text = (parts: { text: string }[]) => parts.map((p) => p.text).join('');
 
-const tool = (tool_name: string, over: Partial<FeedEntry> = {}): FeedEntry => ({ type: 'tool_use', tool_name, status: 'complete', ...over });
+const tool = (tool_name: string, over: Partial<FeedEntry> = {}): FeedEntry => ({
+  type: 'tool_use',
+  tool_name,
+  status: 'complete',
+  ...over,
+});
 
 describe('step classes', () => {
   it.each([
@@ -43,14 +75,27 @@ describe('step classes', () => {
 describe('blocks', () => {
   it('groups consecutive work into one block and keeps shown entries alone', () => {
     const blocks = feedBlocks([
-      { type: 'thinking', entry_id: 'a' }, tool('Read', { entry_id: 'b' }), { type: 'text', content: 'Done', entry_id: 'c' },
-      { type: 'text', content: '  ', entry_id: 'd' }, tool('Bash', { entry_id: 'e' }), { type: 'todo', todos: [], entry_id: 'f' },
+      { type: 'thinking', entry_id: 'a' },
+      tool('Read', { entry_id: 'b' }),
+      { type: 'text', content: 'Done', entry_id: 'c' },
+      { type: 'text', content: '  ', entry_id: 'd' },
+      tool('Bash', { entry_id: 'e' }),
+      { type: 'todo', todos: [], entry_id: 'f' },
       { type: 'player_message', content: 'faster', entry_id: 'g' },
     ]);
-    expect(blocks.map((b) => [b.kind, b.key])).toEqual([['phase_group', 'a'], ['entry', 'c'], ['phase_group', 'e'], ['entry', 'g']]);
+    expect(blocks.map((b) => [b.kind, b.key])).toEqual([
+      ['phase_group', 'a'],
+      ['entry', 'c'],
+      ['phase_group', 'e'],
+      ['entry', 'g'],
+    ]);
   });
   it('suffixes repeated keys except the last', () => {
-    const blocks = feedBlocks([{ type: 'text', content: 'one', entry_id: 'x', seq: 1 }, tool('Read', { entry_id: 'y' }), { type: 'text', content: 'two', entry_id: 'x', seq: 3 }]);
+    const blocks = feedBlocks([
+      { type: 'text', content: 'one', entry_id: 'x', seq: 1 },
+      tool('Read', { entry_id: 'y' }),
+      { type: 'text', content: 'two', entry_id: 'x', seq: 3 },
+    ]);
     expect(blocks.map((b) => b.key)).toEqual(['x@x', 'y', 'x']);
   });
   it('shows an unfinished call of an ended run as stopped', () => {
@@ -91,9 +136,17 @@ describe('work lines', () => {
     const parts = workLine(workSummary(entries), t, { live: false, durationMs: 75_000 });
     expect(text(parts)).toBe('Worked 1m · played 1 · edited 2 files +6 −2 · ran 1 commands · 1 failed');
     expect(parts.filter((p) => p.tone).map((p) => p.tone)).toEqual(['success', 'danger', 'danger']);
-    expect(text(workLine(workSummary(entries), t, { live: false, finishedTurn: true }))).toBe('Played 1 · edited 2 files +6 −2 · ran 1 commands · 1 failed');
+    expect(text(workLine(workSummary(entries), t, { live: false, finishedTurn: true }))).toBe(
+      'Played 1 · edited 2 files +6 −2 · ran 1 commands · 1 failed',
+    );
   });
-  it.each([[999, '0s'], [59_000, '59s'], [90_000, '2m'], [3_600_000, '1h'], [5_400_000, '1h 30m']])('duration %d → %s', (ms, want) => {
+  it.each([
+    [999, '0s'],
+    [59_000, '59s'],
+    [90_000, '2m'],
+    [3_600_000, '1h'],
+    [5_400_000, '1h 30m'],
+  ])('duration %d → %s', (ms, want) => {
     expect(formatDuration(ms)).toBe(want);
   });
 });
@@ -116,16 +169,26 @@ describe("a run card's helpers still at work", () => {
   it.each([
     ['no map', undefined, []],
     ['a list is not a map', [{ status: 'running' }], []],
-    ['finished, failed and stopped helpers are left out; the map key names a helper without its own', {
-      a: { status: 'completed', description: 'Done already' },
-      b: { status: 'running', description: 'Draw sprites', current_action: 'Painting the hero', started_at: '2026-01-01T10:02:00Z' },
-      c: { status: 'error' },
-      d: { status: 'launching', started_at: '2026-01-01T10:01:00Z', description: '  ' },
-      e: 'not a record',
-    }, [
-      { key: 'd', status: 'launching', description: undefined, current_action: undefined, started_at: '2026-01-01T10:01:00Z' },
-      { key: 'b', status: 'running', description: 'Draw sprites', current_action: 'Painting the hero', started_at: '2026-01-01T10:02:00Z' },
-    ]],
+    [
+      'finished, failed and stopped helpers are left out; the map key names a helper without its own',
+      {
+        a: { status: 'completed', description: 'Done already' },
+        b: { status: 'running', description: 'Draw sprites', current_action: 'Painting the hero', started_at: '2026-01-01T10:02:00Z' },
+        c: { status: 'error' },
+        d: { status: 'launching', started_at: '2026-01-01T10:01:00Z', description: '  ' },
+        e: 'not a record',
+      },
+      [
+        { key: 'd', status: 'launching', description: undefined, current_action: undefined, started_at: '2026-01-01T10:01:00Z' },
+        {
+          key: 'b',
+          status: 'running',
+          description: 'Draw sprites',
+          current_action: 'Painting the hero',
+          started_at: '2026-01-01T10:02:00Z',
+        },
+      ],
+    ],
   ] as const)('%s', (_name, subagents, want) => {
     expect(runningHelpers(subagents)).toEqual(want);
   });

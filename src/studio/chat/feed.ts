@@ -3,8 +3,20 @@
 import type { ActivityEntry } from '../agent/types';
 
 export type StepClass =
-  | 'thinking' | 'compact' | 'subagent' | 'play' | 'models' | 'images' | 'sounds' | 'edit' | 'build' | 'tasks' | 'read' | 'search'
-  | 'command' | 'tool';
+  | 'thinking'
+  | 'compact'
+  | 'subagent'
+  | 'play'
+  | 'models'
+  | 'images'
+  | 'sounds'
+  | 'edit'
+  | 'build'
+  | 'tasks'
+  | 'read'
+  | 'search'
+  | 'command'
+  | 'tool';
 
 export interface FileDiff {
   file_path?: string;
@@ -75,8 +87,7 @@ export function settleEntries(entries: readonly FeedEntry[], live: boolean, stop
 }
 
 export type FeedBlock =
-  | { kind: 'phase_group'; key: string; entries: FeedEntry[]; anchorTs: string | null }
-  | { kind: 'entry'; key: string; entry: FeedEntry };
+  { kind: 'phase_group'; key: string; entries: FeedEntry[]; anchorTs: string | null } | { kind: 'entry'; key: string; entry: FeedEntry };
 
 const entryKey = (e: FeedEntry, i: number) => e.entry_id ?? (typeof e.block_id === 'string' ? e.block_id : null) ?? `at-${i}`;
 
@@ -162,13 +173,33 @@ export interface WorkSummary {
 
 const PICTURE_KINDS = new Set(['screenshot', 'image', 'model']);
 const distinctPictures = (e: FeedEntry) =>
-  new Set((e.attachments ?? []).filter((a) => a && PICTURE_KINDS.has(a.kind ?? '') && (a.url || a.preview_url)).map((a) => a.path ?? a.url ?? a.preview_url)).size;
+  new Set(
+    (e.attachments ?? [])
+      .filter((a) => a && PICTURE_KINDS.has(a.kind ?? '') && (a.url || a.preview_url))
+      .map((a) => a.path ?? a.url ?? a.preview_url),
+  ).size;
 const NOT_EXPLORING = new Set<StepClass>(['play', 'build', 'images', 'models', 'sounds', 'edit', 'subagent', 'compact']);
 
 export function workSummary(entries: readonly FeedEntry[]): WorkSummary {
   const s: WorkSummary = {
-    played: 0, built: 0, images: 0, models: 0, sounds: 0, edited: 0, additions: 0, deletions: 0, helpers: 0, files: 0, searches: 0,
-    commands: 0, tools: 0, tasks: 0, failed: 0, thinkOnly: entries.length > 0, exploreOnly: true, thinkingMs: 0,
+    played: 0,
+    built: 0,
+    images: 0,
+    models: 0,
+    sounds: 0,
+    edited: 0,
+    additions: 0,
+    deletions: 0,
+    helpers: 0,
+    files: 0,
+    searches: 0,
+    commands: 0,
+    tools: 0,
+    tasks: 0,
+    failed: 0,
+    thinkOnly: entries.length > 0,
+    exploreOnly: true,
+    thinkingMs: 0,
   };
   const editedFiles = new Set<string>();
   entries.forEach((e, i) => {
@@ -177,17 +208,39 @@ export function workSummary(entries: readonly FeedEntry[]): WorkSummary {
     if (NOT_EXPLORING.has(c)) s.exploreOnly = false;
     if (isFailed(e) && c !== 'subagent') s.failed++;
     switch (c) {
-      case 'thinking': s.thinkingMs += e.duration_ms ?? 0; break;
-      case 'play': s.played++; break;
-      case 'build': s.built++; break;
-      case 'images': s.images += Math.max(1, distinctPictures(e)); break;
-      case 'models': s.models += Math.max(1, distinctPictures(e)); break;
-      case 'sounds': s.sounds++; break;
-      case 'subagent': s.helpers++; break;
-      case 'read': s.files++; break;
-      case 'search': s.searches++; break;
-      case 'command': s.commands++; break;
-      case 'tasks': s.tasks++; break;
+      case 'thinking':
+        s.thinkingMs += e.duration_ms ?? 0;
+        break;
+      case 'play':
+        s.played++;
+        break;
+      case 'build':
+        s.built++;
+        break;
+      case 'images':
+        s.images += Math.max(1, distinctPictures(e));
+        break;
+      case 'models':
+        s.models += Math.max(1, distinctPictures(e));
+        break;
+      case 'sounds':
+        s.sounds++;
+        break;
+      case 'subagent':
+        s.helpers++;
+        break;
+      case 'read':
+        s.files++;
+        break;
+      case 'search':
+        s.searches++;
+        break;
+      case 'command':
+        s.commands++;
+        break;
+      case 'tasks':
+        s.tasks++;
+        break;
       case 'edit': {
         const d = e.file_diff;
         editedFiles.add(d?.file_path ?? `entry:${e.entry_id ?? i}`);
@@ -197,8 +250,10 @@ export function workSummary(entries: readonly FeedEntry[]): WorkSummary {
         }
         break;
       }
-      case 'compact': break;
-      default: s.tools++;
+      case 'compact':
+        break;
+      default:
+        s.tools++;
     }
   });
   s.edited = editedFiles.size;
@@ -283,8 +338,17 @@ export function runningHelpers(subagents: unknown): HelperState[] {
   if (!subagents || typeof subagents !== 'object' || Array.isArray(subagents)) return [];
   const text = (v: unknown) => (typeof v === 'string' && v.trim() ? v : undefined);
   return Object.entries(subagents as Record<string, unknown>)
-    .filter((e): e is [string, Record<string, unknown>] => !!e[1] && typeof e[1] === 'object' && RUNNING_HELPER.has(String((e[1] as HelperState).status)))
-    .map(([key, h]) => ({ key: text(h.key) ?? key, status: String(h.status), description: text(h.description), current_action: text(h.current_action), started_at: text(h.started_at) }))
+    .filter(
+      (e): e is [string, Record<string, unknown>] =>
+        !!e[1] && typeof e[1] === 'object' && RUNNING_HELPER.has(String((e[1] as HelperState).status)),
+    )
+    .map(([key, h]) => ({
+      key: text(h.key) ?? key,
+      status: String(h.status),
+      description: text(h.description),
+      current_action: text(h.current_action),
+      started_at: text(h.started_at),
+    }))
     .sort((a, b) => (a.started_at ?? '').localeCompare(b.started_at ?? ''));
 }
 

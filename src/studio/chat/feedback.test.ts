@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { pressThumb, REASONS, rollback, withEntry, type FeedbackEntry } from './feedback';
 
-const entry = (rating: FeedbackEntry['rating'], reason_codes: string[] = [], comment = ''): FeedbackEntry => ({ session_id: 's1', rating, reason_codes, comment });
+const entry = (rating: FeedbackEntry['rating'], reason_codes: string[] = [], comment = ''): FeedbackEntry => ({
+  session_id: 's1',
+  rating,
+  reason_codes,
+  comment,
+});
 
 describe('turn feedback', () => {
   it.each([

@@ -13,8 +13,14 @@ export interface FeedbackEntry {
 }
 
 export const REASONS: Record<TurnKind, { down: string[]; up: string[] }> = {
-  generation: { down: ['doesnt_match_idea', 'looks_bad', 'gameplay_wrong', 'broken', 'too_little'], up: ['nailed_look', 'plays_great', 'followed_prompt', 'good_start'] },
-  continuation: { down: ['didnt_do_it', 'partial', 'broke_things', 'didnt_fix', 'wrong_style', 'too_invasive'], up: ['did_exactly', 'clean_fix', 'better_than_expected'] },
+  generation: {
+    down: ['doesnt_match_idea', 'looks_bad', 'gameplay_wrong', 'broken', 'too_little'],
+    up: ['nailed_look', 'plays_great', 'followed_prompt', 'good_start'],
+  },
+  continuation: {
+    down: ['didnt_do_it', 'partial', 'broke_things', 'didnt_fix', 'wrong_style', 'too_invasive'],
+    up: ['did_exactly', 'clean_fix', 'better_than_expected'],
+  },
   plan: { down: ['missing_things', 'wrong_direction', 'overcomplicated'], up: ['solid_plan', 'right_scope'] },
   message: { down: ['unhelpful', 'wrong', 'too_long'], up: ['helpful', 'clear'] },
 };

@@ -21,7 +21,7 @@ function isFileWord(word: string, path: string | null, base: string | null): boo
 /** The message without file names; '' when nothing is left. */
 export function withoutFileNames(message: string, filePath?: string | null): string {
   const path = filePath ?? null;
-  const base = path ? path.split('/').filter(Boolean).at(-1) ?? null : null;
+  const base = path ? (path.split('/').filter(Boolean).at(-1) ?? null) : null;
   const words = message.split(/\s+/).filter(Boolean);
   const kept = words.filter((w) => !isFileWord(w, path, base));
   if (kept.length === words.length) return message.trim();

@@ -90,7 +90,10 @@ export function runPictures(entries: readonly FeedEntry[], hosts: PictureHosts, 
       }
       if (kind === 'screenshot') shots++;
       const modelFile = kind === 'model' ? shownAddress(a.model_url ?? a.url, hosts, false) : null;
-      const still = kind === 'model' ? shownAddress(a.preview_url, hosts, true) : shownAddress(a.url, hosts, false) ?? shownAddress(a.preview_url, hosts, true);
+      const still =
+        kind === 'model'
+          ? shownAddress(a.preview_url, hosts, true)
+          : (shownAddress(a.url, hosts, false) ?? shownAddress(a.preview_url, hosts, true));
       const picture: Picture = {
         id,
         kind,
@@ -113,7 +116,8 @@ export function runPictures(entries: readonly FeedEntry[], hosts: PictureHosts, 
 /** The pictures of one block, picked from the run's list (so they share its objects). */
 export function blockPictures(entries: readonly FeedEntry[], run: readonly Picture[]): Picture[] {
   const ids = new Set<string>();
-  for (const e of entries) for (const a of e.attachments ?? []) if (a && KINDS.has(a.kind ?? '')) ids.add(`${a.kind}:${a.path ?? a.url ?? a.preview_url}`);
+  for (const e of entries)
+    for (const a of e.attachments ?? []) if (a && KINDS.has(a.kind ?? '')) ids.add(`${a.kind}:${a.path ?? a.url ?? a.preview_url}`);
   return run.filter((p) => ids.has(p.id));
 }
 

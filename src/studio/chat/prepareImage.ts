@@ -46,7 +46,7 @@ export const canvasEncoder: Encoder = {
   },
 };
 
-const extOf = (type: string) => (type === 'image/jpeg' ? 'jpg' : type.split('/')[1] ?? 'png');
+const extOf = (type: string) => (type === 'image/jpeg' ? 'jpg' : (type.split('/')[1] ?? 'png'));
 
 /** The file to upload: the original, or a smaller re-encoded copy. */
 export async function prepareImage(file: File, encoder: Encoder = canvasEncoder): Promise<File> {

@@ -1,7 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import {
-  actionState, addParagraph, appendText, canSteer, fnv1a, holdApplies, holdFor, keyIntent, parseHold, sendAllowed, sendRoute, tokenCount, menuShortcuts, contextPercent,
-  type BlockInput, type KeyPress,
+  actionState,
+  addParagraph,
+  appendText,
+  canSteer,
+  fnv1a,
+  holdApplies,
+  holdFor,
+  keyIntent,
+  parseHold,
+  sendAllowed,
+  sendRoute,
+  tokenCount,
+  menuShortcuts,
+  contextPercent,
+  type BlockInput,
+  type KeyPress,
 } from './promptRules';
 
 describe('send keys', () => {
@@ -59,7 +73,16 @@ describe('action state and routes', () => {
     expect(sendRoute(state, key, note, games)).toBe(want);
   });
 
-  const ok: BlockInput = { state: 'send', text: 'hi', hasContent: true, uploadsPending: false, held: false, loading: false, disabled: false, mediaWithoutGame: false };
+  const ok: BlockInput = {
+    state: 'send',
+    text: 'hi',
+    hasContent: true,
+    uploadsPending: false,
+    held: false,
+    loading: false,
+    disabled: false,
+    mediaWithoutGame: false,
+  };
   it.each([
     [{}, true],
     [{ uploadsPending: true }, false],
@@ -115,5 +138,10 @@ describe('text helpers', () => {
     [{ used_tokens: 61_000, window_tokens: 100_000 }, 61],
     [{ used_tokens: 1, window_tokens: 100, percent: 87.4 }, 87],
   ])('context share of %j → %s', (usage, want) => expect(contextPercent(usage)).toBe(want));
-  it.each([[999, '999'], [1000, '1k'], [15_400, '15k'], [15_600, '16k']])('tokens %d → %s', (n, want) => expect(tokenCount(n)).toBe(want));
+  it.each([
+    [999, '999'],
+    [1000, '1k'],
+    [15_400, '15k'],
+    [15_600, '16k'],
+  ])('tokens %d → %s', (n, want) => expect(tokenCount(n)).toBe(want));
 });

@@ -91,7 +91,12 @@ export function sendAllowed(b: BlockInput): boolean {
 export type SendRoute = 'confirm-edit' | 'steer' | 'refuse-reference-games' | 'note' | 'queue' | 'submit' | 'stop';
 
 /** Where a send goes, by the action state and the key that asked. */
-export function sendRoute(state: ActionState, intent: 'primary' | 'secondary', hasNoteHandler: boolean, hasReferenceGames: boolean): SendRoute {
+export function sendRoute(
+  state: ActionState,
+  intent: 'primary' | 'secondary',
+  hasNoteHandler: boolean,
+  hasReferenceGames: boolean,
+): SendRoute {
   if (state === 'edit') return 'confirm-edit';
   if (state === 'stop') return 'stop';
   if (state === 'steer' || state === 'queue') {
@@ -134,7 +139,8 @@ export function parseHold(raw: string | null): SafetyHold | null {
   }
 }
 
-export const holdApplies = (hold: SafetyHold | null, text: string) => hold !== null && text.trim() !== '' && hold.key === fnv1a(text.trim());
+export const holdApplies = (hold: SafetyHold | null, text: string) =>
+  hold !== null && text.trim() !== '' && hold.key === fnv1a(text.trim());
 
 /** `appendPrompt`: after a space, none when the text already ends in white space. */
 export function appendText(current: string, added: string): string {
@@ -182,7 +188,9 @@ export function menuShortcuts(pref: SendKeyPref): { note: string | null; queue: 
 }
 
 /** The share of the context window in use, in whole percent, or null without a window. */
-export function contextPercent(usage: { window_tokens?: number | null; used_tokens?: number | null; percent?: number | null } | null): number | null {
+export function contextPercent(
+  usage: { window_tokens?: number | null; used_tokens?: number | null; percent?: number | null } | null,
+): number | null {
   if (!usage?.window_tokens) return null;
   return Math.round(usage.percent ?? ((usage.used_tokens ?? 0) / usage.window_tokens) * 100);
 }

@@ -18,7 +18,10 @@ export function structuredQuestions(metadata: Record<string, unknown> | undefine
   const pending = metadata?.pending_question as { questions?: unknown } | undefined;
   const list = Array.isArray(pending?.questions) ? pending.questions : [];
   return list
-    .filter((q): q is Record<string, unknown> => Boolean(q) && typeof q === 'object' && typeof (q as { question?: unknown }).question === 'string')
+    .filter(
+      (q): q is Record<string, unknown> =>
+        Boolean(q) && typeof q === 'object' && typeof (q as { question?: unknown }).question === 'string',
+    )
     .map((q) => ({
       question: q.question as string,
       header: typeof q.header === 'string' ? q.header : undefined,
@@ -26,7 +29,11 @@ export function structuredQuestions(metadata: Record<string, unknown> | undefine
       multiSelect: q.multiSelect === true,
       options: (Array.isArray(q.options) ? q.options : [])
         .map((o): QuestionOption | null =>
-          typeof o === 'string' ? { label: o } : o && typeof o === 'object' && typeof (o as QuestionOption).label === 'string' ? (o as QuestionOption) : null,
+          typeof o === 'string'
+            ? { label: o }
+            : o && typeof o === 'object' && typeof (o as QuestionOption).label === 'string'
+              ? (o as QuestionOption)
+              : null,
         )
         .filter((o): o is QuestionOption => o !== null),
     }));

@@ -27,8 +27,8 @@ describe('queued prompt list', () => {
   const rows = [0, 40, 80, 120].map((top) => ({ top, height: 40 }));
   it.each([
     ['above everything', -10, 2, 0],
-    ['just above the second row\'s middle', 59, 0, 0],
-    ['past the second row\'s middle', 61, 0, 1],
+    ["just above the second row's middle", 59, 0, 0],
+    ["past the second row's middle", 61, 0, 1],
     ['over its own row', 100, 2, 2],
     ['below everything', 500, 0, 3],
     ['the last row dragged up past the first middle', 21, 3, 1],

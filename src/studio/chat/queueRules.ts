@@ -7,7 +7,12 @@ export const DRAG_THRESHOLD_PX = 4;
 
 /** Style references, screenshots, the character reference and assets of one item. */
 export function attachmentCount(item: QueueItem): number {
-  return (item.style_reference_urls?.length ?? 0) + (item.screenshot_urls?.length ?? 0) + (item.omni_reference_url ? 1 : 0) + (item.asset_ids?.length ?? 0);
+  return (
+    (item.style_reference_urls?.length ?? 0) +
+    (item.screenshot_urls?.length ?? 0) +
+    (item.omni_reference_url ? 1 : 0) +
+    (item.asset_ids?.length ?? 0)
+  );
 }
 
 /** Items on their way to the agent cannot be dragged, edited or removed. */

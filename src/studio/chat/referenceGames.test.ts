@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { gameLabel, matchesSearch, pickableGames, restoredReferences, thumbnailOf, type OwnGame } from './referenceGames';
 
-const game = (id: number, extra: Partial<OwnGame> = {}): OwnGame => ({ id, name: `G${id}`, engine_game_name: `g${id}`, organization: null, ...extra });
+const game = (id: number, extra: Partial<OwnGame> = {}): OwnGame => ({
+  id,
+  name: `G${id}`,
+  engine_game_name: `g${id}`,
+  organization: null,
+  ...extra,
+});
 
 describe('pickableGames', () => {
   it.each([
@@ -33,11 +39,17 @@ describe('matchesSearch', () => {
 
 describe('naming and restoring', () => {
   it('names a game by its name, else its engine name, else its id', () => {
-    expect([gameLabel(game(1)), gameLabel(game(2, { name: '' })), gameLabel(game(3, { name: null, engine_game_name: null }))]).toEqual(['G1', 'g2', '3']);
+    expect([gameLabel(game(1)), gameLabel(game(2, { name: '' })), gameLabel(game(3, { name: null, engine_game_name: null }))]).toEqual([
+      'G1',
+      'g2',
+      '3',
+    ]);
   });
 
   it('shows only https thumbnails', () => {
-    expect(thumbnailOf(game(1, { thumbnail_url: 'javascript:alert(1)', icon_image_url: 'https://cdn.test/i.png' }))).toBe('https://cdn.test/i.png');
+    expect(thumbnailOf(game(1, { thumbnail_url: 'javascript:alert(1)', icon_image_url: 'https://cdn.test/i.png' }))).toBe(
+      'https://cdn.test/i.png',
+    );
     expect(thumbnailOf(game(1, { thumbnail_url: 'http://cdn.test/i.png' }))).toBeNull();
   });
 

@@ -47,7 +47,11 @@ export const gameLabel = (g: OwnGame): string => g.name || g.engine_game_name ||
 /** Every typed word must appear in the name, in any case. */
 export function matchesSearch(name: string, query: string): boolean {
   const hay = name.toLowerCase();
-  return query.toLowerCase().split(/\s+/).filter(Boolean).every((word) => hay.includes(word));
+  return query
+    .toLowerCase()
+    .split(/\s+/)
+    .filter(Boolean)
+    .every((word) => hay.includes(word));
 }
 
 const THUMB_FIELDS = ['thumbnail_url', 'icon_image_url', 'title_poster_sm_url', 'cover_image_url'] as const;
@@ -66,9 +70,16 @@ export const asReference = (g: OwnGame): ReferenceGame => ({ id: g.id, name: gam
 export function restoredReferences(value: unknown): ReferenceGame[] {
   if (!Array.isArray(value)) return [];
   return value
-    .filter((v): v is { id: number; name?: unknown; thumbnail?: unknown } => !!v && typeof v === 'object' && Number.isInteger((v as { id?: unknown }).id))
+    .filter(
+      (v): v is { id: number; name?: unknown; thumbnail?: unknown } =>
+        !!v && typeof v === 'object' && Number.isInteger((v as { id?: unknown }).id),
+    )
     .slice(0, MAX_REFERENCE_GAMES)
-    .map((v) => ({ id: v.id, name: typeof v.name === 'string' ? v.name : String(v.id), thumbnail: typeof v.thumbnail === 'string' ? allowedUserLink(v.thumbnail) : null }));
+    .map((v) => ({
+      id: v.id,
+      name: typeof v.name === 'string' ? v.name : String(v.id),
+      thumbnail: typeof v.thumbnail === 'string' ? allowedUserLink(v.thumbnail) : null,
+    }));
 }
 
 /** Per user, so another account signing in never sees these; under "games" for the game events. */

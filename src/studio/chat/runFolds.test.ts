@@ -3,17 +3,36 @@ import type { FeedBlock } from './feed';
 import { allWorkFolded, foldDuration, foldKey, foldSpans } from './runFolds';
 
 const at = (s: number) => new Date(Date.UTC(2026, 0, 1, 0, 0, s)).toISOString();
-const work = (key: string, s = 0, tool = 'Read'): FeedBlock => ({ kind: 'phase_group', key, anchorTs: null, entries: [{ type: 'tool_use', tool_name: tool, timestamp: at(s) }] });
+const work = (key: string, s = 0, tool = 'Read'): FeedBlock => ({
+  kind: 'phase_group',
+  key,
+  anchorTs: null,
+  entries: [{ type: 'tool_use', tool_name: tool, timestamp: at(s) }],
+});
 const text = (key: string, s = 0): FeedBlock => ({ kind: 'entry', key, entry: { type: 'text', content: key, timestamp: at(s) } });
 const player = (key: string): FeedBlock => ({ kind: 'entry', key, entry: { type: 'player_message', content: key } });
-const spans = (blocks: FeedBlock[]) => foldSpans(blocks).map((s) => (s.fold ? `[${blocks.slice(s.start, s.end).map((b) => b.key).join(' ')}]` : blocks[s.index].key)).join(' ');
+const spans = (blocks: FeedBlock[]) =>
+  foldSpans(blocks)
+    .map((s) =>
+      s.fold
+        ? `[${blocks
+            .slice(s.start, s.end)
+            .map((b) => b.key)
+            .join(' ')}]`
+        : blocks[s.index].key,
+    )
+    .join(' ');
 
 describe('folding a finished run', () => {
   it.each([
     ['work, a note, work and the answer', [work('w1'), text('t1'), work('w2'), text('answer')], '[w1 t1 w2] answer'],
     ['a single work block before the answer', [work('w1'), text('answer')], 'w1 answer'],
-    ['split at the user\'s message', [work('w1'), work('w2'), player('p'), work('w3'), text('answer')], '[w1 w2] p w3 answer'],
-    ['commands after the answer fold on their own', [work('w1'), work('w2'), text('answer'), work('c1', 0, 'system_command'), work('c2', 0, 'system_command')], '[w1 w2] answer [c1 c2]'],
+    ["split at the user's message", [work('w1'), work('w2'), player('p'), work('w3'), text('answer')], '[w1 w2] p w3 answer'],
+    [
+      'commands after the answer fold on their own',
+      [work('w1'), work('w2'), text('answer'), work('c1', 0, 'system_command'), work('c2', 0, 'system_command')],
+      '[w1 w2] answer [c1 c2]',
+    ],
     ['other work after the last text: the whole run folds', [work('w1'), text('t1'), work('w2')], '[w1 t1 w2]'],
     ['no text at all', [work('w1'), work('w2')], '[w1 w2]'],
     ['empty', [], ''],

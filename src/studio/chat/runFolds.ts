@@ -7,7 +7,8 @@ export type FoldSpan = { fold: true; start: number; end: number } | { fold: fals
 
 const isPlayer = (b: FeedBlock) => b.kind === 'entry' && b.entry.type === 'player_message';
 const isText = (b: FeedBlock) => b.kind === 'entry' && b.entry.type === 'text';
-const onlySystemCommands = (b: FeedBlock) => b.kind === 'phase_group' && b.entries.every((e) => e.type !== 'thinking' && e.tool_name === 'system_command');
+const onlySystemCommands = (b: FeedBlock) =>
+  b.kind === 'phase_group' && b.entries.every((e) => e.type !== 'thinking' && e.tool_name === 'system_command');
 
 function splitRange(blocks: readonly FeedBlock[], from: number, to: number, out: FoldSpan[]) {
   let start = from;
@@ -46,15 +47,22 @@ export function foldSpans(blocks: readonly FeedBlock[]): FoldSpan[] {
 }
 
 /** A fold's key within its run: its first block's. */
-export const foldKey = (run: string, blocks: readonly FeedBlock[], span: Extract<FoldSpan, { fold: true }>) => `fold:${run}:${blocks[span.start].key}`;
+export const foldKey = (run: string, blocks: readonly FeedBlock[], span: Extract<FoldSpan, { fold: true }>) =>
+  `fold:${run}:${blocks[span.start].key}`;
 
 /** Whether every work block of a folded run sits in a closed fold: nothing shown needs the run's older pages. */
-export function allWorkFolded(blocks: readonly FeedBlock[], spans: readonly FoldSpan[], run: string, open: ReadonlySet<string> | undefined): boolean {
+export function allWorkFolded(
+  blocks: readonly FeedBlock[],
+  spans: readonly FoldSpan[],
+  run: string,
+  open: ReadonlySet<string> | undefined,
+): boolean {
   return spans.every((span) => (span.fold ? !open?.has(foldKey(run, blocks, span)) : blocks[span.index].kind !== 'phase_group'));
 }
 
 /** The thinking and tool entries a fold summarises. */
-export const foldEntries = (blocks: readonly FeedBlock[]): FeedEntry[] => blocks.flatMap((b) => (b.kind === 'phase_group' ? b.entries : []));
+export const foldEntries = (blocks: readonly FeedBlock[]): FeedEntry[] =>
+  blocks.flatMap((b) => (b.kind === 'phase_group' ? b.entries : []));
 
 const timeOf = (b: FeedBlock | undefined): number => {
   if (!b) return NaN;

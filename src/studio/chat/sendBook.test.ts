@@ -19,7 +19,13 @@ describe('sending rows', () => {
     return { store, book, state, rows, answer };
   }
 
-  it.each([['dispatched', true], ['steered', true], [undefined, true], ['queued', false], ['failed', false]])('result %s counts as sent: %s', (r, want) => {
+  it.each([
+    ['dispatched', true],
+    ['steered', true],
+    [undefined, true],
+    ['queued', false],
+    ['failed', false],
+  ])('result %s counts as sent: %s', (r, want) => {
     expect(countsAsSent(r)).toBe(want);
   });
 
@@ -57,7 +63,10 @@ describe('sending rows', () => {
   });
 
   it('carries the assets and reference games of the prompt', () => {
-    expect(placeholderMeta({ __assetMeta: [{ id: 1 }], referenceGames: [{ id: 2 }] })).toEqual({ assets: [{ id: 1 }], reference_games: [{ id: 2 }] });
+    expect(placeholderMeta({ __assetMeta: [{ id: 1 }], referenceGames: [{ id: 2 }] })).toEqual({
+      assets: [{ id: 1 }],
+      reference_games: [{ id: 2 }],
+    });
     expect(placeholderMeta({})).toBeNull();
   });
 });

@@ -6,7 +6,8 @@ import type { TimelineStore } from '../timeline/store';
 export const SEND_SETTLE_MS = 15_000;
 
 /** "dispatched", "steered" or no result count as sent. */
-export const countsAsSent = (result: unknown) => result === undefined || result === null || result === 'dispatched' || result === 'steered' || result === true;
+export const countsAsSent = (result: unknown) =>
+  result === undefined || result === null || result === 'dispatched' || result === 'steered' || result === true;
 
 export interface SendBookDeps {
   store: TimelineStore;
@@ -53,7 +54,9 @@ export class SendBook {
 }
 
 /** The metadata a sending row carries: the prompt's assets and reference games. */
-export function placeholderMeta(options: { __assetMeta?: unknown[]; referenceGames?: unknown[] } | undefined): Record<string, unknown> | null {
+export function placeholderMeta(
+  options: { __assetMeta?: unknown[]; referenceGames?: unknown[] } | undefined,
+): Record<string, unknown> | null {
   const meta: Record<string, unknown> = {};
   if (options?.__assetMeta?.length) meta.assets = options.__assetMeta;
   if (options?.referenceGames?.length) meta.reference_games = options.referenceGames;

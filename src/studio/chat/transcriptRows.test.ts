@@ -5,11 +5,36 @@ import { transcriptRows, type TranscriptRow } from './transcriptRows';
 
 let clock = 0;
 const chat = (id: number, role: 'user' | 'assistant', content: string, message_type = 'text', metadata: object = {}) => ({
-  id, role, content, created_at: new Date(Date.UTC(2026, 4, 1, 10, 0, clock++)).toISOString(), message_type, metadata,
+  id,
+  role,
+  content,
+  created_at: new Date(Date.UTC(2026, 4, 1, 10, 0, clock++)).toISOString(),
+  message_type,
+  metadata,
 });
-const prompt = (run: string, id: number, content = `p${id}`, meta: object = {}): TimelineItem => ({ id: `chat:${id}`, pos: `${run}.0.${id}`, kind: 'prompt', run, chat: chat(id, 'user', content, 'text', meta) });
-const step = (run: string, n: number, entry: object): TimelineItem => ({ id: `step:${run}:${n}`, pos: `${run}.1.${String(n).padStart(4, '0')}`, kind: 'step', run, seq: n, entry: { entry_id: `e${n}`, ...entry } });
-const end = (run: string, id: number, end_type: string, content = 'done', meta: object = {}): TimelineItem => ({ id: `chat:${id}`, pos: `${run}.3.${id}`, kind: 'run_end', end_type, run, chat: chat(id, 'assistant', content, end_type, meta) });
+const prompt = (run: string, id: number, content = `p${id}`, meta: object = {}): TimelineItem => ({
+  id: `chat:${id}`,
+  pos: `${run}.0.${id}`,
+  kind: 'prompt',
+  run,
+  chat: chat(id, 'user', content, 'text', meta),
+});
+const step = (run: string, n: number, entry: object): TimelineItem => ({
+  id: `step:${run}:${n}`,
+  pos: `${run}.1.${String(n).padStart(4, '0')}`,
+  kind: 'step',
+  run,
+  seq: n,
+  entry: { entry_id: `e${n}`, ...entry },
+});
+const end = (run: string, id: number, end_type: string, content = 'done', meta: object = {}): TimelineItem => ({
+  id: `chat:${id}`,
+  pos: `${run}.3.${id}`,
+  kind: 'run_end',
+  end_type,
+  run,
+  chat: chat(id, 'assistant', content, end_type, meta),
+});
 
 const NO_CARDS = {};
 function snapshot(items: TimelineItem[], runs: Record<string, RunRecord>, placeholders: Placeholder[] = []): TimelineSnapshot {
@@ -22,12 +47,17 @@ const shape = (rows: TranscriptRow[]) => rows.map((r) => (r.kind === 'message' ?
 
 describe('grouping by run', () => {
   it('draws a finished build run as prompt, feed, build end (with its summary) and no separate summary row', () => {
-    const rows = rowsOf(snapshot([
-      prompt('r1', 1, 'Make a moon game'),
-      step('r1', 1, { type: 'tool_use', tool_name: 'Read', status: 'complete' }),
-      step('r1', 2, { type: 'text', content: 'All set.' }),
-      end('r1', 2, 'summary', 'Built it'),
-    ], { r1: { run_mode: 'agent' } }));
+    const rows = rowsOf(
+      snapshot(
+        [
+          prompt('r1', 1, 'Make a moon game'),
+          step('r1', 1, { type: 'tool_use', tool_name: 'Read', status: 'complete' }),
+          step('r1', 2, { type: 'text', content: 'All set.' }),
+          end('r1', 2, 'summary', 'Built it'),
+        ],
+        { r1: { run_mode: 'agent' } },
+      ),
+    );
     expect(shape(rows)).toEqual(['message:user', 'feed', 'feed', 'run_end']);
     const endRow = rows[3] as Extract<TranscriptRow, { kind: 'run_end' }>;
     expect([endRow.variant, endRow.summary?.content, endRow.copyText, endRow.firstRun]).toEqual(['build', 'Built it', 'All set.', true]);
@@ -43,7 +73,15 @@ describe('grouping by run', () => {
   });
 
   it('puts a prompt sent during the live run inside its feed, and a later one alone', () => {
-    const ph = (nonce: string, live: string | null): Placeholder => ({ id: `sending:${nonce}`, nonce, content: 'faster please', metadata: null, floor: 9, endedAfterAsk: null, liveRunAtSend: live });
+    const ph = (nonce: string, live: string | null): Placeholder => ({
+      id: `sending:${nonce}`,
+      nonce,
+      content: 'faster please',
+      metadata: null,
+      floor: 9,
+      endedAfterAsk: null,
+      liveRunAtSend: live,
+    });
     const items = [prompt('r2', 3), step('r2', 1, { type: 'tool_use', tool_name: 'Bash', status: 'in_progress' })];
     const during = rowsOf(snapshot(items, { r2: { live: true } }, [ph('a', 'r2')]));
     expect(shape(during)).toEqual(['message:user', 'feed', 'feed', 'feed_tail']);
@@ -55,7 +93,9 @@ describe('grouping by run', () => {
 
   it('shows the pending steer of the live run as a player message', () => {
     const items = [prompt('r2', 3), step('r2', 1, { type: 'tool_use', tool_name: 'Bash' })];
-    const rows = rowsOf(snapshot(items, { r2: { live: true, pending_steers: [{ steer_id: 's1', content: 'use red', status: 'pending' }] } }));
+    const rows = rowsOf(
+      snapshot(items, { r2: { live: true, pending_steers: [{ steer_id: 's1', content: 'use red', status: 'pending' }] } }),
+    );
     const feed = rows.filter((r) => r.kind === 'feed') as Extract<TranscriptRow, { kind: 'feed' }>[];
     expect(feed.map((f) => f.block.kind === 'entry' && f.block.entry.content)).toEqual([false, 'use red']);
   });
@@ -82,7 +122,11 @@ describe('run ends', () => {
   it('gives a conversation run without an answer the talk end, and one with an answer none', () => {
     const talk = rowsOf(snapshot([prompt('r5', 10), step('r5', 1, { type: 'text', content: 'Hmm' })], { r5: { run_mode: 'talk' } }));
     expect(shape(talk)).toEqual(['message:user', 'feed', 'run_end']);
-    const answered = rowsOf(snapshot([prompt('r5', 10), step('r5', 1, { type: 'tool_use', tool_name: 'Read' }), end('r5', 11, 'answer', 'Yes')], { r5: { run_mode: 'talk' } }));
+    const answered = rowsOf(
+      snapshot([prompt('r5', 10), step('r5', 1, { type: 'tool_use', tool_name: 'Read' }), end('r5', 11, 'answer', 'Yes')], {
+        r5: { run_mode: 'talk' },
+      }),
+    );
     expect(shape(answered)).toEqual(['message:user', 'feed', 'message:answer']);
     expect((answered[1] as Extract<TranscriptRow, { kind: 'feed' }>).turnEnd).toBe(false);
   });
@@ -91,18 +135,29 @@ describe('run ends', () => {
     const items = [prompt('r6', 12), step('r6', 1, { type: 'tool_use', tool_name: 'Bash' })];
     const runs = { r6: { error: { code: 'worker_lost', ref: 'abc' } } };
     expect(shape(rowsOf(snapshot(items, runs)))).toContain('run_error');
-    const sys: TimelineItem = { id: 'chat:13', pos: 'r6.3.13', kind: 'system', run: 'r6', chat: chat(13, 'assistant', 'Build failed', 'system') };
+    const sys: TimelineItem = {
+      id: 'chat:13',
+      pos: 'r6.3.13',
+      kind: 'system',
+      run: 'r6',
+      chat: chat(13, 'assistant', 'Build failed', 'system'),
+    };
     expect(shape(rowsOf(snapshot([...items, sys], runs)))).not.toContain('run_error');
   });
 });
 
 describe('prompts and keys', () => {
   it('keeps an empty prompt only for its steering follow-ups and strips them from a prompt with text', () => {
-    const rows = rowsOf(snapshot([
-      prompt('r7', 14, '', { steer_followup: [{ steer_id: 'x' }] }),
-      prompt('r8', 15, '', {}),
-      prompt('r9', 16, 'hello', { steer_followup: [{ steer_id: 'y' }], other: 1 }),
-    ], { r7: {}, r8: {}, r9: {} }));
+    const rows = rowsOf(
+      snapshot(
+        [
+          prompt('r7', 14, '', { steer_followup: [{ steer_id: 'x' }] }),
+          prompt('r8', 15, '', {}),
+          prompt('r9', 16, 'hello', { steer_followup: [{ steer_id: 'y' }], other: 1 }),
+        ],
+        { r7: {}, r8: {}, r9: {} },
+      ),
+    );
     const users = rows.filter((r) => r.kind === 'message') as Extract<TranscriptRow, { kind: 'message' }>[];
     expect(users.map((u) => u.message.id)).toEqual([14, 16]);
     expect(users[1].message.metadata).toEqual({ other: 1 });
@@ -141,8 +196,12 @@ describe('reusing the rows of unchanged runs', () => {
     const { RunRowCache } = await import('./transcriptRows');
     const cache = new RunRowCache();
     const run = (r: string, id: number) => [
-      prompt(r, id), step(r, id * 10 + 1, { type: 'tool_use', tool_name: 'Read' }), step(r, id * 10 + 2, { type: 'text', content: 'Looking.' }),
-      step(r, id * 10 + 3, { type: 'tool_use', tool_name: 'Edit' }), step(r, id * 10 + 4, { type: 'text', content: 'Done.' }), end(r, id + 100, 'summary'),
+      prompt(r, id),
+      step(r, id * 10 + 1, { type: 'tool_use', tool_name: 'Read' }),
+      step(r, id * 10 + 2, { type: 'text', content: 'Looking.' }),
+      step(r, id * 10 + 3, { type: 'tool_use', tool_name: 'Edit' }),
+      step(r, id * 10 + 4, { type: 'text', content: 'Done.' }),
+      end(r, id + 100, 'summary'),
     ];
     const s = snapshot([...run('r1', 1), ...run('r2', 2)], { r1: {}, r2: {} });
     const build = (open: Map<string, Set<string>>) =>
@@ -160,15 +219,24 @@ describe('reusing the rows of unchanged runs', () => {
 describe('pictures of feed rows', () => {
   it('each work block carries its own thumbnails, the viewer browses the whole run', () => {
     const pic = (name: string) => ({ kind: 'image', url: `https://korvel-content.example/${name}.png`, path: `${name}.png` });
-    const s = snapshot([
-      prompt('r1', 1),
-      step('r1', 1, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('a')] }),
-      step('r1', 2, { type: 'text', content: 'Between.' }),
-      step('r1', 3, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('b')] }),
-      step('r1', 4, { type: 'text', content: 'Done.' }),
-    ], { r1: { live: true } });
+    const s = snapshot(
+      [
+        prompt('r1', 1),
+        step('r1', 1, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('a')] }),
+        step('r1', 2, { type: 'text', content: 'Between.' }),
+        step('r1', 3, { type: 'tool_use', tool_name: 'Write', status: 'complete', attachments: [pic('b')] }),
+        step('r1', 4, { type: 'text', content: 'Done.' }),
+      ],
+      { r1: { live: true } },
+    );
     const hosts = { base: 'https://engine.korvel.example/', previewHosts: ['korvel-content.example'], loopback: false };
-    const rows = transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: null, pictures: { hosts, screenshotTitle: String } });
+    const rows = transcriptRows(timelineRows(s), {
+      snapshot: s,
+      cancelling: false,
+      stoppedText: 'x',
+      firstRun: null,
+      pictures: { hosts, screenshotTitle: String },
+    });
     const feed = rows.filter((r): r is Extract<TranscriptRow, { kind: 'feed' }> => r.kind === 'feed');
     expect(feed.map((r) => r.thumbs.map((p) => p.id))).toEqual([['image:a.png'], [], ['image:b.png'], []]);
     expect(feed[0].pictures.map((p) => p.id)).toEqual(['image:a.png', 'image:b.png']);
@@ -190,9 +258,15 @@ describe('folding in the simple display mode', () => {
   ];
   const s = snapshot(items, { r1: {}, r2: { live: true } });
   const rows = (open: string[] | null) =>
-    transcriptRows(timelineRows(s), { snapshot: s, cancelling: false, stoppedText: 'x', firstRun: 'r1', folds: open ? { open: new Map([['r1', new Set(open)]]) } : undefined });
+    transcriptRows(timelineRows(s), {
+      snapshot: s,
+      cancelling: false,
+      stoppedText: 'x',
+      firstRun: 'r1',
+      folds: open ? { open: new Map([['r1', new Set(open)]]) } : undefined,
+    });
 
-  it('folds the work before a finished run\'s answer, never the live run', () => {
+  it("folds the work before a finished run's answer, never the live run", () => {
     expect(shape(rows([]))).toEqual(['message:user', 'run_fold', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);
     const fold = rows([])[1] as Extract<TranscriptRow, { kind: 'run_fold' }>;
     expect(fold.entries.map((e) => e.tool_name)).toEqual(['Read', 'Edit']);
@@ -202,7 +276,19 @@ describe('folding in the simple display mode', () => {
   it('an open fold is followed by its rows, marked as inside it', () => {
     const key = rows([])[1].key;
     const open = rows([key]);
-    expect(shape(open)).toEqual(['message:user', 'run_fold', 'feed', 'feed', 'feed', 'feed', 'run_end', 'message:user', 'feed', 'feed', 'feed']);
+    expect(shape(open)).toEqual([
+      'message:user',
+      'run_fold',
+      'feed',
+      'feed',
+      'feed',
+      'feed',
+      'run_end',
+      'message:user',
+      'feed',
+      'feed',
+      'feed',
+    ]);
     expect(open.slice(2, 5).map((r) => (r.kind === 'feed' ? r.inFold : null))).toEqual(['first', 'rest', 'rest']);
     expect(new Set(open.map((r) => r.key)).size).toBe(open.length);
   });

@@ -22,11 +22,27 @@ export type TranscriptRow =
   | (Base & { kind: 'sending'; placeholder: Placeholder })
   | (Base & { kind: 'legacy'; message: Record<string, unknown> })
   /** `pictures`: the run's, which its viewer browses; `thumbs`: the block's own. */
-  | (Base & { kind: 'feed'; block: FeedBlock; live: boolean; isTail: boolean; turnEnd: boolean; pictures: readonly Picture[]; thumbs: readonly Picture[]; inFold?: 'first' | 'rest' })
+  | (Base & {
+      kind: 'feed';
+      block: FeedBlock;
+      live: boolean;
+      isTail: boolean;
+      turnEnd: boolean;
+      pictures: readonly Picture[];
+      thumbs: readonly Picture[];
+      inFold?: 'first' | 'rest';
+    })
   | (Base & { kind: 'run_fold'; open: boolean; entries: FeedEntry[]; pictures: readonly Picture[]; durationMs: number | null })
   | (Base & { kind: 'feed_empty'; live: boolean })
   | (Base & { kind: 'feed_tail'; entries: FeedEntry[] })
-  | (Base & { kind: 'run_end'; variant: 'talk' | 'build'; summary: ChatMessage | null; copyText: string; stoppedUnchanged: boolean; firstRun: boolean })
+  | (Base & {
+      kind: 'run_end';
+      variant: 'talk' | 'build';
+      summary: ChatMessage | null;
+      copyText: string;
+      stoppedUnchanged: boolean;
+      firstRun: boolean;
+    })
   | (Base & { kind: 'run_error'; code: string; ref: string });
 
 const BODY_KINDS = new Set(['step', 'helper', 'steer', 'guide_question', 'guide_answer']);
@@ -71,7 +87,15 @@ function runOf(row: TimelineRow, runs: Readonly<Record<string, RunRecord>>): str
 
 function messageRow(item: TimelineItem, extra: Partial<{ planStatus: string; answered: boolean }> = {}): TranscriptRow | null {
   if (!item.chat) return null;
-  return { kind: 'message', key: item.id, run: item.run ?? null, reverted: Boolean(item.reverted), variant: variantOf(item), message: chatMessageOf(item.chat, item.reverted), ...extra };
+  return {
+    kind: 'message',
+    key: item.id,
+    run: item.run ?? null,
+    reverted: Boolean(item.reverted),
+    variant: variantOf(item),
+    message: chatMessageOf(item.chat, item.reverted),
+    ...extra,
+  };
 }
 
 /** A prompt: steering follow-ups move out of a prompt with content; an empty one shows only with them. */
@@ -90,19 +114,45 @@ function promptRow(item: TimelineItem): TranscriptRow | null {
 }
 
 function bodyEntry(row: TimelineRow, cards: TimelineSnapshot['cards']): FeedEntry | null {
-  if (row.type === 'sending') return { type: 'player_message', content: row.placeholder.content, entry_id: row.key, steer_status: 'sending' };
-  if (row.type === 'steer') return { type: 'player_message', content: row.steer.content ?? '', entry_id: row.key, steer_id: row.steer.steer_id, steer_status: row.steer.status ?? 'pending' };
+  if (row.type === 'sending')
+    return { type: 'player_message', content: row.placeholder.content, entry_id: row.key, steer_status: 'sending' };
+  if (row.type === 'steer')
+    return {
+      type: 'player_message',
+      content: row.steer.content ?? '',
+      entry_id: row.key,
+      steer_id: row.steer.steer_id,
+      steer_status: row.steer.status ?? 'pending',
+    };
   const item = row.item;
-  if (item.kind === 'step' && item.entry) return { ...(item.entry as FeedEntry), seq: item.seq ?? item.entry.seq, entry_id: item.entry.entry_id ?? item.id };
+  if (item.kind === 'step' && item.entry)
+    return { ...(item.entry as FeedEntry), seq: item.seq ?? item.entry.seq, entry_id: item.entry.entry_id ?? item.id };
   if (item.kind === 'helper') {
     const card = item.launch_id ? cards[item.launch_id] : undefined;
-    const status = card?.status === 'failed' ? 'error' : card?.status === 'running' || card?.status === 'launching' ? 'in_progress' : 'complete';
-    return { type: 'tool_use', tool_name: 'Agent', category: 'subagent', message: card?.description ?? '', status, entry_id: item.id, timestamp: card?.started_at };
+    const status =
+      card?.status === 'failed' ? 'error' : card?.status === 'running' || card?.status === 'launching' ? 'in_progress' : 'complete';
+    return {
+      type: 'tool_use',
+      tool_name: 'Agent',
+      category: 'subagent',
+      message: card?.description ?? '',
+      status,
+      entry_id: item.id,
+      timestamp: card?.started_at,
+    };
   }
-  if (item.kind === 'guide_answer') return { type: 'text', content: item.chat?.content ?? '', entry_id: item.id, timestamp: item.chat?.created_at };
+  if (item.kind === 'guide_answer')
+    return { type: 'text', content: item.chat?.content ?? '', entry_id: item.id, timestamp: item.chat?.created_at };
   if (item.chat) {
     const meta = (item.chat.metadata ?? {}) as Record<string, unknown>;
-    return { type: 'player_message', content: item.chat.content, entry_id: item.id, steer_id: meta.steer_id as string | undefined, image_attachments: meta.image_attachments as unknown[] | undefined, timestamp: item.chat.created_at };
+    return {
+      type: 'player_message',
+      content: item.chat.content,
+      entry_id: item.id,
+      steer_id: meta.steer_id as string | undefined,
+      image_attachments: meta.image_attachments as unknown[] | undefined,
+      timestamp: item.chat.created_at,
+    };
   }
   return null;
 }
@@ -152,7 +202,12 @@ export class RunRowCache {
 
 /** The feed rows of a finished run with its folds; an open fold is followed by its rows. */
 function foldedFeed(
-  run: string, reverted: boolean, blocks: FeedBlock[], feed: Extract<TranscriptRow, { kind: 'feed' }>[], pictures: readonly Picture[], open: ReadonlySet<string> | undefined,
+  run: string,
+  reverted: boolean,
+  blocks: FeedBlock[],
+  feed: Extract<TranscriptRow, { kind: 'feed' }>[],
+  pictures: readonly Picture[],
+  open: ReadonlySet<string> | undefined,
 ): TranscriptRow[] {
   const out: TranscriptRow[] = [];
   for (const span of foldSpans(blocks)) {
@@ -164,8 +219,20 @@ function foldedFeed(
     const inner = blocks.slice(span.start, span.end);
     const entries = foldEntries(inner);
     const isOpen = open?.has(key) === true;
-    out.push({ kind: 'run_fold', key, run, reverted, open: isOpen, entries, pictures: blockPictures(entries, pictures), durationMs: foldDuration(blocks, span.start, span.end) });
-    if (isOpen) feed.slice(span.start, span.end).forEach((row, i) => out.push({ ...row, key: `${row.key}:in-fold`, inFold: i === 0 ? 'first' : 'rest' }));
+    out.push({
+      kind: 'run_fold',
+      key,
+      run,
+      reverted,
+      open: isOpen,
+      entries,
+      pictures: blockPictures(entries, pictures),
+      durationMs: foldDuration(blocks, span.start, span.end),
+    });
+    if (isOpen)
+      feed
+        .slice(span.start, span.end)
+        .forEach((row, i) => out.push({ ...row, key: `${row.key}:in-fold`, inFold: i === 0 ? 'first' : 'rest' }));
   }
   return out;
 }
@@ -198,13 +265,26 @@ function runRows(run: string, group: TimelineRow[], ctx: RowContext): Transcript
     const row = promptRow(p);
     if (row) out.push(row);
   }
-  for (const l of legacy) out.push({ kind: 'legacy', key: l.id, run, reverted: Boolean(l.reverted), message: (l.message ?? {}) as Record<string, unknown> });
+  for (const l of legacy)
+    out.push({ kind: 'legacy', key: l.id, run, reverted: Boolean(l.reverted), message: (l.message ?? {}) as Record<string, unknown> });
 
-  const entries = settleEntries(body.map((r) => bodyEntry(r, ctx.snapshot.cards)).filter((e): e is FeedEntry => e !== null), live, ctx.stoppedText);
+  const entries = settleEntries(
+    body.map((r) => bodyEntry(r, ctx.snapshot.cards)).filter((e): e is FeedEntry => e !== null),
+    live,
+    ctx.stoppedText,
+  );
   const blocks = feedBlocks(entries, { endsInPlan: endTypes.has('plan'), conversation });
   const pictures = ctx.pictures ? runPictures(entries, ctx.pictures.hosts, ctx.pictures.screenshotTitle) : [];
   const feed: Extract<TranscriptRow, { kind: 'feed' }>[] = blocks.map((block, i) => ({
-    kind: 'feed', key: `feed:${run}:${block.key}`, run, reverted, block, live, isTail: i === blocks.length - 1, turnEnd: false, pictures,
+    kind: 'feed',
+    key: `feed:${run}:${block.key}`,
+    run,
+    reverted,
+    block,
+    live,
+    isTail: i === blocks.length - 1,
+    turnEnd: false,
+    pictures,
     thumbs: block.kind === 'phase_group' && pictures.length ? blockPictures(block.entries, pictures) : NO_PICTURES,
   }));
   out.push(...(ctx.folds && !live ? foldedFeed(run, reverted, blocks, feed, pictures, ctx.folds.open.get(run)) : feed));
@@ -216,18 +296,38 @@ function runRows(run: string, group: TimelineRow[], ctx: RowContext): Transcript
   let endRow = false;
   if (!live && !endTypes.has('plan') && !endTypes.has('question')) {
     const hasAnswer = endTypes.has('answer');
-    const texts = entries.filter((e) => e.type === 'text').map((e) => String(e.content ?? e.message ?? '').trim()).filter(Boolean);
+    const texts = entries
+      .filter((e) => e.type === 'text')
+      .map((e) => String(e.content ?? e.message ?? '').trim())
+      .filter(Boolean);
     if (conversation) {
       if (!hasAnswer) {
-        out.push({ kind: 'run_end', key: `run-end:${run}`, run, reverted, variant: 'talk', summary: null, copyText: texts.at(-1) ?? '', stoppedUnchanged: false, firstRun: false });
+        out.push({
+          kind: 'run_end',
+          key: `run-end:${run}`,
+          run,
+          reverted,
+          variant: 'talk',
+          summary: null,
+          copyText: texts.at(-1) ?? '',
+          stoppedUnchanged: false,
+          firstRun: false,
+        });
         endRow = true;
       }
     } else {
       const summaryItem = ends.find((e) => e.kind === 'run_end' && e.end_type === 'summary' && e.chat);
       const summary = summaryItem?.chat ? chatMessageOf(summaryItem.chat, summaryItem.reverted) : null;
       out.push({
-        kind: 'run_end', key: `run-end:${run}`, run, reverted, variant: 'build', summary,
-        copyText: texts.join('\n\n') || summary?.content || '', stoppedUnchanged: record.stopped_unchanged === true, firstRun: ctx.firstRun === run,
+        kind: 'run_end',
+        key: `run-end:${run}`,
+        run,
+        reverted,
+        variant: 'build',
+        summary,
+        copyText: texts.join('\n\n') || summary?.content || '',
+        stoppedUnchanged: record.stopped_unchanged === true,
+        firstRun: ctx.firstRun === run,
       });
       endRow = true;
     }
@@ -282,8 +382,17 @@ export function transcriptRows(rows: readonly TimelineRow[], ctx: RowContext): T
     }
     const s = ctx.snapshot;
     // A run's open set is replaced only when one of its own folds toggles.
-    const openFolds = ctx.folds ? ctx.folds.open.get(run) ?? NO_OPEN_FOLDS : null;
-    const parts = [s.runs[run], s.liveRun === run, ctx.cancelling, ctx.firstRun === run, ctx.stoppedText, s.cards, openFolds, ...group.map(partOf)];
+    const openFolds = ctx.folds ? (ctx.folds.open.get(run) ?? NO_OPEN_FOLDS) : null;
+    const parts = [
+      s.runs[run],
+      s.liveRun === run,
+      ctx.cancelling,
+      ctx.firstRun === run,
+      ctx.stoppedText,
+      s.cards,
+      openFolds,
+      ...group.map(partOf),
+    ];
     out.push(...ctx.cache.rows(run, parts, build));
   }
   ctx.cache?.sweep();

@@ -16,7 +16,12 @@ describe('a returned prompt', () => {
     const onGames = vi.fn();
     const { result } = renderHook(() => usePromptText(7, false, onGames));
     act(() => result.current.setText(typed));
-    act(() => void window.dispatchEvent(new CustomEvent(RESTORE_PROMPT_EVENT, { detail: { gameId: 7, text: 'make it faster', referenceGames: games } })));
+    act(
+      () =>
+        void window.dispatchEvent(
+          new CustomEvent(RESTORE_PROMPT_EVENT, { detail: { gameId: 7, text: 'make it faster', referenceGames: games } }),
+        ),
+    );
     expect([result.current.text, localStore.get(draftKey(7)), onGames.mock.calls]).toEqual([want, want, gamesBack ? [[games]] : []]);
   });
 });
@@ -28,7 +33,12 @@ describe('a bar without a game', () => {
     const { result } = renderHook(() => usePromptText(null, false, onGames, 'a cozy kingdom'));
     expect(result.current.text).toBe('a cozy kingdom');
     act(() => result.current.setText(''));
-    for (const [event, gameId] of [[RESTORE_PROMPT_EVENT, 7], [RESTORE_PROMPT_EVENT, null], [PROMPT_BLOCKED_EVENT, 7], [PROMPT_BLOCKED_EVENT, 'null']] as const) {
+    for (const [event, gameId] of [
+      [RESTORE_PROMPT_EVENT, 7],
+      [RESTORE_PROMPT_EVENT, null],
+      [PROMPT_BLOCKED_EVENT, 7],
+      [PROMPT_BLOCKED_EVENT, 'null'],
+    ] as const) {
       act(() => void window.dispatchEvent(new CustomEvent(event, { detail: { gameId, text: 'make it faster', referenceGames: [] } })));
     }
     act(() => result.current.setText('a racing game'));

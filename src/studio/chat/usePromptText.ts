@@ -3,8 +3,18 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { localStore } from '../../lib/storage/safeStorage';
 import {
-  blockedKey, draftKey, holdApplies, holdFor, parseHold, PROMPT_BLOCKED_EVENT, RESTORE_PROMPT_EVENT, SEND_KEY_EVENT, SEND_KEY_STORAGE, sendKeyOf,
-  type SafetyHold, type SendKeyPref,
+  blockedKey,
+  draftKey,
+  holdApplies,
+  holdFor,
+  parseHold,
+  PROMPT_BLOCKED_EVENT,
+  RESTORE_PROMPT_EVENT,
+  SEND_KEY_EVENT,
+  SEND_KEY_STORAGE,
+  sendKeyOf,
+  type SafetyHold,
+  type SendKeyPref,
 } from './promptRules';
 
 export function useSendKey(): SendKeyPref {
@@ -43,7 +53,7 @@ export function usePromptText(gameId: number | null, editing: boolean, onRestore
   const store = gameId === null ? noDraft : localStore;
   const restoreGames = useRef(onRestoreGames);
   restoreGames.current = onRestoreGames;
-  const [text, setTextState] = useState(() => (gameId === null ? initialText : localStore.get(key) ?? ''));
+  const [text, setTextState] = useState(() => (gameId === null ? initialText : (localStore.get(key) ?? '')));
   // The text as last set, for the window events to read outside a render.
   const shown = useRef(text);
   const show = useCallback((value: string) => {

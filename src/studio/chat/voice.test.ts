@@ -23,7 +23,7 @@ describe('a stopped recording', () => {
   const wav = new Blob([new Uint8Array(44)], { type: 'audio/wav' });
   const data = new Blob([new Uint8Array(10)], { type: 'audio/webm;codecs=opus' });
   it.each([
-    ['the recorder\'s data', data, 900, 'audio/webm;codecs=opus', 10],
+    ["the recorder's data", data, 900, 'audio/webm;codecs=opus', 10],
     ['the samples when the recorder gave nothing', new Blob([]), 900, 'audio/wav', 44],
     ['refused under half a second', data, 499, 'too-short', 0],
     ['refused under half a second, even with samples', new Blob([]), 10, 'too-short', 0],
@@ -43,7 +43,13 @@ describe('the samples fallback', () => {
     const view = new DataView(await blob.arrayBuffer());
     const text = (at: number) => String.fromCharCode(...new Uint8Array(view.buffer, at, 4));
     expect([blob.type, blob.size, text(0), text(8), text(36)]).toEqual(['audio/wav', 54, 'RIFF', 'WAVE', 'data']);
-    expect([view.getUint32(4, true), view.getUint16(22, true), view.getUint32(24, true), view.getUint16(34, true), view.getUint32(40, true)]).toEqual([46, 1, 16_000, 16, 10]);
+    expect([
+      view.getUint32(4, true),
+      view.getUint16(22, true),
+      view.getUint32(24, true),
+      view.getUint16(34, true),
+      view.getUint32(40, true),
+    ]).toEqual([46, 1, 16_000, 16, 10]);
     expect([0, 1, 2, 3, 4].map((i) => view.getInt16(44 + i * 2, true))).toEqual([0, 32767, -32767, 32767, -32767]);
   });
 
@@ -68,12 +74,14 @@ describe('transcription answers', () => {
     ['trimmed text', async () => ({ transcription: '  add a boss \n' }), 'add a boss'],
     ['an empty transcription', async () => ({ transcription: '   ' }), 'empty'],
     ['no transcription at all', async () => ({}), 'empty'],
-    ['the server\'s error', async () => Promise.reject(failing({ error: 'Audio too long.' })), 'failed:Audio too long.'],
+    ["the server's error", async () => Promise.reject(failing({ error: 'Audio too long.' })), 'failed:Audio too long.'],
     ['a failure without text', async () => Promise.reject(failing('<html>')), 'failed:'],
   ])('%s', async (_, post, want) => {
     const { transcribe, VoiceError } = await import('./voice');
     const api = { post } as unknown as Parameters<typeof transcribe>[0];
-    const got = await transcribe(api, recording, 'en').catch((e) => (e instanceof VoiceError ? `${e.failure}${e.failure === 'failed' ? `:${e.serverText ?? ''}` : ''}` : 'other'));
+    const got = await transcribe(api, recording, 'en').catch((e) =>
+      e instanceof VoiceError ? `${e.failure}${e.failure === 'failed' ? `:${e.serverText ?? ''}` : ''}` : 'other',
+    );
     expect(got).toBe(want);
   });
 });
@@ -121,7 +129,7 @@ describe('a set-up that fails after the microphone is granted', () => {
     ['the stream source', 'source', 1],
     ['the sample tap', 'processor', 1],
     ['the recorder', 'recorder', 1],
-    ['the recorder\'s start', 'start', 1],
+    ["the recorder's start", 'start', 1],
   ] as const)('failing at %s stops every track and closes what was opened', async (_, step, contexts) => {
     const { stopped, closed } = rig(step);
     const { startRecording } = await import('./voice');

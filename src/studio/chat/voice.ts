@@ -16,7 +16,10 @@ const TRANSCRIBE_LIMIT_MS = 60_000;
 export type VoiceFailure = 'blocked' | 'too-short' | 'empty' | 'failed';
 
 export class VoiceError extends Error {
-  constructor(readonly failure: VoiceFailure, readonly serverText: string | null = null) {
+  constructor(
+    readonly failure: VoiceFailure,
+    readonly serverText: string | null = null,
+  ) {
     super(`voice input: ${failure}`);
     this.name = 'VoiceError';
   }

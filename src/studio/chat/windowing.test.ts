@@ -11,7 +11,13 @@ describe('windowing', () => {
   });
 
   it.each([
-    [-5, 0], [0, 0], [199, 0], [200, 1], [279, 1], [280, 2], [1e9, 4999],
+    [-5, 0],
+    [0, 0],
+    [199, 0],
+    [200, 1],
+    [279, 1],
+    [280, 2],
+    [1e9, 4999],
   ])('row at %d is %d', (y, want) => expect(rowAt(offsets, y)).toBe(want));
 
   it('mounts only the rows near the view of a 5,000-row list', () => {
@@ -28,6 +34,8 @@ describe('windowing', () => {
   it('handles an empty list', () => expect(visibleRange([0], 0, 500)).toEqual([0, 0]));
 
   it.each([
-    [200, 900, false, false], [301, 900, false, true], [181, 900, true, true],
+    [200, 900, false, false],
+    [301, 900, false, true],
+    [181, 900, true, true],
   ])('jump button at %d px from the bottom of %d (new %s): %s', (d, h, n, want) => expect(showJump(d, h, n)).toBe(want));
 });

@@ -119,7 +119,8 @@ export async function openPreviewBuild(core: Core, sessionId: string): Promise<v
   const token = ++core.book.previewToken;
   const live = () => !core.disposed() && core.book.previewToken === token;
   const { t } = core.ports;
-  const set = (changes: Partial<typeof IDLE_PREVIEW>) => live() && patch(core.store, { previewBuild: { ...core.store.getState().previewBuild, ...changes } });
+  const set = (changes: Partial<typeof IDLE_PREVIEW>) =>
+    live() && patch(core.store, { previewBuild: { ...core.store.getState().previewBuild, ...changes } });
   patch(core.store, { previewBuild: { ...IDLE_PREVIEW, status: 'building', sessionId } });
   let answer: Record<string, unknown>;
   try {
@@ -150,7 +151,12 @@ export async function openPreviewBuild(core: Core, sessionId: string): Promise<v
     }
     const version = typeof status.version === 'number' ? status.version : null;
     if (status.status === 'ready' && typeof status.play_url === 'string') {
-      set({ status: 'ready', playUrl: status.play_url, buildHash: (status.build_hash as string) ?? null, versionNumber: version ?? core.store.getState().previewBuild.versionNumber });
+      set({
+        status: 'ready',
+        playUrl: status.play_url,
+        buildHash: (status.build_hash as string) ?? null,
+        versionNumber: version ?? core.store.getState().previewBuild.versionNumber,
+      });
       return;
     }
     if (status.status === 'error') {

@@ -8,9 +8,19 @@ import { testStudioPorts } from './testPorts';
 import { createStudioCore } from './studioCore';
 
 const failure = (status: number, data: unknown) =>
-  new AxiosError('failed', 'ERR_BAD_RESPONSE', undefined, undefined, { status, data, statusText: '', headers: new AxiosHeaders(), config: { headers: new AxiosHeaders() } });
+  new AxiosError('failed', 'ERR_BAD_RESPONSE', undefined, undefined, {
+    status,
+    data,
+    statusText: '',
+    headers: new AxiosHeaders(),
+    config: { headers: new AxiosHeaders() },
+  });
 
-function rig(answers: ((body: Record<string, unknown>) => unknown)[], game: Record<string, unknown> = { id: 7, status: 'ready' }, extra: Partial<StudioPorts> = {}) {
+function rig(
+  answers: ((body: Record<string, unknown>) => unknown)[],
+  game: Record<string, unknown> = { id: 7, status: 'ready' },
+  extra: Partial<StudioPorts> = {},
+) {
   const bodies: Record<string, unknown>[] = [];
   const paths: string[] = [];
   const emitted: [string, Record<string, unknown>][] = [];
@@ -47,7 +57,14 @@ describe('prompt dispatch', () => {
   it('continue: the body, the local message and a card for the new run', async () => {
     const r = rig([() => ({ session_id: 'run-5', route: 'build' })]);
     expect(await sendMessage(r.core, 'add fog', { runMode: 'agent' })).toBe('dispatched');
-    expect(r.bodies[0]).toMatchObject({ prompt: 'add fog', claude_session_id: 'cs-7', plan_first: false, run_mode: 'agent', stream: true, auto_rebuild: false });
+    expect(r.bodies[0]).toMatchObject({
+      prompt: 'add fog',
+      claude_session_id: 'cs-7',
+      plan_first: false,
+      run_mode: 'agent',
+      stream: true,
+      auto_rebuild: false,
+    });
     expect(messages(r)).toEqual([
       ['user', 'text', 'add fog'],
       ['assistant', 'generation', 'Applying changes...'],
@@ -69,14 +86,19 @@ describe('prompt dispatch', () => {
 
   it('a refused image link gives a retryable message; the retry drops the image and the auto screenshot', async () => {
     const { retryWithoutRejectedImages } = await import('./dispatch');
-    const r = rig([() => failure(400, { error: 'image_host_not_allowed', urls: ['https://img.example/cat.png'] }), () => ({ session_id: 'run-7' })]);
+    const r = rig([
+      () => failure(400, { error: 'image_host_not_allowed', urls: ['https://img.example/cat.png'] }),
+      () => ({ session_id: 'run-7' }),
+    ]);
     await sendMessage(r.core, 'use this', { styleReferenceUrls: ['https://img.example/cat.png'] });
     const refusal = r.store.getState().messages.at(-1)!;
     expect(refusal.content).toBe("This image can't be used: cat.png. Attach the image file instead of a link.");
     expect(refusal.metadata?.rejected_images).toEqual({ urls: ['https://img.example/cat.png'], retryable: true });
     await retryWithoutRejectedImages(r.core);
     expect(r.bodies[1]).toMatchObject({ prompt: 'use this', style_reference_urls: [] });
-    expect(r.store.getState().messages.find((m) => m.metadata?.rejected_images)?.metadata?.rejected_images).toMatchObject({ retryable: false });
+    expect(r.store.getState().messages.find((m) => m.metadata?.rejected_images)?.metadata?.rejected_images).toMatchObject({
+      retryable: false,
+    });
     r.stop();
   });
 
@@ -127,8 +149,15 @@ describe('a message posted straight to the running agent', () => {
     ['lost to a server failure', () => failure(500, {}), 'failed', 0],
   ])('%s', async (_, answer, result, blockedEvents) => {
     const r = rig([answer]);
-    expect(await steerDirect(r.core, '  jump higher ', { runMode: 'agent', styleReferenceUrls: ['https://cdn.example/a.png'] })).toBe(result);
-    expect(r.bodies[0]).toMatchObject({ prompt: 'jump higher', steer: true, style_reference_urls: ['https://cdn.example/a.png'], claude_session_id: 'cs-7' });
+    expect(await steerDirect(r.core, '  jump higher ', { runMode: 'agent', styleReferenceUrls: ['https://cdn.example/a.png'] })).toBe(
+      result,
+    );
+    expect(r.bodies[0]).toMatchObject({
+      prompt: 'jump higher',
+      steer: true,
+      style_reference_urls: ['https://cdn.example/a.png'],
+      claude_session_id: 'cs-7',
+    });
     expect(r.emitted.filter(([name]) => name === 'korvel:prompt-blocked')).toHaveLength(blockedEvents);
     // Nothing is queued or written into the conversation: the chat column keeps the text.
     expect(r.store.getState().messages).toEqual([]);
@@ -149,7 +178,13 @@ describe('what a continue carries', () => {
     { name: 'no picture while nothing playable is shown', playable: false, capture: SHOT, want: [] },
     { name: 'a capture that is not an image attaches nothing', playable: true, capture: 'data:text/html,<b>', want: [] },
     { name: 'a failed capture attaches nothing', playable: true, capture: new Error('tainted'), want: [] },
-    { name: 'an attached screenshot is kept as it is', playable: true, capture: SHOT, given: ['https://cdn.example/s.png'], want: ['https://cdn.example/s.png'] },
+    {
+      name: 'an attached screenshot is kept as it is',
+      playable: true,
+      capture: SHOT,
+      given: ['https://cdn.example/s.png'],
+      want: ['https://cdn.example/s.png'],
+    },
     { name: 'a retry that must not capture does not', playable: true, capture: SHOT, noAuto: true, want: [] },
   ])('$name', async ({ playable, capture, given, noAuto, want }) => {
     const captureScreenshot = vi.fn(async () => {
@@ -168,8 +203,21 @@ describe('what a continue carries', () => {
     r.session.set('korvel_pending_insight:7', JSON.stringify({ id: 'ins-3', at: Date.now() - 60_000 }));
     await sendMessage(r.core, 'one', { runMode: 'agent', tier: 'balanced', referenceGameIds: [4], consoleLogs: 'log' });
     expect(Object.keys(r.bodies[0]).sort()).toEqual([
-      'asset_ids', 'auto_rebuild', 'claude_session_id', 'console_logs', 'insight_id', 'omni_reference_url', 'plan_first', 'prompt',
-      'qa_level', 'reference_game_ids', 'run_mode', 'screenshot_urls', 'stream', 'style_reference_urls', 'tier',
+      'asset_ids',
+      'auto_rebuild',
+      'claude_session_id',
+      'console_logs',
+      'insight_id',
+      'omni_reference_url',
+      'plan_first',
+      'prompt',
+      'qa_level',
+      'reference_game_ids',
+      'run_mode',
+      'screenshot_urls',
+      'stream',
+      'style_reference_urls',
+      'tier',
     ]);
     expect(r.bodies[0]).toMatchObject({ insight_id: 'ins-3', tier: 'balanced', reference_game_ids: [4], console_logs: 'log' });
     r.store.setState({ isGenerating: false });
@@ -199,17 +247,34 @@ describe('what a continue carries', () => {
 });
 
 describe('approving the plan', () => {
-  const plan = (id: number, plan_status?: string) => ({ id, role: 'assistant' as const, content: `plan ${id}`, timestamp: '', message_type: 'plan', metadata: plan_status ? { plan_status } : {} });
+  const plan = (id: number, plan_status?: string) => ({
+    id,
+    role: 'assistant' as const,
+    content: `plan ${id}`,
+    timestamp: '',
+    message_type: 'plan',
+    metadata: plan_status ? { plan_status } : {},
+  });
 
   it.each([
     { name: 'as it stands', mods: undefined, shown: 'Build the plan.', engine: 'The user has approved the plan. Start building.' },
-    { name: 'with changes', mods: ' add a boss ', shown: 'Build the plan with changes: add a boss', engine: 'The user has approved the plan with the following modifications: add a boss. Start building.' },
+    {
+      name: 'with changes',
+      mods: ' add a boss ',
+      shown: 'Build the plan with changes: add a boss',
+      engine: 'The user has approved the plan with the following modifications: add a boss. Start building.',
+    },
   ])('$name: every plan approved, the build sent, the approval recorded', async ({ mods, shown, engine }) => {
     const tracked: [string, Record<string, unknown>][] = [];
     const r = rig([() => ({ session_id: 'run-9', route: 'build' })], undefined, { track: (n, p) => void tracked.push([n, p]) });
     r.store.setState({ messages: [plan(1, 'superseded'), plan(2)], planMode: true });
     expect(await approvePlan(r.core, mods)).toBe('dispatched');
-    expect(r.store.getState().messages.filter((m) => m.message_type === 'plan').map((m) => m.metadata?.plan_status)).toEqual(['approved', 'approved']);
+    expect(
+      r.store
+        .getState()
+        .messages.filter((m) => m.message_type === 'plan')
+        .map((m) => m.metadata?.plan_status),
+    ).toEqual(['approved', 'approved']);
     expect(r.store.getState().messages.find((m) => m.role === 'user')?.content).toBe(shown);
     expect(r.bodies[0]).toMatchObject({ prompt: engine, plan_first: false, run_mode: 'agent' });
     expect(r.store.getState().planMode).toBe(false);
@@ -234,7 +299,14 @@ describe('an auto prompt the router hands to planning', () => {
     await sendMessage(r.core, 'a big idea', { runMode: 'auto', styleReferenceUrls: ['https://img.example/a.png'] });
     await vi.waitFor(() => expect(r.navigated).toEqual(['/plan/42']));
     expect(r.paths[1]).toBe('/plans/');
-    expect(r.bodies[1]).toEqual({ source: 'dashboard', prompt: 'a big idea', style_reference_urls: ['https://img.example/a.png'], omni_reference_url: null, asset_ids: [], language: 'ja' });
+    expect(r.bodies[1]).toEqual({
+      source: 'dashboard',
+      prompt: 'a big idea',
+      style_reference_urls: ['https://img.example/a.png'],
+      omni_reference_url: null,
+      asset_ids: [],
+      language: 'ja',
+    });
     expect(r.store.getState()).toMatchObject({ isGenerating: false, isRouting: false });
     r.stop();
   });
@@ -260,7 +332,14 @@ describe('a new game', () => {
     r.store.setState({ game: null });
     await sendMessage(r.core, 'a moon game', { source: 'initial-prompt' });
     expect(r.paths[0]).toBe('/games/generate/');
-    expect(r.bodies[0]).toMatchObject({ prompt: 'a moon game', funnel_id: 'fnl-1', touch_device: true, platform_tier: 'web', source: 'initial-prompt', stream: true });
+    expect(r.bodies[0]).toMatchObject({
+      prompt: 'a moon game',
+      funnel_id: 'fnl-1',
+      touch_device: true,
+      platform_tier: 'web',
+      source: 'initial-prompt',
+      stream: true,
+    });
     expect(steps).toEqual([
       ['generate_post_start', undefined],
       ['generate_post_error', { code: 'ERR_BAD_RESPONSE', httpStatus: 502 }],

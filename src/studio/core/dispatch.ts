@@ -240,7 +240,13 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
           content: String(answer.answer ?? ''),
           timestamp: nowIso(core),
           message_type: 'text',
-          metadata: { orchestration: answer.orchestration, guide: { model: answer.guide_model }, guide_turn: true, build_suggestion: answer.build_suggestion, build_label: answer.build_label },
+          metadata: {
+            orchestration: answer.orchestration,
+            guide: { model: answer.guide_model },
+            guide_turn: true,
+            build_suggestion: answer.build_suggestion,
+            build_label: answer.build_label,
+          },
         },
       ]);
     }
@@ -266,16 +272,34 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
     }
     updateMessages(core.store, (m) => {
       const seedAt = m.findIndex((x) => x.session_id === 'seed');
-      if (seedAt >= 0) return m.map((x, i) => (i === seedAt ? { ...x, session_id: sessionId, metadata: { ...x.metadata, session_id: sessionId } } : x));
+      if (seedAt >= 0)
+        return m.map((x, i) => (i === seedAt ? { ...x, session_id: sessionId, metadata: { ...x.metadata, session_id: sessionId } } : x));
       const t = core.ports.t;
-      return [...m, { role: 'assistant', content: t('agent.startingBuild'), timestamp: nowIso(core), message_type: 'generation', session_id: sessionId, metadata: { status: 'in_progress', summary: t('agent.preparingBuild'), steps: [], activity_log: [], session_id: sessionId } }];
+      return [
+        ...m,
+        {
+          role: 'assistant',
+          content: t('agent.startingBuild'),
+          timestamp: nowIso(core),
+          message_type: 'generation',
+          session_id: sessionId,
+          metadata: { status: 'in_progress', summary: t('agent.preparingBuild'), steps: [], activity_log: [], session_id: sessionId },
+        },
+      ];
     });
     return;
   }
   const { content, summary, flags } = cardContent(core, own);
   updateMessages(core.store, (m) => [
     ...m,
-    { role: 'assistant', content, timestamp: nowIso(core), message_type: 'generation', session_id: sessionId, metadata: { status: 'in_progress', summary, steps: [], activity_log: [], session_id: sessionId, ...flags } },
+    {
+      role: 'assistant',
+      content,
+      timestamp: nowIso(core),
+      message_type: 'generation',
+      session_id: sessionId,
+      metadata: { status: 'in_progress', summary, steps: [], activity_log: [], session_id: sessionId, ...flags },
+    },
   ]);
 }
 
@@ -313,11 +337,25 @@ export function approvePlan(core: Core, modifications?: string): Promise<SendRes
   const engine = mods
     ? `The user has approved the plan with the following modifications: ${mods}. Start building.`
     : 'The user has approved the plan. Start building.';
-  updateMessages(core.store, (m) => m.map((x) => (x.message_type === 'plan' && x.metadata?.plan_status !== 'approved' ? { ...x, metadata: { ...x.metadata, plan_status: 'approved' } } : x)));
+  updateMessages(core.store, (m) =>
+    m.map((x) =>
+      x.message_type === 'plan' && x.metadata?.plan_status !== 'approved'
+        ? { ...x, metadata: { ...x.metadata, plan_status: 'approved' } }
+        : x,
+    ),
+  );
   const refs = lastUserReferences(s.messages);
   patch(core.store, { planMode: false });
   core.ports.track?.('Plan Approved', { game_id: s.game.id, has_modifications: Boolean(mods) });
-  return sendMessage(core, shown, { source: 'plan-approval', runMode: 'agent', planFirst: false, engine_prompt: engine, referenceGames: refs, referenceGameIds: refs.map((r) => r.id), tier: s.game.default_tier_id ?? undefined });
+  return sendMessage(core, shown, {
+    source: 'plan-approval',
+    runMode: 'agent',
+    planFirst: false,
+    engine_prompt: engine,
+    referenceGames: refs,
+    referenceGameIds: refs.map((r) => r.id),
+    tier: s.game.default_tier_id ?? undefined,
+  });
 }
 
 export function answerQuestion(core: Core, answers: Record<string, string>): Promise<SendResult> | null {
@@ -325,9 +363,18 @@ export function answerQuestion(core: Core, answers: Record<string, string>): Pro
   if (!s.game || !s.claudeSessionId || core.book.continueInFlight) return null;
   const lines = Object.entries(answers).map(([q, a]) => `${q}: ${a}`);
   const text = [core.ports.t('agent.hereAreMyAnswers'), ...lines].join('\n');
-  updateMessages(core.store, (m) => m.map((x) => (x.message_type === 'question' && !x.metadata?.answered ? { ...x, metadata: { ...x.metadata, answered: true } } : x)));
+  updateMessages(core.store, (m) =>
+    m.map((x) => (x.message_type === 'question' && !x.metadata?.answered ? { ...x, metadata: { ...x.metadata, answered: true } } : x)),
+  );
   const refs = lastUserReferences(s.messages);
-  return sendMessage(core, text, { source: 'question-answer', runMode: s.planMode ? 'plan' : 'agent', planFirst: s.planMode, engine_prompt: text, referenceGames: refs, referenceGameIds: refs.map((r) => r.id) });
+  return sendMessage(core, text, {
+    source: 'question-answer',
+    runMode: s.planMode ? 'plan' : 'agent',
+    planFirst: s.planMode,
+    engine_prompt: text,
+    referenceGames: refs,
+    referenceGameIds: refs.map((r) => r.id),
+  });
 }
 
 function lastUserReferences(messages: readonly ChatMessage[]): { id: number; name: string }[] {
@@ -344,7 +391,11 @@ export function retryWithoutRejectedImages(core: Core): Promise<SendResult> | nu
   core.book.retryRecord = null;
   updateMessages(core.store, (messages) =>
     messages.some((m) => (m.metadata?.rejected_images as { retryable?: boolean } | undefined)?.retryable)
-      ? messages.map((m) => (m.metadata?.rejected_images ? { ...m, metadata: { ...m.metadata, rejected_images: { ...(m.metadata.rejected_images as object), retryable: false } } } : m))
+      ? messages.map((m) =>
+          m.metadata?.rejected_images
+            ? { ...m, metadata: { ...m.metadata, rejected_images: { ...(m.metadata.rejected_images as object), retryable: false } } }
+            : m,
+        )
       : messages,
   );
   if (!record || record.gameId !== core.store.getState().game?.id) return null;
@@ -367,7 +418,20 @@ export async function handleFixCrash(core: Core): Promise<void> {
       const t = core.ports.t;
       updateMessages(core.store, (m) => [
         ...m,
-        { role: 'assistant', content: t('agent.fixingCrash'), timestamp: nowIso(core), message_type: 'generation', session_id: answer.session_id, metadata: { status: 'in_progress', summary: t('agent.fixingCrashShort'), steps: [], activity_log: [], session_id: answer.session_id } },
+        {
+          role: 'assistant',
+          content: t('agent.fixingCrash'),
+          timestamp: nowIso(core),
+          message_type: 'generation',
+          session_id: answer.session_id,
+          metadata: {
+            status: 'in_progress',
+            summary: t('agent.fixingCrashShort'),
+            steps: [],
+            activity_log: [],
+            session_id: answer.session_id,
+          },
+        },
       ]);
     }
   } catch (error) {

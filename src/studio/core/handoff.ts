@@ -36,14 +36,23 @@ function readPending(core: Core): PendingCreation | null {
 }
 
 /** Decides the pending creation of a studio opened without a game. */
-export function takeHandoff(core: Core, initialPrompt: string | undefined, options: SendOptions, locationKey: string | null): PendingCreation | null {
+export function takeHandoff(
+  core: Core,
+  initialPrompt: string | undefined,
+  options: SendOptions,
+  locationKey: string | null,
+): PendingCreation | null {
   if (core.gameId !== null) return null;
   if (!initialPrompt) return readPending(core);
   const key = locationKey || 'default';
   if (usedKeys.has(key) || core.ports.session.get(CONSUMED_KEY) === key) return readPending(core);
   usedKeys.add(key);
   core.ports.session.set(CONSUMED_KEY, key);
-  const pending: PendingCreation = { message: initialPrompt, options: { ...options, source: 'initial-prompt' }, holdId: holdId(core.ports.now()) };
+  const pending: PendingCreation = {
+    message: initialPrompt,
+    options: { ...options, source: 'initial-prompt' },
+    holdId: holdId(core.ports.now()),
+  };
   core.ports.session.set(PENDING_KEY, JSON.stringify(pending));
   return pending;
 }

@@ -22,10 +22,22 @@ function rig(post: (path: string) => Promise<unknown> = async () => ({})) {
   });
   const studio = createStudioCore(ports, 7, { isPlayHostOrigin: () => false, development: false });
   const { core, store: s } = studio;
-  s.setState({ game: { id: 7, name: 'Seven' }, sessionId: 'run-1', isGenerating: true, messages: [
-    { role: 'user', content: 'make it red', timestamp: 't', message_type: 'text', session_id: 'run-1' },
-    { role: 'assistant', content: 'Applying changes...', timestamp: 't', message_type: 'generation', session_id: 'run-1', metadata: { status: 'in_progress', steps: [] } },
-  ] });
+  s.setState({
+    game: { id: 7, name: 'Seven' },
+    sessionId: 'run-1',
+    isGenerating: true,
+    messages: [
+      { role: 'user', content: 'make it red', timestamp: 't', message_type: 'text', session_id: 'run-1' },
+      {
+        role: 'assistant',
+        content: 'Applying changes...',
+        timestamp: 't',
+        message_type: 'generation',
+        session_id: 'run-1',
+        metadata: { status: 'in_progress', steps: [] },
+      },
+    ],
+  });
   return { core, store: s, calls, emitted, notified, stop: studio.stop };
 }
 
@@ -50,9 +62,20 @@ describe('run lifecycle', () => {
 
   it('a new build clears the flag of unbuilt code edits', () => {
     const r = rig();
-    r.store.setState({ build: { ...r.store.getState().build, gameUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/', loadedUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/', firstShown: true, playable: true } });
+    r.store.setState({
+      build: {
+        ...r.store.getState().build,
+        gameUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/',
+        loadedUrl: 'https://play.korvel.example/g/aaaaaaaaaaaa/',
+        firstShown: true,
+        playable: true,
+      },
+    });
     r.store.setState({ unbuiltCodeEdits: true });
-    applyStatus(r.core, report({ status: 'in_progress', active: true, playable: true, game_url: 'https://play.korvel.example/g/bbbbbbbbbbbb/' }));
+    applyStatus(
+      r.core,
+      report({ status: 'in_progress', active: true, playable: true, game_url: 'https://play.korvel.example/g/bbbbbbbbbbbb/' }),
+    );
     expect(r.store.getState().build.pendingGameUrl).toBe('https://play.korvel.example/g/bbbbbbbbbbbb/');
     expect(r.store.getState().unbuiltCodeEdits).toBe(false);
     r.stop();
@@ -70,7 +93,10 @@ describe('run lifecycle', () => {
     const r = rig();
     applyStatus(r.core, report({ status: 'failed', error_message: 'worker restarted', error_ref: 'R-1' }));
     const error = r.store.getState().messages.at(-1)!;
-    expect(error).toMatchObject({ message_type: 'system', metadata: { error_code: 'interrupted', error_ref: 'R-1', error_detail: 'worker restarted', system_error: true } });
+    expect(error).toMatchObject({
+      message_type: 'system',
+      metadata: { error_code: 'interrupted', error_ref: 'R-1', error_detail: 'worker restarted', system_error: true },
+    });
     expect(r.notified).toEqual([{ gameId: 7, gameName: 'Seven', ok: false }]);
     r.stop();
   });

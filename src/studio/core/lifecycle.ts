@@ -73,7 +73,15 @@ export function applyStatus(core: Core, report: GenerationStatus): void {
   const { t } = core.ports;
   if (!sameGeneration(core.store.getState().generationStatus, report)) patch(core.store, { generationStatus: report });
   if (report.claude_session_id) patch(core.store, { claudeSessionId: report.claude_session_id });
-  updateMessages(core.store, (m) => upsertCard(m, sessionId, cardMetadata(report, t, 'in_progress', () => nowIso(core)), t, () => nowIso(core)));
+  updateMessages(core.store, (m) =>
+    upsertCard(
+      m,
+      sessionId,
+      cardMetadata(report, t, 'in_progress', () => nowIso(core)),
+      t,
+      () => nowIso(core),
+    ),
+  );
 
   const game = core.store.getState().game;
   const talk = report.run_mode === 'plan' || report.run_mode === 'talk';
@@ -91,7 +99,9 @@ export function applyStatus(core: Core, report: GenerationStatus): void {
       if (!once(core, sessionId, report.status)) return;
       updateMessages(core.store, (m) => setCardStatus(m, sessionId, report.status!));
       endRun(core);
-      void refetchGame(core).then((server) => appendSessionMessage(core, sessionId, report.status === 'awaiting_input' ? 'question' : 'plan', server));
+      void refetchGame(core).then((server) =>
+        appendSessionMessage(core, sessionId, report.status === 'awaiting_input' ? 'question' : 'plan', server),
+      );
       return;
     case 'complete':
       if (!once(core, sessionId, 'complete')) return;
@@ -139,11 +149,16 @@ function completeRun(core: Core, report: GenerationStatus, sessionId: string): v
   endRun(core, { errorBanner: null });
   const card = core.store.getState().messages[findGenerationIndex(core.store.getState().messages, sessionId)];
   const talk = report.run_mode === 'plan' || report.run_mode === 'talk' || card?.metadata?.talk === true;
-  const media = report.run_mode === 'trailer' || report.run_mode === 'canvas' || card?.metadata?.trailer === true || card?.metadata?.canvas === true;
+  const media =
+    report.run_mode === 'trailer' || report.run_mode === 'canvas' || card?.metadata?.trailer === true || card?.metadata?.canvas === true;
   const game = core.store.getState().game;
   const playable = Boolean(report.playable && report.game_url);
   if (playable && !talk) {
-    offerBuildFrom(core, { url: absoluteGameUrl(report.game_url!, game?.engine_play_url, core.ports.defaultEngineOrigin), note: buildNoteOf(report), runFinished: true });
+    offerBuildFrom(core, {
+      url: absoluteGameUrl(report.game_url!, game?.engine_play_url, core.ports.defaultEngineOrigin),
+      note: buildNoteOf(report),
+      runFinished: true,
+    });
   }
   if (!core.book.counted.has(sessionId)) {
     core.book.counted.add(sessionId);
@@ -154,8 +169,7 @@ function completeRun(core: Core, report: GenerationStatus, sessionId: string): v
       patch(core.store, { buildAsk: { sessionId, turnKind: firstBuild ? 'generation' : 'continuation', finishedAt: nowIso(core) } });
     }
   }
-  const refresh = () =>
-    refetchGameAndOffer(core).then((server) => appendSessionMessage(core, sessionId, 'summary', server));
+  const refresh = () => refetchGameAndOffer(core).then((server) => appendSessionMessage(core, sessionId, 'summary', server));
   void refresh();
   core.later(() => void refresh(), 1500);
 }
@@ -175,10 +189,11 @@ function noOpCancel(core: Core, sessionId: string): void {
     });
     let userAt = -1;
     if (cardAt >= 0) {
-      for (let i = cardAt - 1; i >= 0; i--) if (messages[i].role === 'user') {
-        userAt = i;
-        break;
-      }
+      for (let i = cardAt - 1; i >= 0; i--)
+        if (messages[i].role === 'user') {
+          userAt = i;
+          break;
+        }
     } else {
       userAt = messages.findIndex((m) => m.role === 'user' && m.session_id === sessionId);
     }
@@ -213,7 +228,9 @@ export async function cancelGeneration(core: Core): Promise<void> {
     endRun(core);
     updateMessages(core.store, (messages) => {
       const next = messages.map((m) =>
-        m.message_type === 'generation' && (m.session_id === sessionId || m.metadata?.session_id === sessionId) && m.metadata?.status === 'in_progress'
+        m.message_type === 'generation' &&
+        (m.session_id === sessionId || m.metadata?.session_id === sessionId) &&
+        m.metadata?.status === 'in_progress'
           ? { ...m, metadata: { ...m.metadata, status: 'cancelled', summary: notice } }
           : m,
       );
@@ -249,7 +266,16 @@ export async function compactNow(core: Core): Promise<void> {
       core.ports.log.warn('[compact] dispatch ACK timed out — deferring to studio-poll for the real state');
     } else if (e.response?.status !== 409) {
       const worded = requestFailure(error, core.ports.t);
-      updateMessages(core.store, (m) => [...m, systemMessage(core, worded.text, { status: 'failed', system_error: true, error_code: worded.code, error_ref: worded.ref, error_detail: worded.detail })]);
+      updateMessages(core.store, (m) => [
+        ...m,
+        systemMessage(core, worded.text, {
+          status: 'failed',
+          system_error: true,
+          error_code: worded.code,
+          error_ref: worded.ref,
+          error_detail: worded.detail,
+        }),
+      ]);
     }
   } finally {
     patch(core.store, { isCompacting: false });

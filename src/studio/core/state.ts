@@ -3,7 +3,15 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { NO_BUILD, type ShownBuild } from '../agent/builds';
 import type { GameError, ErrorKind } from '../agent/gameErrors';
-import type { ActivityEntry, ChatMessage, CollaborationStatus, GameRecord, GenerationStatus, QueueItem, SteeringNote } from '../agent/types';
+import type {
+  ActivityEntry,
+  ChatMessage,
+  CollaborationStatus,
+  GameRecord,
+  GenerationStatus,
+  QueueItem,
+  SteeringNote,
+} from '../agent/types';
 
 export interface BuildAskOffer {
   sessionId: string;

@@ -91,7 +91,12 @@ export async function steerMessage(core: Core, text: string, o: SendOptions): Pr
       content: trimmed,
       timestamp: created,
       message_type: 'text',
-      metadata: { steering: true, steer_id: localId, ...(attachments.length ? { image_attachments: attachments } : {}), ...(o.__assetMeta?.length ? { assets: o.__assetMeta } : {}) },
+      metadata: {
+        steering: true,
+        steer_id: localId,
+        ...(attachments.length ? { image_attachments: attachments } : {}),
+        ...(o.__assetMeta?.length ? { assets: o.__assetMeta } : {}),
+      },
     },
   ]);
   const dropLocal = () => {
@@ -172,7 +177,14 @@ export async function sendNote(core: Core, text: string): Promise<boolean> {
     setNotes(core, (n) => n.filter((x) => x.steer_id !== localId));
     const body = bodyOf(error);
     const t = core.ports.t;
-    core.ports.toast('error', typeof body.message === 'string' && body.message ? body.message : statusOf(error) === 429 ? t('agent.noteRateLimited') : t('agent.noteFailed'));
+    core.ports.toast(
+      'error',
+      typeof body.message === 'string' && body.message
+        ? body.message
+        : statusOf(error) === 429
+          ? t('agent.noteRateLimited')
+          : t('agent.noteFailed'),
+    );
     return false;
   }
 }

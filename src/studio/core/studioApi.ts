@@ -17,7 +17,9 @@ export function studioApi(api: ApiClient, gameId: number) {
   return {
     game: () => api.get<GameRecord>(apiPath`/games/${g}/`),
     olderMessages: (beforeId: number) =>
-      api.get<{ results: ServerMessage[]; has_more: boolean }>(apiPath`/games/${g}/messages/`, { params: { before_id: beforeId, page_size: 50 } }),
+      api.get<{ results: ServerMessage[]; has_more: boolean }>(apiPath`/games/${g}/messages/`, {
+        params: { before_id: beforeId, page_size: 50 },
+      }),
     poll: (params: Record<string, string | number>, signal?: AbortSignal) =>
       api.get<PollAnswer>(apiPath`/games/${g}/studio-poll/`, { params, timeout: POLL_TIMEOUT, signal }),
     heartbeat: () => api.post(apiPath`/games/${g}/heartbeat/`),
@@ -28,7 +30,8 @@ export function studioApi(api: ApiClient, gameId: number) {
     compact: () => api.post<{ session_id?: string }>(apiPath`/games/${g}/compact/`, {}, { timeout: DISPATCH_TIMEOUT, quiet503: true }),
     fixCrash: (errors: unknown[]) => api.post<{ session_id?: string }>(apiPath`/games/${g}/fix-crash/`, { errors }),
     steer: (body: Record<string, unknown>) => api.post<{ steer_id: string; status: string }>(apiPath`/games/${g}/steer/`, body),
-    revert: (beforeSessionId: string) => api.post<Record<string, unknown>>(apiPath`/games/${g}/revert/`, { before_session_id: beforeSessionId }),
+    revert: (beforeSessionId: string) =>
+      api.post<Record<string, unknown>>(apiPath`/games/${g}/revert/`, { before_session_id: beforeSessionId }),
     saveMessage: (body: Record<string, unknown>) => api.post(apiPath`/games/${g}/save-message/`, body),
     previewBuild: (sessionId: string) => api.post<Record<string, unknown>>(apiPath`/games/${g}/preview-build/`, { session_id: sessionId }),
     previewBuildStatus: (jobId: string) => api.get<Record<string, unknown>>(apiPath`/games/${g}/preview-build-status/${seg.token(jobId)}/`),

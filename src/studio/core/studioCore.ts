@@ -104,7 +104,9 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
         changes.hasMoreOlderMessages = game.chat_messages_has_more === true;
         changes.chatFirstItemIndex = FIRST_ITEM_INDEX;
       } else if (game.prompt) {
-        changes.messages = [{ role: 'user', content: game.prompt, timestamp: game.created_at ?? new Date(ports.now()).toISOString(), message_type: 'text' }];
+        changes.messages = [
+          { role: 'user', content: game.prompt, timestamp: game.created_at ?? new Date(ports.now()).toISOString(), message_type: 'text' },
+        ];
       }
     }
     if (game.status === 'processing' && game.engine_session_id) {
@@ -154,7 +156,11 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     try {
       const page = await core.api.olderMessages(first.id);
       const { list, added } = prependOlder(store.getState().messages, page.results ?? []);
-      patch(store, { messages: list, chatFirstItemIndex: store.getState().chatFirstItemIndex - added, hasMoreOlderMessages: page.has_more === true });
+      patch(store, {
+        messages: list,
+        chatFirstItemIndex: store.getState().chatFirstItemIndex - added,
+        hasMoreOlderMessages: page.has_more === true,
+      });
     } catch (error) {
       ports.log.error('Failed to load older messages:', error);
     } finally {
@@ -213,7 +219,13 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       ports.funnel?.step('first_poll_resp');
     }
     const after = store.getState();
-    return pollDelay({ runActive: gen?.active === true || after.isGenerating, queueLength: after.queue.length, notes: after.steeringNotes, hidden: ports.hidden(), failed: false });
+    return pollDelay({
+      runActive: gen?.active === true || after.isGenerating,
+      queueLength: after.queue.length,
+      notes: after.steeringNotes,
+      hidden: ports.hidden(),
+      failed: false,
+    });
   }
 
   let stopPoll: (() => void) | null = null;
@@ -303,7 +315,12 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
     approvePlan: (modifications?: string) => dispatch.approvePlan(core, modifications),
     answerQuestion: (answers: Record<string, string>) => dispatch.answerQuestion(core, answers),
     sendProposal: (text: string) =>
-      dispatch.sendMessage(core, text, { runMode: 'auto', planFirst: false, uiSource: 'proposal', tier: store.getState().game?.default_tier_id ?? undefined }),
+      dispatch.sendMessage(core, text, {
+        runMode: 'auto',
+        planFirst: false,
+        uiSource: 'proposal',
+        tier: store.getState().game?.default_tier_id ?? undefined,
+      }),
     retryWithoutRejectedImages: () => dispatch.retryWithoutRejectedImages(core),
     cancelGeneration: () => lifecycle.cancelGeneration(core),
     compactNow: () => lifecycle.compactNow(core),
@@ -346,7 +363,8 @@ export function createStudioCore(ports: StudioPorts, gameId: number | null, star
       patch(store, { editingQueueItemId: null });
       core.queue?.editQueuedMessage(item, text, options);
     },
-    steerMessage: async (text: string, options?: dispatch.SendOptions) => (await steer.steerMessage(core, text, options ?? {})) !== 'failed',
+    steerMessage: async (text: string, options?: dispatch.SendOptions) =>
+      (await steer.steerMessage(core, text, options ?? {})) !== 'failed',
     steerDirect: (text: string, options?: dispatch.SendOptions) => steer.steerDirect(core, text, options ?? {}),
     sendNote: (text: string) => steer.sendNote(core, text),
     windDown: () => steer.windDown(core),

@@ -23,7 +23,8 @@ function rig(games: (GameRecord | Error)[], template?: unknown[]) {
   return { ...studio, posts, gameFetches: () => gets };
 }
 
-const game = (extra: Partial<GameRecord> = {}): GameRecord => ({ id: 7, name: 'Seven', status: 'ready', game_type: 'arcade', ...extra }) as GameRecord;
+const game = (extra: Partial<GameRecord> = {}): GameRecord =>
+  ({ id: 7, name: 'Seven', status: 'ready', game_type: 'arcade', ...extra }) as GameRecord;
 const card = (r: ReturnType<typeof rig>) => r.store.getState().messages.find((m) => m.message_type === 'generation')!;
 
 describe('template playback', () => {

@@ -52,7 +52,13 @@ async function saveRecord(core: Core, prompt: string, card: ChatMessage, record:
   if (!api) return;
   try {
     await api.saveMessage({ role: 'user', content: prompt, message_type: 'text', session_id: card.session_id, metadata: {} });
-    await api.saveMessage({ role: 'assistant', content: card.content, message_type: 'generation', session_id: card.session_id, metadata: record });
+    await api.saveMessage({
+      role: 'assistant',
+      content: card.content,
+      message_type: 'generation',
+      session_id: card.session_id,
+      metadata: record,
+    });
   } catch (error) {
     core.ports.log.warn('[template] saving the recorded build failed', error);
   }
@@ -91,7 +97,10 @@ export function playTemplate(core: Core, game: GameRecord, log: readonly unknown
         const message = messageOf(entry);
         return {
           ...meta,
-          activity_log: [...held.map((e) => (e.status === 'in_progress' ? { ...e, status: 'complete' } : e)), { ...shown, status: last ? 'complete' : 'in_progress' }],
+          activity_log: [
+            ...held.map((e) => (e.status === 'in_progress' ? { ...e, status: 'complete' } : e)),
+            { ...shown, status: last ? 'complete' : 'in_progress' },
+          ],
           summary: message || meta.summary,
           steps: message ? [...steps, message] : steps,
         };
@@ -99,11 +108,14 @@ export function playTemplate(core: Core, game: GameRecord, log: readonly unknown
     }, times[i]);
   });
 
-  core.later(() => {
-    patch(core.store, { isGenerating: false });
-    updateCard(core, sessionId, (meta) => ({ ...meta, status: 'complete', summary: t('agent.buildCompleted') }));
-    updateMessages(core.store, (m) => [...m, systemMessage(core, t('agent.gameReady'))]);
-    const url = core.store.getState().game?.download_url ?? game.download_url;
-    if (url) patch(core.store, { build: showBuild(core.store.getState().build, url) });
-  }, (times.at(-1) ?? 0) + SETTLE_MS);
+  core.later(
+    () => {
+      patch(core.store, { isGenerating: false });
+      updateCard(core, sessionId, (meta) => ({ ...meta, status: 'complete', summary: t('agent.buildCompleted') }));
+      updateMessages(core.store, (m) => [...m, systemMessage(core, t('agent.gameReady'))]);
+      const url = core.store.getState().game?.download_url ?? game.download_url;
+      if (url) patch(core.store, { build: showBuild(core.store.getState().build, url) });
+    },
+    (times.at(-1) ?? 0) + SETTLE_MS,
+  );
 }

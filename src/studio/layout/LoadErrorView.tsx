@@ -29,7 +29,11 @@ export function LoadErrorView({ kind, onRetry }: { kind: 'network' | 'server'; o
             onRetry();
           }}
         >
-          {retrying ? <span aria-hidden className="mr-1 inline-block animate-spin">↻</span> : null}
+          {retrying ? (
+            <span aria-hidden className="mr-1 inline-block animate-spin">
+              ↻
+            </span>
+          ) : null}
           {tx('layout.loadError.retry', 'Retry')}
         </button>
         <button type="button" className="rounded border px-3 py-1" onClick={home}>

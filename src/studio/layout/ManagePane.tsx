@@ -124,9 +124,18 @@ export function ManagePane(props: ManagePaneProps) {
               {pages.length > 1 ? (
                 <div role="tablist" className="mt-2 flex gap-1">
                   {pages.map((p) => (
-                    <button key={p} type="button" role="tab" aria-selected={p === page} className={`rounded px-2 py-1 text-sm ${p === page ? 'bg-neutral-200' : ''}`} onClick={() => props.onSelect(p)}>
+                    <button
+                      key={p}
+                      type="button"
+                      role="tab"
+                      aria-selected={p === page}
+                      className={`rounded px-2 py-1 text-sm ${p === page ? 'bg-neutral-200' : ''}`}
+                      onClick={() => props.onSelect(p)}
+                    >
                       {pageLabel(tx, p)}
-                      {pageBadge(p, badges) !== null ? <span className="ml-1 rounded-full bg-red-600 px-1.5 text-xs text-white">{pageBadge(p, badges)}</span> : null}
+                      {pageBadge(p, badges) !== null ? (
+                        <span className="ml-1 rounded-full bg-red-600 px-1.5 text-xs text-white">{pageBadge(p, badges)}</span>
+                      ) : null}
                     </button>
                   ))}
                 </div>
@@ -136,11 +145,19 @@ export function ManagePane(props: ManagePaneProps) {
               props.tool(place.id)
             ) : place.id === 'store' ? (
               <div className={width >= STORE_BESIDE_PX ? 'flex gap-4' : 'flex flex-col gap-4'}>
-                <p data-testid="manage-placeholder" className="flex-1 rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
+                <p
+                  data-testid="manage-placeholder"
+                  className="flex-1 rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500"
+                >
                   {tx('manage.placeholder', 'This section is on its way.')}
                 </p>
                 <div className={width >= STORE_BESIDE_PX ? 'w-[320px] shrink-0' : ''}>
-                  <StorePreview storePath={props.storePath ?? null} version={props.settingsVersion ?? ''} wide={width >= STORE_BESIDE_PX} onChooseWho={() => props.onSelect('who')} />
+                  <StorePreview
+                    storePath={props.storePath ?? null}
+                    version={props.settingsVersion ?? ''}
+                    wide={width >= STORE_BESIDE_PX}
+                    onChooseWho={() => props.onSelect('who')}
+                  />
                 </div>
               </div>
             ) : (

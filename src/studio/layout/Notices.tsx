@@ -6,7 +6,11 @@ import { useStudioText, type StudioText } from './texts';
 function bannerTexts(tx: StudioText, kind: string, message: string): { title: string; text: string; action: 'fix' | 'reload' | null } {
   switch (kind) {
     case 'infra':
-      return { title: tx('notice.infra', 'Game connection hiccup'), text: tx('notice.infraText', 'The game hit a network problem while loading. Reloading usually fixes it.'), action: 'reload' };
+      return {
+        title: tx('notice.infra', 'Game connection hiccup'),
+        text: tx('notice.infraText', 'The game hit a network problem while loading. Reloading usually fixes it.'),
+        action: 'reload',
+      };
     case 'graphics':
       return {
         title: tx('notice.graphics', "The game's graphics need a reset"),
@@ -14,9 +18,17 @@ function bannerTexts(tx: StudioText, kind: string, message: string): { title: st
         action: 'reload',
       };
     case 'browser-compat':
-      return { title: tx('notice.compat', "Your browser can't run this game"), text: tx('notice.compatText', 'This browser is missing features the game needs. Try the latest Chrome or Edge on a computer.'), action: null };
+      return {
+        title: tx('notice.compat', "Your browser can't run this game"),
+        text: tx('notice.compatText', 'This browser is missing features the game needs. Try the latest Chrome or Edge on a computer.'),
+        action: null,
+      };
     case 'oom':
-      return { title: tx('notice.oom', 'The game ran out of browser memory'), text: tx('notice.oomText', 'Browsers cap how much memory web games can use. The Korvel desktop app removes this limit.'), action: null };
+      return {
+        title: tx('notice.oom', 'The game ran out of browser memory'),
+        text: tx('notice.oomText', 'Browsers cap how much memory web games can use. The Korvel desktop app removes this limit.'),
+        action: null,
+      };
     default:
       return { title: tx('notice.runtime', 'Runtime error detected'), text: message, action: 'fix' };
   }
@@ -29,7 +41,11 @@ export function RuntimeErrorBanner({ onReload }: { onReload: () => void }) {
   if (!errorBanner || showCrashModal || isGenerating) return null;
   const { title, text, action } = bannerTexts(tx, errorBanner.kind, errorBanner.message);
   return (
-    <div role="alert" data-testid="runtime-error-banner" className="fixed bottom-4 left-1/2 z-40 flex w-[min(560px,92vw)] -translate-x-1/2 flex-col gap-1 rounded bg-red-950 p-3 text-sm text-white shadow">
+    <div
+      role="alert"
+      data-testid="runtime-error-banner"
+      className="fixed bottom-4 left-1/2 z-40 flex w-[min(560px,92vw)] -translate-x-1/2 flex-col gap-1 rounded bg-red-950 p-3 text-sm text-white shadow"
+    >
       <p className="font-semibold">{title}</p>
       <p className="whitespace-pre-wrap">{text}</p>
       <div className="flex gap-2">
@@ -65,7 +81,12 @@ export function CrashNotice() {
   const first = crashErrors[0];
   const where = first?.filename ? ` (${first.filename}${first.line !== undefined ? `:${first.line}` : ''})` : '';
   return (
-    <div role="dialog" aria-label={tx('notice.crashed', 'Game Crashed!')} data-testid="crash-notice" className="fixed inset-x-0 top-20 z-40 mx-auto flex w-[min(480px,92vw)] flex-col gap-2 rounded bg-neutral-900 p-4 text-white shadow">
+    <div
+      role="dialog"
+      aria-label={tx('notice.crashed', 'Game Crashed!')}
+      data-testid="crash-notice"
+      className="fixed inset-x-0 top-20 z-40 mx-auto flex w-[min(480px,92vw)] flex-col gap-2 rounded bg-neutral-900 p-4 text-white shadow"
+    >
       <p className="font-semibold">{tx('notice.crashed', 'Game Crashed!')}</p>
       {first ? <p className="whitespace-pre-wrap text-sm">{`${first.message}${where}`}</p> : null}
       <div className="flex gap-2">
@@ -86,7 +107,11 @@ export function ArchiveRestoreNotice() {
   useStudioGame();
   if (!restoredFromColdTier || !isGenerating) return null;
   return (
-    <div role="status" data-testid="archive-restore" className="fixed right-4 top-20 z-30 w-[min(360px,92vw)] rounded bg-neutral-900 p-3 text-sm text-white shadow">
+    <div
+      role="status"
+      data-testid="archive-restore"
+      className="fixed right-4 top-20 z-30 w-[min(360px,92vw)] rounded bg-neutral-900 p-3 text-sm text-white shadow"
+    >
       <p className="font-semibold">{tx('notice.restoring', 'Restoring your game from archive')}</p>
       <p>{tx('notice.restoringText', "This game has been idle a while; we're unpacking it from cold storage. Usually 30–60 seconds.")}</p>
     </div>

@@ -48,7 +48,17 @@ function StoreFrame({ storePath, version }: { storePath: string; version: string
   );
 }
 
-export function StorePreview({ storePath, version, wide, onChooseWho }: { storePath: string | null; version: string; wide: boolean; onChooseWho: () => void }) {
+export function StorePreview({
+  storePath,
+  version,
+  wide,
+  onChooseWho,
+}: {
+  storePath: string | null;
+  version: string;
+  wide: boolean;
+  onChooseWho: () => void;
+}) {
   const tx = useStudioText();
   const [sheet, setSheet] = useState(false);
   const body = storePath ? (

@@ -31,13 +31,25 @@ export function StudioHeader(p: StudioHeaderProps) {
       {!p.phone && p.showModeSwitch ? (
         <div role="radiogroup" aria-label={tx('layout.mode', 'Mode')} className="flex rounded border text-sm">
           {(['build', 'manage'] as const).map((m) => (
-            <button key={m} type="button" role="radio" aria-checked={p.mode === m} className={`px-3 py-1 ${p.mode === m ? 'bg-neutral-900 text-white' : ''}`} onClick={() => p.onMode(m)}>
+            <button
+              key={m}
+              type="button"
+              role="radio"
+              aria-checked={p.mode === m}
+              className={`px-3 py-1 ${p.mode === m ? 'bg-neutral-900 text-white' : ''}`}
+              onClick={() => p.onMode(m)}
+            >
               {m === 'build' ? tx('layout.build', 'Build') : tx('layout.manage', 'Manage')}
             </button>
           ))}
         </div>
       ) : null}
-      <button type="button" className="rounded bg-neutral-900 px-3 py-1 text-sm text-white disabled:opacity-50" disabled={!p.canPlay} onClick={p.onPlay}>
+      <button
+        type="button"
+        className="rounded bg-neutral-900 px-3 py-1 text-sm text-white disabled:opacity-50"
+        disabled={!p.canPlay}
+        onClick={p.onPlay}
+      >
         {tx('layout.play', 'Play')}
       </button>
     </header>
@@ -46,11 +58,30 @@ export function StudioHeader(p: StudioHeaderProps) {
 
 export type PhoneRowTab = 'chat' | 'game' | 'manage';
 
-export function PhoneTabRow({ active, onSelect, manageDisabled, building }: { active: PhoneRowTab; onSelect: (tab: PhoneRowTab) => void; manageDisabled: boolean; building: boolean }) {
+export function PhoneTabRow({
+  active,
+  onSelect,
+  manageDisabled,
+  building,
+}: {
+  active: PhoneRowTab;
+  onSelect: (tab: PhoneRowTab) => void;
+  manageDisabled: boolean;
+  building: boolean;
+}) {
   const tx = useStudioText();
-  const labels: Record<PhoneRowTab, string> = { chat: tx('layout.tab.chat', 'Chat'), game: tx('layout.tab.game', 'Game'), manage: tx('layout.manage', 'Manage') };
+  const labels: Record<PhoneRowTab, string> = {
+    chat: tx('layout.tab.chat', 'Chat'),
+    game: tx('layout.tab.game', 'Game'),
+    manage: tx('layout.manage', 'Manage'),
+  };
   return (
-    <div role="tablist" aria-label={tx('layout.phoneTabs', 'Studio sections')} className="flex h-10 shrink-0 border-b border-neutral-200" data-testid="phone-tabs">
+    <div
+      role="tablist"
+      aria-label={tx('layout.phoneTabs', 'Studio sections')}
+      className="flex h-10 shrink-0 border-b border-neutral-200"
+      data-testid="phone-tabs"
+    >
       {(['chat', 'game', 'manage'] as const).map((tab) => (
         <button
           key={tab}

@@ -91,7 +91,10 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
       layout.setPhoneTab('chat');
     } else if (layout.chatCollapsed) layout.setChatCollapsed(false);
   };
-  const tool = (kind: ToolKind) => (kind === 'code' ? code : tools[kind] ?? <p className="text-sm text-neutral-500">{tx('manage.placeholder', 'This section is on its way.')}</p>);
+  const tool = (kind: ToolKind) =>
+    kind === 'code'
+      ? code
+      : (tools[kind] ?? <p className="text-sm text-neutral-500">{tx('manage.placeholder', 'This section is on its way.')}</p>);
   const play = () => {
     if (gameId !== null) void navigate(`/play/${gameId}`);
   };
@@ -111,7 +114,9 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
         settingsVersion={String(currentGame?.updated_at ?? '')}
       />
     ) : null;
-  const previewBox = <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} media={media} canvas={canvas} />;
+  const previewBox = (
+    <StudioPreviewBox phone={phone} manageOpen={manageOpen} pane={phone ? null : pane} onReload={reload} media={media} canvas={canvas} />
+  );
 
   return (
     <div className="flex h-dvh min-h-0 flex-col" data-screen={screenTag(lock)} data-mode={mode} data-testid="studio-layout">
@@ -128,7 +133,17 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
         canPlay={gameId !== null}
       />
       {phone ? (
-        <PhoneBody chat={chat} previewBox={previewBox} pane={pane} manageOpen={manageOpen} mode={mode} setMode={setMode} building={isGenerating} hasGame={gameId !== null} onPick={(p) => manage.open(p)} />
+        <PhoneBody
+          chat={chat}
+          previewBox={previewBox}
+          pane={pane}
+          manageOpen={manageOpen}
+          mode={mode}
+          setMode={setMode}
+          building={isGenerating}
+          hasGame={gameId !== null}
+          onPick={(p) => manage.open(p)}
+        />
       ) : (
         <DesktopSplit chat={chat} previewBox={previewBox} manageOpen={manageOpen} />
       )}
@@ -172,7 +187,14 @@ function DesktopSplit({ chat, previewBox, manageOpen }: { chat: ReactNode; previ
           >
             {chat}
           </section>
-          <div role="separator" aria-orientation="vertical" tabIndex={-1} className="w-1 shrink-0 cursor-col-resize bg-neutral-200 hover:bg-neutral-400" onMouseDown={startDrag} data-testid="split-handle" />
+          <div
+            role="separator"
+            aria-orientation="vertical"
+            tabIndex={-1}
+            className="w-1 shrink-0 cursor-col-resize bg-neutral-200 hover:bg-neutral-400"
+            onMouseDown={startDrag}
+            data-testid="split-handle"
+          />
         </>
       ) : null}
       <section className="relative min-h-0 min-w-0 flex-1" data-testid="studio-preview-box">
@@ -209,7 +231,10 @@ function PhoneBody({ chat, previewBox, pane, manageOpen, mode, setMode, building
     <>
       <PhoneTabRow active={active} onSelect={select} manageDisabled={!hasGame} building={building} />
       <div className="relative min-h-0 flex-1">
-        <section className={`absolute inset-0 flex-col overflow-y-auto p-4 ${layout.phoneTab === 'chat' ? 'flex' : 'hidden'}`} data-testid="studio-chat">
+        <section
+          className={`absolute inset-0 flex-col overflow-y-auto p-4 ${layout.phoneTab === 'chat' ? 'flex' : 'hidden'}`}
+          data-testid="studio-chat"
+        >
           {chat}
         </section>
         <section className={`absolute inset-0 ${layout.phoneTab === 'preview' ? 'block' : 'invisible'}`} data-testid="studio-preview-box">

@@ -5,7 +5,11 @@ import { useStudioText } from './texts';
 
 export function ChatColumnBone({ width }: { width?: string }) {
   return (
-    <div className="flex h-full flex-col gap-3 border-r border-neutral-200 p-4" style={width ? { width } : undefined} data-testid="chat-bone">
+    <div
+      className="flex h-full flex-col gap-3 border-r border-neutral-200 p-4"
+      style={width ? { width } : undefined}
+      data-testid="chat-bone"
+    >
       {[0, 1, 2].map((i) => (
         <div key={i} className="h-12 animate-pulse rounded bg-neutral-200" />
       ))}

@@ -95,7 +95,8 @@ describe('manage history', () => {
     const first = openStep('?x=1&tab=code', '#top', { keep: 1 }, 'overview');
     expect(first).toEqual({ search: '?x=1&manage=overview', hash: '#top', state: { keep: 1, studioManagePushed: true }, replace: false });
     let step = first;
-    for (const section of ['numbers', 'code', 'who']) step = openStep(step.search, '', step.state, section, section === 'who' ? 'list' : undefined);
+    for (const section of ['numbers', 'code', 'who'])
+      step = openStep(step.search, '', step.state, section, section === 'who' ? 'list' : undefined);
     expect(step).toMatchObject({ search: '?x=1&manage=who', hash: '#list', replace: true, state: { studioManagePushed: true } });
     expect(closeStep(step.search, step.state, 3)).toEqual({ kind: 'back' });
   });

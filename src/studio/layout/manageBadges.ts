@@ -27,4 +27,5 @@ export const manageBadges = {
 export const useManageBadges = (): ManageBadges => useSyncExternalStore(manageBadges.subscribe, manageBadges.get);
 
 /** The count a page item shows: the waiting comments on "community" when above 0. */
-export const pageBadge = (page: string, badges: ManageBadges): number | null => (page === 'community' && badges.waiting > 0 ? badges.waiting : null);
+export const pageBadge = (page: string, badges: ManageBadges): number | null =>
+  page === 'community' && badges.waiting > 0 ? badges.waiting : null;

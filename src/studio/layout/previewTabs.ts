@@ -48,6 +48,9 @@ export function screenTag(lock: RouteLock): string {
 
 /** The page's title text and its game-name value. */
 export function documentTitle(lock: RouteLock, name: string | null | undefined): { key: string; fallback: string; name?: string } {
-  if (lock && name) return lock === 'media' ? { key: 'layout.title.media', fallback: 'Media Kit — {{name}}', name } : { key: 'layout.title.canvas', fallback: 'Canvas — {{name}}', name };
+  if (lock && name)
+    return lock === 'media'
+      ? { key: 'layout.title.media', fallback: 'Media Kit — {{name}}', name }
+      : { key: 'layout.title.canvas', fallback: 'Canvas — {{name}}', name };
   return { key: 'layout.title.studio', fallback: 'Studio | Korvel' };
 }

@@ -25,7 +25,11 @@ export function GameSync({ children }: { children: ReactNode }) {
   useAutoLink(workspace, link, gameId, engineGameName);
   return (
     <WorkspaceContext.Provider value={{ workspace, link, engineGameName }}>
-      <SyncProvider gameId={gameId} enabled={syncEnabledFor(workspace, link, gameId !== null)} engineKind={currentGame?.engine_kind === 'godot' ? 'godot' : 'web'}>
+      <SyncProvider
+        gameId={gameId}
+        enabled={syncEnabledFor(workspace, link, gameId !== null)}
+        engineKind={currentGame?.engine_kind === 'godot' ? 'godot' : 'web'}
+      >
         {children}
       </SyncProvider>
     </WorkspaceContext.Provider>

@@ -9,7 +9,10 @@ const fill = (text: string, vars?: Record<string, unknown>) => text.replace(/\{\
 
 export function useStudioText(): StudioText {
   const { t, ready } = useTranslation('studio', { useSuspense: false });
-  return useCallback<StudioText>((key, english, vars) => (ready ? t(key, { ...vars, defaultValue: english }) : fill(english, vars)), [t, ready]);
+  return useCallback<StudioText>(
+    (key, english, vars) => (ready ? t(key, { ...vars, defaultValue: english }) : fill(english, vars)),
+    [t, ready],
+  );
 }
 
 /** The agent's texts (offer lines and run words) in the studio namespace. */

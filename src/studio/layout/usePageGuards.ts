@@ -25,5 +25,7 @@ export function useStudioPageGuards(): void {
   const chat = useStudioChat();
   const { isGenerating } = useStudioGeneration();
   useReloadGuard(sync?.anyDirty ?? false);
-  useReloadGuard(runStateBusy({ isGenerating, isRouting: chat.isRouting, isSendingNew: chat.isSendingNew, isSendingContinue: chat.isSendingContinue }));
+  useReloadGuard(
+    runStateBusy({ isGenerating, isRouting: chat.isRouting, isSendingNew: chat.isSendingNew, isSendingContinue: chat.isSendingContinue }),
+  );
 }

@@ -38,7 +38,10 @@ function useManageParam(key: 'manage' | 'settings', fallback: string): StudioMan
     if (step.kind === 'back') navigate(-1);
     else navigate({ pathname: location.pathname, search: step.search, hash: '' }, { replace: true, state: step.state });
   }, [location, navigate, key]);
-  const hrefFor = useCallback((s: string) => `${location.pathname}${openStep(location.search, '', null, s, undefined, key).search}`, [location, key]);
+  const hrefFor = useCallback(
+    (s: string) => `${location.pathname}${openStep(location.search, '', null, s, undefined, key).search}`,
+    [location, key],
+  );
   return { section, standalone: resolved?.standalone ?? null, open, close, hrefFor };
 }
 

@@ -41,7 +41,10 @@ export function useStudioRouteEffects(manage: StudioManage, phone: boolean) {
       setPreviewTab(request.tab);
       if (phone) layout.setPhoneTab('preview');
     }
-    navigate({ pathname: location.pathname, search: withoutKeys(location.search, ['tab']), hash: location.hash }, { replace: true, state: location.state });
+    navigate(
+      { pathname: location.pathname, search: withoutKeys(location.search, ['tab']), hash: location.hash },
+      { replace: true, state: location.state },
+    );
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tabParam, loaded]);
 
@@ -86,8 +89,12 @@ export function useStudioRouteEffects(manage: StudioManage, phone: boolean) {
         return;
       }
       fill?.(prompt);
-      if (insight && /^[0-9]+$/.test(insight)) sessionStore.setJson(StorageKeyFor.pendingInsight(currentGame.id), { id: Number(insight), at: Date.now() });
-      navigate({ pathname: location.pathname, search: withoutKeys(location.search, ['prompt', 'insight']), hash: location.hash }, { replace: true, state: location.state });
+      if (insight && /^[0-9]+$/.test(insight))
+        sessionStore.setJson(StorageKeyFor.pendingInsight(currentGame.id), { id: Number(insight), at: Date.now() });
+      navigate(
+        { pathname: location.pathname, search: withoutKeys(location.search, ['prompt', 'insight']), hash: location.hash },
+        { replace: true, state: location.state },
+      );
     };
     timer = setTimeout(attempt, PROMPT_FIRST_WAIT_MS);
     return () => clearTimeout(timer);

@@ -164,7 +164,11 @@ export const GamePreview = forwardRef<GamePreviewHandle, GamePreviewProps>(funct
           </>
         )}
         {props.pendingOffer ? (
-          <NewBuildBanner text={props.pendingOffer} onApply={() => props.onApplyPendingGameUrl?.()} onDismiss={() => props.onDismissPendingGameUrl?.()} />
+          <NewBuildBanner
+            text={props.pendingOffer}
+            onApply={() => props.onApplyPendingGameUrl?.()}
+            onDismiss={() => props.onDismissPendingGameUrl?.()}
+          />
         ) : props.appearanceRebuildPending ? (
           <Banner testId="rebuild-banner" busy>
             {tx('preview.rebuilding', 'Rebuilding with your new appearance settings…')}

@@ -19,8 +19,16 @@ function Loaded() {
 type Plan = { content: string; metadata?: Record<string, unknown>; reverted?: boolean };
 
 async function show(plans: Plan[]) {
-  for (const p of plans) fixture.model.studio.message(101, { message_type: 'plan', session_id: 'run-p', metadata: { plan_status: 'pending' }, ...p });
-  renderStudio(ORIGIN, '/studio/101', <StudioLayoutProvider><Loaded /><PlanView /></StudioLayoutProvider>);
+  for (const p of plans)
+    fixture.model.studio.message(101, { message_type: 'plan', session_id: 'run-p', metadata: { plan_status: 'pending' }, ...p });
+  renderStudio(
+    ORIGIN,
+    '/studio/101',
+    <StudioLayoutProvider>
+      <Loaded />
+      <PlanView />
+    </StudioLayoutProvider>,
+  );
   await screen.findByText('loaded Moon Miner');
   return screen.getByTestId('plan-view');
 }
@@ -31,8 +39,19 @@ describe('the studio plan view', () => {
   it.each([
     { name: 'no plan yet', plans: [], shows: 'Preparing your plan…', action: null },
     { name: 'an empty plan', plans: [{ content: '  ' }], shows: 'The plan is empty.', action: 'Approve & Build' },
-    { name: 'the newest plan that was not taken back', plans: [{ content: 'Dig tunnels' }, { content: 'Fly rockets', reverted: true }], shows: 'Dig tunnels', hides: 'Fly rockets', action: 'Approve & Build' },
-    { name: 'a preview without assets yet', plans: [{ content: 'x', metadata: { plan_status: 'pending', plan_preview: { genre: 'Mining' } } }], shows: 'Your assets will appear here as they finish generating.', action: 'Approve & Build' },
+    {
+      name: 'the newest plan that was not taken back',
+      plans: [{ content: 'Dig tunnels' }, { content: 'Fly rockets', reverted: true }],
+      shows: 'Dig tunnels',
+      hides: 'Fly rockets',
+      action: 'Approve & Build',
+    },
+    {
+      name: 'a preview without assets yet',
+      plans: [{ content: 'x', metadata: { plan_status: 'pending', plan_preview: { genre: 'Mining' } } }],
+      shows: 'Your assets will appear here as they finish generating.',
+      action: 'Approve & Build',
+    },
   ])('$name', async ({ plans, shows, hides, action }) => {
     const view = await show(plans);
     expect(view.textContent).toContain(shows);
@@ -43,7 +62,15 @@ describe('the studio plan view', () => {
   });
 
   it('a preview leads with the game to build, not the plan text', async () => {
-    const view = await show([{ content: 'Plan text', metadata: { plan_status: 'pending', plan_preview: { genre: 'Mining', assets: [{ name: 'crate.glb', type: 'prop', url: 'https://cdn.example/crate.glb' }] } } }]);
+    const view = await show([
+      {
+        content: 'Plan text',
+        metadata: {
+          plan_status: 'pending',
+          plan_preview: { genre: 'Mining', assets: [{ name: 'crate.glb', type: 'prop', url: 'https://cdn.example/crate.glb' }] },
+        },
+      },
+    ]);
     expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Your game, ready to build');
     expect(view.textContent).not.toContain('Plan text');
     expect(screen.getByTestId('plan-asset-total').textContent).toBe('1');

@@ -11,7 +11,17 @@ import { RowBoundary } from '../chat/RowBoundary';
 import { useStudioLayout } from '../layout/layoutState';
 import { useStudioText, type StudioText } from '../layout/texts';
 import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProvider';
-import { assetGroups, heroAsset, latestPlan, planApproved, readPlanPreview, type AssetGroupKey, type FactKey, type PlanPreview, type PlanPreviewAsset } from './planView';
+import {
+  assetGroups,
+  heroAsset,
+  latestPlan,
+  planApproved,
+  readPlanPreview,
+  type AssetGroupKey,
+  type FactKey,
+  type PlanPreview,
+  type PlanPreviewAsset,
+} from './planView';
 
 const ModelOrbitViewer = lazy(() => import('../workspace/preview/ModelOrbitViewer'));
 
@@ -53,9 +63,17 @@ function PlanAssetViewer({ asset, tx }: { asset: PlanPreviewAsset; tx: StudioTex
 
 function Hero({ hero }: { hero: NonNullable<ReturnType<typeof heroAsset>> }) {
   const [broken, setBroken] = useState(false);
-  const src = hero.kind === 'image' ? hero.asset.url : hero.asset.thumbnail_url ?? null;
+  const src = hero.kind === 'image' ? hero.asset.url : (hero.asset.thumbnail_url ?? null);
   if (src && !broken) {
-    return <img src={src} alt={hero.asset.name} onError={() => setBroken(true)} className="aspect-video w-full rounded-lg bg-pill object-cover" data-testid="plan-hero" />;
+    return (
+      <img
+        src={src}
+        alt={hero.asset.name}
+        onError={() => setBroken(true)}
+        className="aspect-video w-full rounded-lg bg-pill object-cover"
+        data-testid="plan-hero"
+      />
+    );
   }
   // A picture that does not load, or a model that does not, leaves no empty frame behind.
   if (hero.kind === 'image' || broken) return null;
@@ -73,9 +91,18 @@ function Hero({ hero }: { hero: NonNullable<ReturnType<typeof heroAsset>> }) {
 function AssetTile({ asset, colour, onOpen }: { asset: PlanPreviewAsset; colour: string; onOpen: (a: PlanPreviewAsset) => void }) {
   const src = cardPicture(asset);
   return (
-    <button type="button" onClick={() => onOpen(asset)} className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg" data-testid="plan-asset">
+    <button
+      type="button"
+      onClick={() => onOpen(asset)}
+      className="flex w-full flex-col gap-1 rounded-md border border-border p-1 text-left text-xs hover:border-fg"
+      data-testid="plan-asset"
+    >
       <span className="flex aspect-square items-center justify-center overflow-hidden rounded bg-pill">
-        {src ? <img src={src} alt="" loading="lazy" className="size-full object-contain" /> : <span aria-hidden className="size-4 rounded-full" style={{ background: colour }} />}
+        {src ? (
+          <img src={src} alt="" loading="lazy" className="size-full object-contain" />
+        ) : (
+          <span aria-hidden className="size-4 rounded-full" style={{ background: colour }} />
+        )}
       </span>
       <span className="truncate">{asset.name}</span>
     </button>
@@ -103,7 +130,10 @@ function PreviewBody({ preview, onOpen, tx }: { preview: PlanPreview; onOpen: (a
       ) : (
         <div className="flex flex-col gap-4">
           <p className="text-sm text-muted">
-            {tx('planView.totalAssets', 'Total assets')} <span className="font-semibold" data-testid="plan-asset-total">{preview.assets.length}</span>
+            {tx('planView.totalAssets', 'Total assets')}{' '}
+            <span className="font-semibold" data-testid="plan-asset-total">
+              {preview.assets.length}
+            </span>
           </p>
           {groups.map((g) => (
             <section key={g.key} data-testid="plan-asset-group" data-group={g.key}>
@@ -144,7 +174,12 @@ export function PlanView() {
   useEffect(() => {
     if (!preview || planKey === null || shown.current === planKey) return;
     shown.current = planKey;
-    productEvent('Plan Preview Shown', { game_id: gameId, has_plan_preview: true, asset_count: preview.assets.length, hero_type: heroAsset(preview.assets)?.kind ?? null });
+    productEvent('Plan Preview Shown', {
+      game_id: gameId,
+      has_plan_preview: true,
+      asset_count: preview.assets.length,
+      hero_type: heroAsset(preview.assets)?.kind ?? null,
+    });
   }, [preview, planKey, gameId]);
 
   const approve = () => {
@@ -163,7 +198,9 @@ export function PlanView() {
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-semibold">{title}</h2>
           <p className="text-sm text-muted">
-            {approved ? tx('planView.approvedSubtitle', 'Approved · the engine is now generating your game.') : tx('planView.subtitle', 'Review the plan, tweak it in chat, then build.')}
+            {approved
+              ? tx('planView.approvedSubtitle', 'Approved · the engine is now generating your game.')
+              : tx('planView.subtitle', 'Review the plan, tweak it in chat, then build.')}
           </p>
         </div>
         <button type="button" onClick={() => setPreviewTab('game')} className="rounded-md border border-border px-3 py-1 text-sm">
@@ -172,7 +209,9 @@ export function PlanView() {
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
         {!plan ? (
-          <p role="status" className="text-sm text-muted">{tx('planView.preparing', 'Preparing your plan…')}</p>
+          <p role="status" className="text-sm text-muted">
+            {tx('planView.preparing', 'Preparing your plan…')}
+          </p>
         ) : preview ? (
           <PreviewBody preview={preview} onOpen={openAsset} tx={tx} />
         ) : plan.content.trim() ? (
@@ -188,8 +227,17 @@ export function PlanView() {
           </Button>
         </footer>
       ) : null}
-      <Modal open={viewed?.open === true} onClose={() => setViewed((v) => (v ? { ...v, open: false } : v))} title={viewed?.asset.name} size="lg">
-        {viewed ? <div className="h-[60vh]"><PlanAssetViewer key={viewed.asset.url} asset={viewed.asset} tx={tx} /></div> : null}
+      <Modal
+        open={viewed?.open === true}
+        onClose={() => setViewed((v) => (v ? { ...v, open: false } : v))}
+        title={viewed?.asset.name}
+        size="lg"
+      >
+        {viewed ? (
+          <div className="h-[60vh]">
+            <PlanAssetViewer key={viewed.asset.url} asset={viewed.asset} tx={tx} />
+          </div>
+        ) : null}
       </Modal>
     </div>
   );

@@ -5,7 +5,10 @@ import { useStudioText } from '../layout/texts';
 
 export function PreviewBuildView({ build, gameId, onClose }: { build: PreviewBuildState; gameId: number | null; onClose: () => void }) {
   const tx = useStudioText();
-  const title = build.versionNumber !== null ? tx('preview.build.version', 'Previewing version {{version}}', { version: build.versionNumber }) : tx('preview.build.earlier', 'Previewing earlier build');
+  const title =
+    build.versionNumber !== null
+      ? tx('preview.build.version', 'Previewing version {{version}}', { version: build.versionNumber })
+      : tx('preview.build.earlier', 'Previewing earlier build');
   return (
     <div className="flex h-full min-h-0 flex-col bg-black text-neutral-200" data-testid="preview-build">
       <div className="flex h-10 items-center gap-2 border-b border-neutral-800 px-3 text-sm">
@@ -34,13 +37,18 @@ export function PreviewBuildView({ build, gameId, onClose }: { build: PreviewBui
               <>
                 <p className="font-semibold">{tx('preview.build.building', 'Building a temporary playable preview…')}</p>
                 <p className="text-sm text-neutral-400">
-                  {tx('preview.build.buildingText', 'This usually takes a couple of minutes. Your live game stays untouched — close this anytime to return.')}
+                  {tx(
+                    'preview.build.buildingText',
+                    'This usually takes a couple of minutes. Your live game stays untouched — close this anytime to return.',
+                  )}
                 </p>
               </>
             ) : build.status === 'error' ? (
               <>
                 <p className="font-semibold">{tx('preview.build.failed', 'Preview build failed.')}</p>
-                <p className="text-sm text-neutral-400">{build.error || tx('preview.build.failedText', 'Something went wrong. Try again later.')}</p>
+                <p className="text-sm text-neutral-400">
+                  {build.error || tx('preview.build.failedText', 'Something went wrong. Try again later.')}
+                </p>
               </>
             ) : (
               <p>{tx('preview.build.idle', 'No preview active.')}</p>

@@ -39,7 +39,12 @@ function label(tx: ReturnType<typeof useStudioText>, p: PreviewHeaderProps): str
   return tx('preview.header.building', 'Building your game');
 }
 
-function SoundControl({ volume, muted, onVolumeChange, onToggleMute }: Pick<PreviewHeaderProps, 'volume' | 'muted' | 'onVolumeChange' | 'onToggleMute'>) {
+function SoundControl({
+  volume,
+  muted,
+  onVolumeChange,
+  onToggleMute,
+}: Pick<PreviewHeaderProps, 'volume' | 'muted' | 'onVolumeChange' | 'onToggleMute'>) {
   const tx = useStudioText();
   const [open, setOpen] = useState(false);
   const percent = Math.round((muted ? 0 : volume) * 100);
@@ -58,14 +63,25 @@ function SoundControl({ volume, muted, onVolumeChange, onToggleMute }: Pick<Prev
         </span>
       </button>
       {open ? (
-        <div role="dialog" aria-label={tx('preview.sound', 'Sound')} className="absolute right-0 top-8 z-20 flex w-56 flex-col gap-2 rounded bg-neutral-800 p-3 text-white shadow">
+        <div
+          role="dialog"
+          aria-label={tx('preview.sound', 'Sound')}
+          className="absolute right-0 top-8 z-20 flex w-56 flex-col gap-2 rounded bg-neutral-800 p-3 text-white shadow"
+        >
           <label className="flex items-center justify-between gap-2">
             {tx('preview.soundOn', 'Sound on')}
             <input type="checkbox" role="switch" checked={!muted} onChange={onToggleMute} />
           </label>
           <label className="flex items-center gap-2">
             {tx('preview.volume', 'Volume')}
-            <input type="range" min={0} max={100} value={percent} onChange={(e) => onVolumeChange(Number(e.target.value) / 100)} className="flex-1" />
+            <input
+              type="range"
+              min={0}
+              max={100}
+              value={percent}
+              onChange={(e) => onVolumeChange(Number(e.target.value) / 100)}
+              className="flex-1"
+            />
             <span className="w-10 text-right tabular-nums">{percent}%</span>
           </label>
         </div>
@@ -82,14 +98,27 @@ export function PreviewHeader(p: PreviewHeaderProps) {
     ? `${tx('preview.limitReached', 'Limit reached — ')}${SCREENSHOT_CAP}${tx('preview.limitRest', ' screenshots per message. Remove one to capture more.')}`
     : tx('preview.capture', 'Capture screenshot');
   return (
-    <div className="flex h-10 items-center gap-2 border-b border-neutral-800 bg-neutral-950 px-3 text-sm text-neutral-200" data-testid="preview-header">
-      <span aria-hidden className={`size-2 rounded-full ${busy ? `animate-pulse ${p.runMode === 'plan' ? 'bg-sky-400' : 'bg-violet-400'}` : 'bg-emerald-500'}`} />
+    <div
+      className="flex h-10 items-center gap-2 border-b border-neutral-800 bg-neutral-950 px-3 text-sm text-neutral-200"
+      data-testid="preview-header"
+    >
+      <span
+        aria-hidden
+        className={`size-2 rounded-full ${busy ? `animate-pulse ${p.runMode === 'plan' ? 'bg-sky-400' : 'bg-violet-400'}` : 'bg-emerald-500'}`}
+      />
       <span className="flex-1 truncate" data-testid="preview-label">
         {label(tx, p)}
       </span>
       <SoundControl volume={p.volume} muted={p.muted} onVolumeChange={p.onVolumeChange} onToggleMute={p.onToggleMute} />
       {p.playable ? (
-        <button type="button" className="hidden px-1 md:inline" title={shotTitle} aria-label={shotTitle} disabled={p.capturing || p.screenshotBlocked || atCap} onClick={p.onScreenshot}>
+        <button
+          type="button"
+          className="hidden px-1 md:inline"
+          title={shotTitle}
+          aria-label={shotTitle}
+          disabled={p.capturing || p.screenshotBlocked || atCap}
+          onClick={p.onScreenshot}
+        >
           <span aria-hidden>◉</span>
         </button>
       ) : null}

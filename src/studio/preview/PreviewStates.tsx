@@ -11,7 +11,10 @@ export function Standby({ isGenerating, runMode }: { isGenerating: boolean; runM
   const [title, subtitle] = isGenerating
     ? plan
       ? [tx('preview.standby.drafting', 'Drafting your game plan'), tx('preview.standby.draftingSub', 'Planning how to build your game.')]
-      : [tx('preview.standby.generating', 'Generating your first version'), tx('preview.standby.generatingSub', 'Your game is taking shape.')]
+      : [
+          tx('preview.standby.generating', 'Generating your first version'),
+          tx('preview.standby.generatingSub', 'Your game is taking shape.'),
+        ]
     : [
         tx('preview.standby.awaiting', 'Awaiting further instructions'),
         plan
@@ -25,7 +28,8 @@ export function Standby({ isGenerating, runMode }: { isGenerating: boolean; runM
       <p className="text-sm text-neutral-400">{subtitle}</p>
       {isGenerating ? (
         <p className="text-xs text-neutral-400">
-          {tx('preview.standby.closeAnytime', 'You can close this anytime –')} <em>{tx('preview.standby.emailed', "we'll notify you by email")}</em>{' '}
+          {tx('preview.standby.closeAnytime', 'You can close this anytime –')}{' '}
+          <em>{tx('preview.standby.emailed', "we'll notify you by email")}</em>{' '}
           {tx('preview.standby.whenReady', 'when action is needed or when your game is ready.')}
         </p>
       ) : null}
@@ -36,10 +40,15 @@ export function Standby({ isGenerating, runMode }: { isGenerating: boolean; runM
 export function LoadingCover({ gameName, posterUrl }: { gameName?: string | null; posterUrl?: string | null }) {
   const tx = useStudioText();
   return (
-    <div data-testid="preview-loading" className="absolute inset-0 flex flex-col items-center justify-center gap-2 bg-black text-neutral-200">
+    <div
+      data-testid="preview-loading"
+      className="absolute inset-0 flex flex-col items-center justify-center gap-2 bg-black text-neutral-200"
+    >
       {posterUrl ? <img src={posterUrl} alt="" className="absolute inset-0 size-full object-cover opacity-30" /> : null}
       <span aria-hidden className="relative size-6 animate-spin rounded-full border-2 border-neutral-500 border-t-white" />
-      <p className="relative text-sm">{gameName ? tx('preview.loadingName', 'Loading {{name}}', { name: gameName }) : tx('preview.loading', 'Loading game...')}</p>
+      <p className="relative text-sm">
+        {gameName ? tx('preview.loadingName', 'Loading {{name}}', { name: gameName }) : tx('preview.loading', 'Loading game...')}
+      </p>
     </div>
   );
 }
@@ -47,9 +56,15 @@ export function LoadingCover({ gameName, posterUrl }: { gameName?: string | null
 export function FailureView({ onRetry }: { onRetry: () => void }) {
   const tx = useStudioText();
   return (
-    <div role="alert" data-testid="preview-failed" className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center text-neutral-200">
+    <div
+      role="alert"
+      data-testid="preview-failed"
+      className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center text-neutral-200"
+    >
       <p className="text-lg font-semibold">{tx('preview.failed', 'Failed to load game')}</p>
-      <p className="text-sm text-neutral-400">{tx('preview.failedText', "The game preview couldn't be loaded. Try refreshing or check the chat for errors.")}</p>
+      <p className="text-sm text-neutral-400">
+        {tx('preview.failedText', "The game preview couldn't be loaded. Try refreshing or check the chat for errors.")}
+      </p>
       <button type="button" className="rounded border px-3 py-1" onClick={onRetry}>
         {tx('preview.tryAgain', 'Try Again')}
       </button>
@@ -59,7 +74,11 @@ export function FailureView({ onRetry }: { onRetry: () => void }) {
 
 export function Banner({ children, testId, busy = false }: { children: ReactNode; testId: string; busy?: boolean }) {
   return (
-    <div role="status" data-testid={testId} className={`absolute inset-x-3 top-3 z-10 flex items-center gap-2 rounded bg-neutral-900/90 px-3 py-2 text-sm text-white shadow ${busy ? 'animate-pulse' : ''}`}>
+    <div
+      role="status"
+      data-testid={testId}
+      className={`absolute inset-x-3 top-3 z-10 flex items-center gap-2 rounded bg-neutral-900/90 px-3 py-2 text-sm text-white shadow ${busy ? 'animate-pulse' : ''}`}
+    >
       {children}
     </div>
   );

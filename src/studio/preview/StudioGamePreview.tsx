@@ -15,7 +15,17 @@ import { frameVolume, previewSilenced } from './frameAddress';
 import { GamePreview, type GamePreviewHandle } from './GamePreview';
 import { StudioPreviewPrompt, usePromptBarSetting } from './prompt/StudioPreviewPrompt';
 
-export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { phone: boolean; manageOpen: boolean; onReload: () => void; overlay?: ReactNode }) {
+export function StudioGamePreview({
+  phone,
+  manageOpen,
+  onReload,
+  overlay,
+}: {
+  phone: boolean;
+  manageOpen: boolean;
+  onReload: () => void;
+  overlay?: ReactNode;
+}) {
   const t = useAgentText();
   const layout = useStudioLayout();
   const gen = useStudioGeneration();
@@ -37,7 +47,10 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
     };
   }, [captureScreenshotRef, captureConsoleLogsRef]);
 
-  const offer = useMemo(() => (gen.pendingGameUrl ? offerText(gen.pendingBuildNote, t) : null), [gen.pendingGameUrl, gen.pendingBuildNote, t]);
+  const offer = useMemo(
+    () => (gen.pendingGameUrl ? offerText(gen.pendingBuildNote, t) : null),
+    [gen.pendingGameUrl, gen.pendingBuildNote, t],
+  );
   const apply = () => {
     gen.applyPendingGameUrl();
     layout.bumpRefresh();
@@ -54,67 +67,83 @@ export function StudioGamePreview({ phone, manageOpen, onReload, overlay }: { ph
   useEffect(() => {
     if (!chatShown && chatOpen) setChatOpen(false);
   }, [chatShown, chatOpen]);
-  const promptHidden = chatShown ||
-    phone || !layout.chatCollapsed || !currentGame || manageOpen || layout.previewTab !== 'game' || layout.playerOpen || isPromptLocked || !!gen.pendingGameUrl || rebuilding || !promptBar;
+  const promptHidden =
+    chatShown ||
+    phone ||
+    !layout.chatCollapsed ||
+    !currentGame ||
+    manageOpen ||
+    layout.previewTab !== 'game' ||
+    layout.playerOpen ||
+    isPromptLocked ||
+    !!gen.pendingGameUrl ||
+    rebuilding ||
+    !promptBar;
 
   if (currentGame?.platform_tier === 'desktop') {
-    return <DesktopGamePanel name={currentGame.name ?? ''} poster={(currentGame.title_poster_url as string | null | undefined) ?? null} studioHref={null} />;
+    return (
+      <DesktopGamePanel
+        name={currentGame.name ?? ''}
+        poster={(currentGame.title_poster_url as string | null | undefined) ?? null}
+        studioHref={null}
+      />
+    );
   }
 
   return (
     <>
-    <GamePreview
-      ref={handle}
-      gameUrl={gen.gameUrl}
-      gameId={currentGame?.id ?? null}
-      playGameId={(currentGame?.public_id as string | undefined) ?? null}
-      isGenerating={gen.isGenerating}
-      runMode={gen.activeRunMode}
-      compacting={isCompacting}
-      disableIframeInteraction={layout.resizing}
-      refreshKey={layout.refreshKey}
-      handleRefresh={onReload}
-      volume={volume}
-      shownVolume={audio.volume}
-      isMuted={audio.muted}
-      onVolumeChange={(v) => (v <= 0 ? audioStore.setMuted(true) : audioStore.setVolume(v))}
-      onToggleMute={() => audioStore.toggleMute()}
-      pendingOffer={offer}
-      onApplyPendingGameUrl={apply}
-      onDismissPendingGameUrl={gen.dismissPendingGameUrl}
-      appearanceRebuildPending={rebuilding}
-      onScreenshotCaptured={(url) => chat.attachScreenshot.current?.(url)}
-      disableScreenshot={sending || isPromptLocked}
-      gameName={currentGame?.name ?? null}
-      frameRef={gen.previewFrameRef}
-      overlay={
-        <>
-          {overlay}
-          <StudioPreviewPrompt hidden={promptHidden} />
-        </>
-      }
-      chat={chatOffered ? { open: chatShown, unread: false, onToggle: () => setChatOpen(!chatShown) } : undefined}
-    />
-    <SideDrawer
-      open={chatShown}
-      onClose={() => setChatOpen(false)}
-      mode="non-blocking"
-      container="inline"
-      offsetTop={PREVIEW_HEADER_PX}
-      title={tx('preview.gameChat', 'Game chat')}
-      defaultWidth={GAME_CHAT_DRAWER.defaultWidth}
-      minWidth={GAME_CHAT_DRAWER.minWidth}
-      maxWidth={GAME_CHAT_DRAWER.maxWidth}
-      storageKey={GAME_CHAT_DRAWER.storageKey}
-      resizable
-      onResizingChange={layout.setResizing}
-      phone="sheet"
-      sheetHeight="tall"
-    >
-      <p className="p-4 text-sm text-neutral-500" data-testid="game-chat-placeholder">
-        {tx('manage.page.community-chat', 'Player chat')}
-      </p>
-    </SideDrawer>
+      <GamePreview
+        ref={handle}
+        gameUrl={gen.gameUrl}
+        gameId={currentGame?.id ?? null}
+        playGameId={(currentGame?.public_id as string | undefined) ?? null}
+        isGenerating={gen.isGenerating}
+        runMode={gen.activeRunMode}
+        compacting={isCompacting}
+        disableIframeInteraction={layout.resizing}
+        refreshKey={layout.refreshKey}
+        handleRefresh={onReload}
+        volume={volume}
+        shownVolume={audio.volume}
+        isMuted={audio.muted}
+        onVolumeChange={(v) => (v <= 0 ? audioStore.setMuted(true) : audioStore.setVolume(v))}
+        onToggleMute={() => audioStore.toggleMute()}
+        pendingOffer={offer}
+        onApplyPendingGameUrl={apply}
+        onDismissPendingGameUrl={gen.dismissPendingGameUrl}
+        appearanceRebuildPending={rebuilding}
+        onScreenshotCaptured={(url) => chat.attachScreenshot.current?.(url)}
+        disableScreenshot={sending || isPromptLocked}
+        gameName={currentGame?.name ?? null}
+        frameRef={gen.previewFrameRef}
+        overlay={
+          <>
+            {overlay}
+            <StudioPreviewPrompt hidden={promptHidden} />
+          </>
+        }
+        chat={chatOffered ? { open: chatShown, unread: false, onToggle: () => setChatOpen(!chatShown) } : undefined}
+      />
+      <SideDrawer
+        open={chatShown}
+        onClose={() => setChatOpen(false)}
+        mode="non-blocking"
+        container="inline"
+        offsetTop={PREVIEW_HEADER_PX}
+        title={tx('preview.gameChat', 'Game chat')}
+        defaultWidth={GAME_CHAT_DRAWER.defaultWidth}
+        minWidth={GAME_CHAT_DRAWER.minWidth}
+        maxWidth={GAME_CHAT_DRAWER.maxWidth}
+        storageKey={GAME_CHAT_DRAWER.storageKey}
+        resizable
+        onResizingChange={layout.setResizing}
+        phone="sheet"
+        sheetHeight="tall"
+      >
+        <p className="p-4 text-sm text-neutral-500" data-testid="game-chat-placeholder">
+          {tx('manage.page.community-chat', 'Player chat')}
+        </p>
+      </SideDrawer>
     </>
   );
 }

@@ -66,7 +66,8 @@ const stem = (a: PlanPreviewAsset) => fileOf(a).replace(/\.[^.]*$/, '');
 /** Thumbnail-sized variants the engine writes beside the full picture (cover_sm, icon-thumb). */
 const SMALL = /[_-](sm|small|thumb|thumbnail)$/;
 const isSmall = (a: PlanPreviewAsset) => SMALL.test(stem(a)) || SMALL.test(a.name.toLowerCase().replace(/\.[^.]*$/, ''));
-const isImage = (a: PlanPreviewAsset) => a.type === 'image' || (a.type !== 'texture' && a.type !== 'audio' && previewKind(fileOf(a)) === 'image');
+const isImage = (a: PlanPreviewAsset) =>
+  a.type === 'image' || (a.type !== 'texture' && a.type !== 'audio' && previewKind(fileOf(a)) === 'image');
 const isModel = (a: PlanPreviewAsset) => previewKind(fileOf(a)) === 'model';
 const HERO_WORDS = /poster|title|cover|key[ _-]?art|splash|hero|banner|promo|cinematic/;
 const named = (a: PlanPreviewAsset, pattern: RegExp) => pattern.test(a.name.toLowerCase()) || pattern.test(fileOf(a));

@@ -58,7 +58,12 @@ describe('reload', () => {
   });
   it('a failed fetch still reloads the frame', async () => {
     const bump = vi.fn();
-    await reloadGame({ reloadLatestBuild: async () => Promise.reject(new Error('x')), pendingGameUrl: null, applyPendingGameUrl: vi.fn(), bumpRefresh: bump });
+    await reloadGame({
+      reloadLatestBuild: async () => Promise.reject(new Error('x')),
+      pendingGameUrl: null,
+      applyPendingGameUrl: vi.fn(),
+      bumpRefresh: bump,
+    });
     expect(bump).toHaveBeenCalledTimes(1);
   });
 });
@@ -71,7 +76,12 @@ describe('captures', () => {
     [1500, 1500, { width: 1500, height: 1500, scaled: false }],
   ])('%sx%s fits as %j', (w, h, expected) => expect(fittedSize(w, h)).toEqual(expected));
   it('console lines', () => {
-    expect(formatConsoleLogs([{ level: 'error', message: 'boom' }, { level: 'log', message: 'hi' }])).toBe('[error] boom\n[log] hi');
+    expect(
+      formatConsoleLogs([
+        { level: 'error', message: 'boom' },
+        { level: 'log', message: 'hi' },
+      ]),
+    ).toBe('[error] boom\n[log] hi');
     expect(formatConsoleLogs([])).toBeNull();
     expect(formatConsoleLogs('x')).toBeNull();
   });

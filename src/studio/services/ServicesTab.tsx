@@ -13,11 +13,16 @@ function liveLine(tx: StudioText, row: ServiceRow): string {
   const live = row.live as Record<string, number | string | boolean | undefined>;
   switch (row.service.id) {
     case 'multiplayer':
-      if (typeof live.playersInRooms === 'number' && live.playersInRooms > 0) return tx('services.live.playing', '{{count}} playing now', { count: live.playersInRooms });
-      return typeof live.maxPlayers === 'number' ? tx('services.live.rooms', 'Rooms of up to {{count}}', { count: live.maxPlayers }) : tx('services.live.roomsOn', 'Rooms are on');
+      if (typeof live.playersInRooms === 'number' && live.playersInRooms > 0)
+        return tx('services.live.playing', '{{count}} playing now', { count: live.playersInRooms });
+      return typeof live.maxPlayers === 'number'
+        ? tx('services.live.rooms', 'Rooms of up to {{count}}', { count: live.maxPlayers })
+        : tx('services.live.roomsOn', 'Rooms are on');
     case 'leaderboards':
       if (!live.scores) return tx('services.live.noScores', 'No scores yet');
-      return live.more ? tx('services.live.scoresMore', '{{count}}+ scores', { count: live.scores }) : tx('services.live.scores', '{{count}} scores', { count: live.scores });
+      return live.more
+        ? tx('services.live.scoresMore', '{{count}}+ scores', { count: live.scores })
+        : tx('services.live.scores', '{{count}} scores', { count: live.scores });
     case 'achievements':
       return tx('services.live.achievements', '{{count}} achievements', { count: live.count });
     case 'cloud-saving':
@@ -79,7 +84,9 @@ export function ServicesTab() {
           ))}
         </div>
         <p className="font-medium">{tx('services.noGame', 'Services come after your first build')}</p>
-        <p className="text-sm text-neutral-500">{tx('services.noGameText', 'Describe your game in the chat first; once it is built, add rooms, scores and more here.')}</p>
+        <p className="text-sm text-neutral-500">
+          {tx('services.noGameText', 'Describe your game in the chat first; once it is built, add rooms, scores and more here.')}
+        </p>
       </div>
     );
   }
@@ -102,7 +109,11 @@ export function ServicesTab() {
     setAssigning(true);
     try {
       const answer = await api.post<{ address?: string }>(apiPath`/play/vanity/games/${seg.id(gameId)}/set/`, {});
-      toast.success(answer?.address ? tx('services.addressSet', 'Your game is now at {{address}}', { address: answer.address }) : tx('services.addressReady', 'Your address is ready'));
+      toast.success(
+        answer?.address
+          ? tx('services.addressSet', 'Your game is now at {{address}}', { address: answer.address })
+          : tx('services.addressReady', 'Your address is ready'),
+      );
       data.retry();
     } catch (e) {
       const text = (e as { text?: string })?.text;
@@ -126,12 +137,16 @@ export function ServicesTab() {
       </div>
     );
   }
-  const address = (currentGame.vanity_url as string | null | undefined) ?? `${addressLabel((currentGame.slug as string | null | undefined) || currentGame.name)}.${PLAY_DOMAIN}`;
+  const address =
+    (currentGame.vanity_url as string | null | undefined) ??
+    `${addressLabel((currentGame.slug as string | null | undefined) || currentGame.name)}.${PLAY_DOMAIN}`;
   return (
     <div className="flex flex-col gap-6" data-testid="services-tab">
       {data.hasError ? (
         <p role="alert" className="flex items-center gap-2 rounded bg-amber-50 p-2 text-sm">
-          <span className="flex-1">{tx('services.partial', "We couldn't check everything your game has. A card may offer something it already has.")}</span>
+          <span className="flex-1">
+            {tx('services.partial', "We couldn't check everything your game has. A card may offer something it already has.")}
+          </span>
           <button type="button" className="underline" disabled={data.isFetching} onClick={data.retry}>
             {tx('layout.loadError.retry', 'Retry')}
           </button>
@@ -141,18 +156,32 @@ export function ServicesTab() {
         <section key={section.group} className="flex flex-col gap-2">
           <h3 className="font-semibold">
             {section.group === 'play' ? tx('services.group.play', 'Play together') : tx('services.group.basics', 'Basics')}
-            {section.liveCount > 0 ? <span className="ml-2 text-sm font-normal text-neutral-500">{tx('services.onCount', '{{count}} of {{total}} on', { count: section.liveCount, total: section.rows.length })}</span> : null}
+            {section.liveCount > 0 ? (
+              <span className="ml-2 text-sm font-normal text-neutral-500">
+                {tx('services.onCount', '{{count}} of {{total}} on', { count: section.liveCount, total: section.rows.length })}
+              </span>
+            ) : null}
           </h3>
           <div className="grid gap-3 sm:grid-cols-2">
             {section.rows.map((row) => {
               const pending = !row.state.claimed && building.some((b) => b.serviceId === row.service.id);
               const s = row.service;
               return (
-                <article key={s.id} className="flex flex-col gap-1 rounded border p-3" data-service={s.id} data-state={row.state.claimed ? 'on' : pending ? 'building' : 'available'}>
-                  <div className={`relative flex h-[120px] items-end rounded bg-gradient-to-br p-2 text-xs text-white ${GRADIENT[s.id]}`} aria-hidden>
+                <article
+                  key={s.id}
+                  className="flex flex-col gap-1 rounded border p-3"
+                  data-service={s.id}
+                  data-state={row.state.claimed ? 'on' : pending ? 'building' : 'available'}
+                >
+                  <div
+                    className={`relative flex h-[120px] items-end rounded bg-gradient-to-br p-2 text-xs text-white ${GRADIENT[s.id]}`}
+                    aria-hidden
+                  >
                     {s.id === 'vanity-address' ? <span className="truncate">{address}</span> : null}
                     {row.state.claimed || pending ? (
-                      <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 text-neutral-900">{row.state.claimed ? tx('services.badgeOn', 'On') : tx('services.badgeBuilding', 'Building')}</span>
+                      <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 text-neutral-900">
+                        {row.state.claimed ? tx('services.badgeOn', 'On') : tx('services.badgeBuilding', 'Building')}
+                      </span>
                     ) : null}
                   </div>
                   <p className="font-medium">{tx(`library.services.cards.${s.id}.name`, s.name)}</p>
@@ -161,7 +190,17 @@ export function ServicesTab() {
                     <>
                       <p className="text-sm">{liveLine(tx, row)}</p>
                       {s.activation === 'ai' ? (
-                        <button type="button" className="self-start text-sm underline" onClick={() => fillPrompt.current?.(tx('services.change', 'Change the {{name}} in my game: ', { name: tx(`library.services.cards.${s.id}.name`, s.name) }))}>
+                        <button
+                          type="button"
+                          className="self-start text-sm underline"
+                          onClick={() =>
+                            fillPrompt.current?.(
+                              tx('services.change', 'Change the {{name}} in my game: ', {
+                                name: tx(`library.services.cards.${s.id}.name`, s.name),
+                              }),
+                            )
+                          }
+                        >
                           {tx('services.askChanges', 'Ask the AI for changes')}
                         </button>
                       ) : null}
@@ -178,7 +217,11 @@ export function ServicesTab() {
                     </p>
                   ) : (
                     <>
-                      <p className="text-sm text-neutral-500">{s.activation === 'ai' ? tx('services.aiBuilds', 'The AI builds it in') : tx('services.addressHint', s.action?.hint ?? '')}</p>
+                      <p className="text-sm text-neutral-500">
+                        {s.activation === 'ai'
+                          ? tx('services.aiBuilds', 'The AI builds it in')
+                          : tx('services.addressHint', s.action?.hint ?? '')}
+                      </p>
                       <button
                         type="button"
                         className="self-start rounded bg-neutral-900 px-2 py-1 text-sm text-white disabled:opacity-50"

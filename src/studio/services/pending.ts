@@ -13,7 +13,12 @@ export function readPending(raw: unknown, now: number): PendingAddition[] {
   if (!Array.isArray(raw)) return [];
   return raw.filter(
     (e): e is PendingAddition =>
-      typeof e === 'object' && e !== null && Number.isInteger(e.gameId) && typeof e.serviceId === 'string' && typeof e.sentAt === 'number' && now - e.sentAt <= PENDING_MAX_AGE_MS,
+      typeof e === 'object' &&
+      e !== null &&
+      Number.isInteger(e.gameId) &&
+      typeof e.serviceId === 'string' &&
+      typeof e.sentAt === 'number' &&
+      now - e.sentAt <= PENDING_MAX_AGE_MS,
   );
 }
 

@@ -13,9 +13,17 @@ describe('service claims', () => {
     ['leaderboards', { ...none, roster: { available: false, boards: [{ id: 'b' }] } }, null],
     ['achievements', { ...none, roster: { available: true, achievements: [{ name: 'a' }] } }, 'declaration'],
     ['multiplayer', { ...none, roster: { available: false }, summary: { multiplayer: { enabled: true, max_players: 4 } } }, 'declaration'],
-    ['multiplayer', { ...none, roster: { available: true, multiplayer: { enabled: false } }, summary: { multiplayer: { enabled: true } } }, null],
+    [
+      'multiplayer',
+      { ...none, roster: { available: true, multiplayer: { enabled: false } }, summary: { multiplayer: { enabled: true } } },
+      null,
+    ],
     ['vanity-address', { ...none, address: 'orbit.korvel.example' }, 'platform'],
-    ['cloud-saving', { ...none, source: { readable: true, matches: [{ path: 'src/a.js', line: 'await korvel.db.set ("k", v)' }] } }, 'source'],
+    [
+      'cloud-saving',
+      { ...none, source: { readable: true, matches: [{ path: 'src/a.js', line: 'await korvel.db.set ("k", v)' }] } },
+      'source',
+    ],
     ['cloud-saving', { ...none, source: { readable: true, matches: [{ path: 'src/a.js', line: 'db.settings()' }] } }, null],
     ['cloud-saving', { ...none, source: { readable: false, matches: [] } }, null],
   ] as const)('%s from %j: %s', (id, inputs, via) => {
@@ -34,13 +42,23 @@ describe('service claims', () => {
       standings: [{ id: 'a', entries: Array.from({ length: 10 }, (_, i) => ({ name: `p${i}`, score: 12480 - i })) }],
       achievements: [{ name: 'One' }, { name: 'Hidden', secret: true }, { name: 'Two' }, { name: 'Three' }, { name: 'Four' }],
     };
-    expect(liveOf('leaderboards', { ...none, roster })).toMatchObject({ boards: 2, scores: 10, more: true, leaders: [{ name: 'p0', score: '12,480' }, { name: 'p1' }, { name: 'p2' }] });
+    expect(liveOf('leaderboards', { ...none, roster })).toMatchObject({
+      boards: 2,
+      scores: 10,
+      more: true,
+      leaders: [{ name: 'p0', score: '12,480' }, { name: 'p1' }, { name: 'p2' }],
+    });
     expect(liveOf('achievements', { ...none, roster })).toEqual({ count: 5, names: ['One', 'Two', 'Three'] });
-    expect(liveOf('multiplayer', { ...none, roster: { available: false }, summary: { multiplayer: { enabled: true, max_players: 4 } } })).toEqual({ maxPlayers: 4 });
+    expect(
+      liveOf('multiplayer', { ...none, roster: { available: false }, summary: { multiplayer: { enabled: true, max_players: 4 } } }),
+    ).toEqual({ maxPlayers: 4 });
   });
 
   it('sections put claimed services first; a failed input marks its unclaimed rows unsure', () => {
-    const sections = serviceSections({ ...none, roster: { available: true, achievements: [{ name: 'a' }] } }, { roster: false, source: true, vanity: false });
+    const sections = serviceSections(
+      { ...none, roster: { available: true, achievements: [{ name: 'a' }] } },
+      { roster: false, source: true, vanity: false },
+    );
     expect(sections.map((s) => [s.group, s.rows.map((r) => r.service.id), s.liveCount])).toEqual([
       ['play', ['achievements', 'multiplayer', 'leaderboards'], 1],
       ['basics', ['cloud-saving', 'vanity-address'], 0],

@@ -48,11 +48,22 @@ export function useServicesBuilding(gameId: number | null): PendingAddition[] {
 
 /** Rows in their groups: claimed ones first, in catalogue order. */
 export function serviceSections(inputs: ClaimInputs, failed: { roster: boolean; source: boolean; vanity: boolean }): ServiceSection[] {
-  const decidedBy: Record<string, keyof typeof failed> = { multiplayer: 'roster', leaderboards: 'roster', achievements: 'roster', 'cloud-saving': 'source', 'vanity-address': 'vanity' };
+  const decidedBy: Record<string, keyof typeof failed> = {
+    multiplayer: 'roster',
+    leaderboards: 'roster',
+    achievements: 'roster',
+    'cloud-saving': 'source',
+    'vanity-address': 'vanity',
+  };
   return SERVICE_GROUPS.map((group) => {
     const rows = SERVICES.filter((s) => s.group === group).map((service) => {
       const state = claimOf(service.id, inputs);
-      return { service, state, live: state.claimed ? liveOf(service.id, inputs) : {}, unsure: !state.claimed && failed[decidedBy[service.id]] };
+      return {
+        service,
+        state,
+        live: state.claimed ? liveOf(service.id, inputs) : {},
+        unsure: !state.claimed && failed[decidedBy[service.id]],
+      };
     });
     rows.sort((a, b) => Number(b.state.claimed) - Number(a.state.claimed));
     return { group, rows, liveCount: rows.filter((r) => r.state.claimed).length };
@@ -61,7 +72,12 @@ export function serviceSections(inputs: ClaimInputs, failed: { roster: boolean; 
 
 export function useGameServices(gameId: number, summary: ClaimInputs['summary'], askAddress: boolean) {
   const client = useQueryClient();
-  const roster = useQuery({ queryKey: ['game-roster', gameId], queryFn: () => api.get<Roster>(apiPath`/play/games/${seg.id(gameId)}/roster/`), staleTime: 30_000, retry: false });
+  const roster = useQuery({
+    queryKey: ['game-roster', gameId],
+    queryFn: () => api.get<Roster>(apiPath`/play/games/${seg.id(gameId)}/roster/`),
+    staleTime: 30_000,
+    retry: false,
+  });
   const vanity = useQuery({
     queryKey: ['vanity', gameId],
     queryFn: () => api.get<{ available?: boolean; address?: string | null }>(apiPath`/play/vanity/games/${seg.id(gameId)}/`),

@@ -8,12 +8,22 @@ import type { TimelineItem } from './types';
 
 const pos = (i: number) => `${String(i).padStart(8, '0')}.1`;
 const item = (i: number, rev = 0): TimelineItem => ({
-  id: `step:r:${i}`, pos: pos(i * 2), kind: 'step', run: 'r', rev, entry: { entry_id: `e${i}`, message: `step ${i}`, seq: i },
+  id: `step:r:${i}`,
+  pos: pos(i * 2),
+  kind: 'step',
+  run: 'r',
+  rev,
+  entry: { entry_id: `e${i}`, message: `step ${i}`, seq: i },
 });
 const held = Array.from({ length: 10_000 }, (_, i) => item(i));
 const appended = Array.from({ length: 100 }, (_, i) => item(10_000 + i));
 const revised = Array.from({ length: 100 }, (_, i) => item(9_900 + i, 1));
-const spread = Array.from({ length: 100 }, (_, i): TimelineItem => ({ ...item(0), id: `chat:${i}`, kind: 'prompt', pos: pos(i * 200 + 1) }));
+const spread = Array.from({ length: 100 }, (_, i): TimelineItem => ({
+  ...item(0),
+  id: `chat:${i}`,
+  kind: 'prompt',
+  pos: pos(i * 200 + 1),
+}));
 // The store hands each list's id index to the next one: a run of changes answers, each
 // adding 100 steps after 10,000 held items (the list grows as the answers arrive).
 const store = new TimelineStore();

@@ -26,11 +26,22 @@ function harness(opts: { hidden?: boolean; busy?: boolean; contract?: string; sc
   const state = { hidden: opts.hidden ?? false, busy: opts.busy ?? false };
   const onFailure = vi.fn();
   const poller = new TimelinePoller({
-    store, client, scope: opts.scope, busy: () => state.busy, isHidden: () => state.hidden,
-    onVisible: (l) => ((visible = l), () => (visible = null)), onFailure,
+    store,
+    client,
+    scope: opts.scope,
+    busy: () => state.busy,
+    isHidden: () => state.hidden,
+    onVisible: (l) => ((visible = l), () => (visible = null)),
+    onFailure,
   });
   return {
-    store, client, poller, pages, changeAnswers, onFailure, state,
+    store,
+    client,
+    poller,
+    pages,
+    changeAnswers,
+    onFailure,
+    state,
     becomeVisible() {
       state.hidden = false;
       visible?.();
@@ -103,7 +114,10 @@ describe('timeline poller', () => {
 
   it('a failed first load is reported before load and retried every 5 s, even hidden', async () => {
     const h = harness({ hidden: true });
-    h.pages.push(() => Promise.reject(new Error('down')), () => Promise.reject(new Error('down')));
+    h.pages.push(
+      () => Promise.reject(new Error('down')),
+      () => Promise.reject(new Error('down')),
+    );
     h.poller.start();
     await vi.advanceTimersByTimeAsync(0);
     expect(h.onFailure).toHaveBeenLastCalledWith(expect.any(Error), true);

@@ -152,19 +152,22 @@ export class TimelinePoller {
       : { before: cursor, page_size: request.units !== undefined ? UNITS_FALLBACK_PAGE_SIZE : request.page_size };
     const epoch = this.epoch;
     const asked = store.beginAsk();
-    this.older = client.page(ask, scope).then(
-      (page) => {
-        if (this.stopped || epoch !== this.epoch || store.olderCursor !== cursor) return false;
-        store.applyPage(page, 'older', asked);
-        return true;
-      },
-      (error) => {
-        if (!this.stopped) this.deps.onFailure(error, false);
-        return false;
-      },
-    ).finally(() => {
-      this.older = null;
-    });
+    this.older = client
+      .page(ask, scope)
+      .then(
+        (page) => {
+          if (this.stopped || epoch !== this.epoch || store.olderCursor !== cursor) return false;
+          store.applyPage(page, 'older', asked);
+          return true;
+        },
+        (error) => {
+          if (!this.stopped) this.deps.onFailure(error, false);
+          return false;
+        },
+      )
+      .finally(() => {
+        this.older = null;
+      });
     return this.older;
   }
 }

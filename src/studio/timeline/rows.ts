@@ -18,9 +18,14 @@ function steerIdOf(item: TimelineItem): string | null {
 export function timelineRows(snapshot: TimelineSnapshot): TimelineRow[] {
   const rows: TimelineRow[] = snapshot.items.map((item) => ({ type: 'item', key: item.id, item }));
   const live = snapshot.liveRun;
-  const pending = live ? snapshot.runs[live]?.pending_steers ?? [] : [];
+  const pending = live ? (snapshot.runs[live]?.pending_steers ?? []) : [];
   if (live && pending.length > 0) {
-    const present = new Set(snapshot.items.filter((i) => i.kind === 'steer').map(steerIdOf).filter((id): id is string => id !== null));
+    const present = new Set(
+      snapshot.items
+        .filter((i) => i.kind === 'steer')
+        .map(steerIdOf)
+        .filter((id): id is string => id !== null),
+    );
     const missing = pending.filter((s) => !present.has(s.steer_id));
     let at = rows.length;
     for (let i = snapshot.items.length - 1; i >= 0; i--) {

@@ -5,13 +5,28 @@ import { TimelineStore } from './store';
 import type { TimelineChanges, TimelineItem, TimelinePage } from './types';
 
 const prompt = (msgId: number, pos: string, over: Partial<TimelineItem> = {}): TimelineItem => ({
-  id: `chat:${msgId}`, pos, kind: 'prompt',
-  chat: { id: msgId, role: 'user', content: `p${msgId}`, created_at: '2026-05-01T10:00:00Z' }, ...over,
+  id: `chat:${msgId}`,
+  pos,
+  kind: 'prompt',
+  chat: { id: msgId, role: 'user', content: `p${msgId}`, created_at: '2026-05-01T10:00:00Z' },
+  ...over,
 });
 const step = (run: string, entry: string, pos: string, rev: number, text = 'x'): TimelineItem => ({
-  id: `step:${run}:${entry}`, pos, kind: 'step', run, rev, entry: { entry_id: entry, message: text },
+  id: `step:${run}:${entry}`,
+  pos,
+  kind: 'step',
+  run,
+  rev,
+  entry: { entry_id: entry, message: text },
 });
-const page = (over: Partial<TimelinePage> = {}): TimelinePage => ({ contract: '1.2', items: [], runs: {}, cards: {}, changes: 'c1', ...over });
+const page = (over: Partial<TimelinePage> = {}): TimelinePage => ({
+  contract: '1.2',
+  items: [],
+  runs: {},
+  cards: {},
+  changes: 'c1',
+  ...over,
+});
 const changes = (over: Partial<TimelineChanges> = {}): TimelineChanges => ({ contract: '1.2', cursor: 'c2', ...over });
 const ids = (s: TimelineStore) => s.getSnapshot().items.map((i) => i.id);
 
@@ -24,15 +39,24 @@ function loaded(items: TimelineItem[], over: Partial<TimelinePage> = {}) {
 describe('item ordering and levels', () => {
   it('sorts by pos then id as plain text, and ignores items without id, pos or kind', () => {
     const store = loaded([
-      prompt(3, 'b'), prompt(2, 'a'), { ...prompt(1, 'a'), id: 'chat:0' },
-      { id: 'x', pos: 'c' } as unknown as TimelineItem, { pos: 'c', kind: 'step' } as unknown as TimelineItem,
+      prompt(3, 'b'),
+      prompt(2, 'a'),
+      { ...prompt(1, 'a'), id: 'chat:0' },
+      { id: 'x', pos: 'c' } as unknown as TimelineItem,
+      { pos: 'c', kind: 'step' } as unknown as TimelineItem,
     ]);
     expect(ids(store)).toEqual(['chat:0', 'chat:2', 'chat:3']);
     // Plain text comparison, not numeric or locale-aware.
     expect(compareItems(prompt(1, '10'), prompt(2, '9'))).toBeLessThan(0);
   });
 
-  it.each([['0001.0', 0], ['0001.1.3', 1], ['0001.2', 2], ['0001', 3], ['0001.x', 3]])('level of %s is %i', (pos, level) => {
+  it.each([
+    ['0001.0', 0],
+    ['0001.1.3', 1],
+    ['0001.2', 2],
+    ['0001', 3],
+    ['0001.x', 3],
+  ])('level of %s is %i', (pos, level) => {
     expect(itemLevel(prompt(1, pos))).toBe(level);
   });
 
@@ -50,14 +74,20 @@ describe('item ordering and levels', () => {
 
 describe('identity kept when unchanged', () => {
   it('an equal changes answer emits nothing and keeps every object', () => {
-    const store = loaded([prompt(1, 'a'), step('r1', 'e1', 'a.1', 2)], { runs: { r1: { live: true } }, cards: { L: { launch_id: 'L', rev: 1 } } });
+    const store = loaded([prompt(1, 'a'), step('r1', 'e1', 'a.1', 2)], {
+      runs: { r1: { live: true } },
+      cards: { L: { launch_id: 'L', rev: 1 } },
+    });
     const before = store.getSnapshot();
     const listener = vi.fn();
     store.subscribe(listener);
-    store.applyChanges(changes({
-      items: [structuredClone(before.items[0]), structuredClone(before.items[1])],
-      runs: { r1: { live: true } }, cards: { L: { launch_id: 'L', rev: 1 } },
-    }));
+    store.applyChanges(
+      changes({
+        items: [structuredClone(before.items[0]), structuredClone(before.items[1])],
+        runs: { r1: { live: true } },
+        cards: { L: { launch_id: 'L', rev: 1 } },
+      }),
+    );
     expect(listener).not.toHaveBeenCalled();
     expect(store.getSnapshot()).toBe(before);
   });
@@ -89,7 +119,12 @@ describe('revision rules', () => {
     ['a step with a lower rev is ignored', step('r', 'e', 'a.1', 5), step('r', 'e', 'a.1', 4, 'older'), 'x'],
     ['a step with a higher rev replaces', step('r', 'e', 'a.1', 5), step('r', 'e', 'a.1', 6, 'newer'), 'newer'],
     ['a step without rev counts as -1', step('r', 'e', 'a.1', 0), { ...step('r', 'e', 'a.1', 0, 'norev'), rev: undefined }, 'x'],
-    ['a prompt ignores rev', { ...prompt(1, 'a'), rev: 5 } as TimelineItem, { ...prompt(1, 'a'), rev: 1, reverted: true } as TimelineItem, undefined],
+    [
+      'a prompt ignores rev',
+      { ...prompt(1, 'a'), rev: 5 } as TimelineItem,
+      { ...prompt(1, 'a'), rev: 1, reverted: true } as TimelineItem,
+      undefined,
+    ],
   ])('%s', (_name, held, incoming, message) => {
     const store = loaded([held]);
     store.applyChanges(changes({ items: [incoming] }));
@@ -113,7 +148,8 @@ describe('changes and pages', () => {
   it('removed runs drop their items, cards and record, and stay removed', () => {
     const helper: TimelineItem = { id: 'helper:L', pos: 'a.2', kind: 'helper', run: 'r1', launch_id: 'L', rev: 0 };
     const store = loaded([prompt(1, 'a'), step('r1', 'e', 'a.1', 0), helper, step('r2', 'e', 'b.1', 0)], {
-      runs: { r1: { live: false }, r2: { live: true } }, cards: { L: { launch_id: 'L' }, M: { launch_id: 'M' } },
+      runs: { r1: { live: false }, r2: { live: true } },
+      cards: { L: { launch_id: 'L' }, M: { launch_id: 'M' } },
     });
     expect(store.applyChanges(changes({ removed_runs: ['r1'] }))).toBe('ok');
     const s = store.getSnapshot();
@@ -165,7 +201,9 @@ describe('changes and pages', () => {
   });
 
   it('the live run is the live record whose item comes last', () => {
-    const store = loaded([step('r1', 'e', 'b.1', 0), step('r2', 'e', 'a.1', 0)], { runs: { r1: { live: true }, r2: { live: true }, r3: {} } });
+    const store = loaded([step('r1', 'e', 'b.1', 0), step('r2', 'e', 'a.1', 0)], {
+      runs: { r1: { live: true }, r2: { live: true }, r3: {} },
+    });
     expect(store.getSnapshot().liveRun).toBe('r1');
     store.applyChanges(changes({ runs: { r1: { live: false } } }));
     expect(store.getSnapshot().liveRun).toBe('r2');
@@ -174,14 +212,19 @@ describe('changes and pages', () => {
 
 describe('placeholders', () => {
   it('are claimed by user-side items above their floor, two placeholders in order', () => {
-    const store = loaded([prompt(10, 'a'), { id: 'chat:11', pos: 'b', kind: 'message', chat: { id: 11, role: 'assistant', content: '', created_at: '' } }]);
+    const store = loaded([
+      prompt(10, 'a'),
+      { id: 'chat:11', pos: 'b', kind: 'message', chat: { id: 11, role: 'assistant', content: '', created_at: '' } },
+    ]);
     store.addPlaceholder('n1', 'first', { assets: [1], other: true });
     store.addPlaceholder('n2', 'second');
     const [p1, p2] = store.getSnapshot().placeholders;
     expect(p1).toMatchObject({ id: 'sending:n1', floor: 10, metadata: { assets: [1] }, endedAfterAsk: null });
     expect(p2.metadata).toBeNull();
     // An assistant message is not user-side.
-    store.applyChanges(changes({ items: [{ id: 'chat:12', pos: 'c', kind: 'message', chat: { id: 12, role: 'assistant', content: '', created_at: '' } }] }));
+    store.applyChanges(
+      changes({ items: [{ id: 'chat:12', pos: 'c', kind: 'message', chat: { id: 12, role: 'assistant', content: '', created_at: '' } }] }),
+    );
     expect(store.getSnapshot().placeholders).toHaveLength(2);
     store.applyChanges(changes({ items: [prompt(13, 'd')] }));
     expect(store.getSnapshot().placeholders.map((p) => p.nonce)).toEqual(['n2']);
@@ -193,7 +236,19 @@ describe('placeholders', () => {
     const store = loaded([prompt(1, 'a')], { runs: { r: { live: true, pending_steers: [{ steer_id: 's1', message_id: 7 }] } } });
     store.addPlaceholder('n1', 'steer me');
     expect(store.getSnapshot().placeholders[0].floor).toBe(7);
-    store.applyChanges(changes({ runs: { r: { live: true, pending_steers: [{ steer_id: 's1', message_id: 7 }, { steer_id: 's2', message_id: 8 }] } } }));
+    store.applyChanges(
+      changes({
+        runs: {
+          r: {
+            live: true,
+            pending_steers: [
+              { steer_id: 's1', message_id: 7 },
+              { steer_id: 's2', message_id: 8 },
+            ],
+          },
+        },
+      }),
+    );
     expect(store.getSnapshot().placeholders).toEqual([]);
   });
 
@@ -217,11 +272,33 @@ describe('placeholders', () => {
 
 describe('rows', () => {
   it('insert missing pending steers after the live run’s last own row, then sending rows', () => {
-    const steerItem: TimelineItem = { ...prompt(3, 'a.1'), id: 'chat:3', kind: 'steer', run: 'r', chat: { id: 3, role: 'user', content: 's', created_at: '', metadata: { steer_id: 's1' } } };
+    const steerItem: TimelineItem = {
+      ...prompt(3, 'a.1'),
+      id: 'chat:3',
+      kind: 'steer',
+      run: 'r',
+      chat: { id: 3, role: 'user', content: 's', created_at: '', metadata: { steer_id: 's1' } },
+    };
     const store = loaded([prompt(1, 'a'), { ...step('r', 'e1', 'a.0', 0) }, steerItem, step('r', 'e2', 'a.3', 0), prompt(9, 'z')], {
-      runs: { r: { live: true, pending_steers: [{ steer_id: 's1', message_id: 3 }, { steer_id: 's2', content: 'faster' }] } },
+      runs: {
+        r: {
+          live: true,
+          pending_steers: [
+            { steer_id: 's1', message_id: 3 },
+            { steer_id: 's2', content: 'faster' },
+          ],
+        },
+      },
     });
     store.addPlaceholder('n', 'hi');
-    expect(timelineRows(store.getSnapshot()).map((r) => r.key)).toEqual(['chat:1', 'step:r:e1', 'chat:3', 'steer:s2', 'step:r:e2', 'chat:9', 'sending:n']);
+    expect(timelineRows(store.getSnapshot()).map((r) => r.key)).toEqual([
+      'chat:1',
+      'step:r:e1',
+      'chat:3',
+      'steer:s2',
+      'step:r:e2',
+      'chat:9',
+      'sending:n',
+    ]);
   });
 });

@@ -3,11 +3,26 @@
 import { deepEqual, isItem, mergeItems, rebuildItems, rebuildMap, revOf, sameList, sameMap } from './items';
 import { claimPlaceholders, userSideFloor } from './placeholders';
 import type {
-  ChangesResult, HelperCard, PageMode, Placeholder, RunRecord, TimelineChanges, TimelineItem, TimelinePage, TimelineSnapshot,
+  ChangesResult,
+  HelperCard,
+  PageMode,
+  Placeholder,
+  RunRecord,
+  TimelineChanges,
+  TimelineItem,
+  TimelinePage,
+  TimelineSnapshot,
 } from './types';
 
 const EMPTY: TimelineSnapshot = {
-  items: [], runs: {}, cards: {}, liveRun: null, loaded: false, hasOlder: false, incompatible: false, placeholders: [],
+  items: [],
+  runs: {},
+  cards: {},
+  liveRun: null,
+  loaded: false,
+  hasOlder: false,
+  incompatible: false,
+  placeholders: [],
 };
 
 /** Major and minor version of a contract text; null when it is not "N.M". */
@@ -88,12 +103,21 @@ export class TimelineStore {
 
   addPlaceholder(nonce: string, content: string, metadata?: Record<string, unknown> | null): Placeholder {
     const s = this.snapshot;
-    const meta = metadata && (metadata.assets !== undefined || metadata.reference_games !== undefined)
-      ? { ...(metadata.assets !== undefined ? { assets: metadata.assets } : {}), ...(metadata.reference_games !== undefined ? { reference_games: metadata.reference_games } : {}) }
-      : null;
+    const meta =
+      metadata && (metadata.assets !== undefined || metadata.reference_games !== undefined)
+        ? {
+            ...(metadata.assets !== undefined ? { assets: metadata.assets } : {}),
+            ...(metadata.reference_games !== undefined ? { reference_games: metadata.reference_games } : {}),
+          }
+        : null;
     const placeholder: Placeholder = {
-      id: `sending:${nonce}`, nonce, content, metadata: meta, floor: userSideFloor(s.items, s.runs),
-      endedAfterAsk: null, liveRunAtSend: s.liveRun,
+      id: `sending:${nonce}`,
+      nonce,
+      content,
+      metadata: meta,
+      floor: userSideFloor(s.items, s.runs),
+      endedAfterAsk: null,
+      liveRunAtSend: s.liveRun,
     };
     this.commit({ ...s, placeholders: [...s.placeholders, placeholder] });
     return placeholder;
@@ -109,7 +133,10 @@ export class TimelineStore {
     const s = this.snapshot;
     if (!s.placeholders.some((p) => p.nonce === nonce && p.endedAfterAsk === null)) return;
     const asks = this.asks;
-    this.commit({ ...s, placeholders: s.placeholders.map((p) => (p.nonce === nonce && p.endedAfterAsk === null ? { ...p, endedAfterAsk: asks } : p)) });
+    this.commit({
+      ...s,
+      placeholders: s.placeholders.map((p) => (p.nonce === nonce && p.endedAfterAsk === null ? { ...p, endedAfterAsk: asks } : p)),
+    });
   }
 
   /** False (and the snapshot made incompatible) when the contract is not major version 1. */
@@ -166,13 +193,24 @@ export class TimelineStore {
     const placeholders = claimPlaceholders({ ...next, liveRun }, this.claimed, ask ?? null);
     const prev = this.snapshot;
     const candidate: TimelineSnapshot = {
-      items: next.items, runs: next.runs, cards: next.cards, liveRun, loaded: next.loaded, hasOlder: next.hasOlder,
+      items: next.items,
+      runs: next.runs,
+      cards: next.cards,
+      liveRun,
+      loaded: next.loaded,
+      hasOlder: next.hasOlder,
       incompatible: next.incompatible,
       placeholders: sameList(placeholders, prev.placeholders) ? prev.placeholders : placeholders,
     };
-    const unchanged = candidate.items === prev.items && sameMap(candidate.runs, prev.runs) && sameMap(candidate.cards, prev.cards)
-      && candidate.liveRun === prev.liveRun && candidate.loaded === prev.loaded && candidate.hasOlder === prev.hasOlder
-      && candidate.incompatible === prev.incompatible && candidate.placeholders === prev.placeholders;
+    const unchanged =
+      candidate.items === prev.items &&
+      sameMap(candidate.runs, prev.runs) &&
+      sameMap(candidate.cards, prev.cards) &&
+      candidate.liveRun === prev.liveRun &&
+      candidate.loaded === prev.loaded &&
+      candidate.hasOlder === prev.hasOlder &&
+      candidate.incompatible === prev.incompatible &&
+      candidate.placeholders === prev.placeholders;
     if (unchanged) return;
     if (sameMap(candidate.runs, prev.runs)) candidate.runs = prev.runs;
     if (sameMap(candidate.cards, prev.cards)) candidate.cards = prev.cards;
@@ -189,7 +227,9 @@ function dropRun(
 ) {
   const launches = new Set(items.filter((i) => i.run === run && typeof i.launch_id === 'string').map((i) => i.launch_id as string));
   const keptItems = items.filter((i) => i.run !== run);
-  const keptCards = Object.fromEntries(Object.entries(cards).filter(([key, card]) => !launches.has(key) && card.run !== run && card.session_id !== run));
+  const keptCards = Object.fromEntries(
+    Object.entries(cards).filter(([key, card]) => !launches.has(key) && card.run !== run && card.session_id !== run),
+  );
   const keptRuns = Object.fromEntries(Object.entries(runs).filter(([key]) => key !== run));
   return {
     items: keptItems.length === items.length ? items : keptItems,

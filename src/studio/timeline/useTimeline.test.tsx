@@ -13,7 +13,11 @@ describe('newest-page prefetch', () => {
   afterEach(() => clearTimelinePrefetch());
 
   function fakeApi() {
-    const get = vi.fn(async (path: string, config?: { params?: Record<string, unknown> }) => ({ path, params: config?.params ?? {}, n: get.mock.calls.length }));
+    const get = vi.fn(async (path: string, config?: { params?: Record<string, unknown> }) => ({
+      path,
+      params: config?.params ?? {},
+      n: get.mock.calls.length,
+    }));
     return { api: { get } as unknown as ApiClient, get };
   }
 
@@ -24,7 +28,10 @@ describe('newest-page prefetch', () => {
     expect(get).toHaveBeenCalledTimes(1);
     const client = httpTimelineClient(api, 7);
     await client.page({ before: 'b', page_size: 5 }, { helper: 'L' });
-    expect(get).toHaveBeenLastCalledWith('/games/7/timeline/', expect.objectContaining({ params: { before: 'b', page_size: 5, helper: 'L' } }));
+    expect(get).toHaveBeenLastCalledWith(
+      '/games/7/timeline/',
+      expect.objectContaining({ params: { before: 'b', page_size: 5, helper: 'L' } }),
+    );
     expect(await client.page({})).toMatchObject({ n: 1 });
     expect(await client.page({})).toMatchObject({ n: 3 });
   });
@@ -65,7 +72,10 @@ describe('useTimeline', () => {
 
   it('a failed first page sets failed until a poke loads it', async () => {
     vi.useFakeTimers();
-    const page1 = vi.fn().mockRejectedValueOnce(Object.assign(new Error('down'), { response: { status: 502 } })).mockResolvedValue(page(2));
+    const page1 = vi
+      .fn()
+      .mockRejectedValueOnce(Object.assign(new Error('down'), { response: { status: 502 } }))
+      .mockResolvedValue(page(2));
     const client: TimelineClient = { page: page1, changes: vi.fn(async () => ({ contract: '1.2' })) };
     const h = renderHook(() => useTimeline({ gameId: 2, client }));
     await act(() => vi.advanceTimersByTimeAsync(0));

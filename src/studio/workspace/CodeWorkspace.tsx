@@ -44,7 +44,10 @@ export interface CodeWorkspaceProps {
 export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
   const { t } = useTranslation('studio');
   const sync = useSync();
-  const text = useCallback((key: string, fallback: string, vars?: Record<string, unknown>) => t(key, { ...vars, defaultValue: fallback }), [t]);
+  const text = useCallback(
+    (key: string, fallback: string, vars?: Record<string, unknown>) => t(key, { ...vars, defaultValue: fallback }),
+    [t],
+  );
   const track = useCallback((name: string, props: Record<string, unknown>) => productEvent(name, { game_id: gameId, ...props }), [gameId]);
   const convRef = useRef(conversation);
   convRef.current = conversation;
@@ -122,10 +125,12 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
         }
       },
       (error: unknown) =>
-        ws.setNotice(text('codeWorkspace.createFailed', 'Failed to create {{kind}}: {{message}}', {
-          kind: row.kind === 'file' ? text('codeWorkspace.kindFile', 'file') : text('codeWorkspace.kindFolder', 'folder'),
-          message: messageOf(error),
-        })),
+        ws.setNotice(
+          text('codeWorkspace.createFailed', 'Failed to create {{kind}}: {{message}}', {
+            kind: row.kind === 'file' ? text('codeWorkspace.kindFile', 'file') : text('codeWorkspace.kindFolder', 'folder'),
+            message: messageOf(error),
+          }),
+        ),
     );
   };
 
@@ -203,7 +208,11 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
   const showRebuild = conversation?.unbuiltCodeEdits && !conversation.isGenerating;
 
   return (
-    <div className="flex h-full min-h-0 w-full flex-col bg-background text-fg" data-testid="code-workspace" data-unsaved={ws.dirty.size > 0 || undefined}>
+    <div
+      className="flex h-full min-h-0 w-full flex-col bg-background text-fg"
+      data-testid="code-workspace"
+      data-unsaved={ws.dirty.size > 0 || undefined}
+    >
       <div className="flex min-h-0 flex-1">
         <aside className="shrink-0 border-r border-border" style={{ width: treeWidth }}>
           <FileTree
@@ -233,7 +242,12 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
             settingsButton={<EditorSettingsButton settings={editor.settings} update={editor.update} />}
           />
         </aside>
-        <div role="separator" aria-orientation="vertical" className="w-1 shrink-0 cursor-col-resize hover:bg-accent" onPointerDown={startResize} />
+        <div
+          role="separator"
+          aria-orientation="vertical"
+          className="w-1 shrink-0 cursor-col-resize hover:bg-accent"
+          onPointerDown={startResize}
+        />
         <section className="flex min-w-0 flex-1 flex-col">
           <div className="flex items-center border-b border-border">
             <TabBar
@@ -266,7 +280,12 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
               >
                 🔨 {t('codeWorkspace.rebuild.button', 'Rebuild')}
               </Button>
-              <button type="button" aria-label={t('codeWorkspace.rebuild.dismiss', 'Dismiss rebuild prompt')} onClick={conversation.clearCodeEditDirty} className="rounded px-1 hover:bg-background">
+              <button
+                type="button"
+                aria-label={t('codeWorkspace.rebuild.dismiss', 'Dismiss rebuild prompt')}
+                onClick={conversation.clearCodeEditDirty}
+                className="rounded px-1 hover:bg-background"
+              >
                 ×
               </button>
             </div>
@@ -278,7 +297,11 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
               </Suspense>
             )}
           </div>
-          {ws.notice && <div className="border-t border-border px-3 py-1 text-xs text-attention" role="status" data-testid="code-notice">{ws.notice}</div>}
+          {ws.notice && (
+            <div className="border-t border-border px-3 py-1 text-xs text-attention" role="status" data-testid="code-notice">
+              {ws.notice}
+            </div>
+          )}
         </section>
       </div>
       <StatusBar
@@ -293,7 +316,15 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
         onRetryMirror={sync.retryMirror}
         onReconnect={sync.reconnect}
       />
-      {menu && <ContextMenu x={menu.x} y={menu.y} label={t('codeWorkspace.menu.label', 'File actions')} entries={entries} onClose={() => setMenu(null)} />}
+      {menu && (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          label={t('codeWorkspace.menu.label', 'File actions')}
+          entries={entries}
+          onClose={() => setMenu(null)}
+        />
+      )}
       <QuickOpen open={quickOpen} candidates={candidates} recent={ws.recent} onPick={ws.open} onClose={() => setQuickOpen(false)} />
       {conflict && (
         <ConflictDialog
@@ -302,7 +333,11 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
           readCloud={readCloud}
           onDecideLater={() => sync.dismissConflict(conflict.path)}
           onKeepServer={() => void sync.acceptServer(conflict.path)}
-          onKeepMine={() => void sync.acceptLocal(conflict.path).catch((e: unknown) => ws.setNotice(text('codeWorkspace.saveFailed', 'Save failed: {{message}}', { message: messageOf(e) })))}
+          onKeepMine={() =>
+            void sync
+              .acceptLocal(conflict.path)
+              .catch((e: unknown) => ws.setNotice(text('codeWorkspace.saveFailed', 'Save failed: {{message}}', { message: messageOf(e) })))
+          }
         />
       )}
       {renaming && (
@@ -339,7 +374,10 @@ function Breadcrumbs({ path }: { path: string | null }) {
   if (!path) return <div className="px-3 py-1 text-xs text-fg-tertiary">{t('codeWorkspace.status.noFile', 'No file open')}</div>;
   const parts = path.split('/');
   return (
-    <nav aria-label={t('codeWorkspace.breadcrumbs', 'Breadcrumbs: {{path}}', { path })} className="flex items-center gap-1 px-3 py-1 text-xs text-fg-secondary">
+    <nav
+      aria-label={t('codeWorkspace.breadcrumbs', 'Breadcrumbs: {{path}}', { path })}
+      className="flex items-center gap-1 px-3 py-1 text-xs text-fg-secondary"
+    >
       {parts.map((part, i) => (
         <span key={i} className="flex items-center gap-1">
           {i > 0 && <span className="text-fg-tertiary">›</span>}

@@ -5,8 +5,7 @@ import { createPortal } from 'react-dom';
 import { cn } from '../../components/kit';
 
 export type ContextMenuEntry =
-  | { kind: 'divider' }
-  | { kind: 'item'; id: string; label: string; danger?: boolean; disabled?: boolean; onSelect: () => void };
+  { kind: 'divider' } | { kind: 'item'; id: string; label: string; danger?: boolean; disabled?: boolean; onSelect: () => void };
 
 export const MENU_MIN_WIDTH = 220;
 const EDGE = 8;
@@ -51,7 +50,9 @@ export function ContextMenu({ x, y, label, entries, onClose }: ContextMenuProps)
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    setPlace(placeAtPoint(x, y, { width: el.offsetWidth, height: el.offsetHeight }, { width: window.innerWidth, height: window.innerHeight }));
+    setPlace(
+      placeAtPoint(x, y, { width: el.offsetWidth, height: el.offsetHeight }, { width: window.innerWidth, height: window.innerHeight }),
+    );
     el.focus({ preventScroll: true });
   }, [x, y]);
 

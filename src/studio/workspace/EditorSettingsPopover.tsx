@@ -4,7 +4,13 @@ import { useTranslation } from 'react-i18next';
 import { cn, Toggle } from '../../components/kit';
 import { FONT_SIZES, type EditorSettings } from './editor/settings';
 
-export function EditorSettingsButton({ settings, update }: { settings: EditorSettings; update: (partial: Partial<EditorSettings>) => void }) {
+export function EditorSettingsButton({
+  settings,
+  update,
+}: {
+  settings: EditorSettings;
+  update: (partial: Partial<EditorSettings>) => void;
+}) {
   const { t } = useTranslation('studio');
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
@@ -28,27 +34,65 @@ export function EditorSettingsButton({ settings, update }: { settings: EditorSet
   const title = t('codeEditor.settings.title', 'Editor settings');
   return (
     <div className="relative">
-      <button ref={button} type="button" aria-label={title} title={title} aria-expanded={open} onClick={() => setOpen((o) => !o)} className="flex h-6 w-6 items-center justify-center rounded text-fg-secondary hover:bg-pill hover:text-fg">
+      <button
+        ref={button}
+        type="button"
+        aria-label={title}
+        title={title}
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+        className="flex h-6 w-6 items-center justify-center rounded text-fg-secondary hover:bg-pill hover:text-fg"
+      >
         ⚙
       </button>
       {open && (
-        <div ref={panel} role="dialog" aria-label={title} className="absolute right-0 top-7 z-[1100] w-[280px] rounded-lg border border-border bg-elevated p-3 text-sm shadow-lg">
+        <div
+          ref={panel}
+          role="dialog"
+          aria-label={title}
+          className="absolute right-0 top-7 z-[1100] w-[280px] rounded-lg border border-border bg-elevated p-3 text-sm shadow-lg"
+        >
           <div className="mb-2 flex items-center justify-between">
             <span className="font-medium text-fg">{title}</span>
-            <button type="button" aria-label={t('codeEditor.settings.close', 'Close settings')} onClick={() => setOpen(false)} className="rounded px-1 text-fg-secondary hover:bg-pill">
+            <button
+              type="button"
+              aria-label={t('codeEditor.settings.close', 'Close settings')}
+              onClick={() => setOpen(false)}
+              className="rounded px-1 text-fg-secondary hover:bg-pill"
+            >
               ×
             </button>
           </div>
-          <Row title={t('codeEditor.settings.ai', 'AI completions')} hint={t('codeEditor.settings.aiHint', 'Inline ghost-text suggestions powered by Claude Haiku.')}>
-            <Toggle checked={settings.monacopilotEnabled} onCheckedChange={(v: boolean) => update({ monacopilotEnabled: v })} label={t('codeEditor.settings.ai', 'AI completions')} />
+          <Row
+            title={t('codeEditor.settings.ai', 'AI completions')}
+            hint={t('codeEditor.settings.aiHint', 'Inline ghost-text suggestions powered by Claude Haiku.')}
+          >
+            <Toggle
+              checked={settings.monacopilotEnabled}
+              onCheckedChange={(v: boolean) => update({ monacopilotEnabled: v })}
+              label={t('codeEditor.settings.ai', 'AI completions')}
+            />
           </Row>
-          <Row title={t('codeEditor.settings.wrap', 'Word wrap')} hint={t('codeEditor.settings.wrapHint', 'Soft-wrap long lines instead of horizontal scroll.')}>
-            <Toggle checked={settings.wordWrap} onCheckedChange={(v: boolean) => update({ wordWrap: v })} label={t('codeEditor.settings.wrap', 'Word wrap')} />
+          <Row
+            title={t('codeEditor.settings.wrap', 'Word wrap')}
+            hint={t('codeEditor.settings.wrapHint', 'Soft-wrap long lines instead of horizontal scroll.')}
+          >
+            <Toggle
+              checked={settings.wordWrap}
+              onCheckedChange={(v: boolean) => update({ wordWrap: v })}
+              label={t('codeEditor.settings.wrap', 'Word wrap')}
+            />
           </Row>
           <div className="mt-2 text-fg">{t('codeEditor.settings.fontSize', 'Font size')}</div>
           <div className="mt-1 flex gap-1">
             {FONT_SIZES.map((size) => (
-              <button key={size} type="button" aria-pressed={settings.fontSize === size} onClick={() => update({ fontSize: size })} className={cn('rounded px-2 py-0.5 text-xs', settings.fontSize === size ? 'bg-accent text-on-accent' : 'bg-pill text-fg')}>
+              <button
+                key={size}
+                type="button"
+                aria-pressed={settings.fontSize === size}
+                onClick={() => update({ fontSize: size })}
+                className={cn('rounded px-2 py-0.5 text-xs', settings.fontSize === size ? 'bg-accent text-on-accent' : 'bg-pill text-fg')}
+              >
                 {size}
               </button>
             ))}

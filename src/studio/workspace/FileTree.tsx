@@ -37,7 +37,13 @@ export interface FileTreeProps {
 
 function HeaderButton({ label, onClick, children }: { label: string; onClick: () => void; children: ReactNode }) {
   return (
-    <button type="button" aria-label={label} title={label} onClick={onClick} className="flex h-6 w-6 items-center justify-center rounded text-fg-secondary hover:bg-pill hover:text-fg">
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      onClick={onClick}
+      className="flex h-6 w-6 items-center justify-center rounded text-fg-secondary hover:bg-pill hover:text-fg"
+    >
       {children}
     </button>
   );
@@ -75,7 +81,9 @@ export function FileTree(props: FileTreeProps) {
       );
     }
     if (status === 'disconnected' || status === 'error') {
-      return <div className="p-3 text-sm text-attention">{t('codeWorkspace.tree.disconnected', 'Disconnected from sync. Reconnecting…')}</div>;
+      return (
+        <div className="p-3 text-sm text-attention">{t('codeWorkspace.tree.disconnected', 'Disconnected from sync. Reconnecting…')}</div>
+      );
     }
     if (props.fileCount === 0 && status === 'connected' && !props.newRow) {
       return (
@@ -84,13 +92,17 @@ export function FileTree(props: FileTreeProps) {
             <span className="h-2 w-2 animate-pulse rounded-full bg-success" />
             {t('codeWorkspace.tree.watching', 'Connected — watching for changes')}
           </div>
-          <div className="mt-1 text-fg-tertiary">{t('codeWorkspace.tree.watchingHint', 'Files appear here live as the AI writes them.')}</div>
+          <div className="mt-1 text-fg-tertiary">
+            {t('codeWorkspace.tree.watchingHint', 'Files appear here live as the AI writes them.')}
+          </div>
         </div>
       );
     }
     return (
       <ul role="tree" aria-label={t('codeWorkspace.tree.title', 'Project files')}>
-        {props.newRow?.parentPath === '' && <NewRowInput depth={0} row={props.newRow} onCommit={props.onCommitNew} onCancel={props.onCancelNew} />}
+        {props.newRow?.parentPath === '' && (
+          <NewRowInput depth={0} row={props.newRow} onCommit={props.onCommitNew} onCancel={props.onCancelNew} />
+        )}
         {root.children.map((node) => (
           <Node key={node.path} node={node} depth={0} {...props} dropTarget={dropTarget} dropProps={dropProps} />
         ))}
@@ -101,15 +113,23 @@ export function FileTree(props: FileTreeProps) {
   return (
     <div className="flex h-full flex-col text-sm" data-testid="file-tree">
       <div className="flex items-center gap-1 border-b border-border px-2 py-1.5">
-        <span className="flex-1 text-xs font-semibold uppercase tracking-wide text-fg-secondary">{t('codeWorkspace.tree.title', 'Project files')}</span>
-        <HeaderButton label={t('codeWorkspace.tree.newFile', 'New file')} onClick={() => props.onNew('file')}>＋</HeaderButton>
+        <span className="flex-1 text-xs font-semibold uppercase tracking-wide text-fg-secondary">
+          {t('codeWorkspace.tree.title', 'Project files')}
+        </span>
+        <HeaderButton label={t('codeWorkspace.tree.newFile', 'New file')} onClick={() => props.onNew('file')}>
+          ＋
+        </HeaderButton>
         <HeaderButton label={t('codeWorkspace.tree.newFolder', 'New folder')} onClick={() => props.onNew('folder')}>
           <FolderIcon open={false} />
         </HeaderButton>
         {props.isDesktop && (
-          <HeaderButton label={t('codeWorkspace.menu.reveal', 'Show in Files')} onClick={props.onReveal}>↗</HeaderButton>
+          <HeaderButton label={t('codeWorkspace.menu.reveal', 'Show in Files')} onClick={props.onReveal}>
+            ↗
+          </HeaderButton>
         )}
-        <HeaderButton label={t('codeWorkspace.tree.collapseAll', 'Collapse all folders')} onClick={props.onCollapseAll}>⇤</HeaderButton>
+        <HeaderButton label={t('codeWorkspace.tree.collapseAll', 'Collapse all folders')} onClick={props.onCollapseAll}>
+          ⇤
+        </HeaderButton>
         {props.settingsButton}
       </div>
       <div
@@ -123,9 +143,18 @@ export function FileTree(props: FileTreeProps) {
       >
         {body()}
       </div>
-      {props.dropError && <div className="border-t border-border px-2 py-1 text-xs text-failed" role="alert">{props.dropError}</div>}
+      {props.dropError && (
+        <div className="border-t border-border px-2 py-1 text-xs text-failed" role="alert">
+          {props.dropError}
+        </div>
+      )}
       <div className="flex justify-end border-t border-border px-2 py-1">
-        <button type="button" onClick={props.onQuickOpen} className="rounded px-1.5 text-xs text-fg-tertiary hover:bg-pill" title={t('codeWorkspace.quickOpen.title', 'Open file')}>
+        <button
+          type="button"
+          onClick={props.onQuickOpen}
+          className="rounded px-1.5 text-xs text-fg-tertiary hover:bg-pill"
+          title={t('codeWorkspace.quickOpen.title', 'Open file')}
+        >
           Ctrl+P
         </button>
       </div>
@@ -148,7 +177,10 @@ function Node(props: NodeProps) {
     return (
       <li role="treeitem" aria-expanded={open} aria-selected={false}>
         <div
-          className={cn('flex cursor-pointer items-center gap-1.5 py-0.5 pr-2 hover:bg-pill', props.dropTarget === node.path && 'bg-pill ring-1 ring-accent')}
+          className={cn(
+            'flex cursor-pointer items-center gap-1.5 py-0.5 pr-2 hover:bg-pill',
+            props.dropTarget === node.path && 'bg-pill ring-1 ring-accent',
+          )}
           style={{ paddingLeft: depth * 12 + 8 }}
           onClick={() => props.onToggle(node.path)}
           onContextMenu={(e) => {
@@ -165,7 +197,9 @@ function Node(props: NodeProps) {
         </div>
         {open && (
           <ul role="group">
-            {props.newRow?.parentPath === node.path && <NewRowInput depth={depth + 1} row={props.newRow} onCommit={props.onCommitNew} onCancel={props.onCancelNew} />}
+            {props.newRow?.parentPath === node.path && (
+              <NewRowInput depth={depth + 1} row={props.newRow} onCommit={props.onCommitNew} onCancel={props.onCancelNew} />
+            )}
             {node.children.map((child) => (
               <Node key={child.path} {...props} node={child} depth={depth + 1} />
             ))}
@@ -197,10 +231,26 @@ function Node(props: NodeProps) {
         <FileIcon path={node.path} />
         <span className="flex-1 truncate">{node.name}</span>
         <span className="hidden gap-0.5 group-hover:flex">
-          <button type="button" aria-label={t('codeWorkspace.tree.renameFile', 'Rename file')} className="rounded px-1 text-xs hover:bg-background" onClick={(e) => { e.stopPropagation(); props.onRename(node.path); }}>
+          <button
+            type="button"
+            aria-label={t('codeWorkspace.tree.renameFile', 'Rename file')}
+            className="rounded px-1 text-xs hover:bg-background"
+            onClick={(e) => {
+              e.stopPropagation();
+              props.onRename(node.path);
+            }}
+          >
             ✎
           </button>
-          <button type="button" aria-label={t('codeWorkspace.tree.deleteFile', 'Delete file')} className="rounded px-1 text-xs text-failed hover:bg-background" onClick={(e) => { e.stopPropagation(); props.onDelete(node.path); }}>
+          <button
+            type="button"
+            aria-label={t('codeWorkspace.tree.deleteFile', 'Delete file')}
+            className="rounded px-1 text-xs text-failed hover:bg-background"
+            onClick={(e) => {
+              e.stopPropagation();
+              props.onDelete(node.path);
+            }}
+          >
             ✕
           </button>
         </span>
@@ -209,7 +259,17 @@ function Node(props: NodeProps) {
   );
 }
 
-function NewRowInput({ depth, row, onCommit, onCancel }: { depth: number; row: NewRow; onCommit: (name: string) => void; onCancel: () => void }) {
+function NewRowInput({
+  depth,
+  row,
+  onCommit,
+  onCancel,
+}: {
+  depth: number;
+  row: NewRow;
+  onCommit: (name: string) => void;
+  onCancel: () => void;
+}) {
   const { t } = useTranslation('studio');
   const [name, setName] = useState('');
   const check = name ? checkName(name, row.kind) : null;
@@ -238,7 +298,11 @@ function NewRowInput({ depth, row, onCommit, onCancel }: { depth: number; row: N
           onBlur={onCancel}
         />
       </div>
-      {check && !check.ok && <div className="mt-0.5 text-xs text-failed" role="alert">{check.reason}</div>}
+      {check && !check.ok && (
+        <div className="mt-0.5 text-xs text-failed" role="alert">
+          {check.reason}
+        </div>
+      )}
     </li>
   );
 }

@@ -35,7 +35,14 @@ export function QuickOpen({ open, candidates, recent, onPick, onClose }: QuickOp
   };
 
   return (
-    <Modal open={open} onClose={onClose} title={t('codeWorkspace.quickOpen.title', 'Open file')} size="md" anchor="top" sem="code.quick.open">
+    <Modal
+      open={open}
+      onClose={onClose}
+      title={t('codeWorkspace.quickOpen.title', 'Open file')}
+      size="md"
+      anchor="top"
+      sem="code.quick.open"
+    >
       <input
         autoFocus
         value={query}

@@ -17,7 +17,13 @@ export function SaveControl({ dirty, saved, saving, onSave }: { dirty: boolean; 
   return (
     <span className="flex items-center gap-2 px-2 text-xs" data-testid="save-state">
       <span className="text-attention">{t('codeEditor.unsavedChanges', 'Unsaved changes')}</span>
-      <Button size="sm" variant="primary" loading={saving} onClick={onSave} title={t('codeEditor.saveTitle', 'Save this file ({{shortcut}})', { shortcut })}>
+      <Button
+        size="sm"
+        variant="primary"
+        loading={saving}
+        onClick={onSave}
+        title={t('codeEditor.saveTitle', 'Save this file ({{shortcut}})', { shortcut })}
+      >
         {t('codeEditor.save', 'Save')} <span className="opacity-60">{shortcut}</span>
       </Button>
     </span>

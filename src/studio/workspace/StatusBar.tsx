@@ -24,13 +24,21 @@ export function StatusBar(p: StatusBarProps) {
   const pill = syncPillOf(p);
   const label = pill ? t(pill.key, pill.text, pill.vars ?? {}) : '';
   const dot = pill && (
-    <span className={cn('h-2 w-2 rounded-full', pill.pulse && 'animate-pulse')} style={{ background: pill.color, boxShadow: `0 0 6px ${pill.color}` }} />
+    <span
+      className={cn('h-2 w-2 rounded-full', pill.pulse && 'animate-pulse')}
+      style={{ background: pill.color, boxShadow: `0 0 6px ${pill.color}` }}
+    />
   );
   const language = p.activePath ? languageOf(p.activePath) : null;
   const size = p.buffer?.size ?? p.size;
 
   return (
-    <div role="status" aria-live="polite" className="flex items-center gap-3 border-t border-border px-3 py-1 text-xs text-fg-secondary" data-testid="status-bar">
+    <div
+      role="status"
+      aria-live="polite"
+      className="flex items-center gap-3 border-t border-border px-3 py-1 text-xs text-fg-secondary"
+      data-testid="status-bar"
+    >
       {pill &&
         (pill.kind === 'bad' ? (
           <button
@@ -46,7 +54,12 @@ export function StatusBar(p: StatusBarProps) {
             {label}
           </button>
         ) : (
-          <span className="flex items-center gap-1.5" title={t('codeWorkspace.pill.title', 'Sync: {{label}}', { label })} data-testid="sync-pill" data-kind={pill.kind}>
+          <span
+            className="flex items-center gap-1.5"
+            title={t('codeWorkspace.pill.title', 'Sync: {{label}}', { label })}
+            data-testid="sync-pill"
+            data-kind={pill.kind}
+          >
             {dot}
             {label}
           </span>

@@ -18,7 +18,11 @@ export function TabBar({ open, active, dirty, onActivate, onClose, onMenu, onReo
   const { t } = useTranslation('studio');
   const { dragging, over, onPointerDown, swallowClick } = useTabDrag(onReorder);
   if (open.length === 0) {
-    return <div className="flex-1 truncate px-3 py-2 text-xs text-fg-tertiary">{t('codeWorkspace.tabs.none', 'No file open. Pick one from the tree on the left.')}</div>;
+    return (
+      <div className="flex-1 truncate px-3 py-2 text-xs text-fg-tertiary">
+        {t('codeWorkspace.tabs.none', 'No file open. Pick one from the tree on the left.')}
+      </div>
+    );
   }
   return (
     <div role="tablist" className="flex min-w-0 flex-1 overflow-x-auto" data-testid="tab-bar">
@@ -51,7 +55,11 @@ export function TabBar({ open, active, dirty, onActivate, onClose, onMenu, onReo
           >
             <FileIcon path={path} />
             <span className="max-w-[180px] truncate">{name}</span>
-            {dirty.has(path) && <span className="text-[10px] text-attention" aria-hidden>●</span>}
+            {dirty.has(path) && (
+              <span className="text-[10px] text-attention" aria-hidden>
+                ●
+              </span>
+            )}
             <button
               type="button"
               aria-label={t('codeWorkspace.tabs.close', 'Close {{name}}', { name })}

@@ -36,9 +36,24 @@ export function ConflictDialog({ conflict, buffer, readCloud, onDecideLater, onK
 
   const mine = buffer?.content ?? conflict.localContent;
   let body;
-  if (cloud?.kind === 'binary' || buffer?.isBinary) body = <p className="text-sm text-fg-secondary">{t('codeWorkspace.conflict.binary', 'Binary file conflicts cannot be merged in the editor.')}</p>;
-  else if (cloud?.kind === 'error') body = <p className="text-sm text-failed" role="alert">{cloud.message}</p>;
-  else if (!cloud || mine === undefined) body = <p className="flex items-center gap-2 text-sm text-fg-secondary"><Spinner /> {t('codeWorkspace.conflict.loading', 'Loading both versions…')}</p>;
+  if (cloud?.kind === 'binary' || buffer?.isBinary)
+    body = (
+      <p className="text-sm text-fg-secondary">
+        {t('codeWorkspace.conflict.binary', 'Binary file conflicts cannot be merged in the editor.')}
+      </p>
+    );
+  else if (cloud?.kind === 'error')
+    body = (
+      <p className="text-sm text-failed" role="alert">
+        {cloud.message}
+      </p>
+    );
+  else if (!cloud || mine === undefined)
+    body = (
+      <p className="flex items-center gap-2 text-sm text-fg-secondary">
+        <Spinner /> {t('codeWorkspace.conflict.loading', 'Loading both versions…')}
+      </p>
+    );
   else {
     body = (
       <div>
@@ -63,9 +78,15 @@ export function ConflictDialog({ conflict, buffer, readCloud, onDecideLater, onK
       sem="code.conflict.dialog"
       footer={
         <div className="flex flex-wrap justify-end gap-2">
-          <Button variant="ghost" onClick={onDecideLater}>{t('codeWorkspace.conflict.later', 'Decide later')}</Button>
-          <Button variant="secondary" onClick={onKeepServer}>{t('codeWorkspace.conflict.keepAi', "Keep AI's version")}</Button>
-          <Button variant="primary" onClick={onKeepMine}>{t('codeWorkspace.conflict.keepMine', 'Keep mine (force save)')}</Button>
+          <Button variant="ghost" onClick={onDecideLater}>
+            {t('codeWorkspace.conflict.later', 'Decide later')}
+          </Button>
+          <Button variant="secondary" onClick={onKeepServer}>
+            {t('codeWorkspace.conflict.keepAi', "Keep AI's version")}
+          </Button>
+          <Button variant="primary" onClick={onKeepMine}>
+            {t('codeWorkspace.conflict.keepMine', 'Keep mine (force save)')}
+          </Button>
         </div>
       }
     >
@@ -99,7 +120,15 @@ function useDialogAction() {
   return { running, error, run };
 }
 
-export function RenameDialog({ path, onRename, onClose }: { path: string; onRename: (to: string) => Promise<boolean>; onClose: () => void }) {
+export function RenameDialog({
+  path,
+  onRename,
+  onClose,
+}: {
+  path: string;
+  onRename: (to: string) => Promise<boolean>;
+  onClose: () => void;
+}) {
   const { t } = useTranslation('studio');
   const folder = folderOf(path);
   const current = path.slice(folder ? folder.length + 1 : 0);
@@ -121,7 +150,9 @@ export function RenameDialog({ path, onRename, onClose }: { path: string; onRena
       sem="code.rename.dialog"
       footer={
         <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={onClose}>{t('codeWorkspace.cancel', 'Cancel')}</Button>
+          <Button variant="ghost" onClick={onClose}>
+            {t('codeWorkspace.cancel', 'Cancel')}
+          </Button>
           <Button variant="primary" disabled={!allowed} onClick={submit}>
             {running ? t('codeWorkspace.rename.running', 'Renaming…') : t('codeWorkspace.rename.submit', 'Rename')}
           </Button>
@@ -148,12 +179,24 @@ export function RenameDialog({ path, onRename, onClose }: { path: string; onRena
           className="mt-1 w-full rounded-md border border-border bg-input px-2 py-1.5 text-sm text-fg outline-none focus:border-accent"
         />
       </label>
-      {error && <p className="mt-2 text-sm text-failed" role="alert">{error}</p>}
+      {error && (
+        <p className="mt-2 text-sm text-failed" role="alert">
+          {error}
+        </p>
+      )}
     </Modal>
   );
 }
 
-export function DeleteDialog({ path, onDelete, onClose }: { path: string; onDelete: () => Promise<boolean>; onClose: (deleted: boolean) => void }) {
+export function DeleteDialog({
+  path,
+  onDelete,
+  onClose,
+}: {
+  path: string;
+  onDelete: () => Promise<boolean>;
+  onClose: (deleted: boolean) => void;
+}) {
   const { t } = useTranslation('studio');
   const folder = folderOf(path);
   const name = path.slice(folder ? folder.length + 1 : 0);
@@ -170,7 +213,9 @@ export function DeleteDialog({ path, onDelete, onClose }: { path: string; onDele
       sem="code.delete.dialog"
       footer={
         <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onClose(false)}>{t('codeWorkspace.cancel', 'Cancel')}</Button>
+          <Button variant="ghost" onClick={() => onClose(false)}>
+            {t('codeWorkspace.cancel', 'Cancel')}
+          </Button>
           <Button variant="danger" disabled={running} onClick={submit}>
             {running ? t('codeWorkspace.delete.running', 'Deleting…') : t('codeWorkspace.delete.submit', 'Delete file')}
           </Button>
@@ -190,7 +235,11 @@ export function DeleteDialog({ path, onDelete, onClose }: { path: string; onDele
           }
         />
       </p>
-      {error && <p className="mt-2 text-sm text-failed" role="alert">{error}</p>}
+      {error && (
+        <p className="mt-2 text-sm text-failed" role="alert">
+          {error}
+        </p>
+      )}
     </Modal>
   );
 }

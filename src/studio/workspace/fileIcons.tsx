@@ -2,8 +2,20 @@
 import type { SVGProps } from 'react';
 
 export type FileGlyph =
-  | 'gear' | 'file-code' | 'cubes' | 'cube' | 'key' | 'file-image' | 'vector-square'
-  | 'file-audio' | 'brackets-curly' | 'file-lines' | 'font' | 'file' | 'folder' | 'folder-open';
+  | 'gear'
+  | 'file-code'
+  | 'cubes'
+  | 'cube'
+  | 'key'
+  | 'file-image'
+  | 'vector-square'
+  | 'file-audio'
+  | 'brackets-curly'
+  | 'file-lines'
+  | 'font'
+  | 'file'
+  | 'folder'
+  | 'folder-open';
 
 const RULES: Array<[string[], FileGlyph, string]> = [
   [['.gd'], 'file-code', '#FF8C00'],
@@ -50,7 +62,8 @@ const PATHS: Record<FileGlyph, string> = {
   cubes: 'M7 4l4 2v4l-4 2-4-2V6zM17 4l4 2v4l-4 2-4-2V6zM12 12l4 2v4l-4 2-4-2v-4z',
   key: 'M8 15a4 4 0 1 1 2.8-6.8L20 8v3h-2v2h-2v2h-3.2A4 4 0 0 1 8 15z',
   'vector-square': 'M5 5h14v14H5zM3 3h4v4H3zM17 3h4v4h-4zM3 17h4v4H3zM17 17h4v4h-4z',
-  'brackets-curly': 'M9 4c-2 0-3 1-3 3v2c0 1.5-1 3-2 3 1 0 2 1.5 2 3v2c0 2 1 3 3 3M15 4c2 0 3 1 3 3v2c0 1.5 1 3 2 3-1 0-2 1.5-2 3v2c0 2-1 3-3 3',
+  'brackets-curly':
+    'M9 4c-2 0-3 1-3 3v2c0 1.5-1 3-2 3 1 0 2 1.5 2 3v2c0 2 1 3 3 3M15 4c2 0 3 1 3 3v2c0 1.5 1 3 2 3-1 0-2 1.5-2 3v2c0 2-1 3-3 3',
   font: 'M5 20l7-16 7 16M8 14h8',
   folder: 'M3 6h6l2 2h10v11H3z',
   'folder-open': 'M3 6h6l2 2h8v3M3 6v13h15l3-8H6l-3 8',
@@ -58,7 +71,19 @@ const PATHS: Record<FileGlyph, string> = {
 
 export function FileGlyphIcon({ glyph, color, ...props }: { glyph: FileGlyph; color: string } & SVGProps<SVGSVGElement>) {
   return (
-    <svg width="1em" height="1em" viewBox="0 0 24 24" fill="none" stroke={color} strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" aria-hidden focusable={false} {...props}>
+    <svg
+      width="1em"
+      height="1em"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke={color}
+      strokeWidth={1.8}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden
+      focusable={false}
+      {...props}
+    >
       <path d={PATHS[glyph]} />
     </svg>
   );

@@ -20,8 +20,18 @@ export interface MenuHandlers {
 const divider: ContextMenuEntry = { kind: 'divider' };
 
 export function menuEntries(target: MenuTarget, h: MenuHandlers): ContextMenuEntry[] {
-  const item = (id: string, key: string, fallback: string, onSelect: () => void, extra: Partial<Extract<ContextMenuEntry, { kind: 'item' }>> = {}): ContextMenuEntry => ({
-    kind: 'item', id, label: h.text(key, fallback), onSelect, ...extra,
+  const item = (
+    id: string,
+    key: string,
+    fallback: string,
+    onSelect: () => void,
+    extra: Partial<Extract<ContextMenuEntry, { kind: 'item' }>> = {},
+  ): ContextMenuEntry => ({
+    kind: 'item',
+    id,
+    label: h.text(key, fallback),
+    onSelect,
+    ...extra,
   });
   const reveal = item('reveal', 'codeWorkspace.menu.reveal', 'Show in Files', () => h.reveal(target.path));
   const targetName = target.kind === 'folder' && target.path === '' ? 'tree-root' : target.kind;

@@ -26,7 +26,15 @@ export function syncPillOf(state: {
 }): SyncPill | null {
   const failed = state.mirrorErrors?.length ?? 0;
   if (failed > 0) {
-    return { kind: 'bad', color: RED, pulse: false, key: 'codeWorkspace.pill.failed', text: '{{count}} files failed to sync — retry', vars: { count: failed }, retry: 'mirror' };
+    return {
+      kind: 'bad',
+      color: RED,
+      pulse: false,
+      key: 'codeWorkspace.pill.failed',
+      text: '{{count}} files failed to sync — retry',
+      vars: { count: failed },
+      retry: 'mirror',
+    };
   }
   switch (state.status) {
     case 'error':
@@ -44,7 +52,14 @@ export function syncPillOf(state: {
       if (!p) return { kind: 'ok', color: GREEN, pulse: false, key: 'codeWorkspace.pill.synced', text: 'Synced' };
       const done = p.downloaded + p.skipped;
       const percent = Math.min(100, Math.round((done / Math.max(1, p.total)) * 100));
-      return { kind: 'busy', color: AMBER, pulse: true, key: 'codeWorkspace.pill.mirroring', text: 'Mirroring {{done}}/{{total}} ({{percent}}%)', vars: { done, total: p.total, percent } };
+      return {
+        kind: 'busy',
+        color: AMBER,
+        pulse: true,
+        key: 'codeWorkspace.pill.mirroring',
+        text: 'Mirroring {{done}}/{{total}} ({{percent}}%)',
+        vars: { done, total: p.total, percent },
+      };
     }
     default:
       return null;

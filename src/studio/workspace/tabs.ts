@@ -25,7 +25,7 @@ export function closeTabs(state: TabsState, action: CloseAction, path: string, d
     }
     case 'closeSaved': {
       const next = open.filter((p) => dirty.has(p));
-      return { open: next, active: active && next.includes(active) ? active : next.at(-1) ?? null };
+      return { open: next, active: active && next.includes(active) ? active : (next.at(-1) ?? null) };
     }
     case 'closeAll':
       return { open: [], active: null };

@@ -8,10 +8,7 @@ export interface WorkspaceConversation {
   isGenerating: boolean;
 }
 
-export type MenuTarget =
-  | { kind: 'tab'; path: string }
-  | { kind: 'file'; path: string }
-  | { kind: 'folder'; path: string };
+export type MenuTarget = { kind: 'tab'; path: string } | { kind: 'file'; path: string } | { kind: 'folder'; path: string };
 
 export interface OpenMenu {
   target: MenuTarget;

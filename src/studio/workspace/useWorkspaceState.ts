@@ -28,10 +28,13 @@ export function useWorkspaceState(sync: SyncContextValue, gameId: number, deps: 
   const depsRef = useRef(deps);
   depsRef.current = deps;
 
-  useEffect(() => () => {
-    clearTimeout(noticeTimer.current);
-    clearTimeout(savedTimer.current);
-  }, []);
+  useEffect(
+    () => () => {
+      clearTimeout(noticeTimer.current);
+      clearTimeout(savedTimer.current);
+    },
+    [],
+  );
 
   const setNotice = useCallback((text: string) => {
     clearTimeout(noticeTimer.current);
@@ -40,7 +43,12 @@ export function useWorkspaceState(sync: SyncContextValue, gameId: number, deps: 
   }, []);
 
   const dirty = useMemo(
-    () => new Set(Object.values(sync.buffers).filter((b) => b.dirty).map((b) => b.path)),
+    () =>
+      new Set(
+        Object.values(sync.buffers)
+          .filter((b) => b.dirty)
+          .map((b) => b.path),
+      ),
     [sync.buffers],
   );
 
@@ -53,7 +61,9 @@ export function useWorkspaceState(sync: SyncContextValue, gameId: number, deps: 
       setTabs((s) => openTab(s, path));
       setRecent((r) => touchRecent(r, path));
       openFile(path).catch((error: unknown) =>
-        setNotice(depsRef.current.text('codeWorkspace.openFailed', 'Failed to open {{path}}: {{message}}', { path, message: messageOf(error) })),
+        setNotice(
+          depsRef.current.text('codeWorkspace.openFailed', 'Failed to open {{path}}: {{message}}', { path, message: messageOf(error) }),
+        ),
       );
     },
     [openFile, setNotice],
@@ -98,7 +108,24 @@ export function useWorkspaceState(sync: SyncContextValue, gameId: number, deps: 
     [saveBuffer, setNotice],
   );
 
-  return { tabs, recent, notice, setNotice, cursor, setCursor, saving, savedPath, dirty, open, close, closeQuietly, reorder, activate, renamed, save };
+  return {
+    tabs,
+    recent,
+    notice,
+    setNotice,
+    cursor,
+    setCursor,
+    saving,
+    savedPath,
+    dirty,
+    open,
+    close,
+    closeQuietly,
+    reorder,
+    activate,
+    renamed,
+    save,
+  };
 }
 
 export function messageOf(error: unknown): string {

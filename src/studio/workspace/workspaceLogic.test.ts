@@ -9,13 +9,16 @@ import { syncPillOf } from './syncPill';
 import { closeActionsEnabled, closeTabs, moveTab, touchRecent, type CloseAction } from './tabs';
 import { buildTree, moveTarget, type TreeNode } from './tree';
 
-const shape = (nodes: TreeNode[]): unknown =>
-  nodes.map((n) => (n.kind === 'folder' ? { [n.name + '/']: shape(n.children) } : n.name));
+const shape = (nodes: TreeNode[]): unknown => nodes.map((n) => (n.kind === 'folder' ? { [n.name + '/']: shape(n.children) } : n.name));
 
 describe('tree built from the file list', () => {
   it.each([
     ['placeholder keeps its folders, the file stays hidden', ['assets/ui/.gdkeep'], [{ 'assets/': [{ 'ui/': [] }] }]],
-    ['folders first, then names by collation', ['b.gd', 'a/z.gd', 'A.gd', 'c/x.gd', 'file10.gd', 'file2.gd'], [{ 'a/': ['z.gd'] }, { 'c/': ['x.gd'] }, 'A.gd', 'b.gd', 'file2.gd', 'file10.gd']],
+    [
+      'folders first, then names by collation',
+      ['b.gd', 'a/z.gd', 'A.gd', 'c/x.gd', 'file10.gd', 'file2.gd'],
+      [{ 'a/': ['z.gd'] }, { 'c/': ['x.gd'] }, 'A.gd', 'b.gd', 'file2.gd', 'file10.gd'],
+    ],
     ['engine-owned paths are left out', ['addons/plugin/plugin.gd', 'scripts/player.gd'], [{ 'scripts/': ['player.gd'] }]],
     ['empty parts are dropped', ['scripts//enemy.gd', '/main.gd'], [{ 'scripts/': ['enemy.gd'] }, 'main.gd']],
   ])('%s', (_name, paths, expected) => {
@@ -31,7 +34,8 @@ describe('tree built from the file list', () => {
   ])('names sort as the collator sorts them: %s', (_name, names) => {
     const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
     const sorted = buildTree(names.map((path) => ({ path, size: 1 }))).children.map((n) => n.name);
-    for (let i = 1; i < sorted.length; i++) expect(collator.compare(sorted[i - 1], sorted[i]), `${sorted[i - 1]} before ${sorted[i]}`).toBeLessThanOrEqual(0);
+    for (let i = 1; i < sorted.length; i++)
+      expect(collator.compare(sorted[i - 1], sorted[i]), `${sorted[i - 1]} before ${sorted[i]}`).toBeLessThanOrEqual(0);
     expect([...sorted].sort()).toEqual([...names].sort());
   });
 
@@ -115,16 +119,40 @@ describe('tab close rules', () => {
 
 describe('menus', () => {
   const handlers = (isDesktop: boolean): MenuHandlers => ({
-    text: (_k, f) => f, isDesktop, open: ['a', 'b'], dirty: new Set(),
-    close: () => {}, copyPath: () => {}, addToChat: () => {}, reveal: () => {}, rename: () => {}, remove: () => {}, create: () => {},
+    text: (_k, f) => f,
+    isDesktop,
+    open: ['a', 'b'],
+    dirty: new Set(),
+    close: () => {},
+    copyPath: () => {},
+    addToChat: () => {},
+    reveal: () => {},
+    rename: () => {},
+    remove: () => {},
+    create: () => {},
   });
   const labels = (entries: ContextMenuEntry[]) => entries.map((e) => (e.kind === 'divider' ? '—' : e.disabled ? `(${e.label})` : e.label));
 
   it.each([
-    ['tab', { kind: 'tab', path: 'b' }, false, ['Close', 'Close Others', '(Close to the Right)', 'Close Saved', 'Close All', '—', 'Copy Path', 'Add to Korvel Chat']],
-    ['file on the desktop', { kind: 'file', path: 'a' }, true, ['Show in Files', '—', 'Rename', 'Delete', '—', 'Copy Path', 'Add to Korvel Chat']],
+    [
+      'tab',
+      { kind: 'tab', path: 'b' },
+      false,
+      ['Close', 'Close Others', '(Close to the Right)', 'Close Saved', 'Close All', '—', 'Copy Path', 'Add to Korvel Chat'],
+    ],
+    [
+      'file on the desktop',
+      { kind: 'file', path: 'a' },
+      true,
+      ['Show in Files', '—', 'Rename', 'Delete', '—', 'Copy Path', 'Add to Korvel Chat'],
+    ],
     ['tree root', { kind: 'folder', path: '' }, false, ['New File', 'New Folder', '—', '(Copy Path)', '(Add to Korvel Chat)']],
-    ['folder on the desktop', { kind: 'folder', path: 'x' }, true, ['New File', 'New Folder', '—', 'Show in Files', '—', 'Copy Path', 'Add to Korvel Chat']],
+    [
+      'folder on the desktop',
+      { kind: 'folder', path: 'x' },
+      true,
+      ['New File', 'New Folder', '—', 'Show in Files', '—', 'Copy Path', 'Add to Korvel Chat'],
+    ],
   ] as const)('%s', (_name, target, desktop, expected) => {
     expect(labels(menuEntries(target, handlers(desktop)))).toEqual(expected);
   });
@@ -154,14 +182,23 @@ describe('status bar and small texts', () => {
   });
 
   it('mirroring shows done of total, percent capped at 100; idle shows nothing', () => {
-    expect(syncPillOf({ status: 'connected', mirrorErrors: null, mirrorProgress: { total: 3, downloaded: 1, skipped: 1, errors: 0 } })?.vars).toEqual({ done: 2, total: 3, percent: 67 });
-    expect(syncPillOf({ status: 'connected', mirrorErrors: null, mirrorProgress: { total: 0, downloaded: 2, skipped: 0, errors: 0 } })?.vars).toEqual({ done: 2, total: 0, percent: 100 });
+    expect(
+      syncPillOf({ status: 'connected', mirrorErrors: null, mirrorProgress: { total: 3, downloaded: 1, skipped: 1, errors: 0 } })?.vars,
+    ).toEqual({ done: 2, total: 3, percent: 67 });
+    expect(
+      syncPillOf({ status: 'connected', mirrorErrors: null, mirrorProgress: { total: 0, downloaded: 2, skipped: 0, errors: 0 } })?.vars,
+    ).toEqual({ done: 2, total: 0, percent: 100 });
     expect(syncPillOf({ status: 'idle', mirrorErrors: null, mirrorProgress: null })).toBeNull();
   });
 
   it.each([
-    [0, '0 B'], [1023, '1023 B'], [1024, '1.0 KB'], [1536, '1.5 KB'], [1024 * 1024, '1.0 MB'],
-    [12_000_000, '11.4 MB'], [1024 ** 3, '1.00 GB'],
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1024, '1.0 KB'],
+    [1536, '1.5 KB'],
+    [1024 * 1024, '1.0 MB'],
+    [12_000_000, '11.4 MB'],
+    [1024 ** 3, '1.00 GB'],
   ])('%i bytes read %s', (bytes, text) => {
     expect(formatSize(bytes)).toBe(text);
   });

@@ -45,7 +45,8 @@ export default function registerArt({ add }) {
     const { asset_path: from, change, targets } = ctx.body ?? {};
     if (!Array.isArray(targets) || targets.length === 0 || typeof change !== 'string') fail(400, { code: 'missing_fields' });
     const state = proposalsOf(ctx.model.art, String(game.id));
-    for (const path of targets) state.proposals.push({ path, url: `/cascade/${path}`, change, mode: 'edit', cascade_of: from, origin: 'cascade' });
+    for (const path of targets)
+      state.proposals.push({ path, url: `/cascade/${path}`, change, mode: 'edit', cascade_of: from, origin: 'cascade' });
     return { results: targets.map(() => ({ status: 'staged' })) };
   });
 }

@@ -73,7 +73,12 @@ export default function registerMyGames({ add, model }) {
   add('GET', '/api/me/home/', (ctx) => {
     const user = ctx.requireUser();
     const rows = rowsOf(model, user.id);
-    return { state: rows.length ? 'has_games' : 'new', continue_playing: [], games: rows.slice(0, 12), building: rows.filter((r) => ACTIVE.has(r.run_state)).slice(0, 5) };
+    return {
+      state: rows.length ? 'has_games' : 'new',
+      continue_playing: [],
+      games: rows.slice(0, 12),
+      building: rows.filter((r) => ACTIVE.has(r.run_state)).slice(0, 5),
+    };
   });
 
   add('GET', '/api/me/games/:id/overview/', (ctx) => {

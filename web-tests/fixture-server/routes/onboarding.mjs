@@ -51,7 +51,11 @@ export default function registerOnboarding({ add, model }) {
     if (body.terms_accepted !== true) fail(400, { terms_accepted: ['You must accept the terms.'] });
     if (body.username !== undefined) {
       const name = String(body.username);
-      if (!/^[a-z0-9_]{3,30}$/.test(name) || model.takenUsernames.has(name) || model.users.some((u) => u.id !== user.id && u.username === name)) {
+      if (
+        !/^[a-z0-9_]{3,30}$/.test(name) ||
+        model.takenUsernames.has(name) ||
+        model.users.some((u) => u.id !== user.id && u.username === name)
+      ) {
         fail(400, { errors: { username: ['That username is taken'] } });
       }
       user.username = name;

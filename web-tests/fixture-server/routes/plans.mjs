@@ -78,7 +78,16 @@ export default function registerPlans({ add, model }) {
     if (plan.status !== 'ready') fail(409, { error: 'plan_not_ready', message: 'Finish the plan first.' });
     if (model.plans.blockBuild) fail(403, { error: 'prompt_blocked', message: model.plans.blockBuild });
     const id = model.nextId++;
-    model.games.push({ id, owner_id: plan.owner_id, title: plan.title ?? 'Plan game', slug: `game-${id}`, engine: 'web', is_public: false, created_at: new Date().toISOString(), files: [] });
+    model.games.push({
+      id,
+      owner_id: plan.owner_id,
+      title: plan.title ?? 'Plan game',
+      slug: `game-${id}`,
+      engine: 'web',
+      is_public: false,
+      created_at: new Date().toISOString(),
+      files: [],
+    });
     startRun(model.studio, id, { prompt: plan.initial_prompt, runMode: 'agent', prefix: 'plan-' });
     plan.game_id = id;
     plan.status = 'building';

@@ -143,7 +143,9 @@ export default function registerPlay({ add, model }) {
   });
 
   add('GET', '/api/play/playing-now/', (ctx) => {
-    const ids = String(ctx.query?.ids ?? '').split(',').filter(Boolean);
+    const ids = String(ctx.query?.ids ?? '')
+      .split(',')
+      .filter(Boolean);
     return Object.fromEntries(ids.map((id) => [id, ctx.model.publicGames.find((g) => g.public_id === id)?.playing_now_live ?? 0]));
   });
 }

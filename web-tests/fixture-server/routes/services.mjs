@@ -15,7 +15,9 @@ const jsPattern = (posix) => new RegExp(String(posix).replace(/\[\[:space:\]\]/g
 export default function registerServices({ add }) {
   add('GET', '/api/play/games/:id/roster/', (ctx) => {
     const game = ownGame(ctx);
-    return ctx.model.services.rosters.get(String(game.id)) ?? { available: true, boards: [], standings: [], achievements: [], multiplayer: null };
+    return (
+      ctx.model.services.rosters.get(String(game.id)) ?? { available: true, boards: [], standings: [], achievements: [], multiplayer: null }
+    );
   });
   add('GET', '/api/play/vanity/games/:id/', (ctx) => {
     const game = ownGame(ctx);
@@ -32,7 +34,12 @@ export default function registerServices({ add }) {
     const { pattern, max_results: max = 50 } = ctx.body ?? {};
     if (typeof pattern !== 'string' || !pattern) fail(400, { detail: 'pattern is required' });
     const re = jsPattern(pattern);
-    const matches = game.files.flatMap((f) => f.content.split('\n').filter((line) => re.test(line)).map((line) => ({ path: f.path, line })));
+    const matches = game.files.flatMap((f) =>
+      f.content
+        .split('\n')
+        .filter((line) => re.test(line))
+        .map((line) => ({ path: f.path, line })),
+    );
     return { matches: matches.slice(0, max) };
   });
 }

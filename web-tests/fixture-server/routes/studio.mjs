@@ -4,7 +4,6 @@ import { fail, json } from '../fixture.mjs';
 import { advanceRun, currentPlayOrigin, generationView, startRun, studioGameFields } from '../studioModel.mjs';
 import { ownGame } from './games.mjs';
 
-
 function busy(model) {
   if (model.studio.busy > 0) {
     model.studio.busy -= 1;
@@ -38,7 +37,15 @@ export default function registerStudio({ add }) {
       queue: { items: g.queue.map(queueItem), paused: g.queuePaused },
       steer_on_send: g.steerOnSend,
       steering: g.steering.map((n) => ({ ...n })),
-      collaboration: { owner_is_online: true, is_owner: true, my_role: 'owner', owner: { id: 1, username: 'ada', profile_picture: null }, prompt_locked_by: null, collaborators: [], pending_invitations: [] },
+      collaboration: {
+        owner_is_online: true,
+        is_owner: true,
+        my_role: 'owner',
+        owner: { id: 1, username: 'ada', profile_picture: null },
+        prompt_locked_by: null,
+        collaborators: [],
+        pending_invitations: [],
+      },
       new_messages: since === null ? [] : g.messages.filter((m) => Date.parse(m.created_at) > since),
       server_time: new Date().toISOString(),
     };
@@ -71,7 +78,16 @@ export default function registerStudio({ add }) {
     if (!prompt) fail(400, { prompt: ['This field may not be blank.'] });
     busy(ctx.model);
     const id = ctx.model.nextId++;
-    ctx.model.games.push({ id, owner_id: user.id, title: prompt.slice(0, 40), slug: `game-${id}`, engine: 'web', is_public: false, created_at: new Date().toISOString(), files: [] });
+    ctx.model.games.push({
+      id,
+      owner_id: user.id,
+      title: prompt.slice(0, 40),
+      slug: `game-${id}`,
+      engine: 'web',
+      is_public: false,
+      created_at: new Date().toISOString(),
+      files: [],
+    });
     const session_id = startRun(ctx.model.studio, id, { prompt, runMode: ctx.body?.run_mode ?? 'agent', prefix: 'gen-' });
     return { game_id: id, session_id };
   });
@@ -87,17 +103,35 @@ export default function registerStudio({ add }) {
     if (ctx.body?.steer === true && running) {
       if (!g.steerOnSend) fail(409, { error: 'generation_in_progress', message: 'A run is going.' });
       const steer_id = `st-${state.nextSteer++}`;
-      const message = state.message(game.id, { role: 'user', content: prompt, metadata: { steering: true, steer_id }, session_id: g.run.session_id });
-      g.steering.push({ steer_id, kind: 'note', text: prompt, status: 'pending', reason: null, message_id: message.id, session_id: g.run.session_id, followup_session_id: null, created_at: message.created_at });
+      const message = state.message(game.id, {
+        role: 'user',
+        content: prompt,
+        metadata: { steering: true, steer_id },
+        session_id: g.run.session_id,
+      });
+      g.steering.push({
+        steer_id,
+        kind: 'note',
+        text: prompt,
+        status: 'pending',
+        reason: null,
+        message_id: message.id,
+        session_id: g.run.session_id,
+        followup_session_id: null,
+        created_at: message.created_at,
+      });
       return { route: 'steer', steer: { steer_id, kind: 'note', status: 'pending', message_id: message.id, session_id: g.run.session_id } };
     }
     if (running) fail(409, { error: 'generation_in_progress', message: 'A run is going.' });
     // Borrowed games are the user's own; the prompt keeps their names for the chat.
-    const borrowed = (ctx.body?.reference_game_ids ?? []).map((id) => ctx.model.game(String(id))).filter((other) => other && other.owner_id === game.owner_id);
+    const borrowed = (ctx.body?.reference_game_ids ?? [])
+      .map((id) => ctx.model.game(String(id)))
+      .filter((other) => other && other.owner_id === game.owner_id);
     const promptMetadata = borrowed.length ? { reference_games: borrowed.map((other) => ({ id: other.id, name: other.title })) } : null;
     // The approval prompt marks the waiting plans approved.
     if (prompt.startsWith('The user has approved the plan')) {
-      for (const m of g.messages) if (m.message_type === 'plan' && m.metadata?.plan_status === 'pending') m.metadata = { ...m.metadata, plan_status: 'approved' };
+      for (const m of g.messages)
+        if (m.message_type === 'plan' && m.metadata?.plan_status === 'pending') m.metadata = { ...m.metadata, plan_status: 'approved' };
     }
     const session_id = startRun(state, game.id, { prompt, runMode: ctx.body?.run_mode ?? 'agent', promptMetadata });
     return { session_id, route: 'build' };
@@ -127,7 +161,9 @@ export default function registerStudio({ add }) {
   // game does not have are missing from the answer.
   add('GET', '/api/games/:id/activity/bookends/', (ctx) => {
     const game = ownGame(ctx);
-    const ids = String(ctx.query.session_ids ?? '').split(',').filter(Boolean);
+    const ids = String(ctx.query.session_ids ?? '')
+      .split(',')
+      .filter(Boolean);
     const sessions = {};
     for (const id of ids) {
       const run = ctx.model.studio.game(game.id).runs.find((r) => r.session_id === id);
@@ -161,7 +197,17 @@ export default function registerStudio({ add }) {
     const kind = ctx.body?.kind;
     if (!['note', 'winddown', 'build_now'].includes(kind)) fail(400, { kind: ['Unknown kind.'] });
     const steer_id = `st-${state.nextSteer++}`;
-    g.steering.push({ steer_id, kind, text: String(ctx.body?.text ?? ''), status: 'pending', reason: null, message_id: null, session_id: g.run.session_id, followup_session_id: null, created_at: new Date().toISOString() });
+    g.steering.push({
+      steer_id,
+      kind,
+      text: String(ctx.body?.text ?? ''),
+      status: 'pending',
+      reason: null,
+      message_id: null,
+      session_id: g.run.session_id,
+      followup_session_id: null,
+      created_at: new Date().toISOString(),
+    });
     return { steer_id, status: 'pending' };
   });
 
@@ -221,7 +267,8 @@ export default function registerStudio({ add }) {
     const g = ctx.model.studio.game(game.id);
     const item = g.queue.find((i) => i.id === Number(ctx.params.itemId));
     if (!item) fail(404);
-    for (const k of ['prompt', 'style_reference_urls', 'omni_reference_url', 'screenshot_urls', 'plan_first']) if (k in (ctx.body ?? {})) item[k] = ctx.body[k];
+    for (const k of ['prompt', 'style_reference_urls', 'omni_reference_url', 'screenshot_urls', 'plan_first'])
+      if (k in (ctx.body ?? {})) item[k] = ctx.body[k];
     item.edited_at = new Date().toISOString();
     return item;
   });
@@ -278,6 +325,11 @@ export default function registerStudio({ add }) {
     if (!job) fail(404);
     job.polls += 1;
     if (job.polls < 2) return { status: 'building', version: 3 };
-    return { status: 'ready', play_url: `${currentPlayOrigin()}/preview-${game.id}/${'c'.repeat(16)}/`, build_hash: 'c'.repeat(16), version: 3 };
+    return {
+      status: 'ready',
+      play_url: `${currentPlayOrigin()}/preview-${game.id}/${'c'.repeat(16)}/`,
+      build_hash: 'c'.repeat(16),
+      version: 3,
+    };
   });
 }

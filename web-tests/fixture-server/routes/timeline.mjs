@@ -76,13 +76,28 @@ export default function registerTimeline({ add }) {
   add('GET', '/api/games/:id/timeline/', (ctx) => {
     const game = ownGame(ctx);
     const { items, runs } = timelineOf(ctx.model.studio, game.id);
-    return { contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT, items, runs, cards: {}, changes: `c${ctx.model.studio.ordinal}`, revert_mark: null, before: null };
+    return {
+      contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT,
+      items,
+      runs,
+      cards: {},
+      changes: `c${ctx.model.studio.ordinal}`,
+      revert_mark: null,
+      before: null,
+    };
   });
 
   add('GET', '/api/games/:id/timeline/changes/', (ctx) => {
     const game = ownGame(ctx);
     const { items, runs } = timelineOf(ctx.model.studio, game.id);
-    return { contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT, items, runs, cards: {}, cursor: `c${ctx.model.studio.ordinal}`, revert_mark: null };
+    return {
+      contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT,
+      items,
+      runs,
+      cards: {},
+      cursor: `c${ctx.model.studio.ordinal}`,
+      revert_mark: null,
+    };
   });
 }
 

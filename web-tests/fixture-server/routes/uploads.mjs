@@ -20,7 +20,16 @@ const kindOf = (name) => {
 };
 
 export function createUploadState() {
-  return { assets: [], nextId: 700, scanPolls: 1, scanResult: 'clean', referenceImages: [], limitBytes: 5 * 1024 ** 3, transcription: 'add a jump pad', voiceNotes: [] };
+  return {
+    assets: [],
+    nextId: 700,
+    scanPolls: 1,
+    scanResult: 'clean',
+    referenceImages: [],
+    limitBytes: 5 * 1024 ** 3,
+    transcription: 'add a jump pad',
+    voiceNotes: [],
+  };
 }
 
 export default function registerUploads({ add, model }) {
@@ -36,14 +45,29 @@ export default function registerUploads({ add, model }) {
   add('POST', '/api/games/upload-asset/init/', (ctx) => {
     const user = ctx.requireUser();
     const { filename, file_size } = ctx.body ?? {};
-    if (typeof filename !== 'string' || !Number.isFinite(file_size)) fail(400, { error: 'invalid', message: 'filename and file_size are required' });
+    if (typeof filename !== 'string' || !Number.isFinite(file_size))
+      fail(400, { error: 'invalid', message: 'filename and file_size are required' });
     const kind = kindOf(filename);
     if (!kind) fail(400, { error: 'unsupported_type', message: 'Unsupported file type' });
     const s = state();
-    const asset = { id: s.nextId++, owner_id: user.id, filename, size: file_size, asset_kind: kind, scan_status: 'pending', created_at: new Date().toISOString(), polls: 0, stored: false };
+    const asset = {
+      id: s.nextId++,
+      owner_id: user.id,
+      filename,
+      size: file_size,
+      asset_kind: kind,
+      scan_status: 'pending',
+      created_at: new Date().toISOString(),
+      polls: 0,
+      stored: false,
+    };
     s.assets.push(asset);
     const host = ctx.headers.host ? `http://${ctx.headers.host}` : 'http://api.test';
-    return { asset_id: asset.id, upload_url: `${host}/__storage/assets/${asset.id}/`, required_headers: { 'content-type': ctx.body.content_type ?? 'application/octet-stream' } };
+    return {
+      asset_id: asset.id,
+      upload_url: `${host}/__storage/assets/${asset.id}/`,
+      required_headers: { 'content-type': ctx.body.content_type ?? 'application/octet-stream' },
+    };
   });
 
   add('PUT', '/__storage/assets/:id/', (ctx) => {
@@ -80,9 +104,15 @@ export default function registerUploads({ add, model }) {
     const limit = Math.max(1, Math.min(100, Number(ctx.query.limit ?? 100) || 100));
     const offset = Math.max(0, Number(ctx.query.offset ?? 0) || 0);
     const wanted = ctx.query.status === 'stored' ? (a) => a.stored : (a) => a.scan_status === (ctx.query.status ?? 'clean');
-    const all = state().assets.filter((a) => a.owner_id === user.id && wanted(a)).sort((a, b) => b.id - a.id);
+    const all = state()
+      .assets.filter((a) => a.owner_id === user.id && wanted(a))
+      .sort((a, b) => b.id - a.id);
     const used = all.reduce((n, a) => n + a.size, 0);
-    return { results: all.slice(offset, offset + limit).map(view), count: all.length, usage: { used_bytes: used, limit_bytes: state().limitBytes } };
+    return {
+      results: all.slice(offset, offset + limit).map(view),
+      count: all.length,
+      usage: { used_bytes: used, limit_bytes: state().limitBytes },
+    };
   });
 
   add('POST', '/api/games/upload-reference-image/', (ctx) => {

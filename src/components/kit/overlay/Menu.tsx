@@ -119,7 +119,9 @@ export function Menu(props: MenuProps) {
       setOpen(false);
       return;
     }
-    setPlace(placeMenu(r, { width: m.scrollWidth, height: m.scrollHeight }, { width: window.innerWidth, height: window.innerHeight }, align));
+    setPlace(
+      placeMenu(r, { width: m.scrollWidth, height: m.scrollHeight }, { width: window.innerWidth, height: window.innerHeight }, align),
+    );
   }, [align, setOpen]);
 
   useLayoutEffect(() => {
@@ -280,7 +282,15 @@ export function Menu(props: MenuProps) {
       {triggerEl}
       {open && !isPhone ? createPortal(list, target) : null}
       {isPhone ? (
-        <Sheet open={open} onOpenChange={(v) => (v ? setOpen(true) : closeAndReturn())} title={props.label} hideTitle padded={false} side="bottom" zIndex={zIndex}>
+        <Sheet
+          open={open}
+          onOpenChange={(v) => (v ? setOpen(true) : closeAndReturn())}
+          title={props.label}
+          hideTitle
+          padded={false}
+          side="bottom"
+          zIndex={zIndex}
+        >
           {list}
         </Sheet>
       ) : null}

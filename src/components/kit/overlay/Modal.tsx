@@ -107,10 +107,16 @@ export function Modal(props: ModalProps) {
   const labelledBy = props.labelledBy ?? (props.title && !bare ? titleId : undefined);
   const scrimClass = scrim === 'strong' ? 'bg-black/90' : size === 'screen' ? 'bg-scrim-40' : 'bg-scrim-60 [:root.light_&]:bg-scrim-40';
   const panelMotion = reduced
-    ? presence.visible ? 'opacity-100' : 'opacity-0'
+    ? presence.visible
+      ? 'opacity-100'
+      : 'opacity-0'
     : sheet
-      ? presence.visible ? 'translate-y-0' : 'translate-y-full'
-      : presence.visible ? 'opacity-100 scale-100 translate-y-0' : 'opacity-0 scale-[0.98] translate-y-2';
+      ? presence.visible
+        ? 'translate-y-0'
+        : 'translate-y-full'
+      : presence.visible
+        ? 'opacity-100 scale-100 translate-y-0'
+        : 'opacity-0 scale-[0.98] translate-y-2';
 
   const layerStyle: CSSProperties = { zIndex, pointerEvents: closing ? 'none' : undefined };
   return createPortal(

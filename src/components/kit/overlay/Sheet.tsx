@@ -62,7 +62,11 @@ export function Sheet(props: SheetProps) {
       );
   return createPortal(
     <div
-      className={cn('fixed inset-0 flex', tone === 'player' && 'theme-dark', placement === 'bottom' ? 'items-end' : placement === 'right' ? 'justify-end' : 'items-center justify-center md:p-4')}
+      className={cn(
+        'fixed inset-0 flex',
+        tone === 'player' && 'theme-dark',
+        placement === 'bottom' ? 'items-end' : placement === 'right' ? 'justify-end' : 'items-center justify-center md:p-4',
+      )}
       style={{ zIndex, pointerEvents: open ? undefined : 'none' }}
       onKeyDown={(e) => {
         if (e.key === 'Escape') {
@@ -77,7 +81,11 @@ export function Sheet(props: SheetProps) {
       <div
         aria-hidden="true"
         onClick={() => onOpenChange(false)}
-        className={cn('absolute inset-0 transition-opacity duration-200', tone === 'player' ? 'bg-black/50' : 'bg-scrim-60', shown ? 'opacity-100' : 'opacity-0')}
+        className={cn(
+          'absolute inset-0 transition-opacity duration-200',
+          tone === 'player' ? 'bg-black/50' : 'bg-scrim-60',
+          shown ? 'opacity-100' : 'opacity-0',
+        )}
       />
       <div
         ref={panel}
@@ -109,7 +117,12 @@ export function Sheet(props: SheetProps) {
               {props.description ? <p className="mt-1 text-sm text-fg-secondary">{props.description}</p> : null}
             </div>
             {props.closeLabel ? (
-              <button type="button" aria-label={props.closeLabel} onClick={() => onOpenChange(false)} className="flex h-9 w-9 items-center justify-center rounded-full hover:bg-pill">
+              <button
+                type="button"
+                aria-label={props.closeLabel}
+                onClick={() => onOpenChange(false)}
+                className="flex h-9 w-9 items-center justify-center rounded-full hover:bg-pill"
+              >
                 <CloseIcon width={18} height={18} aria-hidden="true" />
               </button>
             ) : null}

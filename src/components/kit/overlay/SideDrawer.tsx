@@ -150,22 +150,25 @@ export function SideDrawer(props: SideDrawerProps) {
         shown ? 'translate-x-0 translate-y-0' : asSheet ? 'translate-y-full' : 'translate-x-full',
       );
 
-  const header =
-    props.header ??
-    (
-      <div className={cn('flex shrink-0 items-center gap-2 border-b border-border px-4', asSheet ? 'h-12' : 'h-14')}>
-        <div className="min-w-0 flex-1">
-          {props.title ? <h2 className="truncate text-sm font-medium">{props.title}</h2> : null}
-          {props.subtitle ? <p className="truncate text-xs text-fg-secondary">{props.subtitle}</p> : null}
-        </div>
-        {props.headerActions}
-        {props.hideClose ? null : (
-          <button type="button" aria-label={texts('overlay.close')} onClick={onClose} className="flex h-9 w-9 items-center justify-center rounded-full hover:bg-pill">
-            <CloseIcon width={18} height={18} aria-hidden="true" />
-          </button>
-        )}
+  const header = props.header ?? (
+    <div className={cn('flex shrink-0 items-center gap-2 border-b border-border px-4', asSheet ? 'h-12' : 'h-14')}>
+      <div className="min-w-0 flex-1">
+        {props.title ? <h2 className="truncate text-sm font-medium">{props.title}</h2> : null}
+        {props.subtitle ? <p className="truncate text-xs text-fg-secondary">{props.subtitle}</p> : null}
       </div>
-    );
+      {props.headerActions}
+      {props.hideClose ? null : (
+        <button
+          type="button"
+          aria-label={texts('overlay.close')}
+          onClick={onClose}
+          className="flex h-9 w-9 items-center justify-center rounded-full hover:bg-pill"
+        >
+          <CloseIcon width={18} height={18} aria-hidden="true" />
+        </button>
+      )}
+    </div>
+  );
 
   const drawer = (
     <aside
@@ -188,7 +191,10 @@ export function SideDrawer(props: SideDrawerProps) {
       className={cn(
         'flex flex-col bg-background text-fg outline-none',
         asSheet
-          ? cn('fixed inset-x-0 bottom-0 mx-auto w-full max-w-[32rem] rounded-t-[20px] pb-[env(safe-area-inset-bottom)]', SHEET_HEIGHT[props.sheetHeight ?? 'tall'])
+          ? cn(
+              'fixed inset-x-0 bottom-0 mx-auto w-full max-w-[32rem] rounded-t-[20px] pb-[env(safe-area-inset-bottom)]',
+              SHEET_HEIGHT[props.sheetHeight ?? 'tall'],
+            )
           : cn(container === 'portal' ? 'fixed' : 'absolute', 'right-0 border-l border-border shadow-popover'),
         hidden && 'invisible',
         motion,

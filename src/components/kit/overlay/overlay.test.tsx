@@ -5,7 +5,16 @@ import { renderWithKit } from '../../../test/renderWithKit';
 import { clampWidth, initialDrawerWidth, keyedWidth, sheetDragCloses } from './drawerWidth';
 import { Menu, placeMenu } from './Menu';
 import { Modal } from './Modal';
-import { isTopOverlay, lockScroll, nextOverlayId, overlayStackSnapshot, pushOverlay, removeOverlay, scrollLockCount, trapTab } from './overlayStack';
+import {
+  isTopOverlay,
+  lockScroll,
+  nextOverlayId,
+  overlayStackSnapshot,
+  pushOverlay,
+  removeOverlay,
+  scrollLockCount,
+  trapTab,
+} from './overlayStack';
 import { SideDrawer } from './SideDrawer';
 
 vi.setConfig({ testTimeout: 20_000 });
@@ -74,7 +83,9 @@ describe('Tab trap', () => {
     ['Tab from outside goes to the first', 'outside', false, 'a'],
     ['Tab in the middle is left alone', 'a', false, 'a'],
   ])('%s', (_name, from, shift, expected) => {
-    const panel = panelWith('<button id="a">a</button><button disabled>x</button><div inert><button>y</button></div><input type="hidden"><a id="c" href="/x">c</a>');
+    const panel = panelWith(
+      '<button id="a">a</button><button disabled>x</button><div inert><button>y</button></div><input type="hidden"><a id="c" href="/x">c</a>',
+    );
     const outside = document.createElement('button');
     document.body.append(outside);
     const start = from === 'panel' ? panel : from === 'outside' ? outside : (panel.querySelector(`#${from}`) as HTMLElement);
@@ -101,7 +112,12 @@ describe('menu placement', () => {
   test.each([
     ['below, end-aligned', { top: 100, bottom: 130, left: 900, right: 1000 }, 'end', { top: 136, left: 776, above: false }],
     ['below, start-aligned', { top: 100, bottom: 130, left: 900, right: 1000 }, 'start', { top: 136, left: 900, above: false }],
-    ['flips above when it does not fit below and above has more room', { top: 700, bottom: 730, left: 100, right: 200 }, 'start', { top: 394, left: 100, above: true }],
+    [
+      'flips above when it does not fit below and above has more room',
+      { top: 700, bottom: 730, left: 100, right: 200 },
+      'start',
+      { top: 394, left: 100, above: true },
+    ],
     ['kept 8 px from the left edge', { top: 100, bottom: 130, left: 0, right: 40 }, 'end', { top: 136, left: 8, above: false }],
   ] as const)('%s', (_name, trigger, align, expected) => {
     const p = placeMenu(trigger, { width: 200, height: 300 }, vp, align);

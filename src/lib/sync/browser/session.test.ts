@@ -41,9 +41,24 @@ async function standIn(): Promise<StandIn> {
       const id = m.request_id;
       if (m.type === 'subscribe') {
         send(ws, { type: 'snapshot_start' });
-        for (const [path, content] of Object.entries(files)) send(ws, { type: 'snapshot_entry', path, size: content.length, content_hash: `h-${content.length}`, mtime: 1 });
-        send(ws, { type: 'snapshot_entry', path: 'art/picture.png', size: PICTURE.length, content_hash: 'h-pic', mtime: 1, is_binary: true });
-        send(ws, { type: 'snapshot_entry', path: 'art/huge.glb', size: 60 * 1024 * 1024, content_hash: 'h-huge', mtime: 1, is_binary: true });
+        for (const [path, content] of Object.entries(files))
+          send(ws, { type: 'snapshot_entry', path, size: content.length, content_hash: `h-${content.length}`, mtime: 1 });
+        send(ws, {
+          type: 'snapshot_entry',
+          path: 'art/picture.png',
+          size: PICTURE.length,
+          content_hash: 'h-pic',
+          mtime: 1,
+          is_binary: true,
+        });
+        send(ws, {
+          type: 'snapshot_entry',
+          path: 'art/huge.glb',
+          size: 60 * 1024 * 1024,
+          content_hash: 'h-huge',
+          mtime: 1,
+          is_binary: true,
+        });
         send(ws, { type: 'snapshot_complete' });
       } else if (m.type === 'get_file' && m.path === 'art/picture.png') {
         send(ws, { type: 'file_ref', request_id: id, path: m.path, size: PICTURE.length, content_hash: 'h-pic', url: '/raw/picture' });
@@ -51,7 +66,15 @@ async function standIn(): Promise<StandIn> {
         send(ws, { type: 'file_ref', request_id: id, path: m.path, size: 60 * 1024 * 1024, content_hash: 'h-huge', url: '/raw/huge' });
       } else if (m.type === 'get_file') {
         const content = files[String(m.path)];
-        send(ws, { type: 'file_content', request_id: id, path: m.path, content, encoding: 'utf-8', content_hash: `h-${content.length}`, size: content.length });
+        send(ws, {
+          type: 'file_content',
+          request_id: id,
+          path: m.path,
+          content,
+          encoding: 'utf-8',
+          content_hash: `h-${content.length}`,
+          size: content.length,
+        });
       } else if (m.type === 'put_file') {
         files[String(m.path)] = String(m.content);
         send(ws, { type: 'ack', request_id: id, new_hash: `h-${String(m.content).length}` });
@@ -66,11 +89,12 @@ async function standIn(): Promise<StandIn> {
   return {
     ...s,
     url: `ws://127.0.0.1:${port}/api/sync/${GAME}/ws?token=secret`,
-    close: () => new Promise((resolve) => {
-      for (const ws of s.sockets) ws.terminate();
-      wss.close();
-      server.close(() => resolve());
-    }),
+    close: () =>
+      new Promise((resolve) => {
+        for (const ws of s.sockets) ws.terminate();
+        wss.close();
+        server.close(() => resolve());
+      }),
   };
 }
 
@@ -109,7 +133,11 @@ function client() {
   return deps;
 }
 
-const paths = () => c.store.get().fileTree.map((e) => e.path).sort();
+const paths = () =>
+  c.store
+    .get()
+    .fileTree.map((e) => e.path)
+    .sort();
 const framesOf = (type: string) => server.frames.filter((f) => f.type === type);
 
 beforeEach(async () => {
@@ -142,7 +170,9 @@ describe('browser sync client over its own socket', () => {
     expect(await buffers.createFolder(c, 'levels')).toBe(true);
     expect(await buffers.deleteFile(c, 'README.md')).toBe(true);
     expect(server.frames.slice(-3).map((f) => [f.type, f.path])).toEqual([
-      ['put_file', 'scripts/enemy.gd'], ['mkdir', 'levels'], ['delete_file', 'README.md'],
+      ['put_file', 'scripts/enemy.gd'],
+      ['mkdir', 'levels'],
+      ['delete_file', 'README.md'],
     ]);
   });
 

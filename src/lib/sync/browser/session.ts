@@ -30,8 +30,16 @@ export class FileDownloadError extends Error {
 
 /** Messages handed on as the events of the same names. */
 const DELIVERED = new Set([
-  'snapshot_start', 'snapshot_entry', 'snapshot_complete', 'patch', 'delete', 'agent_state',
-  'file_content', 'ack', 'conflict', 'error',
+  'snapshot_start',
+  'snapshot_entry',
+  'snapshot_complete',
+  'patch',
+  'delete',
+  'agent_state',
+  'file_content',
+  'ack',
+  'conflict',
+  'error',
 ]);
 
 /** What the session needs from the controller. */

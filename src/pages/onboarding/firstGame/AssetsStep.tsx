@@ -26,7 +26,9 @@ function stateText(file: AssetFile, t: Texts, studioT: (key: string, vars?: Reco
     case 'malicious':
       return t('firstGame.assets.malicious');
     default:
-      return file.error instanceof AssetUploadError && file.error.code === 'file_too_large' ? uploadErrorText(file.error, studioT) : t('firstGame.assets.failed');
+      return file.error instanceof AssetUploadError && file.error.code === 'file_too_large'
+        ? uploadErrorText(file.error, studioT)
+        : t('firstGame.assets.failed');
   }
 }
 
@@ -50,14 +52,28 @@ export function AssetsStep({ files, add, remove, t }: AssetsStepProps) {
         add(Array.from(e.dataTransfer.files));
       }}
     >
-      <input ref={input} type="file" multiple hidden data-testid="first-game-asset-input" onChange={(e) => (add(Array.from(e.target.files ?? [])), (e.target.value = ''))} />
+      <input
+        ref={input}
+        type="file"
+        multiple
+        hidden
+        data-testid="first-game-asset-input"
+        onChange={(e) => (add(Array.from(e.target.files ?? [])), (e.target.value = ''))}
+      />
       {files.length > 0 ? (
         <ul className="flex flex-col gap-1 text-sm">
           {files.map((f) => (
             <li key={f.key} data-state={f.state} className="flex items-center justify-between gap-2">
               <span className="min-w-0 truncate">{f.name}</span>
-              <span className={f.state === 'malicious' || f.state === 'error' ? 'text-red-600' : 'text-neutral-500'}>{stateText(f, t, studioT)}</span>
-              <button type="button" className="underline" aria-label={t('firstGame.assets.remove', { name: f.name })} onClick={() => remove(f.key)}>
+              <span className={f.state === 'malicious' || f.state === 'error' ? 'text-red-600' : 'text-neutral-500'}>
+                {stateText(f, t, studioT)}
+              </span>
+              <button
+                type="button"
+                className="underline"
+                aria-label={t('firstGame.assets.remove', { name: f.name })}
+                onClick={() => remove(f.key)}
+              >
                 ×
               </button>
             </li>

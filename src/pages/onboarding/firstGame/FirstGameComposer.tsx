@@ -6,7 +6,15 @@ import type { ModeState } from '../../../studio/chat/ModePickers';
 import { PromptBar, type PromptBarHandle } from '../../../studio/chat/PromptBar';
 
 /** A first game is built by the agent; no mode or tier is offered here. */
-const AGENT_ONLY: ModeState = { runMode: 'agent', offered: ['agent'], locked: 'agent', pick: () => undefined, tiers: null, tier: null, pickTier: () => undefined };
+const AGENT_ONLY: ModeState = {
+  runMode: 'agent',
+  offered: ['agent'],
+  locked: 'agent',
+  pick: () => undefined,
+  tiers: null,
+  tier: null,
+  pickTier: () => undefined,
+};
 const NO_SCOPE = { organizationId: null, engineKind: null };
 const nothing = () => undefined;
 

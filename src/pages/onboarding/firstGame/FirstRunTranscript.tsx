@@ -33,13 +33,25 @@ function Row({ message, run, onAnswer }: { message: ChatMessage; run: FirstRun; 
   }
   if (message.message_type === 'generation') {
     return (
-      <div className="rounded-xl border border-neutral-200 p-3 dark:border-neutral-800" data-testid="first-game-progress" data-status={String(message.metadata?.status ?? '')}>
+      <div
+        className="rounded-xl border border-neutral-200 p-3 dark:border-neutral-800"
+        data-testid="first-game-progress"
+        data-status={String(message.metadata?.status ?? '')}
+      >
         <RunFeed message={message} gameId={run.gameId} simple={false} />
       </div>
     );
   }
-  if (message.role === 'user') return <p className="self-end whitespace-pre-wrap rounded-xl bg-neutral-100 px-3 py-2 text-sm dark:bg-neutral-800">{message.content}</p>;
-  if (message.message_type === 'system') return <p className="text-sm text-neutral-500" data-testid="first-game-notice">{message.content}</p>;
+  if (message.role === 'user')
+    return (
+      <p className="self-end whitespace-pre-wrap rounded-xl bg-neutral-100 px-3 py-2 text-sm dark:bg-neutral-800">{message.content}</p>
+    );
+  if (message.message_type === 'system')
+    return (
+      <p className="text-sm text-neutral-500" data-testid="first-game-notice">
+        {message.content}
+      </p>
+    );
   return <SafeMarkdown text={message.content} />;
 }
 
@@ -57,7 +69,11 @@ export function FirstRunTranscript({ run, emptyText, onAnswer }: FirstRunTranscr
   };
   return (
     <div ref={box} onScroll={onScroll} className="flex max-h-[50dvh] flex-col gap-2 overflow-y-auto" data-testid="first-game-transcript">
-      {rows.length === 0 ? <p className="text-sm text-neutral-500">{emptyText}</p> : rows.map((m) => <Row key={m.id ?? m.timestamp} message={m} run={run} onAnswer={onAnswer} />)}
+      {rows.length === 0 ? (
+        <p className="text-sm text-neutral-500">{emptyText}</p>
+      ) : (
+        rows.map((m) => <Row key={m.id ?? m.timestamp} message={m} run={run} onAnswer={onAnswer} />)
+      )}
     </div>
   );
 }

@@ -40,7 +40,10 @@ describe('the guided first game with the plan chat on by default', () => {
     fireEvent.click(send);
     await waitFor(() => expect(fixture.requests({ method: 'POST', path: '/api/plans/' })).toHaveLength(1));
     await waitFor(() => expect(text.value).toBe('a lighthouse keeper game at night'));
-    expect(fixture.requests({ method: 'POST', path: '/api/plans/' })[0].body).toMatchObject({ source: 'prompt', prompt: 'a lighthouse keeper game at night' });
+    expect(fixture.requests({ method: 'POST', path: '/api/plans/' })[0].body).toMatchObject({
+      source: 'prompt',
+      prompt: 'a lighthouse keeper game at night',
+    });
     expect(Object.keys(localStorage).filter((k) => k.includes('draft'))).toEqual([]);
   });
 });

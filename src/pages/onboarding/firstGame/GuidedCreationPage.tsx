@@ -102,7 +102,14 @@ function Guided() {
     if (availability.byDefault) {
       void saveAnswer('first_game_run_kind', 'plan_chat').catch(() => undefined);
       try {
-        const plan = await createPlan({ source: planSource(fork), prompt: text, style_reference_urls: styleReferences, ...(omniReferenceUrl ? { omni_reference_url: omniReferenceUrl } : {}), asset_ids: assetIds, language: i18n.language });
+        const plan = await createPlan({
+          source: planSource(fork),
+          prompt: text,
+          style_reference_urls: styleReferences,
+          ...(omniReferenceUrl ? { omni_reference_url: omniReferenceUrl } : {}),
+          asset_ids: assetIds,
+          language: i18n.language,
+        });
         navigate(`/plan/${plan.id}`, { replace: true });
         return true;
       } catch {
@@ -130,7 +137,12 @@ function Guided() {
     <main className="mx-auto flex min-h-dvh max-w-2xl flex-col gap-6 p-6" data-page="GuidedCreationPage" data-step={step}>
       <div role="progressbar" aria-valuemin={1} aria-valuemax={sequence.length} aria-valuenow={index + 1} className="flex gap-1">
         {sequence.map((s, i) => (
-          <span key={s} className={i <= index ? 'h-1 flex-1 rounded bg-neutral-900 dark:bg-white' : 'h-1 flex-1 rounded bg-neutral-200 dark:bg-neutral-800'} />
+          <span
+            key={s}
+            className={
+              i <= index ? 'h-1 flex-1 rounded bg-neutral-900 dark:bg-white' : 'h-1 flex-1 rounded bg-neutral-200 dark:bg-neutral-800'
+            }
+          />
         ))}
       </div>
       <div className="flex justify-between">
@@ -164,7 +176,14 @@ function Guided() {
           <Heading lead={t('firstGame.fork.lead')} tail={t('firstGame.fork.tail')} />
           <div className="grid gap-3 sm:grid-cols-2">
             {FORKS.map((f) => (
-              <button key={f} type="button" data-fork={f} aria-disabled={locked} className="flex flex-col items-start rounded-xl border p-4 text-left" onClick={() => chooseFork(f)}>
+              <button
+                key={f}
+                type="button"
+                data-fork={f}
+                aria-disabled={locked}
+                className="flex flex-col items-start rounded-xl border p-4 text-left"
+                onClick={() => chooseFork(f)}
+              >
                 <span className="font-medium">{t(`firstGame.fork.${f}.title` as FirstGameTextKey)}</span>
                 <span className="text-sm text-neutral-500">{t(`firstGame.fork.${f}.desc` as FirstGameTextKey)}</span>
               </button>
@@ -175,7 +194,12 @@ function Guided() {
       {step === 'image' ? (
         <section className="flex flex-col gap-4">
           <Heading lead={t('firstGame.image.lead')} tail={t('firstGame.image.tail')} />
-          <ImageStep emptyText={t('firstGame.image.empty')} failedText={t('firstGame.image.prepareFailed')} submitting={submitting} onStart={(text, references) => submit(text, [], references)} />
+          <ImageStep
+            emptyText={t('firstGame.image.empty')}
+            failedText={t('firstGame.image.prepareFailed')}
+            submitting={submitting}
+            onStart={(text, references) => submit(text, [], references)}
+          />
         </section>
       ) : null}
       {step === 'prompt' || step === 'assets' ? (
@@ -205,10 +229,18 @@ function Guided() {
             submitting={submitting}
             onSubmit={(text: string, options: SendOptions) => void submit(text, options.assetIds ?? [])}
           />
-          <p className="text-sm text-neutral-500">{step === 'assets' ? t('firstGame.assets.hint') : fork === 'not_sure' ? t('firstGame.notSure.hint') : t('firstGame.prompt.hint')}</p>
+          <p className="text-sm text-neutral-500">
+            {step === 'assets'
+              ? t('firstGame.assets.hint')
+              : fork === 'not_sure'
+                ? t('firstGame.notSure.hint')
+                : t('firstGame.prompt.hint')}
+          </p>
         </section>
       ) : null}
-      {step === 'creating' ? <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} /> : null}
+      {step === 'creating' ? (
+        <CreatingView run={run} t={t} onAnswer={(answers) => void answer(answerPrompt(agentT('agent.hereAreMyAnswers'), answers))} />
+      ) : null}
       {step === 'result' ? (
         <ResultView
           run={run}

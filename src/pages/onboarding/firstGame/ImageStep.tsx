@@ -24,7 +24,19 @@ interface Props {
   onStart(text: string, references: PreparedReferences): Promise<void>;
 }
 
-function Wall({ concepts, loading, emptyText, active, onSelect }: { concepts: Concept[]; loading: boolean; emptyText: string; active: Concept['id'] | null; onSelect(c: Concept): void }) {
+function Wall({
+  concepts,
+  loading,
+  emptyText,
+  active,
+  onSelect,
+}: {
+  concepts: Concept[];
+  loading: boolean;
+  emptyText: string;
+  active: Concept['id'] | null;
+  onSelect(c: Concept): void;
+}) {
   if (loading) {
     return (
       <div className="grid grid-cols-3 gap-2" aria-busy="true">
@@ -79,10 +91,13 @@ export function ImageStep({ emptyText, failedText, submitting, onStart }: Props)
   const inspire = (c: Concept) => {
     setActive(c.id);
     setSeed({ text: c.prompt, imageSrc: conceptPicture(c), key: `seed-${++seeds.current}`, conceptId: c.id });
-    closing.current = window.setTimeout(() => {
-      setOpen(null);
-      setRevealComposer((n) => n + 1);
-    }, prefersReducedMotion() ? 0 : INSPIRE_CLOSE_MS);
+    closing.current = window.setTimeout(
+      () => {
+        setOpen(null);
+        setRevealComposer((n) => n + 1);
+      },
+      prefersReducedMotion() ? 0 : INSPIRE_CLOSE_MS,
+    );
   };
   const submit = async (text: string, options: SubmissionOptions) => {
     if (preparing || submitting) return;

@@ -3,7 +3,12 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { STORY_MS, WhileYouWait } from './WhileYouWait';
 
 const shown = () => screen.getByTestId('first-game-wait').getAttribute('data-story');
-const reduced = (on: boolean) => vi.stubGlobal('matchMedia', (query: string) => ({ matches: on && query.includes('reduce'), addEventListener() {}, removeEventListener() {} }));
+const reduced = (on: boolean) =>
+  vi.stubGlobal('matchMedia', (query: string) => ({
+    matches: on && query.includes('reduce'),
+    addEventListener() {},
+    removeEventListener() {},
+  }));
 
 describe('while you wait', () => {
   beforeEach(() => vi.useFakeTimers());

@@ -18,7 +18,11 @@ export function WhileYouWait({ title }: { title: string }) {
   }, [index]);
   const story = STORIES[index];
   return (
-    <section className="flex flex-col gap-2 rounded-xl bg-neutral-50 p-4 dark:bg-neutral-900" data-testid="first-game-wait" data-story={story}>
+    <section
+      className="flex flex-col gap-2 rounded-xl bg-neutral-50 p-4 dark:bg-neutral-900"
+      data-testid="first-game-wait"
+      data-story={story}
+    >
       <h2 className="text-xs font-semibold uppercase tracking-wide text-neutral-500">{title}</h2>
       <p className="font-medium">{o(`spotlight.${story}.title` as OnboardingTextKey)}</p>
       <p className="text-sm text-neutral-600 dark:text-neutral-400">{o(`spotlight.${story}.body` as OnboardingTextKey)}</p>

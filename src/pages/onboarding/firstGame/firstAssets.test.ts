@@ -1,9 +1,27 @@
 import { describe, expect, test } from 'vitest';
 import { AssetUploadError, type UploadedAsset } from '../../../lib/uploads/assetUpload';
-import { admitted, anyBusy, cleanAssetIds, MAX_ASSET_FILES, progressed, removed, scanned, uploadFailed, uploading, type AssetFile } from './firstAssets';
+import {
+  admitted,
+  anyBusy,
+  cleanAssetIds,
+  MAX_ASSET_FILES,
+  progressed,
+  removed,
+  scanned,
+  uploadFailed,
+  uploading,
+  type AssetFile,
+} from './firstAssets';
 
 const held = (n: number) => Array.from({ length: n }, (_, i) => uploading(`k${i}`, `f${i}.png`));
-const asset = (id: number, scan_status: string): UploadedAsset => ({ id, filename: 'a.png', size: 1, asset_kind: 'image', scan_status, created_at: '' });
+const asset = (id: number, scan_status: string): UploadedAsset => ({
+  id,
+  filename: 'a.png',
+  size: 1,
+  asset_kind: 'image',
+  scan_status,
+  created_at: '',
+});
 
 describe('the assets step', () => {
   test.each([
@@ -12,7 +30,12 @@ describe('the assets step', () => {
     [7, 3, 1],
     [MAX_ASSET_FILES, 1, 0],
   ])('holding %i files, %i picked: %i taken', (n, picked, taken) => {
-    expect(admitted(held(n), Array.from({ length: picked }, (_, i) => i))).toHaveLength(taken);
+    expect(
+      admitted(
+        held(n),
+        Array.from({ length: picked }, (_, i) => i),
+      ),
+    ).toHaveLength(taken);
   });
 
   test('a file goes from its upload percentage to scanning once fully sent', () => {

@@ -21,7 +21,14 @@ export function admitted<T>(held: readonly AssetFile[], picked: readonly T[]): T
   return picked.slice(0, Math.max(0, MAX_ASSET_FILES - held.length));
 }
 
-export const uploading = (key: string, name: string): AssetFile => ({ key, name, state: 'uploading', percent: 0, assetId: null, error: null });
+export const uploading = (key: string, name: string): AssetFile => ({
+  key,
+  name,
+  state: 'uploading',
+  percent: 0,
+  assetId: null,
+  error: null,
+});
 
 const update = (files: readonly AssetFile[], key: string, change: (f: AssetFile) => AssetFile | null): AssetFile[] =>
   files.flatMap((f) => {
@@ -50,4 +57,5 @@ export const removed = (files: readonly AssetFile[], key: string) => update(file
 /** The build waits while any file is still uploading or being scanned. */
 export const anyBusy = (files: readonly AssetFile[]) => files.some((f) => f.state === 'uploading' || f.state === 'scanning');
 
-export const cleanAssetIds = (files: readonly AssetFile[]) => files.flatMap((f) => (f.state === 'clean' && f.assetId !== null ? [f.assetId] : []));
+export const cleanAssetIds = (files: readonly AssetFile[]) =>
+  files.flatMap((f) => (f.state === 'clean' && f.assetId !== null ? [f.assetId] : []));

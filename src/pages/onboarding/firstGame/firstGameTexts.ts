@@ -62,10 +62,40 @@ export type FirstGameTextKey = keyof typeof FIRST_GAME_TEXTS;
 export const useFirstGameTexts = () => useTexts<FirstGameTextKey>('onboarding', FIRST_GAME_TEXTS, { suspense: false });
 
 export const READY_MADE = [
-  { id: 'kingdom', emoji: '🏰', label: 'Cozy kingdom builder', seed: 'a cozy medieval kingdom builder where you grow a village and keep your people happy' },
-  { id: 'racer', emoji: '🏎️', label: 'Neon arcade racer', seed: 'a neon arcade racer where you drift through a glowing city to beat the clock' },
-  { id: 'dungeon', emoji: '🗝️', label: 'Dungeon crawler', seed: 'a dungeon crawler where you explore rooms, fight monsters and collect loot' },
-  { id: 'farm', emoji: '🌱', label: 'Floating-island farm', seed: 'a farming game on floating islands where you grow crops and build bridges' },
-  { id: 'platformer', emoji: '🌲', label: 'Forest platformer', seed: 'a forest platformer where you jump across treetops and collect glowing seeds' },
-  { id: 'space', emoji: '🚀', label: 'Space trader', seed: 'a space trading game where you fly between planets buying low and selling high' },
+  {
+    id: 'kingdom',
+    emoji: '🏰',
+    label: 'Cozy kingdom builder',
+    seed: 'a cozy medieval kingdom builder where you grow a village and keep your people happy',
+  },
+  {
+    id: 'racer',
+    emoji: '🏎️',
+    label: 'Neon arcade racer',
+    seed: 'a neon arcade racer where you drift through a glowing city to beat the clock',
+  },
+  {
+    id: 'dungeon',
+    emoji: '🗝️',
+    label: 'Dungeon crawler',
+    seed: 'a dungeon crawler where you explore rooms, fight monsters and collect loot',
+  },
+  {
+    id: 'farm',
+    emoji: '🌱',
+    label: 'Floating-island farm',
+    seed: 'a farming game on floating islands where you grow crops and build bridges',
+  },
+  {
+    id: 'platformer',
+    emoji: '🌲',
+    label: 'Forest platformer',
+    seed: 'a forest platformer where you jump across treetops and collect glowing seeds',
+  },
+  {
+    id: 'space',
+    emoji: '🚀',
+    label: 'Space trader',
+    seed: 'a space trading game where you fly between planets buying low and selling high',
+  },
 ] as const;

@@ -1,15 +1,38 @@
 import { describe, expect, test } from 'vitest';
 import { AGENT_TEXTS, type AgentT } from '../../../studio/agent/texts';
 import type { PollAnswer } from '../../../studio/agent/types';
-import { answerPrompt, answerSent, answerTaken, applyPoll as applyWith, elapsedText, MAX_POLL_FAILURES, planSource, pollFailed, stalled, STALL_MS, started, stepSequence, type FirstRun } from './firstRun';
+import {
+  answerPrompt,
+  answerSent,
+  answerTaken,
+  applyPoll as applyWith,
+  elapsedText,
+  MAX_POLL_FAILURES,
+  planSource,
+  pollFailed,
+  stalled,
+  STALL_MS,
+  started,
+  stepSequence,
+  type FirstRun,
+} from './firstRun';
 
 const english: AgentT = (key) => AGENT_TEXTS[key];
 const applyPoll = (run: FirstRun, answer: PollAnswer, now: number) => applyWith(run, answer, now, english);
 
 type Sent = { id: number; created_at: string; message_type?: string; metadata?: Record<string, unknown> };
 const poll = (generation: Record<string, unknown> | null, messages: Sent[] = []): PollAnswer =>
-  ({ generation, queue: { items: [] }, new_messages: messages.map((m) => ({ role: 'assistant', content: `m${m.id}`, ...m })) }) as unknown as PollAnswer;
-const question = (id: number): Sent => ({ id, created_at: `2026-01-01T00:00:${String(id).padStart(2, '0')}Z`, message_type: 'question', metadata: { pending_question: { questions: [{ question: 'Which hero?', options: ['Knight'] }] } } });
+  ({
+    generation,
+    queue: { items: [] },
+    new_messages: messages.map((m) => ({ role: 'assistant', content: `m${m.id}`, ...m })),
+  }) as unknown as PollAnswer;
+const question = (id: number): Sent => ({
+  id,
+  created_at: `2026-01-01T00:00:${String(id).padStart(2, '0')}Z`,
+  message_type: 'question',
+  metadata: { pending_question: { questions: [{ question: 'Which hero?', options: ['Knight'] }] } },
+});
 
 describe('the first build', () => {
   const base = started(5, 's1', '2026-01-01T00:00:00Z', 1000, 1000);
@@ -29,13 +52,29 @@ describe('the first build', () => {
 
   test('new messages are appended once and move the message cursor', () => {
     const one = applyPoll(base, poll({ active: true, status: 'generating' }, [{ id: 1, created_at: '2026-01-01T00:00:05Z' }]), 2000);
-    const two = applyPoll(one, poll({ active: true, status: 'generating' }, [{ id: 1, created_at: '2026-01-01T00:00:05Z' }, { id: 2, created_at: '2026-01-01T00:00:09Z' }]), 3000);
+    const two = applyPoll(
+      one,
+      poll({ active: true, status: 'generating' }, [
+        { id: 1, created_at: '2026-01-01T00:00:05Z' },
+        { id: 2, created_at: '2026-01-01T00:00:09Z' },
+      ]),
+      3000,
+    );
     expect(two.messages.map((m) => m.id)).toEqual([1, 2]);
     expect(two.since).toBe('2026-01-01T00:00:09Z');
   });
 
   test('the last activity entry becomes the status line and moves the activity cursor', () => {
-    const next = applyPoll(base, poll({ active: true, status: 'generating', activity_delta: [{ message: 'Reading' }, { message: 'Writing the code' }], activity_cursor: 2 }), 2000);
+    const next = applyPoll(
+      base,
+      poll({
+        active: true,
+        status: 'generating',
+        activity_delta: [{ message: 'Reading' }, { message: 'Writing the code' }],
+        activity_cursor: 2,
+      }),
+      2000,
+    );
     expect([next.currentAction, next.cursor, next.lastProgressAt]).toEqual(['Writing the code', 2, 2000]);
   });
 
@@ -80,11 +119,27 @@ describe("the agent's questions during the first build", () => {
   test.each([
     ['arrives while the run still says generating', asked('generating'), 7],
     ['arrives with the run waiting for input', asked('awaiting_input', false), 7],
-    ['is kept on a later poll while the run waits for input', applyPoll(asked('generating'), poll({ active: false, status: 'awaiting_input' }), 3000), 7],
-    ['is dropped once the agent moves on without it', applyPoll(asked('awaiting_input', false), poll({ active: true, status: 'generating' }), 3000), null],
-    ['is kept while its answer is on the way, whatever the status', applyPoll(answerSent(asked('awaiting_input', false)), poll({ active: true, status: 'generating' }), 3000), 7],
+    [
+      'is kept on a later poll while the run waits for input',
+      applyPoll(asked('generating'), poll({ active: false, status: 'awaiting_input' }), 3000),
+      7,
+    ],
+    [
+      'is dropped once the agent moves on without it',
+      applyPoll(asked('awaiting_input', false), poll({ active: true, status: 'generating' }), 3000),
+      null,
+    ],
+    [
+      'is kept while its answer is on the way, whatever the status',
+      applyPoll(answerSent(asked('awaiting_input', false)), poll({ active: true, status: 'generating' }), 3000),
+      7,
+    ],
     ['is cleared when the run ends', asked('complete', false), null],
-    ['an answered question is not asked again', applyPoll(base, poll({ active: false, status: 'awaiting_input' }, [{ ...question(8), metadata: { answered: true } }]), 2000), null],
+    [
+      'an answered question is not asked again',
+      applyPoll(base, poll({ active: false, status: 'awaiting_input' }, [{ ...question(8), metadata: { answered: true } }]), 2000),
+      null,
+    ],
   ])('a question %s', (_name, run, id) => expect(pendingId(run)).toBe(id));
 
   test('waiting for input is not an end: the run keeps running and waiting is not a stall', () => {
@@ -109,27 +164,60 @@ describe("the agent's questions during the first build", () => {
   });
 
   test('the answer prompt: the lead line, then one "question: answer" line each', () => {
-    expect(answerPrompt('Here are my answers to your questions:', { Hero: 'Knight', Levels: '' })).toBe('Here are my answers to your questions:\nHero: Knight\nLevels: ');
+    expect(answerPrompt('Here are my answers to your questions:', { Hero: 'Knight', Levels: '' })).toBe(
+      'Here are my answers to your questions:\nHero: Knight\nLevels: ',
+    );
   });
 });
 
 describe("the first build's live card", () => {
   const base = started(5, 's1', '2026-01-01T00:00:00Z', 1000, 1000);
-  const card = { id: 11, created_at: '2026-01-01T00:00:01Z', message_type: 'generation', session_id: 's1', metadata: { status: 'in_progress', activity_log: [] } };
-  const entry = (n: number, status: string) => ({ entry_id: `s1-e${n}`, seq: n, op: n, rev: status === 'complete' ? 1 : 0, type: 'tool_use', tool_name: 'Bash', status, message: `Step ${n}`, timestamp: `2026-01-01T00:00:0${n}Z` });
-  const report = (delta: object[], extra: Record<string, unknown> = {}) => ({ session_id: 's1', active: true, status: 'in_progress', activity_delta: delta, ...extra });
+  const card = {
+    id: 11,
+    created_at: '2026-01-01T00:00:01Z',
+    message_type: 'generation',
+    session_id: 's1',
+    metadata: { status: 'in_progress', activity_log: [] },
+  };
+  const entry = (n: number, status: string) => ({
+    entry_id: `s1-e${n}`,
+    seq: n,
+    op: n,
+    rev: status === 'complete' ? 1 : 0,
+    type: 'tool_use',
+    tool_name: 'Bash',
+    status,
+    message: `Step ${n}`,
+    timestamp: `2026-01-01T00:00:0${n}Z`,
+  });
+  const report = (delta: object[], extra: Record<string, unknown> = {}) => ({
+    session_id: 's1',
+    active: true,
+    status: 'in_progress',
+    activity_delta: delta,
+    ...extra,
+  });
   const cards = (run: FirstRun) => run.messages.filter((m) => m.message_type === 'generation');
-  const log = (run: FirstRun) => (cards(run)[0].metadata?.activity_log as { entry_id: string; status: string }[]).map((e) => `${e.entry_id}:${e.status}`);
+  const log = (run: FirstRun) =>
+    (cards(run)[0].metadata?.activity_log as { entry_id: string; status: string }[]).map((e) => `${e.entry_id}:${e.status}`);
 
   test.each([
-    ['the server card gains the live items of each report, a finished step replacing its running self', () => {
-      const one = applyPoll(base, poll(report([entry(1, 'in_progress')]), [card as Sent]), 2000);
-      return applyPoll(one, poll(report([entry(1, 'complete'), entry(2, 'in_progress')])), 3000);
-    }, ['s1-e1:complete', 's1-e2:in_progress']],
-    ['a report before the server card makes a card that the server card then confirms', () => {
-      const one = applyPoll(base, poll(report([entry(1, 'in_progress')])), 2000);
-      return applyPoll(one, poll(report([entry(2, 'in_progress')]), [card as Sent]), 3000);
-    }, ['s1-e1:in_progress', 's1-e2:in_progress']],
+    [
+      'the server card gains the live items of each report, a finished step replacing its running self',
+      () => {
+        const one = applyPoll(base, poll(report([entry(1, 'in_progress')]), [card as Sent]), 2000);
+        return applyPoll(one, poll(report([entry(1, 'complete'), entry(2, 'in_progress')])), 3000);
+      },
+      ['s1-e1:complete', 's1-e2:in_progress'],
+    ],
+    [
+      'a report before the server card makes a card that the server card then confirms',
+      () => {
+        const one = applyPoll(base, poll(report([entry(1, 'in_progress')])), 2000);
+        return applyPoll(one, poll(report([entry(2, 'in_progress')]), [card as Sent]), 3000);
+      },
+      ['s1-e1:in_progress', 's1-e2:in_progress'],
+    ],
   ])('%s', (_name, make, want) => {
     const run = make();
     expect(cards(run)).toHaveLength(1);
@@ -137,8 +225,18 @@ describe("the first build's live card", () => {
   });
 
   test("helpers are merged per key: a newer report's fields over the older one's", () => {
-    const one = applyPoll(base, poll(report([], { subagents: { h1: { status: 'launching', description: 'Draw sprites', rev: 1 } } }), [card as Sent]), 2000);
-    const two = applyPoll(one, poll(report([], { subagents: { h1: { status: 'running', current_action: 'Painting the hero', rev: 2 } } })), 3000);
-    expect(cards(two)[0].metadata?.subagents).toMatchObject({ h1: { status: 'running', description: 'Draw sprites', current_action: 'Painting the hero' } });
+    const one = applyPoll(
+      base,
+      poll(report([], { subagents: { h1: { status: 'launching', description: 'Draw sprites', rev: 1 } } }), [card as Sent]),
+      2000,
+    );
+    const two = applyPoll(
+      one,
+      poll(report([], { subagents: { h1: { status: 'running', current_action: 'Painting the hero', rev: 2 } } })),
+      3000,
+    );
+    expect(cards(two)[0].metadata?.subagents).toMatchObject({
+      h1: { status: 'running', description: 'Draw sprites', current_action: 'Painting the hero' },
+    });
   });
 });

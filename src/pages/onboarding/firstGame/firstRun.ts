@@ -126,7 +126,15 @@ export function answerSent(run: FirstRun): FirstRun {
 export function answerTaken(run: FirstRun, sessionId: string | null, now: number): FirstRun {
   if (run.phase !== 'running') return run;
   const messages = run.messages.map((m) => (isQuestion(m) ? { ...m, metadata: { ...m.metadata, answered: true } } : m));
-  return { ...run, messages, answering: false, pendingQuestion: null, status: 'generating', sessionId: sessionId ?? run.sessionId, lastProgressAt: now };
+  return {
+    ...run,
+    messages,
+    answering: false,
+    pendingQuestion: null,
+    status: 'generating',
+    sessionId: sessionId ?? run.sessionId,
+    lastProgressAt: now,
+  };
 }
 
 /** A failed poll is ignored until too many fail in a row. */
@@ -138,7 +146,13 @@ export function pollFailed(run: FirstRun): FirstRun {
 
 /** Waiting for the user's answer is not a stall. */
 export function stalled(run: FirstRun, now: number): boolean {
-  return run.phase === 'running' && run.pendingQuestion === null && !run.answering && run.lastProgressAt !== null && now - run.lastProgressAt >= STALL_MS;
+  return (
+    run.phase === 'running' &&
+    run.pendingQuestion === null &&
+    !run.answering &&
+    run.lastProgressAt !== null &&
+    now - run.lastProgressAt >= STALL_MS
+  );
 }
 
 export function elapsedText(startedAt: number | null, now: number): string {

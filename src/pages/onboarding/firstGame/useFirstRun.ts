@@ -17,36 +17,49 @@ export function useFirstRun(t: AgentT) {
   const current = useRef(run);
   current.current = run;
 
-  const start = useCallback(async (prompt: string, assetIds: number[], styleReferences: string[] = [], omniReference: string | null = null) => {
-    const mine = ++epoch.current;
-    const startedAt = Date.now();
-    setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
-    try {
-      const answer = (await generate({
-        prompt,
-        style_reference_urls: styleReferences,
-        omni_reference_url: omniReference,
-        asset_ids: assetIds,
-        plan_first: false,
-        run_mode: 'agent',
-        tier: null,
-        platform_tier: 'web',
-        stream: true,
-        funnel_id: `first-${startedAt.toString(36)}`,
-      })) as { game_id?: unknown; session_id?: unknown; server_time?: unknown };
-      if (mine !== epoch.current) return;
-      if (typeof answer?.game_id !== 'number') {
-        setRun((r) => failed(r, 'bad_answer', null));
-        return;
+  const start = useCallback(
+    async (prompt: string, assetIds: number[], styleReferences: string[] = [], omniReference: string | null = null) => {
+      const mine = ++epoch.current;
+      const startedAt = Date.now();
+      setRun({ ...IDLE_RUN, phase: 'dispatching', startedAt });
+      try {
+        const answer = (await generate({
+          prompt,
+          style_reference_urls: styleReferences,
+          omni_reference_url: omniReference,
+          asset_ids: assetIds,
+          plan_first: false,
+          run_mode: 'agent',
+          tier: null,
+          platform_tier: 'web',
+          stream: true,
+          funnel_id: `first-${startedAt.toString(36)}`,
+        })) as { game_id?: unknown; session_id?: unknown; server_time?: unknown };
+        if (mine !== epoch.current) return;
+        if (typeof answer?.game_id !== 'number') {
+          setRun((r) => failed(r, 'bad_answer', null));
+          return;
+        }
+        const sessionId = typeof answer.session_id === 'string' ? answer.session_id : null;
+        setRun(
+          started(
+            answer.game_id,
+            sessionId,
+            typeof answer.server_time === 'string' ? answer.server_time : new Date(startedAt).toISOString(),
+            Date.now(),
+            startedAt,
+          ),
+        );
+      } catch (error) {
+        if (mine !== epoch.current) return;
+        const body = bodyOf(error);
+        setRun((r) =>
+          failed(r, typeof body.error === 'string' ? body.error : 'network', typeof body.message === 'string' ? body.message : null),
+        );
       }
-      const sessionId = typeof answer.session_id === 'string' ? answer.session_id : null;
-      setRun(started(answer.game_id, sessionId, typeof answer.server_time === 'string' ? answer.server_time : new Date(startedAt).toISOString(), Date.now(), startedAt));
-    } catch (error) {
-      if (mine !== epoch.current) return;
-      const body = bodyOf(error);
-      setRun((r) => failed(r, typeof body.error === 'string' ? body.error : 'network', typeof body.message === 'string' ? body.message : null));
-    }
-  }, []);
+    },
+    [],
+  );
 
   /** Sends the answer prompt as the next run of the game; polling waits until it is taken. */
   const answer = useCallback(async (prompt: string) => {
@@ -56,13 +69,21 @@ export function useFirstRun(t: AgentT) {
     setRun(answerSent);
     try {
       const body = { prompt, plan_first: false, run_mode: 'agent', stream: true, auto_rebuild: false };
-      const taken = await withBusyRetry(() => api.post<{ session_id?: unknown }>(apiPath`/games/${seg.id(r.gameId)}/continue/`, body, { quiet503: true }));
+      const taken = await withBusyRetry(() =>
+        api.post<{ session_id?: unknown }>(apiPath`/games/${seg.id(r.gameId)}/continue/`, body, { quiet503: true }),
+      );
       if (mine !== epoch.current) return;
       setRun((x) => answerTaken(x, typeof taken?.session_id === 'string' ? taken.session_id : null, Date.now()));
     } catch (error) {
       if (mine !== epoch.current) return;
       const failure = bodyOf(error);
-      setRun((x) => failed({ ...x, answering: false }, typeof failure.error === 'string' ? failure.error : 'network', typeof failure.message === 'string' ? failure.message : null));
+      setRun((x) =>
+        failed(
+          { ...x, answering: false },
+          typeof failure.error === 'string' ? failure.error : 'network',
+          typeof failure.message === 'string' ? failure.message : null,
+        ),
+      );
     }
   }, []);
 

@@ -20,7 +20,13 @@ export interface InGamePromptProps {
   phone?: boolean;
 }
 
-function StatusRow({ controller, compact, onPlayIt, failedAction, onShowChat }: Pick<InGamePromptProps, 'controller' | 'onPlayIt' | 'failedAction'> & { compact: boolean; onShowChat: () => void }) {
+function StatusRow({
+  controller,
+  compact,
+  onPlayIt,
+  failedAction,
+  onShowChat,
+}: Pick<InGamePromptProps, 'controller' | 'onPlayIt' | 'failedAction'> & { compact: boolean; onShowChat: () => void }) {
   const tx = useStudioText();
   const { phase } = controller;
   if (phase === 'sending') return <p role="status">{tx('prompt.sending', 'Sending…')}</p>;
@@ -28,12 +34,24 @@ function StatusRow({ controller, compact, onPlayIt, failedAction, onShowChat }: 
     return (
       <div role="status" className="flex flex-col gap-1" data-testid="prompt-working">
         <p className="flex gap-2">
-          <span className="flex-1 truncate">{controller.queued ? tx('prompt.queued', 'Your change is next in line') : controller.action || tx('prompt.working', 'Working on your change')}</span>
+          <span className="flex-1 truncate">
+            {controller.queued
+              ? tx('prompt.queued', 'Your change is next in line')
+              : controller.action || tx('prompt.working', 'Working on your change')}
+          </span>
           {controller.progress !== null ? <span className="tabular-nums">{controller.progress}%</span> : null}
         </p>
         {!compact && controller.detail ? <p className="text-xs text-neutral-400">{controller.detail}</p> : null}
-        <div className="h-1 overflow-hidden rounded bg-neutral-700" data-testid="prompt-progress" data-determinate={controller.progress !== null ? 'true' : 'false'}>
-          {controller.progress !== null ? <div className="h-full bg-violet-400" style={{ width: `${controller.progress}%` }} /> : <div className="h-full w-1/3 animate-pulse bg-violet-400" />}
+        <div
+          className="h-1 overflow-hidden rounded bg-neutral-700"
+          data-testid="prompt-progress"
+          data-determinate={controller.progress !== null ? 'true' : 'false'}
+        >
+          {controller.progress !== null ? (
+            <div className="h-full bg-violet-400" style={{ width: `${controller.progress}%` }} />
+          ) : (
+            <div className="h-full w-1/3 animate-pulse bg-violet-400" />
+          )}
         </div>
       </div>
     );
@@ -95,7 +113,8 @@ export function InGamePrompt(props: InGamePromptProps) {
   const [draft, setDraft] = useState('');
   const [hovered, setHovered] = useState(false);
   const field = useRef<HTMLTextAreaElement | null>(null);
-  const active = controller.phase === 'sending' || controller.phase === 'working' || controller.phase === 'done' || controller.phase === 'failed';
+  const active =
+    controller.phase === 'sending' || controller.phase === 'working' || controller.phase === 'done' || controller.phase === 'failed';
   const pillShown = useTimedFlag(PILL_SHOWN_MS, active || open);
   const chipFull = useTimedFlag(CHIP_SHRINK_MS, controller.phase);
   const busy = controller.phase === 'loading' || controller.phase === 'sending';
@@ -130,11 +149,19 @@ export function InGamePrompt(props: InGamePromptProps) {
     setDraft('');
   };
 
-  const shell = 'pointer-events-auto absolute bottom-4 left-1/2 z-20 -translate-x-1/2 rounded-lg bg-neutral-900/95 text-sm text-white shadow-lg';
+  const shell =
+    'pointer-events-auto absolute bottom-4 left-1/2 z-20 -translate-x-1/2 rounded-lg bg-neutral-900/95 text-sm text-white shadow-lg';
   if (open) {
     return (
-      <div role="dialog" aria-label={tx('prompt.ask', 'Ask for a change')} className={`${shell} flex w-[min(560px,92%)] flex-col gap-2 p-3`} data-testid="in-game-prompt">
-        {active ? <StatusRow controller={controller} compact onPlayIt={props.onPlayIt} failedAction={props.failedAction} onShowChat={showChat} /> : null}
+      <div
+        role="dialog"
+        aria-label={tx('prompt.ask', 'Ask for a change')}
+        className={`${shell} flex w-[min(560px,92%)] flex-col gap-2 p-3`}
+        data-testid="in-game-prompt"
+      >
+        {active ? (
+          <StatusRow controller={controller} compact onPlayIt={props.onPlayIt} failedAction={props.failedAction} onShowChat={showChat} />
+        ) : null}
         <textarea
           ref={field}
           rows={1}
@@ -148,14 +175,23 @@ export function InGamePrompt(props: InGamePromptProps) {
           onKeyDown={onKey}
         />
         <div className="flex items-center gap-2 text-xs">
-          {!props.phone ? <span className="flex-1 text-neutral-400">{tx('prompt.hint', 'Enter to send · Esc to close')}</span> : <span className="flex-1" />}
+          {!props.phone ? (
+            <span className="flex-1 text-neutral-400">{tx('prompt.hint', 'Enter to send · Esc to close')}</span>
+          ) : (
+            <span className="flex-1" />
+          )}
           <button type="button" className="underline" onClick={showChat}>
             {tx('prompt.showChat', 'Show chat')}
           </button>
           <button type="button" className="underline" onClick={props.onClose}>
             {tx('prompt.close', 'Close')}
           </button>
-          <button type="button" className="rounded bg-white px-2 py-1 text-neutral-900 disabled:opacity-50" disabled={!draft.trim() || busy} onClick={() => void submit()}>
+          <button
+            type="button"
+            className="rounded bg-white px-2 py-1 text-neutral-900 disabled:opacity-50"
+            disabled={!draft.trim() || busy}
+            onClick={() => void submit()}
+          >
             {tx('inGamePrompt.send', 'Send')}
           </button>
         </div>
@@ -174,7 +210,13 @@ export function InGamePrompt(props: InGamePromptProps) {
         onFocus={() => setHovered(true)}
         onBlur={() => setHovered(false)}
       >
-        <StatusRow controller={controller} compact={small} onPlayIt={props.onPlayIt} failedAction={props.failedAction} onShowChat={showChat} />
+        <StatusRow
+          controller={controller}
+          compact={small}
+          onPlayIt={props.onPlayIt}
+          failedAction={props.failedAction}
+          onShowChat={showChat}
+        />
         {controller.phase === 'working' && !small ? (
           <div className="flex gap-2 text-xs">
             <button type="button" className="underline" onClick={props.onOpen}>
@@ -190,8 +232,19 @@ export function InGamePrompt(props: InGamePromptProps) {
   }
   const full = pillShown || hovered;
   return (
-    <div className={`${shell} flex items-center gap-2 px-3 py-1`} data-testid="prompt-pill" onMouseEnter={() => setHovered(true)} onMouseLeave={() => setHovered(false)}>
-      <button type="button" title={tx('prompt.askKey', 'Ask for a change (/)')} onClick={props.onOpen} onFocus={() => setHovered(true)} onBlur={() => setHovered(false)}>
+    <div
+      className={`${shell} flex items-center gap-2 px-3 py-1`}
+      data-testid="prompt-pill"
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+    >
+      <button
+        type="button"
+        title={tx('prompt.askKey', 'Ask for a change (/)')}
+        onClick={props.onOpen}
+        onFocus={() => setHovered(true)}
+        onBlur={() => setHovered(false)}
+      >
         {full ? tx('prompt.askIdle', 'Ask for a change…') : '…'} {full ? <kbd className="rounded bg-neutral-700 px-1">/</kbd> : null}
       </button>
       {full ? (

@@ -21,7 +21,8 @@ export function usePromptBarSetting(): boolean {
   return on;
 }
 
-const typingIn = (el: Element | null) => !!el && (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el as HTMLElement).isContentEditable);
+const typingIn = (el: Element | null) =>
+  !!el && (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el as HTMLElement).isContentEditable);
 
 export function StudioPreviewPrompt({ hidden, onPlayIt }: { hidden: boolean; onPlayIt?: () => void }) {
   const controller = useStudioPromptController();

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../../agent/types';
 import { actionLine, promptDetail, promptPhase, promptProgress, proposalLabel, runOutcome } from './promptRules';
 
-const gen = (status: string): ChatMessage => ({ role: 'assistant', content: '', message_type: 'generation', metadata: { status } }) as unknown as ChatMessage;
+const gen = (status: string): ChatMessage =>
+  ({ role: 'assistant', content: '', message_type: 'generation', metadata: { status } }) as unknown as ChatMessage;
 
 describe('in-game prompt rules', () => {
   it.each([

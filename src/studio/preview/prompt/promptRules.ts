@@ -5,7 +5,13 @@ import type { ActivityEntry, ChatMessage, GenerationStatus } from '../../agent/t
 export type PromptPhase = 'loading' | 'error' | 'sending' | 'working' | 'done' | 'failed' | 'idle';
 export type PromptOutcome = 'done' | 'failed' | null;
 
-export function promptPhase(s: { hasGame: boolean; loadFailed: boolean; sending: boolean; generating: boolean; outcome: PromptOutcome }): PromptPhase {
+export function promptPhase(s: {
+  hasGame: boolean;
+  loadFailed: boolean;
+  sending: boolean;
+  generating: boolean;
+  outcome: PromptOutcome;
+}): PromptPhase {
   if (!s.hasGame) return s.loadFailed ? 'error' : 'loading';
   if (s.sending) return 'sending';
   if (s.generating) return 'working';

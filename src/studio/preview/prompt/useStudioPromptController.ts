@@ -64,7 +64,13 @@ export function useStudioPromptController(): PromptController {
     [currentGame, gameLoadError, retryGameLoad, sendMessage],
   );
 
-  const phase = promptPhase({ hasGame: currentGame !== null, loadFailed: gameLoadError !== null, sending, generating: isGenerating, outcome });
+  const phase = promptPhase({
+    hasGame: currentGame !== null,
+    loadFailed: gameLoadError !== null,
+    sending,
+    generating: isGenerating,
+    outcome,
+  });
   const newestRun = [...messages].reverse().find((m) => m.message_type === 'generation');
   const log = (Array.isArray(newestRun?.metadata?.activity_log) ? newestRun?.metadata?.activity_log : []) as ActivityEntry[];
   const helpers = Object.values(generationStatus?.subagents ?? {}).some((h) => (h as { status?: string }).status === 'running');
@@ -73,7 +79,12 @@ export function useStudioPromptController(): PromptController {
   return {
     phase,
     detail: working ? promptDetail(generationStatus) : null,
-    action: 'text' in line ? line.text : line.key === 'helpers' ? tx('prompt.waitingHelpers', 'Waiting on helpers…') : tx('prompt.thinking', 'Thinking…'),
+    action:
+      'text' in line
+        ? line.text
+        : line.key === 'helpers'
+          ? tx('prompt.waitingHelpers', 'Waiting on helpers…')
+          : tx('prompt.thinking', 'Thinking…'),
     progress: working ? promptProgress(generationStatus?.progress_percent) : null,
     queued,
     send,

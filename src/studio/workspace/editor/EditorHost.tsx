@@ -73,7 +73,9 @@ export default function EditorHost({ path, gameId, buffer, settings, onChange, o
     const changes = editor.onDidChangeModelContent(() => {
       if (!applying.current) latest.current.onChange(editor.getValue());
     });
-    const cursor = editor.onDidChangeCursorPosition((e) => latest.current.onCursorChange({ line: e.position.lineNumber, column: e.position.column }));
+    const cursor = editor.onDidChangeCursorPosition((e) =>
+      latest.current.onCursorChange({ line: e.position.lineNumber, column: e.position.column }),
+    );
     (window as unknown as { __KORVEL_EDITOR__?: Editor }).__KORVEL_EDITOR__ = editor;
     return () => {
       changes.dispose();

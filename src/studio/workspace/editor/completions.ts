@@ -62,10 +62,14 @@ export async function requestCompletion(
   signal?: AbortSignal,
 ): Promise<CompletionAnswer> {
   try {
-    const answer = (await client.post(apiPath`/games/${seg.id(gameId)}/code-completion/`, { completionMetadata: metadata }, {
-      timeout: COMPLETION_TIMEOUT_MS,
-      signal,
-    })) as Partial<CompletionAnswer> | null;
+    const answer = (await client.post(
+      apiPath`/games/${seg.id(gameId)}/code-completion/`,
+      { completionMetadata: metadata },
+      {
+        timeout: COMPLETION_TIMEOUT_MS,
+        signal,
+      },
+    )) as Partial<CompletionAnswer> | null;
     const completion = typeof answer?.completion === 'string' ? answer.completion : null;
     return typeof answer?.error === 'string' ? { completion, error: answer.error } : { completion };
   } catch (error) {

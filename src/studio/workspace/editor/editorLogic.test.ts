@@ -21,8 +21,14 @@ describe('editor settings read from storage', () => {
     ['text', { monacopilotEnabled: true, wordWrap: false, fontSize: 13 }],
     [[1, 2], { monacopilotEnabled: true, wordWrap: false, fontSize: 13 }],
     [{ fontSize: 18 }, { monacopilotEnabled: true, wordWrap: false, fontSize: 13 }],
-    [{ wordWrap: 'yes', fontSize: 16 }, { monacopilotEnabled: true, wordWrap: false, fontSize: 16 }],
-    [{ monacopilotEnabled: false, wordWrap: true, fontSize: 12 }, { monacopilotEnabled: false, wordWrap: true, fontSize: 12 }],
+    [
+      { wordWrap: 'yes', fontSize: 16 },
+      { monacopilotEnabled: true, wordWrap: false, fontSize: 16 },
+    ],
+    [
+      { monacopilotEnabled: false, wordWrap: true, fontSize: 12 },
+      { monacopilotEnabled: false, wordWrap: true, fontSize: 12 },
+    ],
     [{ fontSize: '14' }, { monacopilotEnabled: true, wordWrap: false, fontSize: 13 }],
   ])('%j reads as %j', (stored, expected) => {
     expect(normaliseSettings(stored)).toEqual(expected);
@@ -57,7 +63,13 @@ describe('languages', () => {
   });
 
   it.each([
-    ['\\n', true], ['\\?', true], ['\\x4F', true], ['\\u00e9', true], ['\\U0001F600', true], ['\\q', false], ['\\u12', false],
+    ['\\n', true],
+    ['\\?', true],
+    ['\\x4F', true],
+    ['\\u00e9', true],
+    ['\\U0001F600', true],
+    ['\\q', false],
+    ['\\u12', false],
   ])('escape %s valid: %s', (escape, valid) => {
     expect(new RegExp(`^${GDSCRIPT_ESCAPES.source}$`).test(escape)).toBe(valid);
   });
@@ -104,7 +116,10 @@ describe('AI completions', () => {
     const end = completionMetadata(lines, { lineNumber: 300, column: 8 }, 'a.gd', 'gdscript');
     expect(count(end)).toBe(100);
     expect(end.textAfterCursor).toBe('');
-    expect(completionMetadata(['x'], { lineNumber: 1, column: 2 }, 'f', 'plaintext')).toMatchObject({ textBeforeCursor: 'x', textAfterCursor: '' });
+    expect(completionMetadata(['x'], { lineNumber: 1, column: 2 }, 'f', 'plaintext')).toMatchObject({
+      textBeforeCursor: 'x',
+      textAfterCursor: '',
+    });
   });
 
   const metadata = completionMetadata(['func _re'], { lineNumber: 1, column: 9 }, 'scripts/a.gd', 'gdscript');
@@ -119,7 +134,11 @@ describe('AI completions', () => {
   );
   beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
   afterAll(() => server.close());
-  const client = createApiClient({ baseURL: 'http://api.test/api', apiOrigin: 'http://api.test', logger: { log() {}, debug() {}, info() {}, warn() {}, error() {} } as never }) as unknown as CompletionPoster;
+  const client = createApiClient({
+    baseURL: 'http://api.test/api',
+    apiOrigin: 'http://api.test',
+    logger: { log() {}, debug() {}, info() {}, warn() {}, error() {} } as never,
+  }) as unknown as CompletionPoster;
 
   it.each([
     [5, { completion: 'func _re|ady():' }],

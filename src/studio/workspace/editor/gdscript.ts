@@ -23,9 +23,8 @@ export const GDSCRIPT_TYPES = (
   'Vector2 Vector3 Viewport WorldEnvironment'
 ).split(' ');
 
-export const GDSCRIPT_OPERATORS = (
-  '= > < ! ~ ? : == <= >= != && || ++ -- + - * / & | ^ % << >> >>> += -= *= /= &= |= ^= %= <<= >>= >>>='
-).split(' ');
+export const GDSCRIPT_OPERATORS =
+  '= > < ! ~ ? : == <= >= != && || ++ -- + - * / & | ^ % << >> >>> += -= *= /= &= |= ^= %= <<= >>= >>>='.split(' ');
 
 export const GDSCRIPT_CONFIGURATION = {
   comments: { lineComment: '#' },
@@ -68,10 +67,7 @@ export const GDSCRIPT_TOKENS = {
   tokenizer: {
     root: [
       [/@[a-zA-Z_]\w*/, 'annotation'],
-      [
-        /[a-zA-Z_]\w*/,
-        { cases: { '@keywords': 'keyword', '@typeKeywords': 'type', '@builtins': 'predefined', '@default': 'identifier' } },
-      ],
+      [/[a-zA-Z_]\w*/, { cases: { '@keywords': 'keyword', '@typeKeywords': 'type', '@builtins': 'predefined', '@default': 'identifier' } }],
       { include: '@whitespace' },
       [/[{}()[\]]/, '@brackets'],
       [/@symbols/, { cases: { '@operators': 'operator', '@default': '' } }],

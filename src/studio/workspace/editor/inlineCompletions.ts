@@ -38,7 +38,12 @@ export function registerCompletions(b: CompletionBinding): () => void {
         skipNext = false;
         return { items: [] };
       }
-      const metadata = completionMetadata(model.getLinesContent(), { lineNumber: position.lineNumber, column: position.column }, b.path, b.language);
+      const metadata = completionMetadata(
+        model.getLinesContent(),
+        { lineNumber: position.lineNumber, column: position.column },
+        b.path,
+        b.language,
+      );
       let completion = cache.get(metadata);
       if (completion === undefined) {
         if (!(await wait(IDLE_MS, token))) return { items: [] };

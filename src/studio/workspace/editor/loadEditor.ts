@@ -12,15 +12,27 @@ function once<T>(load: () => Promise<T>, forget: () => void): Promise<T> {
   });
 }
 
-export const loadMonacoPane = () => (pane ??= once(() => import('./MonacoPane'), () => (pane = null)));
-export const loadEditorHost = () => (host ??= once(() => import('./EditorHost'), () => (host = null)));
+export const loadMonacoPane = () =>
+  (pane ??= once(
+    () => import('./MonacoPane'),
+    () => (pane = null),
+  ));
+export const loadEditorHost = () =>
+  (host ??= once(
+    () => import('./EditorHost'),
+    () => (host = null),
+  ));
 
 /** Starts loading what showing `path` as text will need. */
 export function preloadEditorFor(isText: boolean): void {
   void loadMonacoPane().catch(() => {});
   // Once loaded, the editor's services and languages are set up in a task of their own,
   // so the first file's mount does not pay for them.
-  if (isText) void loadEditorHost().then((module) => setTimeout(module.prepareEditor, 0), () => {});
+  if (isText)
+    void loadEditorHost().then(
+      (module) => setTimeout(module.prepareEditor, 0),
+      () => {},
+    );
 }
 
 /** Starts loading the editor once the page is idle (the code tab has just been shown); returns the cancel. */

@@ -23,7 +23,11 @@ export default function AudioPreview({ asset }: { asset: PreviewAsset }) {
   const toggle = () => {
     const el = audio.current;
     if (!el) return;
-    if (el.paused) el.play().then(() => setPlaying(true), () => setFailed(true));
+    if (el.paused)
+      el.play().then(
+        () => setPlaying(true),
+        () => setFailed(true),
+      );
     else {
       el.pause();
       setPlaying(false);
@@ -79,7 +83,12 @@ export default function AudioPreview({ asset }: { asset: PreviewAsset }) {
             </div>
           </div>
           <div className="flex gap-2 text-xs">
-            <button type="button" aria-pressed={loop} onClick={() => setLoop((l) => !l)} className={loop ? 'rounded-md bg-accent px-2 py-1 text-on-accent' : 'rounded-md bg-pill px-2 py-1 text-fg'}>
+            <button
+              type="button"
+              aria-pressed={loop}
+              onClick={() => setLoop((l) => !l)}
+              className={loop ? 'rounded-md bg-accent px-2 py-1 text-on-accent' : 'rounded-md bg-pill px-2 py-1 text-fg'}
+            >
               {t('assetViewer.loop', 'Loop')}
             </button>
             <button

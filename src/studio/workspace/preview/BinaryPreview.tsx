@@ -13,7 +13,11 @@ const ModelOrbitViewer = lazy(() => import('./ModelOrbitViewer'));
 
 function Notice({ title, body, tone }: { title: string; body: string; tone?: 'error' }) {
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center" role={tone ? 'alert' : 'status'} data-testid="binary-notice">
+    <div
+      className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center"
+      role={tone ? 'alert' : 'status'}
+      data-testid="binary-notice"
+    >
       <div className={tone ? 'font-medium text-failed' : 'font-medium text-fg'}>{title}</div>
       <p className="max-w-[520px] text-sm text-fg-secondary">{body}</p>
     </div>
@@ -48,11 +52,15 @@ export default function BinaryPreview({ buffer }: { buffer: FileBuffer }) {
     return (
       <Notice
         title={t('preview.binaryTitle', 'Binary file')}
-        body={t('preview.binaryBody', "{{name}} is a {{ext}} file ({{size}} MB). The code editor doesn't have a preview for this type yet — open it from the local mirror folder if you need to inspect the contents.", {
-          name,
-          ext: extensionWord(buffer.path) || t('preview.binaryWord', 'binary'),
-          size: megabytes(buffer.size, 2),
-        })}
+        body={t(
+          'preview.binaryBody',
+          "{{name}} is a {{ext}} file ({{size}} MB). The code editor doesn't have a preview for this type yet — open it from the local mirror folder if you need to inspect the contents.",
+          {
+            name,
+            ext: extensionWord(buffer.path) || t('preview.binaryWord', 'binary'),
+            size: megabytes(buffer.size, 2),
+          },
+        )}
       />
     );
   }
@@ -60,15 +68,25 @@ export default function BinaryPreview({ buffer }: { buffer: FileBuffer }) {
     return (
       <Notice
         title={t('preview.tooLargeTitle', 'File too large to preview')}
-        body={t('preview.tooLargeBody', '{{name}} is {{size}} MB — larger than the preview transfer cap. The file is still mirrored to your local folder, so opening it from your file manager works as expected.', {
-          name,
-          size: megabytes(buffer.size, 2),
-        })}
+        body={t(
+          'preview.tooLargeBody',
+          '{{name}} is {{size}} MB — larger than the preview transfer cap. The file is still mirrored to your local folder, so opening it from your file manager works as expected.',
+          {
+            name,
+            size: megabytes(buffer.size, 2),
+          },
+        )}
       />
     );
   }
   if (failure) {
-    return <Notice tone="error" title={t('preview.decodeFailed', "Couldn't decode preview")} body={t('preview.readFailed', 'Failed to read {{name}}: {{error}}', { name, error: failure })} />;
+    return (
+      <Notice
+        tone="error"
+        title={t('preview.decodeFailed', "Couldn't decode preview")}
+        body={t('preview.readFailed', 'Failed to read {{name}}: {{error}}', { name, error: failure })}
+      />
+    );
   }
   if (!url) return <Loading text={t('filePreview.loading', 'Loading preview…')} />;
   const asset: PreviewAsset = {

@@ -18,13 +18,23 @@ export default function ImagePreview({ asset }: { asset: PreviewAsset }) {
         <span>{asset.name}</span>
       </div>
       <div className="absolute right-3 top-3 z-10 flex items-center gap-1">
-        <button type="button" className={button} aria-label={t('assetViewer.zoomOut', 'Zoom out')} onClick={() => setZoom((z) => clampZoom(z - STEP))}>
+        <button
+          type="button"
+          className={button}
+          aria-label={t('assetViewer.zoomOut', 'Zoom out')}
+          onClick={() => setZoom((z) => clampZoom(z - STEP))}
+        >
           −
         </button>
         <button type="button" className={button} onClick={() => setZoom(1)} data-testid="zoom-level">
           {Math.round(zoom * 100)}%
         </button>
-        <button type="button" className={button} aria-label={t('assetViewer.zoomIn', 'Zoom in')} onClick={() => setZoom((z) => clampZoom(z + STEP))}>
+        <button
+          type="button"
+          className={button}
+          aria-label={t('assetViewer.zoomIn', 'Zoom in')}
+          onClick={() => setZoom((z) => clampZoom(z + STEP))}
+        >
           +
         </button>
       </div>

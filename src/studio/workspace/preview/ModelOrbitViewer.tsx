@@ -41,7 +41,14 @@ export default function ModelOrbitViewer({ asset, autoRotate = true, onReady, on
   useEffect(() => {
     const stage = createStage(canvas.current!, { cameraPosition: [0, 1.5, 4], bloom: true });
     const controls = new OrbitControls(stage.camera, canvas.current!);
-    Object.assign(controls, { enableDamping: true, minDistance: 1, maxDistance: 15, maxPolarAngle: Math.PI / 2 + 0.1, autoRotate, autoRotateSpeed: 1.5 });
+    Object.assign(controls, {
+      enableDamping: true,
+      minDistance: 1,
+      maxDistance: 15,
+      maxPolarAngle: Math.PI / 2 + 0.1,
+      autoRotate,
+      autoRotateSpeed: 1.5,
+    });
     controls.target.set(0, 1, 0);
     let live = true;
     setLoading(true);
@@ -125,11 +132,22 @@ export default function ModelOrbitViewer({ asset, autoRotate = true, onReady, on
       )}
       {clips.length > 0 && (
         <div className="absolute inset-x-0 bottom-0 flex flex-wrap items-center gap-1 bg-scrim-60 p-2 text-xs text-on-scrim">
-          <button type="button" onClick={togglePause} className="rounded bg-pill px-2 py-1" aria-label={paused ? t('assetViewer.play', 'Play') : t('assetViewer.pause', 'Pause')}>
+          <button
+            type="button"
+            onClick={togglePause}
+            className="rounded bg-pill px-2 py-1"
+            aria-label={paused ? t('assetViewer.play', 'Play') : t('assetViewer.pause', 'Pause')}
+          >
             {paused ? '▶' : '❚❚'}
           </button>
           {clips.map((name, i) => (
-            <button key={i} type="button" aria-pressed={i === current} onClick={() => choose(i)} className={i === current ? 'rounded bg-accent px-2 py-1 text-on-accent' : 'rounded bg-pill px-2 py-1'}>
+            <button
+              key={i}
+              type="button"
+              aria-pressed={i === current}
+              onClick={() => choose(i)}
+              className={i === current ? 'rounded bg-accent px-2 py-1 text-on-accent' : 'rounded bg-pill px-2 py-1'}
+            >
               {name}
             </button>
           ))}

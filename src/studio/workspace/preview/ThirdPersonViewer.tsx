@@ -30,7 +30,14 @@ export default function ThirdPersonViewer({ asset }: { asset: PreviewAsset }) {
   }, []);
 
   useEffect(() => {
-    const stage = createStage(canvas.current!, { bgColor: '#050510', fov: 50, cameraPosition: [0, 2.5, 5], bloom: true, showGrid: false, showShadows: false });
+    const stage = createStage(canvas.current!, {
+      bgColor: '#050510',
+      fov: 50,
+      cameraPosition: [0, 2.5, 5],
+      bloom: true,
+      showGrid: false,
+      showShadows: false,
+    });
     const grid = new THREE.GridHelper(100, 100, '#3a3a7e', '#1a1a3e');
     stage.scene.add(grid, motes());
     const held = new Set<string>();
@@ -90,7 +97,10 @@ export default function ThirdPersonViewer({ asset }: { asset: PreviewAsset }) {
           from?.fadeOut(FADE_S);
           to?.reset().fadeIn(FADE_S).play();
         }
-        target.copy(OFFSET).applyAxisAngle(new THREE.Vector3(0, 1, 0), heading).add(character.position);
+        target
+          .copy(OFFSET)
+          .applyAxisAngle(new THREE.Vector3(0, 1, 0), heading)
+          .add(character.position);
         stage.camera.position.lerp(target, Math.min(1, 4 * dt));
         stage.camera.lookAt(character.position.x, character.position.y + 1.2, character.position.z);
       }

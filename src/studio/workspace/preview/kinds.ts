@@ -2,15 +2,35 @@
 export type PreviewKind = 'image' | 'audio' | 'model' | 'unknown';
 
 const KIND: Record<string, PreviewKind> = {
-  png: 'image', jpg: 'image', jpeg: 'image', webp: 'image', gif: 'image', svg: 'image',
-  wav: 'audio', ogg: 'audio', mp3: 'audio', flac: 'audio', m4a: 'audio',
-  glb: 'model', gltf: 'model',
+  png: 'image',
+  jpg: 'image',
+  jpeg: 'image',
+  webp: 'image',
+  gif: 'image',
+  svg: 'image',
+  wav: 'audio',
+  ogg: 'audio',
+  mp3: 'audio',
+  flac: 'audio',
+  m4a: 'audio',
+  glb: 'model',
+  gltf: 'model',
 };
 
 const TYPE: Record<string, string> = {
-  png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp', gif: 'image/gif', svg: 'image/svg+xml',
-  wav: 'audio/wav', ogg: 'audio/ogg', mp3: 'audio/mpeg', flac: 'audio/flac', m4a: 'audio/mp4',
-  glb: 'model/gltf-binary', gltf: 'model/gltf+json',
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  webp: 'image/webp',
+  gif: 'image/gif',
+  svg: 'image/svg+xml',
+  wav: 'audio/wav',
+  ogg: 'audio/ogg',
+  mp3: 'audio/mpeg',
+  flac: 'audio/flac',
+  m4a: 'audio/mp4',
+  glb: 'model/gltf-binary',
+  gltf: 'model/gltf+json',
 };
 
 export function extensionWord(path: string): string {

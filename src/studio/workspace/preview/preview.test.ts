@@ -20,7 +20,13 @@ describe('preview kinds', () => {
   });
 
   it.each([
-    [0, '0:00'], [59.9, '0:59'], [61, '1:01'], [600, '10:00'], [-1, '0:00'], [NaN, '0:00'], [Infinity, '0:00'],
+    [0, '0:00'],
+    [59.9, '0:59'],
+    [61, '1:01'],
+    [600, '10:00'],
+    [-1, '0:00'],
+    [NaN, '0:00'],
+    [Infinity, '0:00'],
   ])('%s seconds read %s', (s, text) => {
     expect(clock(s)).toBe(text);
   });
@@ -109,7 +115,8 @@ describe('third-person movement', async () => {
 });
 
 describe('model scene framing', () => {
-  const box = (min: [number, number, number], max: [number, number, number]) => new THREE.Box3(new THREE.Vector3(...min), new THREE.Vector3(...max));
+  const box = (min: [number, number, number], max: [number, number, number]) =>
+    new THREE.Box3(new THREE.Vector3(...min), new THREE.Vector3(...max));
 
   it.each([
     ['a unit cube facing +z', box([-1, -1, -1], [1, 1, 1]), '+z' as const],

@@ -62,7 +62,10 @@ export async function loadModel(url: string): Promise<{ scene: THREE.Object3D; a
 export function forgetModel(url: string): void {
   const loading = cache.get(url);
   cache.delete(url);
-  loading?.then((gltf) => disposeObject(gltf.scene), () => {});
+  loading?.then(
+    (gltf) => disposeObject(gltf.scene),
+    () => {},
+  );
 }
 
 /** Scales and places a model: centred over the origin, standing on y = 0. */
@@ -170,7 +173,10 @@ export function createStage(canvas: HTMLCanvasElement, given: StageOptions = {})
     scene.add(floor);
   }
   // Holds the model's place while it loads.
-  const placeholder = new THREE.Mesh(new THREE.BoxGeometry(0.5, 0.5, 0.5), new THREE.MeshBasicMaterial({ color: 0x888888, wireframe: true }));
+  const placeholder = new THREE.Mesh(
+    new THREE.BoxGeometry(0.5, 0.5, 0.5),
+    new THREE.MeshBasicMaterial({ color: 0x888888, wireframe: true }),
+  );
   placeholder.rotation.y = Math.PI / 4;
   placeholder.position.y = 0.25;
   scene.add(placeholder);
