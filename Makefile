@@ -36,23 +36,25 @@ test: native asan
 bench: native
 	@scripts/run-benchmarks.sh
 
-# The web's house rules (ESLint, tsc of the app and of the JavaScript scripts and rigs,
-# the locale texts); `make test` runs the same script. Not yet in it: Prettier's check
-# and format-check, until the tree has been reformatted once.
+# The house rules (ESLint, tsc of the app and of the JavaScript scripts and rigs, the
+# locale texts, Prettier's check and format-check); `make test` runs the same script.
 lint: deps
 	@scripts/lint.sh
 
-# The native sources against .clang-format: `format` rewrites them, `format-check`
-# lists the files that differ and fails if any does.
+# The sources against .clang-format (native) and .prettierrc.json (web): `format`
+# rewrites them, `format-check` lists the files that differ and fails if any does.
 NATIVE_SOURCES = $(shell git ls-files 'native/*.cpp' 'native/*.hpp')
 
 format:
 	@clang-format -i --style=file $(NATIVE_SOURCES)
+	@npm run --silent format:web >/dev/null
 
 format-check:
-	@out=$$(clang-format --dry-run -Werror --ferror-limit=0 --style=file $(NATIVE_SOURCES) 2>&1); \
+	@status=0; npm run --silent format:web:check || status=1; \
+	out=$$(clang-format --dry-run -Werror --ferror-limit=0 --style=file $(NATIVE_SOURCES) 2>&1); \
 	if [ -n "$$out" ]; then printf "%s\n" "$$out" | grep -o '^native/[^:]*' | sort -u; \
-	  echo "format-check: the files above differ from .clang-format (make format rewrites them)"; exit 1; fi
+	  echo "format-check: the files above differ from .clang-format (make format rewrites them)"; status=1; fi; \
+	exit $$status
 
 # .clang-tidy's checks over the given native sources (default: all of native/src). The
 # compile commands come from a configure-only tree without precompiled headers: clang

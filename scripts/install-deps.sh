@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev webkit2gtk-driver
   xvfb xauth dbus python3 python3-dbusmock xdg-utils libglib2.0-bin curl
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   chromium nodejs npm
   fonts-noto-cjk
 )

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The web's house rules, checked: ESLint over src/, the type checks of the app and of
-# the scripts and test rigs written in JavaScript, and the locale texts. `make lint`
-# runs it, and so does `make test`. Prettier's check and the native format check are
-# not part of it yet: the tree has not been reformatted once.
+# The house rules, checked: ESLint over src/, the type checks of the app and of the
+# scripts and test rigs written in JavaScript, the locale texts, and the format of the
+# web and native sources (Prettier, clang-format). `make lint` runs it, and so does
+# `make test`.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 out=$(mktemp -d)
@@ -21,6 +21,8 @@ node scripts/locale-versions.mjs --check || status=1
 echo "== types (tsc)"
 wait "$tsc" || status=1
 cat "$out/tsc"
+echo "== format (Prettier, clang-format)"
+make --no-print-directory format-check || status=1
 echo "== ESLint"
 wait "$eslint" || status=1
 cat "$out/eslint"

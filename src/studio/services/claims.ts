@@ -70,12 +70,10 @@ export function liveOf(id: ServiceId, inputs: ClaimInputs): Record<string, unkno
         boards: roster?.boards?.length ?? 0,
         scores: standings.reduce((n, s) => n + (s.entries?.length ?? 0), 0),
         more: standings.some((s) => (s.entries?.length ?? 0) >= 10),
-        leaders: first
-          .slice(0, 3)
-          .map((e) => ({
-            name: e.user?.username ?? e.name ?? '',
-            score: e.display ?? (typeof e.score === 'number' ? e.score.toLocaleString('en-US') : ''),
-          })),
+        leaders: first.slice(0, 3).map((e) => ({
+          name: e.user?.username ?? e.name ?? '',
+          score: e.display ?? (typeof e.score === 'number' ? e.score.toLocaleString('en-US') : ''),
+        })),
       };
     }
     case 'achievements': {
