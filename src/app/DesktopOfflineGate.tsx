@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { Button, KorvelWordmark } from '../components/kit';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { gateDelayS, probeApi } from '../lib/desktop/offlineGate';
+import { gateDelayS, probeApi, withinProbeTime } from '../lib/desktop/offlineGate';
 import { useFrameTexts } from '../lib/i18n/commonTexts';
 
 export type OfflineKind = 'unreachable' | 'offline';
@@ -56,9 +56,10 @@ export function DesktopOfflineGate({ probe = probeApi }: { probe?: () => Promise
     if (running.current || done.current) return;
     running.current = true;
     setRetrying(true);
-    // The first attempt takes the answer of the session's user check when it sent one.
+    // The first attempt takes the answer of the session's user check when it sent one,
+    // within the time a probe of its own would have had.
     const first = attempt.current === 0 ? session.reachedAtStart() : null;
-    const ok = await (first ?? probe()).catch(() => false);
+    const ok = await (first ? withinProbeTime(first) : probe()).catch(() => false);
     running.current = false;
     setRetrying(false);
     if (ok) {

@@ -4,7 +4,7 @@ import { DesktopOfflineGate } from '../../app/DesktopOfflineGate';
 import { AuthProvider } from '../../auth/AuthProvider';
 import { availability, machineArch, machinePlatform, windowsInstaller } from './desktopDownloads';
 import { setDesktopFlagForTests } from './desktopShell';
-import { gateDelayS, probeApi } from './offlineGate';
+import { gateDelayS, probeApi, PROBE_TIMEOUT_MS } from './offlineGate';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { Session } from '../../auth/session';
 
@@ -86,11 +86,13 @@ describe('the offline gate', () => {
     it.each([
       { name: 'reached: no probe at all', reached: true, shown: false, probes: 0 },
       { name: 'not reached: the screen, then the probe on schedule', reached: false, shown: true, probes: 1 },
+      { name: 'no answer within the probe time: the screen, then the probe on schedule', reached: null, shown: true, probes: 1 },
     ])('the first attempt takes the answer of the user check at start; $name', async ({ reached, shown, probes }) => {
       const probe = vi.fn(async () => true);
       const session = new Session({ storage: { get: () => null } as never } as never);
       vi.spyOn(session, 'getState').mockReturnValue({ user: null, loading: false, connectionProblem: null } as never);
-      vi.spyOn(session, 'reachedAtStart').mockReturnValue(Promise.resolve(reached));
+      // null: a user check that never settles, as on a network that drops every packet.
+      vi.spyOn(session, 'reachedAtStart').mockReturnValue(reached === null ? new Promise<boolean>(() => {}) : Promise.resolve(reached));
       render(
         <QueryClientProvider client={new QueryClient()}>
           <AuthProvider session={session} bridge={null}>
@@ -99,6 +101,10 @@ describe('the offline gate', () => {
         </QueryClientProvider>,
       );
       await act(async () => {});
+      if (reached === null) {
+        expect(screen.queryByRole('alertdialog')).toBeNull();
+        await act(async () => vi.advanceTimersByTimeAsync(PROBE_TIMEOUT_MS));
+      }
       expect(screen.queryByRole('alertdialog') !== null).toBe(shown);
       expect(probe).not.toHaveBeenCalled();
       await tick(5);

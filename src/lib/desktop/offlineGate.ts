@@ -13,6 +13,15 @@ export function gateDelayS(attempt: number): number {
   return RETRY_SCHEDULE_S[Math.min(index, RETRY_SCHEDULE_S.length - 1)];
 }
 
+/** An answer that has not come within the probe's time counts as unreachable, like a probe's. */
+export function withinProbeTime(answer: Promise<boolean>, timeoutMs = PROBE_TIMEOUT_MS): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<boolean>((resolve) => {
+    timer = setTimeout(() => resolve(false), timeoutMs);
+  });
+  return Promise.race([answer.catch(() => false), late]).finally(() => clearTimeout(timer));
+}
+
 /** Any answer at all means reachable (the body is opaque); an error or the time-out means not. */
 export async function probeApi(fetchImpl: typeof fetch = fetch, base = REST_BASE, timeoutMs = PROBE_TIMEOUT_MS): Promise<boolean> {
   const controller = new AbortController();
