@@ -153,6 +153,24 @@ describe('the zones', () => {
     ],
   ] as const)('moving %s', (_, start, id, to, out) => expect(ids(moveChip(start, id, to))).toEqual(out));
 
+  test('an uploaded file that changes zone forgets its address, so the start uploads it as its new type', () => {
+    const styleFile = item('s1', { file: file('s.png'), url: 'https://cdn.test/s-style.png' });
+    const characterFile = item('c', { file: file('c.png'), url: 'https://cdn.test/c-omni.png' });
+    const page = item('p', { publicSrc: 'https://cdn.test/p.png', url: 'https://cdn.test/p-style.png' });
+    const moved = moveChip(refs([styleFile, page], [characterFile]), 's1', 'character');
+    expect(submissionOptions(moved, null, 'x')).toMatchObject({
+      styleRefs: ['https://cdn.test/p-style.png'],
+      pendingStyleFiles: [characterFile.file],
+      omniRef: null,
+      omniFile: styleFile.file,
+    });
+    const back = moveChip(refs([page], [characterFile]), 'c', 'style');
+    expect(submissionOptions(back, null, 'x')).toMatchObject({
+      styleRefs: ['https://cdn.test/p-style.png'],
+      pendingStyleFiles: [characterFile.file],
+    });
+  });
+
   test('a page image already in the style zone is not added twice', () => {
     const once = addPageImage(refs([]), 'https://cdn.test/a.png');
     expect(addPageImage(once, 'https://cdn.test/a.png')).toBe(once);

@@ -74,11 +74,22 @@ export function addToZone(refs: References, zone: ReferenceZone, items: Referenc
  */
 export function moveChip(refs: References, id: string, to: ReferenceZone): References {
   const from: ReferenceZone = to === 'style' ? 'character' : 'style';
-  const chip = refs[from].find((r) => r.id === id);
-  if (!chip) return refs;
+  const found = refs[from].find((r) => r.id === id);
+  if (!found) return refs;
+  const chip = retyped(found);
   const rest = refs[from].filter((r) => r.id !== id);
   if (to === 'style') return { style: [...refs.style, chip], character: rest };
-  return { style: [...rest, ...refs.character], character: [chip] };
+  return { style: [...rest, ...refs.character.map(retyped)], character: [chip] };
+}
+
+/**
+ * A file's upload is typed by its zone ("style" or "omni"): one that changes zone forgets
+ * the address it got for the other type and is uploaded again, as its new type, on start.
+ */
+function retyped(item: ReferenceItem): ReferenceItem {
+  if (!item.file || item.url === undefined) return item;
+  const { url: _forgotten, ...rest } = item;
+  return rest;
 }
 
 /** A new seed: its picture replaces the style zone (or empties it); the character stays. */

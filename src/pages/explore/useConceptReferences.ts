@@ -53,10 +53,16 @@ export function useConceptReferences(signedIn: boolean, failedText: string) {
   );
 
   const upload = async (item: ReferenceItem, zone: ReferenceZone) => {
+    const held = () => [...current.current.style, ...current.current.character].some((x) => x.id === item.id);
     try {
       const url = await uploadReferenceFile(item.file as File, uploadTypeOf(zone));
-      patch(item.id, { url, uploading: false });
+      // A chip moved to the other zone meanwhile keeps only its file: the start uploads
+      // it again as its new type.
+      const stayed = current.current[zone].some((x) => x.id === item.id);
+      patch(item.id, stayed ? { url, uploading: false } : { uploading: false });
     } catch (failure) {
+      // A chip removed or replaced meanwhile leaves no error line behind.
+      if (!held()) return;
       const text = bodyOf(failure).error;
       remove(item.id);
       setError(typeof text === 'string' && text ? text : failedText);
