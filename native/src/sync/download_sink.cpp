@@ -45,13 +45,15 @@ void DownloadSink::append(std::string_view bytes) {
 // waits until the next block is free to fill.
 void DownloadSink::publish() {
   if (!hasher_.joinable()) {
-    if (!file_->bypass_cache()) { // buffered writes: start their write-back as they go
-      try {
-        write_back_fd_ = file_->write_back_handle();
-        flusher_ = std::thread([this] { start_write_backs(); });
-      } catch (const std::exception&) {
-        // No descriptor or thread to spare: commit()'s fsync does all the write-back.
-      }
+    file_->bypass_cache();
+    // The write-back runs even past the cache: a file system may fall back to cached
+    // writes later, or take the flag and cache anyway, and the bytes must not pile up in
+    // memory until the final fsync. Over ranges already on the disk it finds nothing to do.
+    try {
+      write_back_fd_ = file_->write_back_handle();
+      flusher_ = std::thread([this] { start_write_backs(); });
+    } catch (const std::exception&) {
+      // No descriptor or thread to spare: commit()'s fsync does all the write-back.
     }
     hasher_ = std::thread([this] { hash_blocks(); });
     writer_ = std::thread([this] { write_blocks(); });

@@ -25,7 +25,7 @@ public:
   void emit(std::string_view event, std::string payload_json) override;
   std::vector<RecordedEvent> all() const;
   std::vector<std::string> names() const;
-  // Events whose name starts with `prefix`.
+  // Events named exactly `name`.
   std::vector<RecordedEvent> named(std::string_view name) const;
   std::size_t count(std::string_view name) const;
   bool wait_for_count(std::string_view name, std::size_t n,

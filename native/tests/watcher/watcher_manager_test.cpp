@@ -54,6 +54,14 @@ protected:
     watchers_.reset(); // watches and tasks end before the runtime
     app_.reset();
   }
+  // Every event the watchers emitted carries a JSON object, whatever the test read of it.
+  void TearDown() override {
+    for (const auto& e : sink_->all()) {
+      boost::system::error_code ec;
+      const auto v = boost::json::parse(e.payload, ec);
+      EXPECT_TRUE(!ec && v.is_object()) << e.name << ": " << e.payload;
+    }
+  }
 
   void start(const std::string& game, const fs::path& folder, EngineKind engine = EngineKind::Godot) {
     watchers_->start(*app_, game, folder, engine);
