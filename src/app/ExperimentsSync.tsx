@@ -20,7 +20,8 @@ export function ExperimentsSync() {
     if (loading) return;
     let live = true;
     void queries
-      .fetchQuery(serverAssignmentsQuery(userId))
+      // Loaded for the whole session, not by the page: prerender readiness leaves it out.
+      .fetchQuery({ ...serverAssignmentsQuery(userId), meta: { sessionWide: true } })
       .catch(() => undefined)
       .finally(() => {
         if (live) registerAssignments(userId);

@@ -24,7 +24,10 @@ export function PrerenderReadiness() {
         fetching: client.isFetching() > 0,
         namespacesLoaded: used.every((ns) => i18n.hasLoadedNamespace(ns)),
         routeMounted: currentMountedRoute() === window.location.pathname + window.location.search,
-        queryRan: client.getQueryCache().getAll().length > 0,
+        queryRan: client
+          .getQueryCache()
+          .getAll()
+          .some((q) => q.meta?.sessionWide !== true),
         painted: first !== null && first.id !== 'initial-loader',
       });
       if (!mark) return;

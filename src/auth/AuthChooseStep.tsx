@@ -18,11 +18,11 @@ export interface ChooseStepProps {
 export function ChooseStep({ signup, first, busy, t, badge, onFirst, onProvider, onChooseEmail }: ChooseStepProps) {
   return (
     <form className="flex flex-col gap-3" onSubmit={onChooseEmail}>
-      <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => onProvider('google')} sem="auth.provider.google">
+      <Button variant="primary" fullWidth disabled={busy} onClick={() => onProvider('google')} sem="auth.provider.google">
         {t('panel.google')}
         {badge('google')}
       </Button>
-      <Button variant="primary" fullWidth disabled={busy !== null} onClick={() => onProvider('discord')} sem="auth.provider.discord">
+      <Button variant="primary" fullWidth disabled={busy} onClick={() => onProvider('discord')} sem="auth.provider.discord">
         {t('panel.discord')}
         {badge('discord')}
       </Button>
