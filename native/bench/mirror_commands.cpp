@@ -7,11 +7,11 @@
 // On a shared machine the wall times also carry waits for a CPU, so each 8 MiB call
 // is also given as the CPU time it cost both processes (the driver and the program).
 #include "core/base64.hpp"
+#include "core/heap_settings.hpp"
 #include "core/sha256.hpp"
 #include "support/headless_process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -147,10 +147,9 @@ double time_decide_pass(HeadlessProcess& p, const Tree& t) {
 
 int main() {
   // The driver stands in for the page, whose engine keeps its buffers: like the program
-  // (see start_process), it reuses freed large buffers instead of mapping fresh ones, so
+  // (see keep_large_buffers), it reuses freed large buffers instead of mapping fresh ones, so
   // its own page faults do not swamp the program's figures.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  korvel::keep_large_buffers();
   HeadlessProcess::set_default_timeout(std::chrono::minutes(5));
   TempDir tmp("korvel-bench");
   auto env = HeadlessProcess::isolated_env(tmp);

@@ -21,18 +21,6 @@ bool main_frame_is_app(WebKitWebView* view) {
   return uri && desktop::is_app_url(uri);
 }
 
-std::string reply_text(const std::string& id_json, bool ok, const std::string& body) {
-  std::string out = "{\"id\":" + id_json;
-  if (ok) {
-    out += ",\"ok\":true,\"value\":" + body + "}";
-  } else {
-    out += ",\"ok\":false,\"error\":";
-    json::append_string(out, body);
-    out += "}";
-  }
-  return out;
-}
-
 // The script context reply values are made in: one for the process, on the GTK
 // thread. A context per reply meant a whole script engine per call, and creating and
 // dropping thousands of them on the GTK thread crashed the program.
@@ -92,7 +80,7 @@ void Bridge::handle_message(const std::string& text, void* reply_ptr) {
   boost::system::error_code ec;
   bj::value msg = bj::parse(text, ec);
   if (ec || !msg.is_object()) {
-    send_reply(reply, reply_text("null", false, "invalid bridge message"));
+    send_reply(reply, main::answer_text("null", false, "invalid bridge message"));
     return;
   }
   const auto& o = msg.get_object();
@@ -104,16 +92,16 @@ void Bridge::handle_message(const std::string& text, void* reply_ptr) {
   if (!main_frame_is_app(view_) || !app_) {
     refused_++;
     logger()->warn("[desktop] refused a bridge call from a page that is not the app");
-    send_reply(reply, reply_text(id, false, "the command bridge is only open to the app's own page"));
+    send_reply(reply, main::answer_text(id, false, "the command bridge is only open to the app's own page"));
     return;
   }
   if (o.contains("ping")) { // the no-op round trip: same channel, no command
-    send_reply(reply, reply_text(id, true, "null"));
+    send_reply(reply, main::answer_text(id, true, "null"));
     return;
   }
   const bj::value* cmd = o.if_contains("cmd");
   if (!cmd || !cmd->is_string()) {
-    send_reply(reply, reply_text(id, false, "invalid bridge message: missing cmd"));
+    send_reply(reply, main::answer_text(id, false, "invalid bridge message: missing cmd"));
     return;
   }
   main::CommandCall call;
@@ -121,7 +109,7 @@ void Bridge::handle_message(const std::string& text, void* reply_ptr) {
   if (const bj::value* bytes = o.if_contains("bytes"); bytes && bytes->is_string()) {
     auto decoded = base64::decode(bytes->get_string());
     if (!decoded) {
-      send_reply(reply, reply_text(id, false, "invalid bridge message: bad bytes"));
+      send_reply(reply, main::answer_text(id, false, "invalid bridge message: bad bytes"));
       return;
     }
     call.payload = main::RawBytes{std::move(*decoded)};
@@ -131,12 +119,12 @@ void Bridge::handle_message(const std::string& text, void* reply_ptr) {
     call.payload = bj::value(bj::object{});
   }
   call.respond = [reply, id](main::CommandAnswer a) {
-    std::string text = reply_text(id, a.ok, a.text);
+    std::string text = main::answer_text(id, a.ok, a.text);
     post_to_ui([reply, text = std::move(text)] { send_reply(reply, text); });
   };
   const std::string name = call.name;
   if (!dispatcher_.dispatch(*app_, std::move(call)))
-    send_reply(reply, reply_text(id, false, main::Dispatcher::command_not_found_text(name)));
+    send_reply(reply, main::answer_text(id, false, main::Dispatcher::command_not_found_text(name)));
 }
 
 void Bridge::emit(std::string_view event, std::string payload_json) {

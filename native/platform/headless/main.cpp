@@ -45,30 +45,18 @@ struct InFlight {
   }
 };
 
-std::string answer_line(const std::string& id_json, bool ok, const std::string& body_json_or_error) {
-  std::string line = "{\"id\":" + id_json;
-  if (ok) {
-    line += ",\"ok\":true,\"value\":" + body_json_or_error + "}";
-  } else {
-    line += ",\"ok\":false,\"error\":";
-    json::append_string(line, body_json_or_error);
-    line += "}";
-  }
-  return line;
-}
-
 // A successful answer's value may hold a whole file: it is written in place rather
 // than copied into a joined line.
 void write_answer(headless::LineWriter& out, const std::string& id_json, const main::CommandAnswer& a) {
   if (a.ok) out.write_line_parts({"{\"id\":", id_json, ",\"ok\":true,\"value\":", a.text, "}"});
-  else out.write_line(answer_line(id_json, false, a.text));
+  else out.write_line(main::answer_text(id_json, false, a.text));
 }
 
 // Refuses a line that is not a request: answered (with the id when there is one)
 // and logged, and the run goes on.
 void refuse(headless::LineWriter& out, const std::string& id, const std::string& why) {
   log::get("korvel::headless")->warn("[headless] refused an input line: {}", why);
-  out.write_line(answer_line(id, false, why));
+  out.write_line(main::answer_text(id, false, why));
 }
 
 } // namespace
@@ -115,7 +103,7 @@ int main() {
         const bj::value* a = obj.if_contains("answer");
         if (a && a->is_string()) picker->push_answer(std::string(a->get_string()));
         else picker->push_answer(std::nullopt);
-        out->write_line(answer_line(id, true, "null"));
+        out->write_line(main::answer_text(id, true, "null"));
       } else {
         refuse(*out, id, "unknown control line");
       }
@@ -138,7 +126,7 @@ int main() {
     };
     std::string name = call.name;
     if (!dispatcher.dispatch(app, std::move(call))) {
-      out->write_line(answer_line(id, false, main::Dispatcher::command_not_found_text(name)));
+      out->write_line(main::answer_text(id, false, main::Dispatcher::command_not_found_text(name)));
       inflight.done();
     }
   }

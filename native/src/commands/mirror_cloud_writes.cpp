@@ -4,6 +4,7 @@
 #include "commands/mirror_cloud_writes.hpp"
 
 #include "commands/mirror_file_steps.hpp"
+#include "core/json.hpp"
 #include "core/log.hpp"
 #include "main/command_table.hpp"
 #include "mirror/path_locks.hpp"
@@ -178,15 +179,15 @@ awaitable<MirrorFetchResult> fetch_local_mirror_file(const MirrorContext& m, con
 bj::value to_json(const MirrorWriteResult& r) {
   bj::object o;
   o["wrote"] = r.wrote;
-  o["skipped_reason"] = r.skipped_reason ? bj::value(*r.skipped_reason) : bj::value(nullptr);
+  o["skipped_reason"] = json::or_null(r.skipped_reason);
   return o;
 }
 
 bj::value to_json(const MirrorFetchResult& r) {
   bj::object o;
   o["wrote"] = r.wrote;
-  o["skipped_reason"] = r.skipped_reason ? bj::value(*r.skipped_reason) : bj::value(nullptr);
-  o["content_hash"] = r.content_hash ? bj::value(*r.content_hash) : bj::value(nullptr);
+  o["skipped_reason"] = json::or_null(r.skipped_reason);
+  o["content_hash"] = json::or_null(r.content_hash);
   return o;
 }
 

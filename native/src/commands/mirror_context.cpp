@@ -5,31 +5,15 @@
 #include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
-#include <cassert>
-
 namespace korvel::commands {
 
+StoreContext StoreContext::of(main::CommandContext& c) { return {c.app(), c.state<store::Store>("store")}; }
+
 MirrorContext MirrorContext::of(main::CommandContext& c) {
-  MirrorContext m = store_only(c);
+  MirrorContext m(StoreContext::of(c));
   m.sync_ = c.state<sync::SyncManager>("syncMgr");
   m.watcher_ = c.state<watcher::WatcherManager>("watcherMgr");
   return m;
-}
-
-MirrorContext MirrorContext::store_only(main::CommandContext& c) {
-  MirrorContext m(c.app());
-  m.store_ = c.state<store::Store>("store");
-  return m;
-}
-
-sync::SyncManager& MirrorContext::sync() const {
-  assert(sync_ && "a store-only context reaches no sync session");
-  return *sync_;
-}
-
-watcher::WatcherManager& MirrorContext::watcher() const {
-  assert(watcher_ && "a store-only context reaches no watcher");
-  return *watcher_;
 }
 
 } // namespace korvel::commands

@@ -48,17 +48,17 @@ std::string base64_fault(std::string_view text) {
 
 const std::string kUnreadable("\0unreadable", 11);
 
-fs::path mirror_root(const MirrorContext& m, const std::string& game_id) {
+fs::path mirror_root(const StoreContext& m, const std::string& game_id) {
   return require_link(m.store(), game_id).local_path;
 }
 
-MirrorFile locate(const MirrorContext& m, const std::string& game_id, const std::string& path) {
+MirrorFile locate(const StoreContext& m, const std::string& game_id, const std::string& path) {
   fs::path root = mirror_root(m, game_id);
   fs::path target = mirror::safe_join(root, path);
   return {std::move(root), std::move(target)};
 }
 
-std::optional<MirrorFile> locate_supported(const MirrorContext& m, const std::string& game_id, const std::string& path,
+std::optional<MirrorFile> locate_supported(const StoreContext& m, const std::string& game_id, const std::string& path,
                                            std::string& why) {
   try {
     return locate(m, game_id, path);
@@ -86,20 +86,20 @@ std::string_view decode_content(std::string_view content, const std::string& enc
   throw Error(fmt::format(fmt::runtime(unknown_template), encoding));
 }
 
-void record_synced(const MirrorContext& m, const std::string& game_id, const std::string& path,
+void record_synced(const StoreContext& m, const std::string& game_id, const std::string& path,
                    const std::string& hash) {
   try {
     m.store().set_synced_hash(game_id, path, hash);
   } catch (const Error&) {}
 }
 
-awaitable<std::string> hash_on_pool(const MirrorContext& m, const MirrorFile& f) {
+awaitable<std::string> hash_on_pool(const StoreContext& m, const MirrorFile& f) {
   auto job = [&] { return mirror::hash_file(f.root, f.target); };
   std::string h = co_await m.app().runtime().run_blocking(std::move(job));
   co_return h;
 }
 
-awaitable<void> write_on_pool(const MirrorContext& m, const MirrorFile& f, std::string_view bytes) {
+awaitable<void> write_on_pool(const StoreContext& m, const MirrorFile& f, std::string_view bytes) {
   auto write = [&] { mirror::write_file_atomic(f.root, f.target, bytes); };
   co_await m.app().runtime().run_blocking(std::move(write));
 }
@@ -123,7 +123,7 @@ awaitable<void> keep_unsynced(const MirrorContext& m, mirror::RuleSet rules, con
   sync::emit_kept_local_copy(m.app(), game_id, path, kept);
 }
 
-awaitable<std::optional<std::string>> disk_hash(const MirrorContext& m, const MirrorFile& f) {
+awaitable<std::optional<std::string>> disk_hash(const StoreContext& m, const MirrorFile& f) {
   if (!is_regular(entry_at(f.root, f.target))) co_return std::nullopt;
   try {
     std::string h = co_await hash_on_pool(m, f);

@@ -32,14 +32,14 @@ struct MirrorFile {
 };
 
 // The game's mirror folder; "Game {} is not linked" without a link.
-std::filesystem::path mirror_root(const MirrorContext& m, const std::string& game_id);
+std::filesystem::path mirror_root(const StoreContext& m, const std::string& game_id);
 
 // The link's and the join's refusals are thrown.
-MirrorFile locate(const MirrorContext& m, const std::string& game_id, const std::string& path);
+MirrorFile locate(const StoreContext& m, const std::string& game_id, const std::string& path);
 
 // As locate(), but a name the mirror cannot hold (which the cloud may well have) is
 // no failure: nullopt, with the join's text in `why`.
-std::optional<MirrorFile> locate_supported(const MirrorContext& m, const std::string& game_id, const std::string& path,
+std::optional<MirrorFile> locate_supported(const StoreContext& m, const std::string& game_id, const std::string& path,
                                            std::string& why);
 
 // The metadata of the entry at `abs` itself (no link followed anywhere below the
@@ -53,19 +53,18 @@ bool is_regular(const std::optional<struct stat>& st);
 std::string_view decode_content(std::string_view content, const std::string& encoding, const char* unknown_template,
                                 std::string& decoded);
 
-boost::asio::awaitable<std::string> hash_on_pool(const MirrorContext& m, const MirrorFile& f);
-boost::asio::awaitable<void> write_on_pool(const MirrorContext& m, const MirrorFile& f, std::string_view bytes);
+boost::asio::awaitable<std::string> hash_on_pool(const StoreContext& m, const MirrorFile& f);
+boost::asio::awaitable<void> write_on_pool(const StoreContext& m, const MirrorFile& f, std::string_view bytes);
 
 // What the file holds now: its hash, kUnreadable, or nullopt when no regular file is
 // there. A link on the way is refused (thrown).
-boost::asio::awaitable<std::optional<std::string>> disk_hash(const MirrorContext& m, const MirrorFile& f);
+boost::asio::awaitable<std::optional<std::string>> disk_hash(const StoreContext& m, const MirrorFile& f);
 
 // Stands for a file that is there but cannot be read (no hash looks like it).
 extern const std::string kUnreadable;
 
 // A failure to record it only costs a re-check on the next mirror pass.
-void record_synced(const MirrorContext& m, const std::string& game_id, const std::string& path,
-                   const std::string& hash);
+void record_synced(const StoreContext& m, const std::string& game_id, const std::string& path, const std::string& hash);
 
 // Takes the file's lock and counts a change of its path, so that a fetch of it already
 // on its way writes nothing.

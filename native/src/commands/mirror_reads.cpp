@@ -4,6 +4,7 @@
 
 #include "commands/mirror_file_steps.hpp"
 #include "core/base64.hpp"
+#include "core/json.hpp"
 #include "core/os_error.hpp"
 #include "core/sha256.hpp"
 #include "main/command_table.hpp"
@@ -56,7 +57,7 @@ boost::json::string read_whole(int fd, size_t announced, uint64_t limit) {
 
 // ---- read_local_file / mirror_file_action / hash_local_mirror_file -----------------
 
-awaitable<ReadLocalFileResponse> read_local_file(const MirrorContext& m, const std::string& game_id,
+awaitable<ReadLocalFileResponse> read_local_file(const StoreContext& m, const std::string& game_id,
                                                  const std::string& path) {
   const MirrorFile f = locate(m, game_id, path);
   const uint64_t limit = mirror::all_rules().union_rules.inline_max_bytes;
@@ -137,7 +138,7 @@ awaitable<MirrorFileAction> mirror_file_action(const MirrorContext& m, const std
   co_return MirrorFileAction{action, local_size};
 }
 
-awaitable<std::optional<std::string>> hash_local_mirror_file(const MirrorContext& m, const std::string& game_id,
+awaitable<std::optional<std::string>> hash_local_mirror_file(const StoreContext& m, const std::string& game_id,
                                                              const std::string& path) {
   const MirrorFile f = locate(m, game_id, path);
   if (!is_regular(entry_at(f.root, f.target))) co_return std::nullopt;
@@ -147,7 +148,7 @@ awaitable<std::optional<std::string>> hash_local_mirror_file(const MirrorContext
   } catch (const Error& e) { throw Error(fmt::format("hash_file {}: {}", f.target.string(), e.what())); }
 }
 
-awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(const MirrorContext& m,
+awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(const StoreContext& m,
                                                                            const std::string& game_id,
                                                                            std::vector<std::string> paths) {
   if (paths.size() > kMaxHashBatch)
@@ -175,7 +176,7 @@ awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(const
 bj::value to_json(const MirrorFileAction& a) {
   bj::object o;
   o["action"] = a.action;
-  o["local_size"] = a.local_size ? bj::value(*a.local_size) : bj::value(nullptr);
+  o["local_size"] = json::or_null(a.local_size);
   return o;
 }
 
@@ -192,7 +193,7 @@ bj::value to_json(ReadLocalFileResponse r) {
 
 void register_mirror_read_commands(main::Dispatcher& d) {
   d.set("read_local_file", [](main::CommandContext& c) -> awaitable<bj::value> {
-    const MirrorContext m = MirrorContext::store_only(c);
+    const StoreContext m = StoreContext::of(c);
     auto game_id = c.str("gameId");
     auto path = c.str("path");
     ReadLocalFileResponse r = co_await read_local_file(m, game_id, path);
@@ -210,16 +211,16 @@ void register_mirror_read_commands(main::Dispatcher& d) {
   // all those files in one call, in their order, so that a pass over a large game is
   // not one round trip per file.
   d.set("hash_local_mirror_file", [](main::CommandContext& c) -> awaitable<bj::value> {
-    const MirrorContext m = MirrorContext::store_only(c);
+    const StoreContext m = StoreContext::of(c);
     auto game_id = c.str("gameId");
     if (auto path = c.opt_str("path")) {
       std::optional<std::string> hash = co_await hash_local_mirror_file(m, game_id, *path);
-      co_return hash ? bj::value(*hash) : bj::value(nullptr);
+      co_return json::or_null(std::move(hash));
     }
     auto hashes = co_await hash_local_mirror_files(m, game_id, c.str_array("paths"));
     bj::array out;
     out.reserve(hashes.size());
-    for (auto& h : hashes) out.push_back(h ? bj::value(std::move(*h)) : bj::value(nullptr));
+    for (auto& h : hashes) out.push_back(json::or_null(std::move(h)));
     co_return out;
   });
   d.set("mark_known_hash", [](main::CommandContext& c) -> awaitable<bj::value> {

@@ -31,15 +31,13 @@ struct ReadLocalFileResponse {
 boost::json::value to_json(const MirrorFileAction& a);
 boost::json::value to_json(ReadLocalFileResponse r);
 
-// Needs the store only (MirrorContext::store_only does).
-boost::asio::awaitable<ReadLocalFileResponse> read_local_file(const MirrorContext& m, const std::string& game_id,
+boost::asio::awaitable<ReadLocalFileResponse> read_local_file(const StoreContext& m, const std::string& game_id,
                                                               const std::string& path);
 
 boost::asio::awaitable<MirrorFileAction> mirror_file_action(const MirrorContext& m, const std::string& game_id,
                                                             const std::string& path, const std::string& cloud_hash);
 
-// Needs the store only.
-boost::asio::awaitable<std::optional<std::string>> hash_local_mirror_file(const MirrorContext& m,
+boost::asio::awaitable<std::optional<std::string>> hash_local_mirror_file(const StoreContext& m,
                                                                           const std::string& game_id,
                                                                           const std::string& path);
 
@@ -49,8 +47,7 @@ inline constexpr std::size_t kMaxHashBatch = 10000;
 // The hashes of many files in one call, in the order of `paths`: null for a file that
 // is not there, is no regular file, cannot be read or has a name the mirror refuses.
 // Throws only for the game itself (not linked) or more than kMaxHashBatch paths.
-// Needs the store only.
-boost::asio::awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(const MirrorContext& m,
+boost::asio::awaitable<std::vector<std::optional<std::string>>> hash_local_mirror_files(const StoreContext& m,
                                                                                         const std::string& game_id,
                                                                                         std::vector<std::string> paths);
 

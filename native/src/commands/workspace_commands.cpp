@@ -77,8 +77,6 @@ awaitable<std::optional<std::string>> select_project_folder(App& app, PickedFold
 
 namespace {
 
-bj::value optional_text(const std::optional<std::string>& s) { return s ? bj::value(*s) : bj::value(nullptr); }
-
 Folders& folders_of(App& app) {
   if (!app.ports().folders) throw Error("Cannot resolve Documents directory");
   return *app.ports().folders;
@@ -91,12 +89,12 @@ void register_workspace_commands(main::Dispatcher& d) {
     auto picked = c.state<PickedFolders>("picked");
     auto suggested = c.opt_str("suggestedName");
     std::optional<std::string> chosen = co_await select_project_folder(c.app(), *picked, suggested);
-    co_return optional_text(chosen);
+    co_return json::or_null(chosen);
   });
   d.set("pick_workspace_folder", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto picked = c.state<PickedFolders>("picked");
     std::optional<std::string> chosen = co_await pick_workspace_folder(c.app(), *picked);
-    co_return optional_text(chosen);
+    co_return json::or_null(chosen);
   });
   d.set("set_workspace_root", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto store = c.state<store::Store>("store");
@@ -107,7 +105,7 @@ void register_workspace_commands(main::Dispatcher& d) {
   });
   d.set("get_workspace_root", [](main::CommandContext& c) -> awaitable<bj::value> {
     auto store = c.state<store::Store>("store");
-    co_return optional_text(store->get_setting(kWorkspaceRootKey));
+    co_return json::or_null(store->get_setting(kWorkspaceRootKey));
   });
   d.set("default_workspace_root", [](main::CommandContext& c) -> awaitable<bj::value> {
     co_return bj::value(json::sanitize_utf8(default_workspace_root_path(folders_of(c.app()))));

@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace bj = boost::json;
 // Strings that are not valid UTF-8 (texts from the OS) get U+FFFD for each bad
 // sequence instead of failing.
 std::string to_text(const bj::value& v);
+
+// `v`'s value, or null when it has none (the wire's form of an absent field).
+template <class T>
+bj::value or_null(std::optional<T> v) {
+  return v ? bj::value(std::move(*v)) : bj::value(nullptr);
+}
 
 // Appends the JSON form of a double, as above. Non-finite values are written as null.
 void append_double(std::string& out, double d);

@@ -3,13 +3,16 @@
 // with its content type, plus the script hashes the security policy lists. The build's
 // asset tool writes the table with `build_asset_table`; the program reads it in place
 // (in read-only data) with `AssetTable::parse`. Depends on the standard library,
-// brotli and OpenSSL only, because the build tool compiles it too.
+// brotli, OpenSSL and the header-only error base only, because the build tool compiles
+// it too.
 //
 // Layout, little-endian, every string as u32 length + bytes:
 //   "KVASSET1"
 //   u32 entries; per entry (sorted by key bytes): key, content type, u64 plain size, data
 //   u32 global script hashes; each a string
 //   u32 pages; per page (sorted by key): key, u32 count, that many hash strings
+#include "core/error.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,8 +74,8 @@ struct TableOptions {
 };
 
 // Raised for a file that cannot be embedded (its content type cannot be given).
-struct AssetBuildError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct AssetBuildError : Exception {
+  using Exception::Exception;
 };
 
 // Writes the table for `files`. Deterministic: the same files give byte-identical

@@ -109,6 +109,18 @@ std::string Dispatcher::not_allowed_text(std::string_view key, std::string_view 
   return fmt::format("{} not allowed on window \"{}\": the window's capabilities do not grant it", key, window);
 }
 
+std::string answer_text(const std::string& id_json, bool ok, const std::string& body) {
+  std::string out = "{\"id\":" + id_json;
+  if (ok) {
+    out += ",\"ok\":true,\"value\":" + body + "}";
+  } else {
+    out += ",\"ok\":false,\"error\":";
+    json::append_string(out, body);
+    out += "}";
+  }
+  return out;
+}
+
 std::string Dispatcher::command_not_found_text(std::string_view name) {
   return fmt::format("command {} not found", name);
 }

@@ -53,6 +53,11 @@ struct CommandAnswer {
   std::string text; // JSON text when ok, the error string otherwise
 };
 
+// An answer as both backends send it, to the call whose id has the JSON text `id_json`:
+// {"id":<id>,"ok":true,"value":<body>} with `body` JSON text, or
+// {"id":<id>,"ok":false,"error":"<body>"} with `body` the error string.
+std::string answer_text(const std::string& id_json, bool ok, const std::string& body);
+
 struct RawBytes {
   std::string bytes;
 };

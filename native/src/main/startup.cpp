@@ -3,6 +3,7 @@
 #include "addons/deep_links.hpp"
 
 #include "commands/picked_folders.hpp"
+#include "core/heap_settings.hpp"
 #include "core/log.hpp"
 #include "crash/capture.hpp"
 #include "desktop/desktop_state.hpp"
@@ -11,7 +12,6 @@
 #include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -54,20 +54,6 @@ std::shared_ptr<store::Store> open_state_store(App& app) {
   try {
     return store::Store::open_in_memory();
   } catch (const std::exception& e) { fatal(std::string("in-memory SQLite must always succeed: ") + e.what()); }
-}
-
-} // namespace
-
-namespace {
-
-// Whole files (up to 8 MiB inline) pass through a command several times: the request's
-// JSON, the decoded bytes, the answer's text. By default glibc maps each such buffer
-// fresh and unmaps it on free, so every pass faults its pages in again; measured on a
-// virtual machine, a copy of 8 MiB took ~80 ms into fresh memory and under 1 ms into
-// reused memory. Freed buffers up to 32 MiB therefore stay in the heap for reuse.
-void keep_large_buffers() {
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 }
 
 } // namespace

@@ -201,8 +201,8 @@ AllRules build_all_rules() {
     return all;
   } catch (const RulesError& e) {
     // The documents are part of the build; without them no file decision is sound.
-    log::get("korvel::mirror")->critical("{}", e.message);
-    std::fprintf(stderr, "%s\n", e.message.c_str());
+    log::get("korvel::mirror")->critical("{}", e.what());
+    std::fprintf(stderr, "%s\n", e.what());
     std::abort();
   }
 }

@@ -3,6 +3,8 @@
 // protected (cloud writes and deletes pass them by, nothing is offered for upload or
 // reported there) and which are engine-owned ("sync-readonly": never uploaded).
 // Compiled once per process from the two rules documents built into the program.
+#include "core/error.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,10 +64,8 @@ RulesSpec parse_spec(std::string_view name, std::string_view text);
 // parse_spec + SyncRules::from_spec.
 SyncRules parse(std::string_view name, std::string_view text);
 
-struct RulesError : std::exception {
-  explicit RulesError(std::string m) : message(std::move(m)) {}
-  const char* what() const noexcept override { return message.c_str(); }
-  std::string message;
+struct RulesError : Exception {
+  using Exception::Exception;
 };
 
 struct AllRules {

@@ -1,6 +1,8 @@
 #pragma once
 // The sync server's messages in both directions and their JSON forms. Types only: no
 // state, no I/O. Every frame is one JSON object tagged by "type".
+#include "core/error.hpp"
+
 #include <boost/json/object.hpp>
 
 #include <cstdint>
@@ -123,9 +125,9 @@ std::string_view tag_of(const ServerMessage& m);
 std::string_view tag_of(const ClientMessage& m);
 
 // A frame or value that cannot be read or written; what() names the cause.
-class ProtocolError : public std::runtime_error {
+class ProtocolError : public Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 // Compact JSON text of an outbound message: "type" first, fields in order, absent

@@ -175,8 +175,7 @@ bj::object record_to_json(const ServerMessage& m) {
                  [&](const Ack& r) {
                    o["request_id"] = r.request_id;
                    o["path"] = r.path;
-                   if (r.new_hash) o["new_hash"] = *r.new_hash;
-                   else o["new_hash"] = nullptr;
+                   o["new_hash"] = json::or_null(r.new_hash);
                  },
                  [&](const Conflict& r) {
                    o["request_id"] = r.request_id;

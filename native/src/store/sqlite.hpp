@@ -2,6 +2,8 @@
 // A small RAII wrapper over the SQLite C API: one connection, prepared statements with
 // numbered parameters, checked column reads. Failures throw DbError with SQLite's own
 // message text.
+#include "core/error.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,8 +16,8 @@ struct sqlite3_stmt;
 
 namespace korvel::store {
 
-struct DbError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct DbError : Exception {
+  using Exception::Exception;
 };
 
 class StatementCache;

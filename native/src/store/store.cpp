@@ -88,8 +88,7 @@ boost::json::object to_json(const GameLink& link) {
   o["engine_game_name"] = link.engine_game_name;
   o["local_path"] = link.local_path;
   o["created_at"] = link.created_at;
-  if (link.last_synced_at) o["last_synced_at"] = *link.last_synced_at;
-  else o["last_synced_at"] = nullptr;
+  o["last_synced_at"] = json::or_null(link.last_synced_at);
   return o;
 }
 

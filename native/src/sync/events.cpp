@@ -1,6 +1,7 @@
 #include "sync/events.hpp"
 
 #include "core/app.hpp"
+#include "core/json.hpp"
 
 namespace korvel::sync {
 namespace bj = boost::json;
@@ -12,8 +13,7 @@ bj::object to_json(const FileMirrored& r) {
   o["content_hash"] = r.content_hash;
   o["size"] = r.size;
   o["ok"] = r.ok;
-  if (r.error) o["error"] = *r.error;
-  else o["error"] = nullptr;
+  o["error"] = json::or_null(r.error);
   return o;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One client WebSocket connection to the sync server, over TCP or TLS. The only place
 // that knows Beast's client types: the session sees text frames and failures.
+#include "core/error.hpp"
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
@@ -24,9 +26,9 @@ struct WsSettings {
 
 // A failed attempt: the client's description (never the URL, whose query holds the
 // token), and the HTTP status when the server answered the upgrade with one.
-class ConnectError : public std::runtime_error {
+class ConnectError : public Exception {
 public:
-  ConnectError(std::string text, int status) : std::runtime_error(std::move(text)), http_status(status) {}
+  ConnectError(std::string text, int status) : Exception(std::move(text)), http_status(status) {}
   int http_status;
 };
 

@@ -1,12 +1,12 @@
 // Serving the app scheme from an asset table: lookup, fallbacks, content types, the
 // per-page security policy with hashes and nonces, and the failure answers. Tables are
 // built in memory with the same builder the build uses.
-#include "core/log.hpp"
 #include "main/asset_server.hpp"
 #include "main/asset_table.hpp"
 
+#include "support/recording_events.hpp"
+
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <regex>
 
@@ -147,17 +147,15 @@ TEST(AssetServing, CorruptEntryAnswers500AndLogsAnError) {
   auto table = AssetTable::parse_owned(damaged);
   ASSERT_TRUE(table);
 
-  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-  auto logger = korvel::log::get("korvel::main");
-  logger->sinks().push_back(sink);
+  auto& log = korvel::testing::LogCapture::install({"korvel::main"});
+  log.clear();
   auto r = serve_asset(*table, kPolicy, "/locales/en/common.json");
-  logger->sinks().pop_back();
 
   EXPECT_EQ(r.status, 500);
-  auto lines = sink->last_formatted();
+  auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("[assets] corrupt embedded asset /locales/en/common.json"), std::string::npos);
-  EXPECT_NE(lines.back().find("error"), std::string::npos);
+  EXPECT_TRUE(lines.back().starts_with("error [assets] corrupt embedded asset /locales/en/common.json"))
+      << lines.back();
   // The other entries still serve.
   EXPECT_EQ(serve_asset(*table, kPolicy, "/robots.txt").status, 200);
 }

@@ -1,9 +1,12 @@
 // The mirror pass's decision, reads and hashes through korvel-headless on real folders
 // and a real state database.
+#include "commands/mirror_context.hpp"
 #include "core/base64.hpp"
 #include "mirror_fixture.hpp"
 
 #include <sys/stat.h>
+
+#include <type_traits>
 
 namespace {
 using namespace korvel::test;
@@ -121,6 +124,28 @@ TEST_F(Mirror, HashBatchKeepsOrderAndNullsWhatIsNoFile) {
   bj::array too_many;
   for (int i = 0; i < 10001; ++i) too_many.push_back("a.gd");
   EXPECT_EQ(err("hash_local_mirror_file", args({{"paths", too_many}})), "too many paths: 10001 (at most 10000)");
+}
+
+// ---- the contexts the commands get ----------------------------------------------------
+
+template <class C>
+concept ReachesSync = requires(const C& c) {
+  c.sync();
+};
+template <class C>
+concept ReachesWatcher = requires(const C& c) {
+  c.watcher();
+};
+
+// Reads and hashes get the store alone: nothing there can ask it for a sync session or
+// the watcher, which may not be managed at all. A full context serves wherever the
+// store alone would.
+TEST(MirrorContexts, AStoreOnlyContextCannotReachTheOtherManagers) {
+  using korvel::commands::MirrorContext;
+  using korvel::commands::StoreContext;
+  static_assert(!ReachesSync<StoreContext> && !ReachesWatcher<StoreContext>);
+  static_assert(ReachesSync<MirrorContext> && ReachesWatcher<MirrorContext>);
+  static_assert(std::is_convertible_v<const MirrorContext&, const StoreContext&>);
 }
 
 } // namespace

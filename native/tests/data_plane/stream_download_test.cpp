@@ -3,14 +3,17 @@
 #include "core/sha256.hpp"
 #include "support/fake_data_plane.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_scale.hpp"
 #include "sync/http_transfer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 using namespace korvel;
+using namespace std::chrono_literals;
 using korvel::test::Fault;
 using korvel::test::FaultSpec;
 namespace fs = std::filesystem;
@@ -21,7 +24,9 @@ class StreamDownload : public ::testing::Test {
 protected:
   void SetUp() override {
     port_ = server_.listen();
-    sync::transfer_limits().stall_timeout_s = 1; // a stalled body fails within a second or two
+    // A stalled body fails within a second or two; a crowded machine gets the scaled
+    // bound, so a healthy body that pauses there is not taken for a stall.
+    sync::transfer_limits().stall_timeout_s = std::chrono::ceil<std::chrono::seconds>(test::scaled(1s)).count();
     root_ = tmp_.sub("mirror");
     tmp_.write("mirror/art/sprite.png", "old content");
     body_ = std::string(200000, '\0');

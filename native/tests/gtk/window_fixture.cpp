@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 
 namespace korvel::test {
 
@@ -97,8 +96,8 @@ void WindowFixture::SetUp() {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runner starts one)";
   static bool initialised = gtk_init_check(nullptr, nullptr);
   ASSERT_TRUE(initialised);
-  char tmpl[] = "/tmp/korvel-gtk-XXXXXX";
-  home_ = mkdtemp(tmpl);
+  home_dir_ = std::make_unique<TempDir>("korvel-gtk");
+  home_ = home_dir_->str();
   // Keep the user's folders out of it: data, config and downloads in the temp home.
   setenv("HOME", home_.c_str(), 1);
   setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
@@ -142,7 +141,7 @@ void WindowFixture::TearDown() {
   shell_.reset();
   pump_until([] { return false; }, 0.2);
   remote_.reset();
-  if (!home_.empty()) std::filesystem::remove_all(home_);
+  home_dir_.reset();
 }
 
 WebKitWebView* WindowFixture::view() { return shell_->main_window()->web_view(); }

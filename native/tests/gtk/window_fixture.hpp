@@ -3,6 +3,7 @@
 // the app scheme, a loopback HTTP server for pages of another origin, and helpers
 // that run the GTK loop until something happens (every wait has a time-out).
 #include "gtk/shell.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ protected:
 
   std::unique_ptr<LoopbackPages> remote_;
   std::unique_ptr<gtk::Shell> shell_;
-  std::string home_;
+  std::unique_ptr<TempDir> home_dir_;
+  std::string home_; // home_dir_'s path
 };
 
 } // namespace korvel::test

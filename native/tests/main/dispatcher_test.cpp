@@ -233,4 +233,23 @@ TEST_F(Dispatching, ACallDroppedAtShutdownStillAnswers) {
   EXPECT_EQ(answers[0].text, "internal error: the command ended without an answer");
 }
 
+// The one wire form both backends answer in: a value goes in as JSON text, an error as
+// a JSON string (escaped, invalid UTF-8 repaired), after the call's own id.
+TEST(AnswerText, ValuesAndErrorsAfterTheCallsId) {
+  struct Case {
+    const char* id;
+    bool ok;
+    std::string body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"7", true, R"({"a":[1,2]})", R"({"id":7,"ok":true,"value":{"a":[1,2]}})"},
+      {R"("x-1")", true, "null", R"({"id":"x-1","ok":true,"value":null})"},
+      {"null", false, "invalid request", R"({"id":null,"ok":false,"error":"invalid request"})"},
+      {"3", false, "say \"no\"\nthen stop", R"({"id":3,"ok":false,"error":"say \"no\"\nthen stop"})"},
+      {"4", false, "bad \xff byte", "{\"id\":4,\"ok\":false,\"error\":\"bad \xef\xbf\xbd byte\"}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer_text(c.id, c.ok, c.body), c.want) << c.body;
+}
+
 } // namespace

@@ -9,13 +9,10 @@
 #include "sync/sync_manager.hpp"
 #include "watcher/watcher_manager.hpp"
 
+#include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace korvel {
 namespace {
@@ -34,17 +31,12 @@ private:
   std::string data_;
 };
 
-struct CapturedLog {
-  CapturedLog() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(out)) {
-    log::get("korvel")->sinks().push_back(sink);
-  }
-  ~CapturedLog() {
-    auto& sinks = log::get("korvel")->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-  }
-  std::ostringstream out;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
-};
+// The lines of the "korvel" logger from here on.
+testing::LogCapture& capture_log() {
+  auto& capture = testing::LogCapture::install({"korvel"});
+  capture.clear();
+  return capture;
+}
 
 std::shared_ptr<store::Store> run_hook_with_data_dir(const std::string& data_dir) {
   Ports ports;
@@ -56,23 +48,25 @@ std::shared_ptr<store::Store> run_hook_with_data_dir(const std::string& data_dir
 
 TEST(SetupHook, OpensTheStateDatabaseInTheDataFolder) {
   test::TempTree t;
-  CapturedLog log;
+  auto& log = capture_log();
   auto store = run_hook_with_data_dir(t.path("data").string());
   ASSERT_TRUE(store);
   store->set_setting("workspace_root", "/w");
   EXPECT_TRUE(fs::exists(t.path("data/Korvel/sync/state.db")));
-  EXPECT_EQ(log.out.str().find("failed to open state store"), std::string::npos);
+  EXPECT_TRUE(log.matching("failed to open state store").empty()) << log.text();
 }
 
 TEST(SetupHook, FallsBackToMemoryWithAnErrorLine) {
   test::TempTree t;
   t.write("data/Korvel", "not a folder");
-  CapturedLog log;
+  auto& log = capture_log();
   auto store = run_hook_with_data_dir(t.path("data").string());
   ASSERT_TRUE(store);
   EXPECT_NO_THROW(store->set_setting("workspace_root", "/w"));
   EXPECT_EQ(store->get_setting("workspace_root"), "/w");
-  EXPECT_NE(log.out.str().find("[error] [sync] failed to open state store: "), std::string::npos) << log.out.str();
+  auto lines = log.matching("failed to open state store");
+  ASSERT_EQ(lines.size(), 1u) << log.text();
+  EXPECT_TRUE(lines[0].starts_with("error [sync] failed to open state store: ")) << lines[0];
 }
 
 // The window is built first, so its page loads while the store opens; by the time the
