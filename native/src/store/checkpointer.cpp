@@ -7,10 +7,14 @@
 namespace korvel::store {
 namespace {
 
-// A pause in the writes this long lets the checkpoint run; a log of this many pages
-// (64 MiB of 4 KiB pages) is checkpointed without waiting for one.
+// A pause in the writes this long lets the checkpoint run. A log of this many pages
+// (4 MiB of 4 KiB pages: a large row, such as a saved file waiting in the outbox) is
+// checkpointed at once: the copy then runs while the program answers and the page
+// prepares its next save, not in the middle of that save (where its syncs stall the
+// save's own file writes), and is mostly done when the next write comes, which then
+// starts the log over instead of growing it.
 constexpr auto kIdle = std::chrono::milliseconds(50);
-constexpr int kLargeLog = 16384;
+constexpr int kLargeLog = 1024;
 
 } // namespace
 

@@ -4,9 +4,9 @@
 // SQLite's own automatic checkpoint runs inside the commit that pushes the log past
 // its threshold: a command that stores an 8 MiB outbox row would wait for the copy into
 // the database file and two fsyncs. The store leaves that to this thread instead, on a
-// connection of its own: a passive checkpoint shortly after the writes pause (or at
-// once when the log has grown large), which never blocks the store's writers or
-// readers. What a commit promises is unchanged: it is in the log when the command
+// connection of its own: a passive checkpoint shortly after the writes pause, or at
+// once after a commit that leaves a large log (one large row is enough), which never
+// blocks the store's writers or readers. What a commit promises is unchanged: it is in the log when the command
 // answers, and the log is replayed after a crash, as before.
 #include "store/sqlite.hpp"
 
