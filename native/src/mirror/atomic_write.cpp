@@ -111,10 +111,29 @@ bool AtomicWriter::bypass_cache() {
   return direct_;
 }
 
-void AtomicWriter::use_cache() noexcept {
-  const int flags = fcntl(fd_.get(), F_GETFL);
-  if (flags >= 0) fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT);
+void AtomicWriter::use_cache() {
   direct_ = false;
+  const int flags = fcntl(fd_.get(), F_GETFL);
+  if (flags >= 0 && fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) == 0) return;
+  reopen_without_direct();
+}
+
+// The descriptor keeps O_DIRECT (a file system or a filter refused to clear it), so
+// writes that are not aligned would fail: the temporary file is opened again without the
+// flag, by name beneath its folder, and kept only if it is still the same file.
+void AtomicWriter::reopen_without_direct() {
+  struct stat ours {
+  }, theirs{};
+  UniqueFd fd(openat(parent_.fd.get(), temp_name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  int err = 0;
+  if (!fd || fstat(fd.get(), &theirs) != 0 || fstat(fd_.get(), &ours) != 0) err = errno;
+  else if (theirs.st_dev != ours.st_dev || theirs.st_ino != ours.st_ino) err = ESTALE;
+  else if (lseek(fd.get(), off_t(written_), SEEK_SET) < 0) err = errno;
+  if (err != 0) {
+    discard();
+    throw OsError(err);
+  }
+  fd_ = std::move(fd);
 }
 
 UniqueFd AtomicWriter::write_back_handle() const {

@@ -68,7 +68,9 @@ public:
 private:
   void discard() noexcept;
   bool aligned_for_direct(std::span<const std::string_view> pieces) const;
-  void use_cache() noexcept;
+  // Throws OsError (and discards) when the file cannot be written through the cache.
+  void use_cache();
+  void reopen_without_direct();
 
   fs::path temp_path_;
   ParentDir parent_;

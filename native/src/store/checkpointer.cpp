@@ -7,10 +7,14 @@
 namespace korvel::store {
 namespace {
 
-// A pause in the writes this long lets the checkpoint run; a log of this many pages
-// (64 MiB of 4 KiB pages) is checkpointed without waiting for one.
+// A pause in the writes this long lets the checkpoint run. This many pages written to
+// the log since the last round (4 MiB of 4 KiB pages: a large row, such as a saved file
+// waiting in the outbox) are checkpointed at once: the copy then runs while the program answers and the page
+// prepares its next save, not in the middle of that save (where its syncs stall the
+// save's own file writes), and is mostly done when the next write comes, which then
+// starts the log over instead of growing it.
 constexpr auto kIdle = std::chrono::milliseconds(50);
-constexpr int kLargeLog = 16384;
+constexpr int kLargeLog = 1024;
 
 } // namespace
 
@@ -50,11 +54,12 @@ void Checkpointer::run() {
   std::unique_lock l(mutex_);
   for (;;) {
     wake_.wait(l, [this] { return stop_ || frames_ > 0; });
-    // Wait for the writes to pause, unless the log is already large.
-    while (!stop_ && frames_ > 0 && frames_ < kLargeLog && Clock::now() < last_commit_ + kIdle)
+    // Wait for the writes to pause, unless much has come since the last round.
+    while (!stop_ && frames_ > 0 && unchecked() < kLargeLog && Clock::now() < last_commit_ + kIdle)
       wake_.wait_until(l, last_commit_ + kIdle);
     if (stop_) return;
     if (frames_ == 0) continue;
+    covered_ = frames_;
     frames_ = 0; // a commit from now on asks for another round
     l.unlock();
     checkpoint();
@@ -62,6 +67,10 @@ void Checkpointer::run() {
     ++runs_;
   }
 }
+
+// Pages written to the log since the last round began; a log that started over since
+// holds only new ones.
+int Checkpointer::unchecked() const { return frames_ >= covered_ ? frames_ - covered_ : frames_; }
 
 void Checkpointer::checkpoint() {
   try {

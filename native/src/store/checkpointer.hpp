@@ -4,10 +4,10 @@
 // SQLite's own automatic checkpoint runs inside the commit that pushes the log past
 // its threshold: a command that stores an 8 MiB outbox row would wait for the copy into
 // the database file and two fsyncs. The store leaves that to this thread instead, on a
-// connection of its own: a passive checkpoint shortly after the writes pause (or at
-// once when the log has grown large), which never blocks the store's writers or
-// readers. What a commit promises is unchanged: it is in the log when the command
-// answers, and the log is replayed after a crash, as before.
+// connection of its own: a passive checkpoint shortly after the writes pause, or at
+// once after commits that add much to the log (one large row is enough), which never
+// blocks the store's writers or readers. What a commit promises is unchanged: it is in
+// the log when the command answers, and the log is replayed after a crash, as before.
 #include "store/sqlite.hpp"
 
 #include <chrono>
@@ -42,6 +42,7 @@ private:
   static int on_commit(void* self, sqlite3*, const char*, int frames);
   void run();
   void checkpoint();
+  int unchecked() const;
 
   sqlite3* writer_;
   std::string path_;
@@ -49,7 +50,8 @@ private:
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  int frames_ = 0; // pages in the log after the last commit; 0: nothing to do
+  int frames_ = 0;  // pages in the log after the last commit; 0: nothing to do
+  int covered_ = 0; // pages in the log when the last round began
   Clock::time_point last_commit_;
   int runs_ = 0;
   bool stop_ = false;

@@ -5,12 +5,23 @@
 
 #include "support/temp_tree.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace korvel::mirror {
@@ -35,7 +46,48 @@ std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(AtomicWriterUncached, EveryShapeOfWriteKeepsTheBytes) {
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;
+#endif
+
+// Runs `fn` on a thread of its own on which the kernel refuses to clear O_DIRECT from a
+// descriptor (fcntl F_SETFL without the flag fails with EINVAL): the filter binds that
+// thread only and ends with it. Answers false when the system has no such filters.
+bool run_where_clearing_direct_fails(const std::function<void()>& fn) {
+  bool installed = false;
+  std::thread t([&] {
+    auto low_word = [](std::size_t offset) { return std::uint32_t(offset); }; // little-endian
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 6),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word(offsetof(seccomp_data, args[1]))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word(offsetof(seccomp_data, args[2]))),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECT, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+    };
+    sock_fprog prog{static_cast<unsigned short>(std::size(code)), code};
+    if (kAuditArch == 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+      return;
+    installed = true;
+    try {
+      fn();
+    } catch (const std::exception& e) { ADD_FAILURE() << e.what(); }
+  });
+  t.join();
+  return installed;
+}
+
+// A table of write shapes, each written through one writer and committed.
+void write_every_shape() {
   const AlignedBuffer buf;
   struct Piece {
     std::size_t offset, size;
@@ -75,6 +127,14 @@ TEST(AtomicWriterUncached, EveryShapeOfWriteKeepsTheBytes) {
     EXPECT_EQ(read_file(target), expected) << c.name;
     EXPECT_FALSE(fs::exists(temp_sibling_path(target))) << c.name;
   }
+}
+
+TEST(AtomicWriterUncached, EveryShapeOfWriteKeepsTheBytes) { write_every_shape(); }
+
+// Should the flag refuse to go, the writer opens the file again without it rather than
+// failing the write it cannot make directly.
+TEST(AtomicWriterUncached, EveryShapeKeepsTheBytesWhenTheFlagCannotBeCleared) {
+  if (!run_where_clearing_direct_fails(write_every_shape)) GTEST_SKIP() << "no seccomp filters here";
 }
 
 } // namespace

@@ -461,5 +461,28 @@ TEST(StoreCheckpoints, LargeRowsReachTheDatabaseFileInTheBackground) {
   EXPECT_EQ(Store::open_in_memory()->checkpoints_run_for_testing(), 0);
 }
 
+// A commit that leaves a large row in the log is checkpointed at once, even while small
+// writes go on without the pause that small commits wait for.
+TEST(StoreCheckpoints, ALargeRowIsCheckpointedWithoutWaitingForAPause) {
+  test::TempTree t;
+  auto s = Store::open(t.path("data").string());
+  const std::string blob(8 << 20, 'b');
+  constexpr int kRows = 3;
+  for (int i = 0; i < kRows; ++i) {
+    const int before = s->checkpoints_run_for_testing();
+    s->enqueue_outbox("1", "put", "big.bin", "utf-8", blob, std::nullopt);
+    int small = 0;
+    for (; small < 500 && s->checkpoints_run_for_testing() == before; ++small) {
+      s->set_setting("tick", std::to_string(small));
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_GT(s->checkpoints_run_for_testing(), before)
+        << "row " << i << ": no checkpoint after " << small << " small writes";
+  }
+  const auto rows = s->drain_outbox("1", 10);
+  ASSERT_EQ(rows.size(), std::size_t(kRows));
+  EXPECT_EQ(rows.back().content_blob, blob);
+}
+
 } // namespace
 } // namespace korvel::store
