@@ -12,9 +12,9 @@ import { Markdown } from '../../components/Markdown';
 import { Button, Select, Textarea } from '../../components/kit';
 import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import type { TierUser } from '../../studio/agent/runModes';
+import { AttachmentPickers } from '../../studio/chat/AttachmentPickers';
 import { AttachmentTray } from '../../studio/chat/AttachmentTray';
 import { appendText } from '../../studio/chat/promptRules';
-import { ReferenceArea } from '../../studio/chat/ReferenceArea';
 import { attachmentOptions, useAttachments } from '../../studio/chat/useAttachments';
 import { useGrowingArea } from '../../studio/chat/useGrowingArea';
 import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
@@ -106,7 +106,6 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const t = useWorkshopTexts();
   const { t: studioT } = useTranslation('studio', { useSuspense: false });
   const area = useRef<HTMLTextAreaElement>(null);
-  const files = useRef<HTMLInputElement>(null);
   // The draft outlives the page: a prompt the studio could not start comes back here too.
   const [text, setTextState] = useState(() => localStore.get(StorageKey.dashboardInputDraft) ?? '');
   const setText = (value: string) => {
@@ -260,37 +259,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               />
             </label>
           ) : null}
-          <button
-            type="button"
-            onClick={() => files.current?.click()}
-            aria-label={studioT('prompt.attachFile')}
-            title={studioT('prompt.attachFile')}
-            className="rounded-full px-2 py-1 text-sm hover:bg-pill"
-          >
-            ＋
-          </button>
-          <input
-            ref={files}
-            type="file"
-            multiple
-            hidden
-            data-testid="asset-input"
-            onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
-          />
-          <ReferenceArea
-            kind="style"
-            label={studioT('prompt.styleReference')}
-            hint={studioT('prompt.styleHint')}
-            dropHint={studioT('prompt.dropHint')}
-            onFile={att.addReference}
-          />
-          <ReferenceArea
-            kind="omni"
-            label={studioT('prompt.characterReference')}
-            hint={studioT('prompt.characterHint')}
-            dropHint={studioT('prompt.dropHint')}
-            onFile={att.addReference}
-          />
+          <AttachmentPickers att={att} />
           {pageImageUrl ? (
             <span className="flex items-center gap-1" data-testid="composer-page-image">
               <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />

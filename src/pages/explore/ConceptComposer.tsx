@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import { useAuth } from '../../auth/AuthProvider';
 import { ArrowRightIcon, Button, cn, PlusIcon } from '../../components/kit';
-import { keyIntent } from '../../studio/chat/promptRules';
+import { keyIntent, pressOf } from '../../studio/chat/promptRules';
 import { useGrowingArea } from '../../studio/chat/useGrowingArea';
 import { useSendKey } from '../../studio/chat/usePromptText';
 import { readDrop } from './conceptDrag';
@@ -99,7 +99,7 @@ export function ConceptComposer({ onSubmit, seed = null, submitting = false }: P
         onChange={(e) => setText(e.target.value)}
         onPaste={onPaste}
         onKeyDown={(e) => {
-          const intent = keyIntent(e.nativeEvent, sendKey, false);
+          const intent = keyIntent(pressOf(e), sendKey, false);
           if (intent !== 'primary' && intent !== 'secondary') return;
           e.preventDefault();
           send();
