@@ -1,5 +1,6 @@
 // The references and assets another page already uploaded for this prompt, shown above
 // the text with a remove button each, so what goes with the send is in sight.
+import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { usableImageAddress } from './conceptImage';
 import { useWorkshopTexts } from './createTexts';
@@ -10,7 +11,16 @@ interface Props {
   onChange(next: HandedAttachments): void;
 }
 
-const CHIP = 'flex items-center gap-2 rounded-lg border border-border px-2 py-1 text-xs';
+function Chip({ testId, remove, onRemove, children }: { testId: string; remove: string; onRemove(): void; children: ReactNode }) {
+  return (
+    <div className="flex items-center gap-2 rounded-lg border border-border px-2 py-1 text-xs" data-testid={testId}>
+      {children}
+      <button type="button" aria-label={remove} onClick={onRemove}>
+        ×
+      </button>
+    </div>
+  );
+}
 
 export function HandedTray({ handed, onChange }: Props) {
   const t = useWorkshopTexts();
@@ -26,38 +36,31 @@ export function HandedTray({ handed, onChange }: Props) {
   return (
     <div className="flex flex-wrap gap-2" data-testid="handed-attachments">
       {handed.styleRefs.map((src) => (
-        <div key={src} className={CHIP} data-testid="handed-style">
+        <Chip
+          key={src}
+          testId="handed-style"
+          remove={remove}
+          onRemove={() => onChange({ ...handed, styleRefs: handed.styleRefs.filter((x) => x !== src) })}
+        >
           {picture(src, styleLabel)}
           <span>{styleLabel}</span>
-          <button
-            type="button"
-            aria-label={remove}
-            onClick={() => onChange({ ...handed, styleRefs: handed.styleRefs.filter((x) => x !== src) })}
-          >
-            ×
-          </button>
-        </div>
+        </Chip>
       ))}
       {handed.omniRef ? (
-        <div className={CHIP} data-testid="handed-omni">
+        <Chip testId="handed-omni" remove={remove} onRemove={() => onChange({ ...handed, omniRef: null })}>
           {picture(handed.omniRef, omniLabel)}
           <span>{omniLabel}</span>
-          <button type="button" aria-label={remove} onClick={() => onChange({ ...handed, omniRef: null })}>
-            ×
-          </button>
-        </div>
+        </Chip>
       ) : null}
       {handed.assetIds.map((id) => (
-        <div key={id} className={CHIP} data-testid="handed-asset">
+        <Chip
+          key={id}
+          testId="handed-asset"
+          remove={remove}
+          onRemove={() => onChange({ ...handed, assetIds: handed.assetIds.filter((x) => x !== id) })}
+        >
           <span>{t('composer.handedFile')}</span>
-          <button
-            type="button"
-            aria-label={remove}
-            onClick={() => onChange({ ...handed, assetIds: handed.assetIds.filter((x) => x !== id) })}
-          >
-            ×
-          </button>
-        </div>
+        </Chip>
       ))}
     </div>
   );

@@ -5,6 +5,11 @@ import { useTranslation } from 'react-i18next';
 import { ReferenceArea } from './ReferenceArea';
 import type { Attachments } from './useAttachments';
 
+const REFERENCE_KINDS = [
+  { kind: 'style', label: 'prompt.styleReference', hint: 'prompt.styleHint' },
+  { kind: 'omni', label: 'prompt.characterReference', hint: 'prompt.characterHint' },
+] as const;
+
 export function AttachmentPickers({ att }: { att: Pick<Attachments, 'addAssets' | 'addReference'> }) {
   const { t } = useTranslation('studio', { useSuspense: false });
   const files = useRef<HTMLInputElement>(null);
@@ -27,20 +32,9 @@ export function AttachmentPickers({ att }: { att: Pick<Attachments, 'addAssets' 
         data-testid="asset-input"
         onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
       />
-      <ReferenceArea
-        kind="style"
-        label={t('prompt.styleReference')}
-        hint={t('prompt.styleHint')}
-        dropHint={t('prompt.dropHint')}
-        onFile={att.addReference}
-      />
-      <ReferenceArea
-        kind="omni"
-        label={t('prompt.characterReference')}
-        hint={t('prompt.characterHint')}
-        dropHint={t('prompt.dropHint')}
-        onFile={att.addReference}
-      />
+      {REFERENCE_KINDS.map(({ kind, label, hint }) => (
+        <ReferenceArea key={kind} kind={kind} label={t(label)} hint={t(hint)} dropHint={t('prompt.dropHint')} onFile={att.addReference} />
+      ))}
     </>
   );
 }
