@@ -1,6 +1,7 @@
 // The desktop program's links and start-up screen in a real browser, with a scripted
 // stand-in for the program's bridge: the sign-in hand-off, and the offline gate.
 import assert from 'node:assert/strict';
+import { waitPath } from './harness/waits.mjs';
 
 // The bridge as the program injects it: answers from a table, events delivered by
 // window.__deliver(event, payload), every call recorded in window.__calls.
@@ -25,8 +26,6 @@ const fakeDesktop = () => {
     },
   };
 };
-
-const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
 
 async function signInThroughTheBrowser(h, page, handoff) {
   await page.getByRole('button', { name: 'Continue with Google' }).click();

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { localeTexts, missingGlyphs, readableTexts } from './harness/locales.mjs';
+import { waitPath } from './harness/waits.mjs';
 
 const NAMESPACES = ['auth', 'common', 'kit'];
 // Names that stay as they are in every language, and the key of a keyboard shortcut
@@ -30,8 +31,6 @@ function englishOnly(language) {
   }
   return english;
 }
-
-const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
 
 export default function languages(t) {
   t.test('sign-in pages read wholly in the address language, every character drawn', async (h) => {

@@ -2,6 +2,7 @@
 // a refused key, a stale page module, an unknown address and a forged sign-in link.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { waitPath } from './harness/waits.mjs';
 
 const withStorage = (local = {}, session = {}) => ({
   fn: ([l, s]) => {
@@ -15,7 +16,6 @@ const withStorage = (local = {}, session = {}) => ({
 });
 
 const path = (page) => new URL(page.url()).pathname + new URL(page.url()).search;
-const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
 
 export default function mainRoad(t) {
   t.test('register, check e-mail, follow the verification link into onboarding', async (h) => {

@@ -3,9 +3,7 @@
 // prerender readiness mark.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
-import { submitRegistration } from './harness/waits.mjs';
-
-const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
+import { submitRegistration, waitPath } from './harness/waits.mjs';
 
 async function passwordStep(page) {
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();

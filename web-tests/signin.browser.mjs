@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { localeTexts, serveWithout } from './harness/locales.mjs';
+import { waitPath } from './harness/waits.mjs';
 
 /** Seeds storage and cookies on the first document of a context only. */
 const seeded = (local = {}, session = {}, cookie = null) => ({
@@ -16,8 +17,6 @@ const seeded = (local = {}, session = {}, cookie = null) => ({
   },
   arg: [Object.entries(local), Object.entries(session), cookie],
 });
-
-const waitPath = (page, expected) => page.waitForURL((url) => url.pathname === expected, { timeout: 20_000 });
 
 // The desktop program refreshes the user when its window gains focus; a fake bridge is
 // enough to make the page take that road and find out that its key was refused.

@@ -2,9 +2,8 @@
 import type { FormEvent } from 'react';
 import { Button, Field, Input } from '../components/kit';
 import { LocalLink } from '../components/pageFrame';
+import { cleanUsername, USERNAME_MAX } from '../lib/username';
 import type { AuthTexts } from './texts';
-
-const cleanUsername = (text: string) => text.toLowerCase().replace(/[^a-z0-9_]/g, '');
 
 export interface FormFields {
   first: string;
@@ -34,7 +33,7 @@ export function FormStep({ signup, first, username, password, confirm, busy, t, 
             <Input
               name="username"
               placeholder={t('panel.usernamePlaceholder')}
-              maxLength={30}
+              maxLength={USERNAME_MAX}
               value={username}
               onChange={(e) => set.username(cleanUsername(e.target.value))}
             />

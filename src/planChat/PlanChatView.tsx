@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
 import { Markdown } from '../components/Markdown';
 import { uploadReferenceImage } from '../lib/uploads/referenceImage';
-import { keyIntent } from '../studio/chat/promptRules';
+import { keyIntent, pressOf } from '../studio/chat/promptRules';
 import { useSendKey } from '../studio/chat/usePromptText';
 import { usePlanChatTexts } from './planChatTexts';
 import { useReplyActive, useReplyText, type ReplyText } from './replyText';
@@ -171,18 +171,7 @@ function Composer({ chat, ownAnswer }: { chat: Chat; ownAnswer: boolean }) {
         className="resize-none"
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
-          const intent = keyIntent(
-            {
-              key: e.key,
-              shiftKey: e.shiftKey,
-              ctrlKey: e.ctrlKey,
-              metaKey: e.metaKey,
-              isComposing: e.nativeEvent.isComposing,
-              keyCode: e.keyCode,
-            },
-            sendKey,
-            false,
-          );
+          const intent = keyIntent(pressOf(e), sendKey, false);
           if (intent === 'primary' || intent === 'secondary') {
             e.preventDefault();
             if (!chat.sending && text.trim()) void send();

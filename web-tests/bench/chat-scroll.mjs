@@ -2,14 +2,8 @@
 // and prints the long tasks (anchor: none over 50 ms), the most row elements mounted
 // (anchor: <= 150) and the frame times. The timeline is answered by the page's own
 // route handler, so the fixture's runs stay as they are. Figures only, no pass/fail.
-import path from 'node:path';
-import { chromium } from 'playwright-core';
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
-import { startFixtureServer } from '../fixture-server/server.mjs';
-import { CHROMIUM, CHROMIUM_ARGS } from '../harness/browser.mjs';
-import { buildTestBundle } from '../harness/bundle.mjs';
-import { ROOT } from '../harness/harness.mjs';
-import { startStaticServer } from '../harness/staticServer.mjs';
+import { startBenchRig } from './benchRig.mjs';
 
 const RUNS = 1250; // four rows each: the prompt, a work line, the agent's text, the result
 const STEP_PX = Number(process.env.KORVEL_BENCH_SCROLL_STEP ?? 240);
@@ -92,12 +86,8 @@ function scrollToTop(step) {
   });
 }
 
-const site = await startStaticServer();
-const api = await startFixtureServer({ origins: [site.origin] });
-const dir = path.join(ROOT, 'build', 'web-bench');
-await buildTestBundle(ROOT, dir, { apiOrigin: api.origin, siteOrigin: site.origin });
-site.root = dir;
-const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+const rig = await startBenchRig();
+const { site, api, browser } = rig;
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   await context.addInitScript(instrument, SEED_KEY);
@@ -137,7 +127,5 @@ try {
   );
   await context.close();
 } finally {
-  await browser.close();
-  await api.close();
-  await site.close();
+  await rig.close();
 }

@@ -5,11 +5,9 @@
 import { readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { brotliCompressSync, gzipSync, constants } from 'node:zlib';
-import { guardedContext, launchChromium } from '../harness/browser.mjs';
-import { buildTestBundle } from '../harness/bundle.mjs';
+import { guardedContext } from '../harness/browser.mjs';
 import { ROOT } from '../harness/harness.mjs';
-import { startStaticServer } from '../harness/staticServer.mjs';
-import { startFixtureServer } from '../fixture-server/server.mjs';
+import { startBenchRig } from './benchRig.mjs';
 
 const RUNS = Number(process.env.KORVEL_BENCH_RUNS ?? 7);
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
@@ -41,12 +39,8 @@ function sizeReport(distDir) {
 }
 
 async function fcpReport() {
-  const site = await startStaticServer();
-  const api = await startFixtureServer({ origins: [site.origin] });
-  const dir = path.join(ROOT, 'build', 'web-bench');
-  await buildTestBundle(ROOT, dir, { apiOrigin: api.origin, siteOrigin: site.origin });
-  site.root = dir;
-  const browser = await launchChromium();
+  const rig = await startBenchRig();
+  const { site, browser } = rig;
   const samples = [];
   try {
     for (let i = 0; i < RUNS; i++) {
@@ -70,9 +64,7 @@ async function fcpReport() {
       await context.close();
     }
   } finally {
-    await browser.close();
-    await api.close();
-    await site.close();
+    await rig.close();
   }
   if (!samples.length) {
     console.log('FCP: no paint recorded');

@@ -2,14 +2,9 @@
 // address "/") in Chromium against the fixture API, and how many API requests the page
 // started before its first paint. Goals: <= 1.5 s to the home page; <= 5 API requests
 // before first paint. Figures only, no pass/fail.
-import path from 'node:path';
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
-import { startFixtureServer } from '../fixture-server/server.mjs';
-import { chromium } from 'playwright-core';
-import { CHROMIUM, CHROMIUM_ARGS, isAllowedRequest } from '../harness/browser.mjs';
-import { buildTestBundle } from '../harness/bundle.mjs';
-import { ROOT } from '../harness/harness.mjs';
-import { startStaticServer } from '../harness/staticServer.mjs';
+import { isAllowedRequest } from '../harness/browser.mjs';
+import { startBenchRig } from './benchRig.mjs';
 
 const RUNS = Number(process.env.KORVEL_BENCH_RUNS ?? 7);
 
@@ -30,19 +25,9 @@ const stats = (xs) => {
   return { median: s[Math.floor(s.length / 2)], min: s[0], max: s.at(-1) };
 };
 
-const site = await startStaticServer();
-const api = await startFixtureServer({ origins: [site.origin] });
-const dir = path.join(ROOT, 'build', 'web-bench');
-await buildTestBundle(ROOT, dir, { apiOrigin: api.origin, siteOrigin: site.origin });
-site.root = dir;
-// Requests to other hosts cannot leave: their names do not resolve. The page's requests
-// are not intercepted (interception sends each one through this process and would be
-// measured as page time); outside requests are only recorded.
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [...CHROMIUM_ARGS, '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
-});
+// Requests to other hosts cannot leave; they are only recorded.
+const rig = await startBenchRig({ noOutsideHosts: true });
+const { site, api, browser } = rig;
 const homeTimes = [];
 const beforePaint = [];
 const total = [];
@@ -74,9 +59,7 @@ try {
     await context.close();
   }
 } finally {
-  await browser.close();
-  await api.close();
-  await site.close();
+  await rig.close();
 }
 const h = stats(homeTimes);
 console.log(

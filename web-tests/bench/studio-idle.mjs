@@ -1,26 +1,12 @@
 // Prints how many API requests an open, idle studio makes in each 5 s window (goal:
 // <= 2), in Chromium against the fixture API. Figures only, no pass/fail.
-import path from 'node:path';
-import { chromium } from 'playwright-core';
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
-import { startFixtureServer } from '../fixture-server/server.mjs';
-import { CHROMIUM, CHROMIUM_ARGS } from '../harness/browser.mjs';
-import { buildTestBundle } from '../harness/bundle.mjs';
-import { ROOT } from '../harness/harness.mjs';
-import { startStaticServer } from '../harness/staticServer.mjs';
+import { startBenchRig } from './benchRig.mjs';
 
 const WINDOWS = Number(process.env.KORVEL_BENCH_WINDOWS ?? 4);
 
-const site = await startStaticServer();
-const api = await startFixtureServer({ origins: [site.origin] });
-const dir = path.join(ROOT, 'build', 'web-bench');
-await buildTestBundle(ROOT, dir, { apiOrigin: api.origin, siteOrigin: site.origin });
-site.root = dir;
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [...CHROMIUM_ARGS, '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
-});
+const rig = await startBenchRig({ noOutsideHosts: true });
+const { site, api, browser } = rig;
 const counts = [];
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
@@ -39,8 +25,6 @@ try {
   }
   await context.close();
 } finally {
-  await browser.close();
-  await api.close();
-  await site.close();
+  await rig.close();
 }
 console.log(`API requests of an open idle studio per 5 s window: ${counts.join(', ')} (max ${Math.max(...counts)}; goal <= 2)`);

@@ -3,6 +3,7 @@
 import http from 'node:http';
 import { createFixture } from './fixture.mjs';
 import { attachUserSocket } from './userSocket.mjs';
+import { listenOnLoopback } from '../harness/loopback.mjs';
 
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?$/;
 
@@ -53,24 +54,18 @@ export async function startFixtureServer(options = {}) {
 
   const userSocket = attachUserSocket(server, fixture.model);
 
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(options.port ?? 0, '127.0.0.1', resolve);
-  });
-  const { port } = server.address();
+  const loopback = await listenOnLoopback(server, options.port ?? 0);
   return {
     fixture,
     userSocket,
-    port,
-    origin: `http://127.0.0.1:${port}`,
+    port: loopback.port,
+    origin: loopback.origin,
     allowOrigin: (origin) => allowedOrigins.add(origin),
-    close: () =>
-      new Promise((resolve) => {
-        fixture.release();
-        userSocket.closeAll();
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
+    close: async () => {
+      fixture.release();
+      userSocket.closeAll();
+      await loopback.close();
+    },
   };
 }
 

@@ -3,6 +3,7 @@
 // `window.korvelTest.received` in the page). A second instance stands in for a third
 // origin that a game might navigate its frame to.
 import http from 'node:http';
+import { listenOnLoopback } from './loopback.mjs';
 
 const GAME_SCRIPT = `
 (() => {
@@ -108,21 +109,13 @@ export async function startGameServer() {
     if (url.pathname === '/game/opaque.html') headers['content-security-policy'] = 'sandbox allow-scripts';
     res.writeHead(200, headers).end(html());
   });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(undefined));
-  });
-  const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
+  const { origin, close } = await listenOnLoopback(server);
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin,
     received,
     /** Reports whose message type is `type` (or every report of a page load with `loaded`). */
     messages: (type) => received.filter((r) => r.data && r.data.type === type),
     reset: () => received.splice(0),
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
+    close,
   };
 }

@@ -47,3 +47,10 @@ export async function submitRegistration(page) {
   await page.getByPlaceholder('Confirm your password').fill('long enough');
   await page.getByRole('button', { name: 'Create Account' }).click();
 }
+
+/** Waits until the page's path is `test` (a string) or matches it (a pattern). */
+export const waitPath = (page, test) =>
+  page.waitForURL((url) => (typeof test === 'string' ? url.pathname === test : test.test(url.pathname)), { timeout: 20_000 });
+
+/** The smallest image there is: one pixel, for attachments whose content does not matter. */
+export const ONE_PIXEL_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';

@@ -4,7 +4,8 @@ import type { ComponentType, SVGProps } from 'react';
 
 export type IconType = ComponentType<SVGProps<SVGSVGElement>>;
 
-const base = {
+/** The kit's stroke style; other folders' icons spread it too. */
+export const iconBase = {
   width: '1em',
   height: '1em',
   viewBox: '0 0 24 24',
@@ -19,7 +20,7 @@ const base = {
 
 const make = (d: string, name: string): IconType => {
   const Icon = (props: SVGProps<SVGSVGElement>) => (
-    <svg {...base} {...props}>
+    <svg {...iconBase} {...props}>
       <path d={d} />
     </svg>
   );
@@ -62,7 +63,7 @@ export const SearchIcon = make('M11 18a7 7 0 1 1 0-14 7 7 0 0 1 0 14zM20 20l-3.5
 
 export function Spinner(props: SVGProps<SVGSVGElement>) {
   return (
-    <svg {...base} {...props} className={`kit-spin ${props.className ?? ''}`} data-spinner="">
+    <svg {...iconBase} {...props} className={`kit-spin ${props.className ?? ''}`} data-spinner="">
       <path d="M12 3a9 9 0 1 0 9 9" />
     </svg>
   );

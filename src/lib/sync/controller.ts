@@ -3,6 +3,7 @@
 // state. File operations live in buffers.ts, the mirror pass in mirrorPass.ts.
 import { isProtectedPath } from '../syncRules';
 import { applyServerDelete, applyServerPatch } from './buffers';
+import { ENVELOPED, SYNC_EVENTS } from './events';
 import { entryFrom, num, text, type Payload } from './payload';
 import { BrowserSyncSession } from './browser/session';
 import { KeptCopyBatcher } from './keptCopies';
@@ -14,42 +15,6 @@ import { initialSyncState, SyncStore } from './store';
 import { refreshDelayMs } from './tokenRefresh';
 import { STARTUP_FAILURE_CODE, type SyncBridge, type SyncDeps, type SyncFileEntry, type SyncToken } from './types';
 
-/** The events the provider listens to, in the order it registers them. */
-export const SYNC_EVENTS = [
-  'sync://connected',
-  'sync://disconnected',
-  'sync://snapshot_start',
-  'sync://snapshot_entry',
-  'sync://snapshot_complete',
-  'sync://patch',
-  'sync://delete',
-  'sync://agent_state',
-  'sync://file_content',
-  'sync://file_mirrored',
-  'sync://auth_expired',
-  'sync://kept_local_copy',
-  'sync://degraded',
-  'sync://ack',
-  'sync://conflict',
-  'sync://local_change',
-  'sync://local_delete',
-  'sync://error',
-] as const;
-
-const ENVELOPED = new Set([
-  'sync://snapshot_start',
-  'sync://snapshot_entry',
-  'sync://snapshot_complete',
-  'sync://patch',
-  'sync://delete',
-  'sync://agent_state',
-  'sync://file_content',
-  'sync://file_mirrored',
-  'sync://kept_local_copy',
-  'sync://ack',
-  'sync://conflict',
-  'sync://error',
-]);
 const AUTH_EXPIRED_DEDUPE_MS = 10_000;
 const REFRESH_RETRY_MS = 60_000;
 

@@ -3,24 +3,10 @@
 // Only test files import it.
 import { createHash } from 'node:crypto';
 import type { NativeEvent } from '../desktop/nativeBridge';
+import { ENVELOPED } from './events';
 import type { SyncBridge, SyncDeps } from './types';
 
 export const sha = (text: string) => createHash('sha256').update(text).digest('hex');
-
-const ENVELOPED = new Set([
-  'sync://snapshot_start',
-  'sync://snapshot_entry',
-  'sync://snapshot_complete',
-  'sync://patch',
-  'sync://delete',
-  'sync://agent_state',
-  'sync://file_content',
-  'sync://file_mirrored',
-  'sync://kept_local_copy',
-  'sync://ack',
-  'sync://conflict',
-  'sync://error',
-]);
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SYNC_EVENTS, SyncController } from './controller';
+import { SyncController } from './controller';
+import { SYNC_EVENTS } from './events';
 import { FakeNative, sha, testDeps } from './fakeNative';
 import { keptFilesText } from './keptCopies';
 import { refreshDelayMs } from './tokenRefresh';

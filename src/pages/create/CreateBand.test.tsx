@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { describe, expect, test } from 'vitest';
@@ -40,11 +40,67 @@ describe("the create band's hand-off", () => {
   ])('%s', (_name, text, options, want) => expect(createBandState(text, options)).toEqual(want));
 });
 
+function signedInApi() {
+  const storage = createSafeStorage(() => new MemoryStorage());
+  storage.set('auth_token', SEED_KEY);
+  return {
+    storage,
+    api: createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: { log() {}, warn() {}, error() {} } }),
+  };
+}
+
+describe("the create home takes in the band's uploads", () => {
+  const band = createBandState('a lighthouse keeper game', {
+    runMode: 'agent',
+    styleRefs: ['https://cdn.test/look.webp'],
+    omniRef: 'https://cdn.test/hero.webp',
+    assetIds: [41, 42],
+  });
+  test.each([
+    [
+      'all of them go with the send',
+      () => {},
+      { styleReferenceUrls: ['https://cdn.test/look.webp'], omniReferenceUrl: 'https://cdn.test/hero.webp', assetIds: [41, 42] },
+    ],
+    [
+      'a removed one stays behind',
+      () => {
+        fireEvent.click(within(screen.getByTestId('handed-omni')).getByRole('button'));
+        fireEvent.click(within(screen.getAllByTestId('handed-asset')[0]).getByRole('button'));
+      },
+      { styleReferenceUrls: ['https://cdn.test/look.webp'], assetIds: [42] },
+    ],
+  ])('%s', async (_name, act, sent) => {
+    const { api, storage } = signedInApi();
+    const studio: unknown[] = [];
+    function Studio() {
+      studio.push(useLocation().state);
+      return null;
+    }
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <AuthProvider api={api} storage={storage}>
+          <MemoryRouter initialEntries={[{ pathname: '/create', state: band }]}>
+            <Routes>
+              <Route path="/create" element={<NewGameComposer readHandoff />} />
+              <Route path="/studio" element={<Studio />} />
+            </Routes>
+          </MemoryRouter>
+        </AuthProvider>
+      </QueryClientProvider>,
+    );
+    expect(await screen.findAllByTestId('handed-style')).toHaveLength(1);
+    expect(screen.getAllByTestId('handed-asset')).toHaveLength(2);
+    act();
+    fireEvent.click(await screen.findByTestId('new-game-submit'));
+    await waitFor(() => expect(studio).toHaveLength(1));
+    expect(studio[0]).toEqual({ prompt: 'a lighthouse keeper game', planFirst: false, runMode: 'agent', ...sent });
+  });
+});
+
 describe('the create band on an occasion page', () => {
   test('its send opens the create home with the prompt and options as state, and the create home takes them', async () => {
-    const storage = createSafeStorage(() => new MemoryStorage());
-    storage.set('auth_token', SEED_KEY);
-    const api = createApiClient({ baseURL: `${ORIGIN}/api`, apiOrigin: ORIGIN, storage, logger: { log() {}, warn() {}, error() {} } });
+    const { api, storage } = signedInApi();
     const seen: unknown[] = [];
     function CreateHome() {
       seen.push(useLocation().state);

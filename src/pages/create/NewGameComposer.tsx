@@ -12,16 +12,17 @@ import { Markdown } from '../../components/Markdown';
 import { Button, Select, Textarea } from '../../components/kit';
 import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import type { TierUser } from '../../studio/agent/runModes';
+import { AttachmentPickers } from '../../studio/chat/AttachmentPickers';
 import { AttachmentTray } from '../../studio/chat/AttachmentTray';
 import { appendText } from '../../studio/chat/promptRules';
-import { ReferenceArea } from '../../studio/chat/ReferenceArea';
 import { attachmentOptions, useAttachments } from '../../studio/chat/useAttachments';
 import { useGrowingArea } from '../../studio/chat/useGrowingArea';
 import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
-import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey } from './composerRules';
+import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey, withHanded } from './composerRules';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
 import { EXAMPLE_PROMPT_KEYS, useWorkshopTexts } from './createTexts';
-import { createBandState, readHandoff } from './exploreHandoff';
+import { createBandState, NO_HANDED, readHandoff, type HandedAttachments } from './exploreHandoff';
+import { HandedTray } from './HandedTray';
 import { OpenPlanStrip } from './OpenPlanStrip';
 import { studioHandoff } from '../../studio/studioHandoff';
 import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
@@ -54,10 +55,11 @@ interface HandoffSetters {
   setMode(m: ComposerMode): void;
   setTier(tier: string): void;
   setBusy(b: boolean): void;
+  setHanded(h: HandedAttachments): void;
 }
 
 /** Reads the hand-off once per mount and, with a concept image, starts the studio at once. */
-function useHandoff(enabled: boolean, { setText, setMode, setTier, setBusy }: HandoffSetters) {
+function useHandoff(enabled: boolean, { setText, setMode, setTier, setBusy, setHanded }: HandoffSetters) {
   const location = useLocation();
   const routerNavigate = useNavigate();
   const navigate = useLocaleNavigate();
@@ -71,14 +73,15 @@ function useHandoff(enabled: boolean, { setText, setMode, setTier, setBusy }: Ha
     if (handoff.runMode) setMode(handoff.runMode);
     if (handoff.tier) setTier(handoff.tier);
     if (handoff.prompt && !handoff.styleImageSrc) setText(handoff.prompt);
-    if (!handoff.prompt || !handoff.styleImageSrc) return;
+    if (!handoff.prompt || !handoff.styleImageSrc) return setHanded(handoff.handed);
     const { prompt, styleImageSrc } = handoff;
     const runMode = handoff.runMode ?? 'agent';
     setBusy(true);
     void (async () => {
       const uploaded = await uploadConceptImage(styleImageSrc);
-      const styleReferenceUrls = uploaded ? [uploaded] : [];
-      navigate('/studio', { state: studioHandoff(prompt, { runMode, styleReferenceUrls, tier: handoff.tier ?? undefined }) });
+      const sent = withHanded({ styleRefs: uploaded ? [uploaded] : [], assetIds: [] }, handoff.handed);
+      const options = { runMode, styleReferenceUrls: sent.styleRefs, omniReferenceUrl: sent.omniRef, assetIds: sent.assetIds };
+      navigate('/studio', { state: studioHandoff(prompt, { ...options, tier: handoff.tier ?? undefined }) });
     })();
     // Once per mount by design.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -103,7 +106,6 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const t = useWorkshopTexts();
   const { t: studioT } = useTranslation('studio', { useSuspense: false });
   const area = useRef<HTMLTextAreaElement>(null);
-  const files = useRef<HTMLInputElement>(null);
   // The draft outlives the page: a prompt the studio could not start comes back here too.
   const [text, setTextState] = useState(() => localStore.get(StorageKey.dashboardInputDraft) ?? '');
   const setText = (value: string) => {
@@ -122,6 +124,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const [pageImage, setPageImage] = useState<string | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [autoStarting, setAutoStarting] = useState(false);
+  const [handed, setHanded] = useState<HandedAttachments>(NO_HANDED);
   const { status, guide, dismissGuide, blocked, submit, availability } = useComposerSubmit();
   const navigate = useLocaleNavigate();
   const examples = useMemo(() => EXAMPLE_PROMPT_KEYS.map((key) => t(key)).filter((x) => x.trim() !== ''), [t]);
@@ -141,7 +144,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
     el.focus({ preventScroll: true });
   };
   useImperativeHandle(ref, () => ({ focus }));
-  useHandoff(!!props.readHandoff, { setText, setMode, setTier: tier.setHanded, setBusy: setAutoStarting });
+  useHandoff(!!props.readHandoff, { setText, setMode, setTier: tier.setHanded, setBusy: setAutoStarting, setHanded });
 
   useEffect(() => {
     if (!props.seed) return;
@@ -175,17 +178,12 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
       setPreparing(false);
       if (uploaded) refs = [...refs, uploaded];
     }
-    const accepted = await submit(value, {
-      runMode: uiSource ? 'auto' : mode,
-      styleRefs: refs,
-      omniRef: o.omniReferenceUrl ?? undefined,
-      assetIds: o.assetIds,
-      tier: tier.tier ?? undefined,
-      uiSource,
-    });
+    const sent = withHanded({ styleRefs: refs, omniRef: o.omniReferenceUrl ?? undefined, assetIds: o.assetIds }, handed);
+    const accepted = await submit(value, { ...sent, runMode: uiSource ? 'auto' : mode, tier: tier.tier ?? undefined, uiSource });
     if (!accepted) return;
     localStore.remove(StorageKey.dashboardInputDraft);
     att.clear();
+    setHanded(NO_HANDED);
   };
   const pageImageUrl = pageImage ? usableImageAddress(pageImage, location.origin)?.href : undefined;
 
@@ -206,6 +204,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           if (dropped.length && !busy) att.addAssets(dropped);
         }}
       >
+        <HandedTray handed={handed} onChange={setHanded} />
         <AttachmentTray att={att} />
         {voiceOpen && (
           <VoiceRecorder
@@ -260,37 +259,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               />
             </label>
           ) : null}
-          <button
-            type="button"
-            onClick={() => files.current?.click()}
-            aria-label={studioT('prompt.attachFile')}
-            title={studioT('prompt.attachFile')}
-            className="rounded-full px-2 py-1 text-sm hover:bg-pill"
-          >
-            ＋
-          </button>
-          <input
-            ref={files}
-            type="file"
-            multiple
-            hidden
-            data-testid="asset-input"
-            onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
-          />
-          <ReferenceArea
-            kind="style"
-            label={studioT('prompt.styleReference')}
-            hint={studioT('prompt.styleHint')}
-            dropHint={studioT('prompt.dropHint')}
-            onFile={att.addReference}
-          />
-          <ReferenceArea
-            kind="omni"
-            label={studioT('prompt.characterReference')}
-            hint={studioT('prompt.characterHint')}
-            dropHint={studioT('prompt.dropHint')}
-            onFile={att.addReference}
-          />
+          <AttachmentPickers att={att} />
           {pageImageUrl ? (
             <span className="flex items-center gap-1" data-testid="composer-page-image">
               <img src={pageImageUrl} alt="" className="h-9 w-9 rounded object-cover" />

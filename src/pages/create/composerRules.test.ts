@@ -10,6 +10,7 @@ import {
   TYPE_MS,
   typedText,
   TYPING_START,
+  withHanded,
   type TypingState,
 } from './composerRules';
 
@@ -99,4 +100,29 @@ describe('the tier a new game is sent with', () => {
     expect(got.tiers === null).toBe(tier === null);
     if (tier && !('web_model_tiers' in user)) expect(got.tiers).toEqual(catalogue);
   });
+});
+
+describe('a send with handed attachments', () => {
+  const none = { styleRefs: [], omniRef: null, assetIds: [] };
+  it.each([
+    [
+      'nothing handed: the box alone',
+      { styleRefs: ['s1'], omniRef: 'o1', assetIds: [1] },
+      none,
+      { styleRefs: ['s1'], omniRef: 'o1', assetIds: [1] },
+    ],
+    [
+      'handed first, then the box',
+      { styleRefs: ['s2'], assetIds: [2] },
+      { styleRefs: ['h1'], omniRef: 'ho', assetIds: [7] },
+      { styleRefs: ['h1', 's2'], omniRef: 'ho', assetIds: [7, 2] },
+    ],
+    [
+      "the box's own character wins; repeats go once",
+      { styleRefs: ['h1'], omniRef: 'mine', assetIds: [7, 3] },
+      { styleRefs: ['h1'], omniRef: 'ho', assetIds: [7] },
+      { styleRefs: ['h1'], omniRef: 'mine', assetIds: [7, 3] },
+    ],
+    ['nothing at all', { styleRefs: [], assetIds: [] }, none, { styleRefs: [], assetIds: [] }],
+  ])('%s', (_name, own, handed, want) => expect(withHanded(own, handed)).toEqual(want));
 });

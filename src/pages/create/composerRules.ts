@@ -1,6 +1,7 @@
 // The new-game box's pure rules: the action button by run mode, the typed placeholder's
-// steps, and the model tier a new game is sent with.
+// steps, the model tier a new game is sent with, and the handed attachments joined to a send.
 import { tierInEffect, tierPicker, tierStorageKey, type TierEntry, type TierUser } from '../../studio/agent/runModes';
+import type { HandedAttachments } from './exploreHandoff';
 import type { ComposerMode } from './useComposerSubmit';
 
 export type SubmitLabelKey = 'composer.submit.plan' | 'composer.submit.auto' | 'composer.submit.create';
@@ -65,4 +66,23 @@ export function dashboardTier(
   const picker = tierPicker(user, NEW_GAME_ENGINE);
   if (picker.picker !== 'catalog') return { tiers: null, tier: null };
   return { tiers: picker.tiers, tier: tierInEffect(picker, null, handedTier, remembered) };
+}
+
+export interface SentAttachments {
+  styleRefs: string[];
+  omniRef?: string;
+  assetIds: number[];
+}
+
+/**
+ * What a send carries: the handed references first, then the box's own; the box's own
+ * character wins (a prompt takes one); asset ids once each.
+ */
+export function withHanded(own: SentAttachments, handed: HandedAttachments): SentAttachments {
+  const omniRef = own.omniRef ?? handed.omniRef ?? undefined;
+  return {
+    styleRefs: [...new Set([...handed.styleRefs, ...own.styleRefs])],
+    ...(omniRef ? { omniRef } : {}),
+    assetIds: [...new Set([...handed.assetIds, ...own.assetIds])],
+  };
 }

@@ -87,6 +87,7 @@ describe('the pending hand-off', () => {
       runMode: 'plan',
       tier: null,
       welcomeMessage: null,
+      handed: { styleRefs: [], omniRef: null, assetIds: [] },
     });
     expect(rest).toEqual({ other: 1 });
     expect(store.get(StorageKey.pendingPrompt)).toBeNull();
@@ -116,6 +117,32 @@ describe('the pending hand-off', () => {
     expect(
       readHandoff({ prompt: 'p', welcomeMessage: 'hi', tier: 't', runMode: 'agent', styleImageSrc: 's' }, memoryStore()).rest,
     ).toBeNull();
+  });
+
+  test.each([
+    [
+      "the create band's uploads",
+      {
+        prompt: 'p',
+        runMode: 'plan',
+        planFirst: true,
+        styleRefs: ['https://cdn.test/a.webp'],
+        omniRef: 'https://cdn.test/o.webp',
+        assetIds: [4, 9],
+      },
+      { styleRefs: ['https://cdn.test/a.webp'], omniRef: 'https://cdn.test/o.webp', assetIds: [4, 9] },
+    ],
+    ['none', { prompt: 'p', styleRefs: [], assetIds: [] }, { styleRefs: [], omniRef: null, assetIds: [] }],
+    [
+      'malformed entries left out, ids once each',
+      { styleRefs: ['', 7, 'https://cdn.test/b.webp'], omniRef: 3, assetIds: [4, 4, -1, 2.5, '8', 0, 6] },
+      { styleRefs: ['https://cdn.test/b.webp'], omniRef: null, assetIds: [4, 6] },
+    ],
+    ['not lists', { styleRefs: 'https://cdn.test/a.webp', assetIds: 4 }, { styleRefs: [], omniRef: null, assetIds: [] }],
+  ])('router state with %s: taken in and consumed', (_name, state, handed) => {
+    const { handoff, rest } = readHandoff({ ...state, other: 1 }, memoryStore());
+    expect(handoff.handed).toEqual(handed);
+    expect(rest).toEqual({ other: 1 });
   });
 });
 

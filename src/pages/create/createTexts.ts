@@ -17,6 +17,7 @@ export const WORKSHOP_TEXTS = {
   'composer.mode.plan': 'Plan first',
   'composer.mode.auto': 'Auto',
   'composer.removeImage': 'Remove image',
+  'composer.handedFile': 'Attached file',
   'composer.working': 'Working out what you need…',
   'composer.blocked': 'Our safety check stopped this prompt. Change it and try again.',
   'band.title': 'Make a game of your own',

@@ -12,11 +12,37 @@ export interface Handoff {
   runMode: RunMode | null;
   tier: string | null;
   welcomeMessage: string | null;
+  /** What the create band already uploaded: it goes with the next send. */
+  handed: HandedAttachments;
 }
 
-export const HANDOFF_STATE_KEYS = ['prompt', 'styleImageSrc', 'runMode', 'tier', 'welcomeMessage'] as const;
+/** References and assets uploaded on another page, handed over by address and id. */
+export interface HandedAttachments {
+  styleRefs: string[];
+  omniRef: string | null;
+  assetIds: number[];
+}
+
+export const NO_HANDED: HandedAttachments = { styleRefs: [], omniRef: null, assetIds: [] };
+
+export const hasHanded = (h: HandedAttachments) => h.styleRefs.length > 0 || h.omniRef !== null || h.assetIds.length > 0;
+
+// `planFirst` follows the run mode, so it is consumed with the band's other keys.
+export const HANDOFF_STATE_KEYS = [
+  'prompt',
+  'styleImageSrc',
+  'runMode',
+  'tier',
+  'welcomeMessage',
+  'planFirst',
+  'styleRefs',
+  'omniRef',
+  'assetIds',
+] as const;
 
 const str = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
+const strings = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string' && x !== '') : []);
+const ids = (v: unknown) => (Array.isArray(v) ? [...new Set(v.filter((x): x is number => Number.isSafeInteger(x) && x > 0))] : []);
 const mode = (v: unknown): RunMode | null => (typeof v === 'string' && RUN_MODES.includes(v) ? (v as RunMode) : null);
 
 function take(store: SafeStorage, key: string): string | null {
@@ -37,6 +63,7 @@ export function readHandoff(state: unknown, store: SafeStorage = sessionStore): 
     runMode: mode(s.runMode) ?? mode(storedMode),
     tier: str(s.tier),
     welcomeMessage: str(s.welcomeMessage),
+    handed: { styleRefs: strings(s.styleRefs), omniRef: str(s.omniRef), assetIds: ids(s.assetIds) },
   };
   const rest: Record<string, unknown> = {};
   for (const [k, v] of Object.entries(s)) if (!(HANDOFF_STATE_KEYS as readonly string[]).includes(k)) rest[k] = v;

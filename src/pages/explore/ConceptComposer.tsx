@@ -1,10 +1,9 @@
 // The concept composer: a prompt that a concept can seed, with style and character
 // references, that hands the trimmed text and the submission options to its owner.
-import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
+import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import { useAuth } from '../../auth/AuthProvider';
 import { ArrowRightIcon, Button, cn, PlusIcon } from '../../components/kit';
-import { prefersReducedMotion } from '../../components/kit/overlay/presence';
-import { keyIntent } from '../../studio/chat/promptRules';
+import { keyIntent, pressOf } from '../../studio/chat/promptRules';
 import { useGrowingArea } from '../../studio/chat/useGrowingArea';
 import { useSendKey } from '../../studio/chat/usePromptText';
 import { readDrop } from './conceptDrag';
@@ -13,34 +12,15 @@ import { useExploreTexts } from './exploreTexts';
 import { ReferenceChip, ReferenceTray } from './ReferenceTray';
 import { useConceptReferences } from './useConceptReferences';
 import { useDocumentDrag } from './useDocumentDrag';
+import { useSeedHeight } from './useSeedHeight';
 
 const MAX_HEIGHT = 160;
 const INLINE_CHIPS = 3;
-const SEED_EASE = 'height 380ms cubic-bezier(0.16, 1, 0.3, 1)';
 
 interface Props {
   onSubmit(text: string, options: SubmissionOptions): void;
   seed?: ComposerSeed | null;
   submitting?: boolean;
-}
-
-/** Animates the text area from the height it had before a seed to its grown height. */
-function useSeedHeight(area: React.RefObject<HTMLTextAreaElement | null>, text: string) {
-  const from = useRef<number | null>(null);
-  useLayoutEffect(() => {
-    const el = area.current;
-    const start = from.current;
-    from.current = null;
-    if (!el || start === null || prefersReducedMotion()) return;
-    const end = el.style.height;
-    el.style.transition = 'none';
-    el.style.height = `${start}px`;
-    void el.offsetHeight;
-    el.style.transition = SEED_EASE;
-    el.style.height = end;
-    el.addEventListener('transitionend', () => (el.style.transition = ''), { once: true });
-  }, [area, text]);
-  return () => (from.current = area.current?.offsetHeight ?? null);
 }
 
 export function ConceptComposer({ onSubmit, seed = null, submitting = false }: Props) {
@@ -119,7 +99,7 @@ export function ConceptComposer({ onSubmit, seed = null, submitting = false }: P
         onChange={(e) => setText(e.target.value)}
         onPaste={onPaste}
         onKeyDown={(e) => {
-          const intent = keyIntent(e.nativeEvent, sendKey, false);
+          const intent = keyIntent(pressOf(e), sendKey, false);
           if (intent !== 'primary' && intent !== 'secondary') return;
           e.preventDefault();
           send();

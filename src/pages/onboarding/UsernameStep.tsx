@@ -1,7 +1,8 @@
 // The last onboarding step: claim a username and accept the terms.
 import { useEffect, useState } from 'react';
 import { Button, Input } from '../../components/kit';
-import { canFinish, cleanUsername } from './steps';
+import { cleanUsername } from '../../lib/username';
+import { canFinish } from './steps';
 import { usernameAvailable } from './onboardingApi';
 import { useOnboardingTexts } from './onboardingTexts';
 

@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { answersFromRecord, canFinish, cleanUsername, finishTarget, neighbour, startStep, stepsFor, type FinishContext } from './steps';
+import { cleanUsername } from '../../lib/username';
+import { answersFromRecord, canFinish, finishTarget, neighbour, startStep, stepsFor, type FinishContext } from './steps';
 
 const ids = (list: { id: string }[]) => list.map((s) => s.id);
 const FULL_NO_FRUSTRATION = ['usage_intent', 'acquisition_source', 'make_or_sell', 'persona', 'goal', 'username'];

@@ -91,14 +91,6 @@ export function answersFromRecord(record: Record<string, unknown> | null | undef
   return out;
 }
 
-/** A username as typed: lower case letters, digits and "_", at most 30. */
-export function cleanUsername(raw: string): string {
-  return raw
-    .toLowerCase()
-    .replace(/[^a-z0-9_]/g, '')
-    .slice(0, 30);
-}
-
 export interface FinishContext {
   planChatByDefault: boolean;
   planChatRailVariant: string;

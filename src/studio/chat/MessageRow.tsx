@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChatMessage } from '../agent/types';
 import { ActionBar } from './ActionBar';
-import { keyIntent } from './promptRules';
+import { keyIntent, pressOf } from './promptRules';
 import { QuestionCard } from './QuestionCard';
 import { useRowActions } from './rowContext';
 import { ResultRow } from './ResultRow';
@@ -37,11 +37,7 @@ function UserRow({ row }: { row: MessageRowData }) {
           aria-label={t('chat.rewind.editAction')}
           onChange={(e) => setEditing(e.target.value)}
           onKeyDown={(e) => {
-            const intent = keyIntent(
-              { key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing },
-              a.sendKey,
-              true,
-            );
+            const intent = keyIntent(pressOf(e), a.sendKey, true);
             if (intent === 'cancel-edit') setEditing(null);
             if (intent === 'primary' || intent === 'secondary') {
               e.preventDefault();

@@ -10,6 +10,7 @@ import type { SendOptions } from '../core/dispatch';
 import { canvasSelection } from '../canvas/selection';
 import type { ContextUsage, QueueItem } from '../agent/types';
 import { Menu } from '../../components/kit/overlay/Menu';
+import { AttachmentPickers } from './AttachmentPickers';
 import { AttachmentTray } from './AttachmentTray';
 import { ContextGauge } from './ContextGauge';
 import { ModePickers, type ModeState } from './ModePickers';
@@ -24,9 +25,9 @@ import {
   sendRoute,
   STOP_ARM_MS,
   menuShortcuts,
+  pressOf,
   type ActionState,
 } from './promptRules';
-import { ReferenceArea } from './ReferenceArea';
 import { ReferenceGamePicker } from './ReferenceGamePicker';
 import { restoredReferences } from './referenceGames';
 import { attachmentOptions, useAttachments } from './useAttachments';
@@ -134,7 +135,6 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   const pickers = p.pickers !== false;
   const sendKey = useSendKey();
   const area = useRef<HTMLTextAreaElement | null>(null);
-  const files = useRef<HTMLInputElement | null>(null);
   const [picking, setPicking] = useState(false);
   const [voiceOpen, setVoiceOpen] = useState(false);
   const pickerScope = useMemo(
@@ -260,18 +260,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
-    const intent = keyIntent(
-      {
-        key: e.key,
-        shiftKey: e.shiftKey,
-        ctrlKey: e.ctrlKey,
-        metaKey: e.metaKey,
-        isComposing: e.nativeEvent.isComposing,
-        keyCode: e.keyCode,
-      },
-      sendKey,
-      editing,
-    );
+    const intent = keyIntent(pressOf(e), sendKey, editing);
     if (intent === 'cancel-edit') {
       e.preventDefault();
       p.onCancelEdit();
@@ -346,37 +335,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
         <div className="flex items-center gap-2">
           {pickers && (
             <>
-              <button
-                type="button"
-                onClick={() => files.current?.click()}
-                aria-label={t('prompt.attachFile')}
-                title={t('prompt.attachFile')}
-                className="rounded-full px-2 py-1 text-sm hover:bg-pill"
-              >
-                ＋
-              </button>
-              <input
-                ref={files}
-                type="file"
-                multiple
-                hidden
-                data-testid="asset-input"
-                onChange={(e) => (att.addAssets([...(e.target.files ?? [])]), (e.target.value = ''))}
-              />
-              <ReferenceArea
-                kind="style"
-                label={t('prompt.styleReference')}
-                hint={t('prompt.styleHint')}
-                dropHint={t('prompt.dropHint')}
-                onFile={att.addReference}
-              />
-              <ReferenceArea
-                kind="omni"
-                label={t('prompt.characterReference')}
-                hint={t('prompt.characterHint')}
-                dropHint={t('prompt.dropHint')}
-                onFile={att.addReference}
-              />
+              <AttachmentPickers att={att} />
               {pickerScope && (
                 <button
                   type="button"

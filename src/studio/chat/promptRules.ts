@@ -27,6 +27,23 @@ export interface KeyPress {
   keyCode?: number;
 }
 
+/** The press of a React keyboard event, as the key rules read it. */
+export const pressOf = (e: {
+  key: string;
+  shiftKey: boolean;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  keyCode: number;
+  nativeEvent: { isComposing: boolean };
+}): KeyPress => ({
+  key: e.key,
+  shiftKey: e.shiftKey,
+  ctrlKey: e.ctrlKey,
+  metaKey: e.metaKey,
+  isComposing: e.nativeEvent.isComposing,
+  keyCode: e.keyCode,
+});
+
 /** primary: the action; secondary: the note while a run is going; newline: let the key through. */
 export type KeyIntent = 'primary' | 'secondary' | 'newline' | 'cancel-edit' | 'none';
 

@@ -2,6 +2,7 @@
 // the per-provider bookkeeping of runs.
 import type { ApiClient } from '../../lib/api/client';
 import type { AgentT } from '../agent/texts';
+import type { ChatMessage } from '../agent/types';
 import type { QueueOps } from '../agent/queue';
 import type { StudioApi } from './studioApi';
 import type { StudioStore } from './state';
@@ -101,6 +102,19 @@ export function newBook(): RunBook {
 }
 
 export const nowIso = (core: Core) => new Date(core.ports.now()).toISOString();
+
+/** The card of a build that has just started, before its first step. */
+export function startingBuildCard(core: Core, sessionId: string): ChatMessage {
+  const t = core.ports.t;
+  return {
+    role: 'assistant',
+    content: t('agent.startingBuild'),
+    timestamp: nowIso(core),
+    message_type: 'generation',
+    session_id: sessionId,
+    metadata: { status: 'in_progress', summary: t('agent.preparingBuild'), steps: [], activity_log: [], session_id: sessionId },
+  };
+}
 
 /** A system message shown in the chat. */
 export function systemMessage(core: Core, content: string, metadata?: Record<string, unknown>) {

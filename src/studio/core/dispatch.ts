@@ -5,7 +5,7 @@ import { withBusyRetry } from '../../lib/api/busyRetry';
 import { requestFailure, safetyRefusal } from '../agent/failures';
 import { canvasLine, MEDIA_KIT_PREAMBLE, mergeServerMessages } from '../agent/messages';
 import type { ChatMessage } from '../agent/types';
-import { nowIso, type Core } from './context';
+import { nowIso, startingBuildCard, type Core } from './context';
 import { addError, continueFailed, handleIgnored, handleRefusedImages, isTimeout } from './dispatchFailures';
 import { becomeCurrent } from './lifecycle';
 import { patch, updateMessages } from './state';
@@ -274,18 +274,7 @@ function handleRunAnswer(core: Core, answer: Record<string, unknown>, o: SendOpt
       const seedAt = m.findIndex((x) => x.session_id === 'seed');
       if (seedAt >= 0)
         return m.map((x, i) => (i === seedAt ? { ...x, session_id: sessionId, metadata: { ...x.metadata, session_id: sessionId } } : x));
-      const t = core.ports.t;
-      return [
-        ...m,
-        {
-          role: 'assistant',
-          content: t('agent.startingBuild'),
-          timestamp: nowIso(core),
-          message_type: 'generation',
-          session_id: sessionId,
-          metadata: { status: 'in_progress', summary: t('agent.preparingBuild'), steps: [], activity_log: [], session_id: sessionId },
-        },
-      ];
+      return [...m, startingBuildCard(core, sessionId)];
     });
     return;
   }

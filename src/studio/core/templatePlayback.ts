@@ -1,7 +1,7 @@
 // Playing back a template's recorded build: a game made from a template already has its
 // build, so the studio replays the record at a human pace instead of running the agent.
 import type { ActivityEntry, ChatMessage, GameRecord } from '../agent/types';
-import { nowIso, systemMessage, type Core } from './context';
+import { nowIso, startingBuildCard, systemMessage, type Core } from './context';
 import { showBuild } from '../agent/builds';
 import { patch, updateMessages } from './state';
 
@@ -70,14 +70,7 @@ export function playTemplate(core: Core, game: GameRecord, log: readonly unknown
   const entries = recordedEntries(log);
   const sessionId = `template-${game.id}`;
   const prompt = game.prompt || game.template_prompt || t('agent.buildingYourGame');
-  const card: ChatMessage = {
-    role: 'assistant',
-    content: t('agent.startingBuild'),
-    timestamp: nowIso(core),
-    message_type: 'generation',
-    session_id: sessionId,
-    metadata: { status: 'in_progress', summary: t('agent.preparingBuild'), steps: [], activity_log: [], session_id: sessionId },
-  };
+  const card = startingBuildCard(core, sessionId);
   patch(core.store, {
     suppressChatEmptyState: true,
     isGenerating: true,

@@ -73,32 +73,14 @@ export function timelineOf(state, gameId) {
 }
 
 export default function registerTimeline({ add }) {
-  add('GET', '/api/games/:id/timeline/', (ctx) => {
-    const game = ownGame(ctx);
-    const { items, runs } = timelineOf(ctx.model.studio, game.id);
-    return {
-      contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT,
-      items,
-      runs,
-      cards: {},
-      changes: `c${ctx.model.studio.ordinal}`,
-      revert_mark: null,
-      before: null,
-    };
-  });
-
-  add('GET', '/api/games/:id/timeline/changes/', (ctx) => {
-    const game = ownGame(ctx);
-    const { items, runs } = timelineOf(ctx.model.studio, game.id);
-    return {
-      contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT,
-      items,
-      runs,
-      cards: {},
-      cursor: `c${ctx.model.studio.ordinal}`,
-      revert_mark: null,
-    };
-  });
+  // The whole timeline and its changes carry the same items; they differ in how the
+  // next read's mark is named.
+  const body = (ctx) => {
+    const { items, runs } = timelineOf(ctx.model.studio, ownGame(ctx).id);
+    return { contract: ctx.model.timelineContract ?? TIMELINE_CONTRACT, items, runs, cards: {}, revert_mark: null };
+  };
+  add('GET', '/api/games/:id/timeline/', (ctx) => ({ ...body(ctx), changes: `c${ctx.model.studio.ordinal}`, before: null }));
+  add('GET', '/api/games/:id/timeline/changes/', (ctx) => ({ ...body(ctx), cursor: `c${ctx.model.studio.ordinal}` }));
 }
 
 /** Turn feedback: one entry per game and session, as the last POST left it. */
