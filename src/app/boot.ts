@@ -22,7 +22,6 @@ import { liftInitialLoader } from './initialLoader';
 import { preloadChunks } from './pages';
 import { markPrerender } from '../lib/prerenderReadiness';
 import { findRouteRecord, routeRecords } from './routeRecords';
-import { signedOutEntryTarget } from './redirects';
 
 export const BOOT_PRELOAD_LIMIT_MS = 6000;
 
@@ -80,7 +79,7 @@ async function startAtLaunchPage(): Promise<void> {
   if (path !== null) window.history.replaceState(window.history.state, '', path);
 }
 
-async function bootPreload(prerender: boolean): Promise<void> {
+async function bootPreload(): Promise<void> {
   const signedIn = localStore.get(StorageKey.authToken) !== null;
   // The kit gallery of test bundles has no session.
   const kitPage = import.meta.env.VITE_KORVEL_KIT_PAGE === '1' && /^(\/[a-z]{2}(-[A-Z]{2})?)?\/_kit\/?$/.test(window.location.pathname);
@@ -89,11 +88,6 @@ async function bootPreload(prerender: boolean): Promise<void> {
   const bridged = readVanityBoot() ? startVanityAuthBridge() : Promise.resolve();
   if (!kitPage) void bridged.then(() => appSession().start());
   await startAtLaunchPage();
-  // Signed out, the entry's address goes to sign-in before the first render, so the
-  // page renders at once instead of after a redirect pass. A game's own address may
-  // still get its key from the bridge, and prerendering keeps its addresses.
-  const entryTarget = signedIn || prerender || readVanityBoot() || IN_APP_HOST ? null : signedOutEntryTarget(window.location.pathname);
-  if (entryTarget !== null) window.history.replaceState(window.history.state, '', entryTarget);
   // The user check, the page module and the language files load side by side.
   const record = findRouteRecord(window.location.pathname, routeRecords(signedIn));
   const namespaces = ['auth', ...(record?.namespaces ?? [])];
@@ -145,5 +139,5 @@ export async function boot(): Promise<void> {
   window.addEventListener('dragover', cancel);
   window.addEventListener('drop', cancel);
   if (!prerender) liftInitialLoader();
-  await bootPreload(prerender);
+  await bootPreload();
 }

@@ -1,5 +1,4 @@
 // Address rewrites of the route table, as pure functions of the location.
-import { languagePrefix, splitLanguagePath } from '../lib/i18n/paths';
 
 const PANELS: Record<string, string> = {
   information: 'information',
@@ -70,14 +69,4 @@ export function legacyTarget(path: string, search: string, hash: string, state: 
   for (const [k, v] of new URLSearchParams(search)) if (!params.has(k)) params.append(k, v);
   const out = params.toString();
   return `${pathname}${out ? `?${out}` : ''}${hash}`;
-}
-
-/**
- * Without a session the entry's own addresses ("/", "/index.html", the desktop
- * window's first) lead to sign-in, as their route would redirect after the first
- * render (query and hash dropped alike); anything else is left alone (null).
- */
-export function signedOutEntryTarget(pathname: string): string | null {
-  const { language, rest } = splitLanguagePath(pathname);
-  return rest === '/' || rest === '/index.html' ? `${languagePrefix(language)}/login` : null;
 }

@@ -11,7 +11,7 @@ import { MemoryStorage } from '../test/memoryStorage';
 import { AppRoutes } from './AppRoutes';
 import { ThemeProvider } from '../components/ThemeProvider';
 import { findRouteRecord, matchScore, routeRecords } from './routeRecords';
-import { legacyTarget, signedOutEntryTarget, studioSettingsTarget, studioTabTarget } from './redirects';
+import { legacyTarget, studioSettingsTarget, studioTabTarget } from './redirects';
 import { signedInDecision } from './guards';
 import {
   forcedReloadAllowed,
@@ -192,22 +192,6 @@ describe('route records and redirects', () => {
     ['42', undefined, '', '', '/studio/42?manage=information'],
   ])('studio settings %s/%s%s%s -> %s', (id, section, search, hash, to) => {
     expect(studioSettingsTarget(id, section, search, hash)).toBe(to);
-  });
-
-  // Signed out, the boot sends the entry's addresses where their route would redirect.
-  it.each([
-    ['/index.html', '/login'],
-    ['/', '/login'],
-    ['', '/login'],
-    ['/ru', '/ru/login'],
-    ['/pt-BR/index.html', '/pt-BR/login'],
-    ['/en/', '/login'],
-    ['/login', null],
-    ['/studio/42', null],
-    ['/xx/', null],
-    ['/index.html/extra', null],
-  ])('signed-out entry %j -> %j', (path, to) => {
-    expect(signedOutEntryTarget(path)).toBe(to);
   });
 
   it('studio tabs and legacy addresses', () => {
