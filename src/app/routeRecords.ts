@@ -15,14 +15,9 @@ const r = (patterns: string[], namespaces: string[], chunks: string[]): RouteRec
 
 const OCCASIONS = ['games-to-play-when-bored', 'chromebook-games', 'free-games-no-download', 'games-without-ads'];
 
-const HOME_NAMESPACES = ['home', 'workshop', 'kit', 'milestones', 'studio', 'marketing', 'revamp', 'game', 'explore', 'planChat', 'shell'];
-
 export function routeRecords(signedInKey: boolean): RouteRecord[] {
   const shellIfKey = signedInKey ? [SHELL] : [];
   const records = [
-    // The entry's own addresses (the desktop window opens on index.html) go on to home
-    // or the sign-in page: that page's module loads with the boot, not after the redirect.
-    ...r(['/', '/index.html'], signedInKey ? HOME_NAMESPACES : [], signedInKey ? [SHELL, 'HomePage'] : ['LoginPage']),
     ...r(['/login', '/register'], [], ['LoginPage', 'RegisterPage']),
     ...r(['/verify-email/:key'], [], ['VerifyEmailPage']),
     ...r(['/check-email'], [], ['CheckEmailPage']),
@@ -37,7 +32,11 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/plan/:planId/:view?'], ['planChat'], ['PlanChatPage']),
     ...r(['/u/:username'], ['explore', 'saved', 'kit', 'milestones', 'revamp', 'marketplace', 'game'], [...shellIfKey, 'ProfilePage']),
     ...r(['/explore'], ['explore', 'studio'], [...shellIfKey, 'ExplorePage']),
-    ...r(['/home', '/dashboard'], HOME_NAMESPACES, [SHELL, 'HomePage']),
+    ...r(
+      ['/home', '/dashboard'],
+      ['home', 'workshop', 'kit', 'milestones', 'studio', 'marketing', 'revamp', 'game', 'explore', 'planChat', 'shell'],
+      [SHELL, 'HomePage'],
+    ),
     ...r(['/saved'], ['saved', 'kit', 'revamp', 'marketplace', 'game', 'shell'], [SHELL, 'SavedPage']),
     ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell'], [SHELL, 'LibraryPage']),
     ...r(['/activity'], ['activity', 'kit', 'gameChat', 'milestones', 'shell'], [SHELL, 'ActivityPage']),

@@ -168,21 +168,6 @@ describe('route records and redirects', () => {
     expect(matchScore('/studio/:gameId?', '/studio')).toBe(1);
   });
 
-  // The entry's own addresses redirect at once: the page behind the redirect is what the
-  // boot must preload, or its module is only asked for after the first render.
-  it.each([
-    ['/index.html', false, ['LoginPage'], []],
-    ['/', false, ['LoginPage'], []],
-    ['/ru/', false, ['LoginPage'], []],
-    ['/index.html', true, ['SignedInShell', 'HomePage'], ['home', 'shell']],
-    ['/', true, ['SignedInShell', 'HomePage'], ['home', 'shell']],
-  ])('%s (key %s) preloads %o', (path, key, chunks, namespaces) => {
-    const record = findRouteRecord(path, routeRecords(key));
-    expect(record?.chunks).toEqual(chunks);
-    expect(record?.namespaces).toEqual(expect.arrayContaining([...namespaces, 'common', 'nav', 'auth']));
-    expect(record?.namespaces).toEqual(findRouteRecord(key ? '/home' : '/login', routeRecords(key))?.namespaces);
-  });
-
   it.each([
     ['42', 'analytics', '', '', '/studio/42?manage=numbers'],
     ['42', 'insights', '?tab=x&a=1', '', '/studio/42?manage=numbers&a=1#ask'],
