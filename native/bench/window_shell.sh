@@ -11,7 +11,8 @@ if [ ! -x "$bench" ]; then
 fi
 . native/bench/private_display.sh
 # The session bus and the engine talk a lot on standard error; the figures and any
-# failure go to standard output (KORVEL_BENCH_VERBOSE=1 keeps everything).
+# failure go to standard output (KORVEL_BENCH_VERBOSE=1 keeps everything;
+# KORVEL_BENCH_TRACE=1 adds the page's own marks on the way to each first paint).
 if [ -n "${KORVEL_BENCH_VERBOSE:-}" ]; then
   dbus-run-session -- "$bench" "$@"
 else

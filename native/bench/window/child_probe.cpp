@@ -29,7 +29,13 @@ if (!entry) {
 }
 const nav = performance.getEntriesByType('navigation')[0];
 const steps = nav ? { ready: performance.timeOrigin + nav.domContentLoadedEventEnd, loaded: performance.timeOrigin + nav.loadEventEnd } : {};
-const line = (at, source) => `${at} ${steps.ready || 0} ${source}`;
+// The page's own way there, after a newline: its marks and paints in epoch ms (the
+// engine keeps no resource timing for the app's own scheme).
+const trace = () => JSON.stringify({
+  marks: performance.getEntriesByType('mark').map((m) => [m.name, performance.timeOrigin + m.startTime]),
+  paints: performance.getEntriesByType('paint').map((p) => [p.name, performance.timeOrigin + p.startTime]),
+});
+const line = (at, source) => `${at} ${steps.ready || 0} ${source}\n${trace()}`;
 if (entry) return line(performance.timeOrigin + entry.startTime, 'first-contentful-paint');
 // Without paint timing: the first frame after load.
 await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -145,10 +151,13 @@ PaintWatch the_watch; // one view per child
 
 void on_paint(WebKitWebView* view, JSCValue* result, void*) {
   if (!result || !jsc_value_is_string(result)) return the_watch.painted(view, false);
-  char* line = jsc_value_to_string(result);
+  char* text = jsc_value_to_string(result);
+  const std::string line = text;
+  g_free(text);
   report_cpu();
-  say(std::string("paint ") + line);
-  g_free(line);
+  const auto split = line.find('\n');
+  say("paint " + line.substr(0, split));
+  if (split != std::string::npos) say("trace " + line.substr(split + 1));
   the_watch.painted(view, true);
 }
 

@@ -9,7 +9,8 @@
 // home of its own), and prints for both:
 //   - launch to first paint: from just before the child is spawned to the page's
 //     first contentful paint (the engine's own paint timing), with the way there and
-//     the processor time spent by then;
+//     the processor time spent by then (with KORVEL_BENCH_TRACE=1 also the page's
+//     own marks, e.g. the boot's steps and the mount, on the same clock);
 //   - idle memory of the last launch, 3 s after its first paint: resident and
 //     proportional set sizes of the program and of the web engine's processes;
 //   - the program's figures as multiples of the bare window's;
@@ -323,6 +324,18 @@ constexpr const char* kStaticPage = R"HTML(<!doctype html>
 <body><h1>A static page</h1><p>One web view in one window, with the engine's defaults.</p></body></html>
 )HTML";
 
+// The page's way to its first paint (KORVEL_BENCH_TRACE=1): its marks and paints, in
+// ms after the spawn.
+void print_trace(const char* who, const std::string& json, double spawned) {
+  bj::value t = bj::parse(json);
+  std::vector<std::pair<double, std::string>> rows;
+  for (const char* kind : {"marks", "paints"})
+    for (const auto& m : t.at(kind).as_array())
+      rows.emplace_back(m.at(1).to_number<double>() - spawned, std::string(m.at(0).as_string()));
+  std::sort(rows.begin(), rows.end());
+  for (const auto& [at, what] : rows) std::printf("%*s %7.0f %s\n", int(std::strlen(who)), "", at, what.c_str());
+}
+
 // Prints one launch; answers its first paint (ms after the spawn).
 double print_launch(const char* who, int n, Launch& l) {
   std::istringstream paint(l.lines["paint"]);
@@ -339,6 +352,7 @@ double print_launch(const char* who, int n, Launch& l) {
       "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
       who, n, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
       ready ? ready - l.spawned : 0.0, finished - l.spawned);
+  if (std::getenv("KORVEL_BENCH_TRACE") && l.lines.count("trace")) print_trace(who, l.lines["trace"], l.spawned);
   double cpu_program = 0, cpu_engine = 0;
   std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
   std::printf("%*s processor time used by then: program %.0f ms, web engine processes %.0f ms\n", int(std::strlen(who)),
