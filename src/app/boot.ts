@@ -8,7 +8,7 @@ import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { takeLaunchPage } from '../lib/desktop/launchPage';
+import { noteStartAddress, takeLaunchPage } from '../lib/desktop/launchPage';
 import { invoke } from '../lib/desktop/nativeBridge';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
@@ -125,6 +125,7 @@ export async function boot(): Promise<void> {
     }
   });
   dropCacheBuster();
+  noteStartAddress(window.location);
   installHeadReconciliation();
   if (prerender) markPrerender();
   if (IN_APP_HOST) void clearHostWorkers();
