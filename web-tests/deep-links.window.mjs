@@ -15,10 +15,15 @@ export default function deepLinks(t) {
     await w.screenshot('window-deep-link-studio-101');
   });
 
-  t.test('a launch with korvel://studio/101 starts at that page: no entry page or redirect before it', async (w) => {
+  t.test('a launch with korvel://studio/101 loads that page as its first address and routes the link no second time', async (w) => {
     await w.start(LOOPBACK_PROGRAM, ['korvel://studio/101']);
+    // The router writes the handled list and, were it to route the link, navigates in the same task.
+    await w.waitUntil(() => JSON.parse(sessionStorage.getItem('korvel.deepLinks.handled') ?? '[]').includes('korvel://studio/101'), {
+      what: 'the launch link taken as handled',
+    });
     // Signed out, the studio sends the visitor to the game's play page (a replace).
     await w.waitUntil(() => location.pathname === '/play/101', { what: 'the play page of game 101' });
-    assert.equal(await w.eval(() => history.length), 1, 'the linked page replaced the entry, nothing was pushed');
+    assert.equal(await w.eval(() => performance.getEntriesByType('navigation')[0].name), `${w.appOrigin}/studio/101`);
+    assert.equal(await w.eval(() => history.length), 1, 'no entry page before the linked page, nothing was pushed');
   });
 }

@@ -8,7 +8,7 @@ import { readVanityBoot, startVanityAuthBridge } from '../auth/vanityBridge';
 import { installHeadReconciliation, startI18n, loadRouteNamespaces } from '../lib/i18n';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { isDesktop } from '../lib/desktop/desktopShell';
-import { takeLaunchPage } from '../lib/desktop/launchPage';
+import { noteStartAddress, takeLaunchPage } from '../lib/desktop/launchPage';
 import { invoke } from '../lib/desktop/nativeBridge';
 import { installMediaFallback } from '../lib/desktop/mediaFallback';
 import { subscribeNativeLog } from '../lib/desktop/nativeLog';
@@ -94,11 +94,13 @@ async function bootPreload(): Promise<void> {
   const studioGame = signedIn && !readVanityBoot() ? studioGameOfPath(splitLanguagePath(window.location.pathname).rest) : null;
   if (studioGame !== null) prefetchStudioGame(studioGame, () => api.get(apiPath`/games/${seg.id(studioGame)}/`));
   const chunks = preloadChunks(record?.chunks ?? []);
+  // Which of the boot's loads ends last, for the launch timeline.
+  chunks.then(() => performance.mark('korvel:page-code-ready')).catch(() => {});
   const work = (async () => {
     const i18n = await startI18n({ namespaces });
     const { language } = splitLanguagePath(window.location.pathname);
     await Promise.all([
-      loadRouteNamespaces(i18n, namespaces),
+      loadRouteNamespaces(i18n, namespaces).then(() => performance.mark('korvel:page-texts-ready')),
       i18n.language !== language ? i18n.changeLanguage(language) : null,
       chunks,
       bridged,
@@ -125,6 +127,7 @@ export async function boot(): Promise<void> {
     }
   });
   dropCacheBuster();
+  noteStartAddress(window.location);
   installHeadReconciliation();
   if (prerender) markPrerender();
   if (IN_APP_HOST) void clearHostWorkers();

@@ -3,6 +3,7 @@
 // Links select or fill a page; none of them commits anything on the user's behalf.
 import type { User } from '../auth/session';
 import { openPathTarget } from '../lib/desktop/useDesktopRouterHooks';
+import { linkOpensStartPage } from '../lib/desktop/launchPage';
 import {
   DeepLinkGate,
   LOGIN_PAGE_ERRORS,
@@ -27,6 +28,8 @@ export interface DeepLinkDeps {
   /** Goes to a path as it is (it carries its own language prefix). */
   navigateExact(to: string): void;
   currentPathname(): string;
+  /** The address (path and query) this document was loaded at. */
+  startAddress(): string | null;
   exchange(code: string): Promise<HandoffAnswer>;
   storeKey(key: string): void;
   refreshUser(): Promise<void>;
@@ -108,6 +111,11 @@ export function createDeepLinkRouter(deps: DeepLinkDeps, gate = new DeepLinkGate
     const link = parseDeepLink(url);
     if (!link) return Promise.resolve();
     if (!gate.accept(link.url, kind, now())) return Promise.resolve();
+    // The window was opened at this launch link's page: handled, with nothing to repeat.
+    if (kind === 'cold' && linkOpensStartPage(link, deps.startAddress())) {
+      deps.log.info(`[deep-link] received flow=${link.head}`);
+      return Promise.resolve();
+    }
     return handleDeepLink(link, deps).catch((e) => deps.log.error('[deep-link] handling failed', e));
   };
 }

@@ -21,7 +21,7 @@ export async function startApp({ boot, loadRoot, container, retry }: StartDeps):
   // Retried like a page module; a stale deployment reloads once (the promise then
   // never settles) and a second failure is shown below.
   const root = importWithRetry(loadRoot, retry);
-  root.catch(() => {});
+  root.then(() => performance.mark('korvel:app-code-ready')).catch(() => {});
   await booted.catch((error: unknown) => console.error('[app] boot failed', error));
   let mount: MountApp;
   try {

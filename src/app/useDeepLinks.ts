@@ -12,6 +12,7 @@ import { localStore, StorageKey } from '../lib/storage';
 import { productEvent } from '../lib/telemetry';
 import { createDeepLinkRouter, type DeepLinkDeps, type HandoffAnswer } from './deepLinkRouter';
 import { isDesktop } from '../lib/desktop/desktopShell';
+import { pageStartAddress } from '../lib/desktop/launchPage';
 import { takeDesktopSignInPending } from '../lib/desktop/openExternal';
 import { useShellTexts } from '../lib/desktop/shellTexts';
 
@@ -31,6 +32,7 @@ export function useDeepLinks(): void {
       navigate: (to) => navigate(localizeTarget(to, splitLanguagePath(live.current.pathname).language)),
       navigateExact: (to) => navigate(to),
       currentPathname: () => live.current.pathname,
+      startAddress: pageStartAddress,
       exchange: (code) => api.post<HandoffAnswer>('/auth/desktop-handoff/', { code }),
       storeKey: (key) => localStore.set(StorageKey.authToken, key),
       refreshUser: () => session.refreshUser(),

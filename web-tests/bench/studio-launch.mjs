@@ -4,8 +4,8 @@
 //   session bus: native/bench/studio_launch.sh provides both)
 //
 // Starts the local development cloud (the demo account and game of `make run`), stores
-// the demo account's key in a temporary home with one set-up launch, then `launches`
-// times (default 3), in turn:
+// the demo account's key in a temporary home with set-up launches (until one finds it
+// kept), then `launches` times (default 3), in turn:
 //   - korvel-loopback (the program with its bundle built for the loopback cloud) with
 //     the launch link korvel://studio/<demo game>: from just before the spawn to the
 //     moment the page shows the demo game's build loaded in the preview (timed in the
@@ -104,18 +104,26 @@ function processTree(root) {
 const sum = (procs, key) => procs.reduce((n, p) => n + p[key], 0);
 const mb = (kb) => (kb / 1024).toFixed(1);
 
+// The engine writes local storage to disk on its own schedule, and a window closed soon
+// after the write may leave it unwritten: each set-up launch first reads what the last
+// one left, so the timed launches start signed in.
 async function setUpHome(home) {
-  const w = await launchWindow({ command: PROGRAM, env: home.env });
-  try {
-    await poll(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), {
-      timeout: 90_000,
-      what: 'the entry page',
-      interval: 50,
-    });
-    await w.session.execute('localStorage.setItem("auth_token", arguments[0]); return true;', [BENCH_KEY]);
-  } finally {
-    await w.close();
+  for (let attempt = 1; attempt <= 4; attempt++) {
+    const w = await launchWindow({ command: PROGRAM, env: home.env });
+    try {
+      await poll(() => w.session.execute('return document.readyState === "complete" && location.protocol === "korvel-app:"'), {
+        timeout: 90_000,
+        what: 'the entry page',
+        interval: 50,
+      });
+      const kept = await w.session.execute('return localStorage.getItem("auth_token");');
+      if (kept === BENCH_KEY) return;
+      await w.session.execute('localStorage.setItem("auth_token", arguments[0]); return true;', [BENCH_KEY]);
+    } finally {
+      await w.close();
+    }
   }
+  throw new Error('the sign-in key was not kept by the set-up launches');
 }
 
 async function programLaunch(home, timeline) {

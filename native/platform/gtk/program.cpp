@@ -5,6 +5,7 @@
 #include "addons/process_control.hpp"
 #include "core/log.hpp"
 #include "desktop/app_url.hpp"
+#include "desktop/launch_page.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/window_state.hpp"
@@ -187,11 +188,16 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
                                              handover.args.end());
   auto control = std::make_shared<LoopProcessControl>();
   try {
-    Shell shell(options_from(context, *folders, variant));
+    std::vector<std::string> launch_links = addons::DeepLinks::links_in(launch_args, schemes);
+    ShellOptions options = options_from(context, *folders, variant);
+    // A link naming a page opens the window there. get_current still answers the link:
+    // the page takes it as handled when it finds itself already at the link's page.
+    if (auto page = desktop::launch_page_url(launch_links)) options.url = *page;
+    Shell shell(std::move(options));
     App& app = shell.app();
     app.state().manage<addons::ProcessControl>(control);
     auto links = app.state().try_get<addons::DeepLinks>();
-    links->set_current(addons::DeepLinks::links_in(launch_args, schemes));
+    links->set_current(std::move(launch_links));
     // A later launch brings the main window forward and hands its links to the page.
     instance.serve([&app, links, schemes](desktop::Handover h) {
       desktop::focus_main(app);

@@ -3,7 +3,7 @@ import { createSafeStorage } from '../storage';
 import { MemoryStorage } from '../../test/memoryStorage';
 import { createDeepLinkRouter, type DeepLinkDeps } from '../../app/deepLinkRouter';
 import { DeepLinkGate, HandledList, parseDeepLink, signInErrorKey, DEEP_LINK_TEXTS } from './deepLinks';
-import { takeLaunchPage } from './launchPage';
+import { linkOpensStartPage, noteStartAddress, pageStartAddress, takeLaunchPage } from './launchPage';
 
 describe('parsing links of the app scheme', () => {
   it.each([
@@ -30,6 +30,7 @@ function harness(over: Partial<DeepLinkDeps> = {}) {
     navigate: (to) => seen.push(`nav ${to}`),
     navigateExact: (to) => seen.push(`exact ${to}`),
     currentPathname: () => '/ru/home',
+    startAddress: () => null,
     exchange: vi.fn(async () => ({ key: 'KEY', new: false, provider: 'google' })),
     storeKey: (key) => seen.push(`key ${key}`),
     refreshUser: async () => {},
@@ -205,5 +206,46 @@ describe('the launch page taken at boot', () => {
     expect(await takeLaunchPage({ pathname: '/', current, gate: gate(), log: quiet })).toBeNull();
     const failing = async () => Promise.reject(new Error('no bridge'));
     expect(await takeLaunchPage({ pathname: '/', current: failing, gate: gate(), log: quiet })).toBeNull();
+  });
+});
+
+describe('the window opened at the launch page', () => {
+  it.each([
+    // [address loaded, delivery, link, what the router does]
+    ['/studio/7', 'cold', 'korvel://studio/7', []],
+    ['/studio/7', 'cold', 'KORVEL://Studio//7/', []],
+    ['/ru/studio/7', 'cold', 'korvel://studio/7', []],
+    ['/studio/7', 'cold', 'korvel://studio/8', ['nav /studio/8']],
+    ['/studio/7?tab=code', 'cold', 'korvel://studio/7', ['nav /studio/7']],
+    ['/index.html', 'cold', 'korvel://studio/7', ['nav /studio/7']],
+    [null, 'cold', 'korvel://studio/7', ['nav /studio/7']],
+    // A later launch's link is followed as before, even to the same page.
+    ['/studio/7', 'live', 'korvel://studio/7', ['nav /studio/7']],
+  ] as const)('loaded at %s, a %s %s navigates %j', async (start, kind, url, expected) => {
+    const h = harness({ startAddress: () => start });
+    await h.route(url, kind);
+    expect(h.seen).toEqual(expected);
+  });
+
+  it('the link counts as handled once: the links after it route, and a reload of the page repeats nothing', async () => {
+    const h = harness({ startAddress: () => '/studio/7' });
+    for (const url of ['korvel://studio/7', 'korvel://play/9']) await h.route(url, 'cold');
+    expect(h.seen).toEqual(['nav /play/9']);
+    const info = vi.fn();
+    const again = createDeepLinkRouter(
+      { ...h.deps, startAddress: () => '/home', log: { ...h.deps.log, info } },
+      new DeepLinkGate(new HandledList(h.storage)),
+    );
+    for (const url of ['korvel://studio/7', 'korvel://play/9']) await again(url, 'cold');
+    expect(h.seen).toEqual(['nav /play/9']);
+    expect(info).not.toHaveBeenCalled();
+  });
+
+  it('the start address is the path and query the document was loaded at; open and sign-in links never match it', () => {
+    noteStartAddress({ pathname: '/studio/7', search: '?x=1' });
+    expect(pageStartAddress()).toBe('/studio/7?x=1');
+    expect(linkOpensStartPage(parseDeepLink('korvel://studio/7?x=1')!, pageStartAddress())).toBe(true);
+    expect(linkOpensStartPage(parseDeepLink('korvel://open?path=%2Fstudio%2F7')!, '/studio/7')).toBe(false);
+    expect(linkOpensStartPage(parseDeepLink('korvel://auth?code=X')!, '/auth?code=X')).toBe(false);
   });
 });

@@ -1,9 +1,9 @@
-// The page a launch link opens, taken before the first render. With the address set to
-// that page while still at the entry, the boot preload fetches the page's code, texts
-// and data (the studio's game record) beside the session check, instead of after a
-// first render of the entry, the redirect it makes and the router's own link pass.
+// The page a launch link opens, taken before the first render. The program loads a
+// link's page as the window's first address when it can; otherwise the page starts at
+// the entry and takes the link here, so the boot preload still fetches the page's code,
+// texts and data beside the session check rather than after a first render of the entry.
 import { localizeTarget, splitLanguagePath } from '../i18n/paths';
-import { DeepLinkGate, pageLinkPath, parseDeepLink } from './deepLinks';
+import { DeepLinkGate, pageLinkPath, parseDeepLink, type DeepLink } from './deepLinks';
 
 const ENTRY = /^\/(index\.html)?$/;
 
@@ -41,4 +41,25 @@ export async function takeLaunchPage({
   if (link === null || path === null || !gate.accept(link.url, 'cold', now)) return null;
   log.info(`[deep-link] received flow=${link.head}`);
   return localizeTarget(path, splitLanguagePath(pathname).language);
+}
+
+let startAddress: string | null = null;
+
+/** Remembers the address (path and query) this document was loaded at, before the boot rewrites it. */
+export function noteStartAddress(location: { pathname: string; search: string }): void {
+  startAddress = location.pathname + location.search;
+}
+
+export function pageStartAddress(): string | null {
+  return startAddress;
+}
+
+/**
+ * True when the link names the page this document was loaded at: the program opened the
+ * window there for that launch link, so routing it again would only repeat the page.
+ */
+export function linkOpensStartPage(link: DeepLink, start: string | null): boolean {
+  const path = pageLinkPath(link);
+  if (path === null || start === null) return false;
+  return localizeTarget(path, splitLanguagePath(start).language) === start;
 }
