@@ -1,4 +1,5 @@
 // Address rewrites of the route table, as pure functions of the location.
+import { HANDOFF_STATE_KEYS } from '../pages/create/exploreHandoff';
 
 const PANELS: Record<string, string> = {
   information: 'information',
@@ -57,13 +58,12 @@ const LEGACY: Record<string, string> = {
   '/getting-started': '/create',
 };
 
-const HANDOFF_KEYS = ['prompt', 'styleImageSrc', 'runMode', 'welcomeMessage'];
-
 /** Old addresses: the target's query wins, the old address's other keys are added. */
 export function legacyTarget(path: string, search: string, hash: string, state: unknown): string | null {
   let target = LEGACY[path];
   if (!target) return null;
-  if (path === '/dashboard' && state && typeof state === 'object' && HANDOFF_KEYS.some((k) => k in (state as object))) target = '/create';
+  if (path === '/dashboard' && state && typeof state === 'object' && HANDOFF_STATE_KEYS.some((k) => k in (state as object)))
+    target = '/create';
   const [pathname, query = ''] = target.split('?');
   const params = new URLSearchParams(query);
   for (const [k, v] of new URLSearchParams(search)) if (!params.has(k)) params.append(k, v);

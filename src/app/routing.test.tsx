@@ -183,6 +183,9 @@ describe('route records and redirects', () => {
     expect(studioTabTarget('42', 'steam', '?q=1', '#a')).toBe('/studio/42/settings/steam?q=1#a');
     expect(studioTabTarget('42', 'bogus', '', '')).toBe('/studio/42');
     expect(legacyTarget('/dashboard', '', '', { prompt: 'x' })).toBe('/create');
+    // Every hand-off key counts, the attachments alone included.
+    expect(legacyTarget('/dashboard', '', '', { assetIds: [4] })).toBe('/create');
+    expect(legacyTarget('/dashboard', '', '', { styleRefs: ['https://cdn.test/a.webp'] })).toBe('/create');
     expect(legacyTarget('/dashboard', '?a=1', '#h', null)).toBe('/home?a=1#h');
     expect(legacyTarget('/favorites', '?tab=other', '', null)).toBe('/saved?tab=favorites');
   });

@@ -98,6 +98,41 @@ describe("the create home takes in the band's uploads", () => {
   });
 });
 
+describe("the create home's keys", () => {
+  test('an Enter that ends an input method composition keeps the prompt; a plain Enter sends it', async () => {
+    const { api, storage } = signedInApi();
+    const studio: unknown[] = [];
+    function Studio() {
+      studio.push(useLocation().state);
+      return null;
+    }
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <AuthProvider api={api} storage={storage}>
+          <MemoryRouter
+            initialEntries={[
+              { pathname: '/create', state: createBandState('a tide pool game', { runMode: 'agent', styleRefs: [], assetIds: [] }) },
+            ]}
+          >
+            <Routes>
+              <Route path="/create" element={<NewGameComposer readHandoff />} />
+              <Route path="/studio" element={<Studio />} />
+            </Routes>
+          </MemoryRouter>
+        </AuthProvider>
+      </QueryClientProvider>,
+    );
+    const area = await screen.findByTestId('new-game-prompt');
+    await waitFor(() => expect(area).toHaveProperty('value', 'a tide pool game'));
+    fireEvent.keyDown(area, { key: 'Enter', keyCode: 229 });
+    fireEvent.keyDown(area, { key: 'Enter', shiftKey: true });
+    await new Promise((r) => setTimeout(r, 50));
+    expect(studio).toHaveLength(0);
+    fireEvent.keyDown(area, { key: 'Enter', keyCode: 13 });
+    await waitFor(() => expect(studio).toHaveLength(1));
+  });
+});
+
 describe('the create band on an occasion page', () => {
   test('its send opens the create home with the prompt and options as state, and the create home takes them', async () => {
     const { api, storage } = signedInApi();

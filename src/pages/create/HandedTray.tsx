@@ -9,6 +9,8 @@ import { hasHanded, type HandedAttachments } from './exploreHandoff';
 interface Props {
   handed: HandedAttachments;
   onChange(next: HandedAttachments): void;
+  /** The box has a character reference of its own, which a send takes instead. */
+  ownCharacter?: boolean;
 }
 
 function Chip({ testId, remove, onRemove, children }: { testId: string; remove: string; onRemove(): void; children: ReactNode }) {
@@ -22,7 +24,7 @@ function Chip({ testId, remove, onRemove, children }: { testId: string; remove: 
   );
 }
 
-export function HandedTray({ handed, onChange }: Props) {
+export function HandedTray({ handed, onChange, ownCharacter = false }: Props) {
   const t = useWorkshopTexts();
   const { t: studioT } = useTranslation('studio', { useSuspense: false });
   if (!hasHanded(handed)) return null;
@@ -46,7 +48,7 @@ export function HandedTray({ handed, onChange }: Props) {
           <span>{styleLabel}</span>
         </Chip>
       ))}
-      {handed.omniRef ? (
+      {handed.omniRef && !ownCharacter ? (
         <Chip testId="handed-omni" remove={remove} onRemove={() => onChange({ ...handed, omniRef: null })}>
           {picture(handed.omniRef, omniLabel)}
           <span>{omniLabel}</span>

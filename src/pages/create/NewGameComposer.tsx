@@ -14,9 +14,10 @@ import { prefersReducedMotion } from '../../components/kit/overlay/presence';
 import type { TierUser } from '../../studio/agent/runModes';
 import { AttachmentPickers } from '../../studio/chat/AttachmentPickers';
 import { AttachmentTray } from '../../studio/chat/AttachmentTray';
-import { appendText } from '../../studio/chat/promptRules';
+import { appendText, keyIntent, pressOf } from '../../studio/chat/promptRules';
 import { attachmentOptions, useAttachments } from '../../studio/chat/useAttachments';
 import { useGrowingArea } from '../../studio/chat/useGrowingArea';
+import { useSendKey } from '../../studio/chat/usePromptText';
 import { VoiceRecorder } from '../../studio/chat/VoiceRecorder';
 import { DASHBOARD_TIER_KEY, dashboardTier, showsMicrophone, submitLabelKey, withHanded } from './composerRules';
 import { uploadConceptImage, usableImageAddress } from './conceptImage';
@@ -118,6 +119,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
   const [mode, setMode] = useState<ComposerMode>('agent');
   const tier = useDashboardTier();
   const notify = useCallback((message: string) => void toast.error(message), []);
+  const sendKey = useSendKey();
   const att = useAttachments(studioT as (key: string, vars?: Record<string, unknown>) => string, notify);
   const [voiceOpen, setVoiceOpen] = useState(false);
   // A picked concept's picture: uploaded as a style reference when the prompt is sent.
@@ -204,7 +206,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           if (dropped.length && !busy) att.addAssets(dropped);
         }}
       >
-        <HandedTray handed={handed} onChange={setHanded} />
+        <HandedTray handed={handed} onChange={setHanded} ownCharacter={att.references.some((r) => r.kind === 'omni')} />
         <AttachmentTray att={att} />
         {voiceOpen && (
           <VoiceRecorder
@@ -226,10 +228,10 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
           className="max-h-[160px] resize-none p-3 text-base"
           onChange={(e) => setText(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
-              e.preventDefault();
-              void send();
-            }
+            const intent = keyIntent(pressOf(e), sendKey, false);
+            if (intent !== 'primary' && intent !== 'secondary') return;
+            e.preventDefault();
+            void send();
           }}
         />
         <div className="flex flex-wrap items-center gap-2">

@@ -134,8 +134,8 @@ describe('the pending hand-off', () => {
     ],
     ['none', { prompt: 'p', styleRefs: [], assetIds: [] }, { styleRefs: [], omniRef: null, assetIds: [] }],
     [
-      'malformed entries left out, ids once each',
-      { styleRefs: ['', 7, 'https://cdn.test/b.webp'], omniRef: 3, assetIds: [4, 4, -1, 2.5, '8', 0, 6] },
+      'malformed entries left out, each entry once',
+      { styleRefs: ['', 7, 'https://cdn.test/b.webp', 'https://cdn.test/b.webp'], omniRef: 3, assetIds: [4, 4, -1, 2.5, '8', 0, 6] },
       { styleRefs: ['https://cdn.test/b.webp'], omniRef: null, assetIds: [4, 6] },
     ],
     ['not lists', { styleRefs: 'https://cdn.test/a.webp', assetIds: 4 }, { styleRefs: [], omniRef: null, assetIds: [] }],

@@ -41,7 +41,7 @@ export const HANDOFF_STATE_KEYS = [
 ] as const;
 
 const str = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
-const strings = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string' && x !== '') : []);
+const strings = (v: unknown) => (Array.isArray(v) ? [...new Set(v.filter((x): x is string => typeof x === 'string' && x !== ''))] : []);
 const ids = (v: unknown) => (Array.isArray(v) ? [...new Set(v.filter((x): x is number => Number.isSafeInteger(x) && x > 0))] : []);
 const mode = (v: unknown): RunMode | null => (typeof v === 'string' && RUN_MODES.includes(v) ? (v as RunMode) : null);
 
