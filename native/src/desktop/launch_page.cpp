@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace korvel::desktop {
 namespace {
@@ -37,15 +36,24 @@ constexpr std::array<std::string_view, 19> kLaunchPages = {
 constexpr size_t kMaxSegment = 128;
 constexpr size_t kMaxId = 15;
 
+// ASCII only: the window's toolkit sets the user's locale, under which <cctype> may
+// count other bytes as letters.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool is_plain(std::string_view s) {
-  return !s.empty() && s.size() <= kMaxSegment && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-  });
+  return !s.empty() && s.size() <= kMaxSegment &&
+         std::all_of(s.begin(), s.end(), [](char c) { return is_letter(c) || is_digit(c) || c == '-' || c == '_'; });
 }
 
-bool is_id(std::string_view s) {
-  return !s.empty() && s.size() <= kMaxId &&
-         std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+bool is_id(std::string_view s) { return !s.empty() && s.size() <= kMaxId && std::all_of(s.begin(), s.end(), is_digit); }
+
+// The schemes the page takes launch links of, compared without regard to case.
+bool is_link_scheme(std::string_view scheme) {
+  std::string low(scheme);
+  std::transform(low.begin(), low.end(), low.begin(), lower);
+  return low == "korvel" || low == "korvel-staging";
 }
 
 std::vector<std::string_view> segments_of(std::string_view path) {
@@ -75,7 +83,7 @@ std::optional<std::string> launch_page_url(const std::vector<std::string>& links
   if (links.empty()) return std::nullopt;
   std::string_view link = links.front();
   size_t start = link.find("://");
-  if (start == std::string_view::npos || start == 0) return std::nullopt;
+  if (start == std::string_view::npos || !is_link_scheme(link.substr(0, start))) return std::nullopt;
   std::string_view rest = link.substr(start + 3);
   // A query may carry anything: such links keep the entry page, which reads them itself.
   if (rest.find_first_of("?#") != std::string_view::npos) return std::nullopt;
@@ -86,8 +94,7 @@ std::optional<std::string> launch_page_url(const std::vector<std::string>& links
   }
   if (segs.empty()) return std::nullopt;
   // The page reads the first segment without regard to case, the others as they are.
-  std::transform(segs[0].begin(), segs[0].end(), segs[0].begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(segs[0].begin(), segs[0].end(), segs[0].begin(), lower);
   if (std::none_of(kLaunchPages.begin(), kLaunchPages.end(), [&](auto p) { return matches(p, segs); }))
     return std::nullopt;
   std::string url(kAppOrigin);

@@ -62,8 +62,11 @@ void Checkpointer::run() {
     covered_ = frames_;
     frames_ = 0; // a commit from now on asks for another round
     l.unlock();
-    checkpoint();
+    const bool whole = checkpoint();
     l.lock();
+    // The next write starts the log over: count its pages from nothing, or a large save
+    // that writes a few more pages than the last round covered would wait for the pause.
+    if (whole && frames_ == 0) covered_ = 0;
     ++runs_;
   }
 }
@@ -72,7 +75,7 @@ void Checkpointer::run() {
 // holds only new ones.
 int Checkpointer::unchecked() const { return frames_ >= covered_ ? frames_ - covered_ : frames_; }
 
-void Checkpointer::checkpoint() {
+bool Checkpointer::checkpoint() {
   try {
     if (!own_) {
       own_.emplace(path_);
@@ -80,7 +83,7 @@ void Checkpointer::checkpoint() {
     }
   } catch (const DbError& e) {
     log::get("korvel::store")->warn("[store] background checkpoint unavailable: {}", e.what());
-    return;
+    return false;
   }
   int log_pages = 0, done_pages = 0;
   // Passive: copies what no reader still needs, takes no lock that a writer waits on.
@@ -88,6 +91,7 @@ void Checkpointer::checkpoint() {
   const int rc = sqlite3_wal_checkpoint_v2(own_->get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &done_pages);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     log::get("korvel::store")->warn("[store] background checkpoint failed: {}", sqlite3_errmsg(own_->get()));
+  return rc == SQLITE_OK && done_pages == log_pages;
 }
 
 } // namespace korvel::store

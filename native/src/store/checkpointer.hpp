@@ -41,7 +41,7 @@ private:
   using Clock = std::chrono::steady_clock;
   static int on_commit(void* self, sqlite3*, const char*, int frames);
   void run();
-  void checkpoint();
+  bool checkpoint(); // true when the whole log was copied
   int unchecked() const;
 
   sqlite3* writer_;

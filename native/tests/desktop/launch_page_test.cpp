@@ -37,6 +37,10 @@ TEST(LaunchPage, OnlyKnownPagesWithPlainSegmentsBecomeTheFirstAddress) {
       {{"korvel://studio/301/code/extra"}, nullptr},
       {{"korvel://"}, nullptr},
       {{"korvel:studio/301"}, nullptr},
+      {{"korvel:x://studio/301"}, nullptr},
+      {{"other://studio/301"}, nullptr},
+      {{"KORVEL-STAGING://studio/301"}, "korvel-app://korvel.internal/studio/301"},
+      {{"korvel://game/caf\xe9"}, nullptr},
       // Nothing may leave the plain path: dots, encodings, other hosts, backslashes.
       {{"korvel://studio/.."}, nullptr},
       {{"korvel://game/..%2F..%2Fetc"}, nullptr},

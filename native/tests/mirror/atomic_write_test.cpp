@@ -134,6 +134,13 @@ TEST(AtomicWriterUncached, EveryShapeOfWriteKeepsTheBytes) { write_every_shape()
 // Should the flag refuse to go, the writer opens the file again without it rather than
 // failing the write it cannot make directly.
 TEST(AtomicWriterUncached, EveryShapeKeepsTheBytesWhenTheFlagCannotBeCleared) {
+  {
+    // Without direct writes nothing would clear the flag, and the case would pass unseen.
+    test::TempTree t;
+    const fs::path root = t.mkdir("probe");
+    AtomicWriter w(root, root / "probe.bin");
+    if (!w.bypass_cache()) GTEST_SKIP() << "the temporary folder's file system takes no direct writes";
+  }
   if (!run_where_clearing_direct_fails(write_every_shape)) GTEST_SKIP() << "no seccomp filters here";
 }
 

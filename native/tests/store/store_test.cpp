@@ -484,5 +484,27 @@ TEST(StoreCheckpoints, ALargeRowIsCheckpointedWithoutWaitingForAPause) {
   EXPECT_EQ(rows.back().content_blob, blob);
 }
 
+// After a round that copied the whole log with nothing written meanwhile, the next write
+// starts the log over: a second large row a little larger than the first is new work
+// and is checkpointed at once too, not counted against the first round's pages.
+TEST(StoreCheckpoints, ALargeRowAfterAQuietRoundIsCheckpointedAtOnceToo) {
+  test::TempTree t;
+  auto s = Store::open(t.path("data").string());
+  const std::string blob(8 << 20, 'c');
+  s->enqueue_outbox("1", "put", "first.bin", "utf-8", blob, std::nullopt);
+  for (int i = 0; i < 1000 && s->checkpoints_run_for_testing() == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_GT(s->checkpoints_run_for_testing(), 0);
+  std::this_thread::sleep_for(milliseconds(200)); // the round ends with no write meanwhile
+  const int before = s->checkpoints_run_for_testing();
+  s->enqueue_outbox("1", "put", "second.bin", "utf-8", blob + std::string(1 << 20, 'd'), std::nullopt);
+  int small = 0;
+  for (; small < 500 && s->checkpoints_run_for_testing() == before; ++small) {
+    s->set_setting("tick", std::to_string(small));
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_GT(s->checkpoints_run_for_testing(), before) << "no checkpoint after " << small << " small writes";
+  EXPECT_EQ(s->drain_outbox("1", 10).size(), 2u);
+}
+
 } // namespace
 } // namespace korvel::store
