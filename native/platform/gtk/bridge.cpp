@@ -14,7 +14,7 @@ namespace bj = boost::json;
 
 namespace {
 
-auto logger() { return log::get("korvel::desktop"); }
+auto bridge_logger() { return log::get("korvel::desktop"); }
 
 bool main_frame_is_app(WebKitWebView* view) {
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -91,7 +91,7 @@ void Bridge::handle_message(const std::string& text, void* reply_ptr) {
   // only in the top frame of app pages; still check what the main frame shows now.
   if (!main_frame_is_app(view_) || !app_) {
     refused_++;
-    logger()->warn("[desktop] refused a bridge call from a page that is not the app");
+    bridge_logger()->warn("[desktop] refused a bridge call from a page that is not the app");
     send_reply(reply, main::answer_text(id, false, "the command bridge is only open to the app's own page"));
     return;
   }

@@ -23,7 +23,7 @@ using boost::asio::awaitable;
 
 namespace {
 
-auto logger() { return log::get("korvel::commands"); }
+auto file_steps_logger() { return log::get("korvel::commands"); }
 
 // Describes why `text` is not canonical padded standard Base64.
 std::string base64_fault(std::string_view text) {
@@ -137,8 +137,9 @@ awaitable<std::string> write_cloud_bytes(const MirrorContext& m, const std::stri
   // make the next mirror pass upload these wrong bytes over the cloud's good copy.
   std::string written_hash = Sha256::of(bytes);
   if (written_hash != content_hash) {
-    logger()->warn("[mirror] content of {} does not match its announced hash {} (got {}); recording the written hash",
-                   path, content_hash, written_hash);
+    file_steps_logger()->warn(
+        "[mirror] content of {} does not match its announced hash {} (got {}); recording the written hash", path,
+        content_hash, written_hash);
     m.watcher().known_hashes()->set(game_id, path, written_hash);
   }
   co_await write_on_pool(m, f, bytes);

@@ -230,7 +230,7 @@ const SyncRules& rules_for(EngineKind kind) { return rules_for(rule_set_of(kind)
 
 namespace {
 
-enum class Kind { Root, Cur, Parent, Name };
+enum class ComponentKind { Root, Cur, Parent, Name };
 
 // Splits a wire path the way every check reads it: empty components dropped, "."
 // dropped unless it is the very first component, a leading "/" a root, ".." a parent.
@@ -238,7 +238,7 @@ template <class Fn>
 void for_each_component(std::string_view path, Fn&& fn) {
   size_t i = 0;
   if (!path.empty() && path[0] == '/') {
-    if (!fn(Kind::Root, std::string_view{})) return;
+    if (!fn(ComponentKind::Root, std::string_view{})) return;
     i = 1;
   }
   bool first = true;
@@ -251,10 +251,10 @@ void for_each_component(std::string_view path, Fn&& fn) {
     bool at_start = first && path[0] != '/';
     first = false;
     if (c == ".") {
-      if (at_start && !fn(Kind::Cur, c)) return;
+      if (at_start && !fn(ComponentKind::Cur, c)) return;
       continue;
     }
-    if (!fn(c == ".." ? Kind::Parent : Kind::Name, c)) return;
+    if (!fn(c == ".." ? ComponentKind::Parent : ComponentKind::Name, c)) return;
   }
 }
 
@@ -277,9 +277,9 @@ bool contains(const NameSet& set, std::string_view s) { return set.find(s) != se
 std::optional<std::string_view> file_name_of(std::string_view path) {
   std::optional<std::string_view> last;
   bool last_is_name = false;
-  for_each_component(path, [&](Kind k, std::string_view c) {
+  for_each_component(path, [&](ComponentKind k, std::string_view c) {
     last = c;
-    last_is_name = k == Kind::Name;
+    last_is_name = k == ComponentKind::Name;
     return true;
   });
   if (!last_is_name) return std::nullopt;
@@ -301,9 +301,9 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 
 bool is_sync_readonly(const SyncRules& rules, std::string_view path) {
   bool first = true, first_is_name = false, matched = false;
-  for_each_component(path, [&](Kind k, std::string_view c) {
+  for_each_component(path, [&](ComponentKind k, std::string_view c) {
     first = false;
-    first_is_name = k == Kind::Name;
+    first_is_name = k == ComponentKind::Name;
     matched = first_is_name && contains(rules.sync_readonly_prefixes, NameText(c).view);
     return false; // only the first component decides here
   });
@@ -315,8 +315,8 @@ bool is_sync_readonly(const SyncRules& rules, std::string_view path) {
   for (const auto& prefix : rules.sync_readonly_prefixes) {
     if (prefix.find('/') == std::string::npos) continue;
     if (!joined_built) {
-      for_each_component(path, [&](Kind k, std::string_view c) {
-        if (k != Kind::Name) return true;
+      for_each_component(path, [&](ComponentKind k, std::string_view c) {
+        if (k != ComponentKind::Name) return true;
         if (!joined.empty()) joined += '/';
         joined += NameText(c).view;
         return true;
@@ -332,8 +332,8 @@ bool is_sync_readonly(const SyncRules& rules, std::string_view path) {
 
 bool is_protected_path(const SyncRules& rules, std::string_view path) {
   bool hit = false;
-  for_each_component(path, [&](Kind k, std::string_view c) {
-    if (k != Kind::Name) return true;
+  for_each_component(path, [&](ComponentKind k, std::string_view c) {
+    if (k != ComponentKind::Name) return true;
     NameText name(c);
     if (name.view.substr(0, 6) == ".godot" || contains(rules.protected_dirs, name.view) ||
         contains(rules.protected_files, name.view))
