@@ -57,12 +57,12 @@ format-check:
 	exit $$status
 
 # .clang-tidy's checks over the given native sources (default: all of native/src). The
-# compile commands come from a configure-only tree without precompiled headers: clang
-# cannot read GCC's.
+# compile commands come from a configure-only tree without precompiled headers (clang
+# cannot read GCC's) and without unity batches (each source needs its own command).
 TIDY_DIR   ?= $(BUILD_DIR)/tidy
 TIDY_FILES ?= $(shell git ls-files 'native/src/*.cpp')
 tidy:
-	@cmake -S native -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	@cmake -S native -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DKORVEL_UNITY=OFF >/dev/null
 	@clang-tidy -p $(TIDY_DIR) --quiet $(TIDY_FILES)
 
 clean:
