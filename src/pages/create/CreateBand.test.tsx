@@ -49,6 +49,29 @@ function signedInApi() {
   };
 }
 
+/** Renders the create home as the band leaves it; answers the states the studio was opened with. */
+function renderCreateHome(band: unknown): unknown[] {
+  const { api, storage } = signedInApi();
+  const studio: unknown[] = [];
+  function Studio() {
+    studio.push(useLocation().state);
+    return null;
+  }
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <AuthProvider api={api} storage={storage}>
+        <MemoryRouter initialEntries={[{ pathname: '/create', state: band }]}>
+          <Routes>
+            <Route path="/create" element={<NewGameComposer readHandoff />} />
+            <Route path="/studio" element={<Studio />} />
+          </Routes>
+        </MemoryRouter>
+      </AuthProvider>
+    </QueryClientProvider>,
+  );
+  return studio;
+}
+
 describe("the create home takes in the band's uploads", () => {
   const band = createBandState('a lighthouse keeper game', {
     runMode: 'agent',
@@ -71,24 +94,7 @@ describe("the create home takes in the band's uploads", () => {
       { styleReferenceUrls: ['https://cdn.test/look.webp'], assetIds: [42] },
     ],
   ])('%s', async (_name, act, sent) => {
-    const { api, storage } = signedInApi();
-    const studio: unknown[] = [];
-    function Studio() {
-      studio.push(useLocation().state);
-      return null;
-    }
-    render(
-      <QueryClientProvider client={new QueryClient()}>
-        <AuthProvider api={api} storage={storage}>
-          <MemoryRouter initialEntries={[{ pathname: '/create', state: band }]}>
-            <Routes>
-              <Route path="/create" element={<NewGameComposer readHandoff />} />
-              <Route path="/studio" element={<Studio />} />
-            </Routes>
-          </MemoryRouter>
-        </AuthProvider>
-      </QueryClientProvider>,
-    );
+    const studio = renderCreateHome(band);
     expect(await screen.findAllByTestId('handed-style')).toHaveLength(1);
     expect(screen.getAllByTestId('handed-asset')).toHaveLength(2);
     act();
@@ -100,28 +106,7 @@ describe("the create home takes in the band's uploads", () => {
 
 describe("the create home's keys", () => {
   test('an Enter that ends an input method composition keeps the prompt; a plain Enter sends it', async () => {
-    const { api, storage } = signedInApi();
-    const studio: unknown[] = [];
-    function Studio() {
-      studio.push(useLocation().state);
-      return null;
-    }
-    render(
-      <QueryClientProvider client={new QueryClient()}>
-        <AuthProvider api={api} storage={storage}>
-          <MemoryRouter
-            initialEntries={[
-              { pathname: '/create', state: createBandState('a tide pool game', { runMode: 'agent', styleRefs: [], assetIds: [] }) },
-            ]}
-          >
-            <Routes>
-              <Route path="/create" element={<NewGameComposer readHandoff />} />
-              <Route path="/studio" element={<Studio />} />
-            </Routes>
-          </MemoryRouter>
-        </AuthProvider>
-      </QueryClientProvider>,
-    );
+    const studio = renderCreateHome(createBandState('a tide pool game', { runMode: 'agent', styleRefs: [], assetIds: [] }));
     const area = await screen.findByTestId('new-game-prompt');
     await waitFor(() => expect(area).toHaveProperty('value', 'a tide pool game'));
     fireEvent.keyDown(area, { key: 'Enter', keyCode: 229 });
