@@ -10,6 +10,7 @@
 #include "desktop/single_instance.hpp"
 #include "desktop/window_state.hpp"
 #include "gtk/app_server.hpp"
+#include "gtk/web_rendering.hpp"
 #include "main/app_context.hpp"
 #include "main/startup.hpp"
 #include "updater/updater.hpp"
@@ -131,7 +132,8 @@ int run_desktop_program(int argc, char** argv, const std::function<void(Shell&)>
 
 int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
                         const std::function<void(Shell&)>& after_setup) {
-  limit_malloc_arenas(); // before any thread starts
+  limit_malloc_arenas();                                             // before any thread starts
+  const bool cpu_painting = choose_web_rendering(rendering_facts()); // before any thread starts too
   auto crash_reporter = main::start_process();
   if (argc > 1 && std::string_view(argv[1]) == "--register-scheme-handler") {
     auto folders = make_xdg_folders();
@@ -178,6 +180,7 @@ int run_desktop_program(int argc, char** argv, const ProgramVariant& variant,
   }
 
   const main::AppContext& context = main::app_context(); // built on its own 8 MiB thread
+  if (cpu_painting) log::get("korvel::desktop")->info("[webview] no graphics device: pages are painted on the CPU");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "error while running Korvel: cannot open the display\n");
     return 1;
