@@ -19,7 +19,8 @@ std::optional<std::string> env(const char* name) {
 bool says_yes(const std::optional<std::string>& value) {
   if (!value) return false;
   std::string v = *value;
-  std::transform(v.begin(), v.end(), v.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(v.begin(), v.end(), v.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return v == "1" || v == "true" || v == "yes" || v == "y";
 }
 
