@@ -241,8 +241,8 @@ TEST_F(Fetching, NewerChangesWinOverContentOnItsWay) {
   }
 }
 
-// A save or delete still under way when a fetch starts is finished and sent to the
-// cloud before the fetch asks, so the fetch never brings back what came before it.
+// A save or delete under way when a fetch starts is finished and sent to the cloud
+// before the fetch asks, so the fetch never brings back what came before it.
 TEST_F(Fetching, ChangesUnderWayWhenAFetchStartsKeepTheFile) {
   struct Case {
     std::string name;
@@ -273,6 +273,11 @@ TEST_F(Fetching, ChangesUnderWayWhenAFetchStartsKeepTheFile) {
     p().wait_event("sync://snapshot_complete");
     server.put_cloud_file(path, "v1");
     bj::value change = c.start(path);
+    // Under way: the change holds the path (its write is on the disk) when the fetch
+    // starts. A change only sent may begin after the fetch has ended, and then the fetch
+    // rightly writes before it.
+    const auto changed = [&] { return c.disk_after.empty() ? !exists(file(path)) : read(path) == c.disk_after; };
+    ASSERT_TRUE(FakeSyncServer::wait_until(changed)) << c.name;
     Answer a = p().call("fetch_local_mirror_file", fetch_args(path, H("v1")));
     ASSERT_TRUE(p().wait_answer(change).ok) << c.name;
     EXPECT_FALSE(a.ok && a.value.at("wrote").as_bool()) << c.name << ": " << a.error;
