@@ -25,7 +25,8 @@ export default function makeRun(t) {
   t.test('make run signs in to the demo account and stops its cloud with the window', async (w) => {
     const api = loopbackOrigins().api;
     await w.start(path.join(ROOT, 'scripts', 'run.sh')); // a new user lands on the sign-in page
-    assert.equal(await w.path(), '/login');
+    // The entry page sends a new user on to the sign-in page once its code has run.
+    await w.waitUntil(() => location.pathname === '/login', { what: 'the sign-in page' });
     await w.type('input[name="username"]', DEMO_LOGIN.username);
     await w.click('button[type="submit"]');
     await w.type('input[name="password"]', `${DEMO_LOGIN.password}${KEYS.Enter}`);
