@@ -147,6 +147,31 @@ export default function guidedFirstGameSuite(t) {
       assert.equal(await viewer.getByRole('option', { selected: true }).count(), 1);
       await page.keyboard.press('ArrowLeft');
       await viewerPrompt.getByText(/Lantern canal/).waitFor();
+      // Two arrows back to back: the second lands before the first one's scroll has moved
+      // the strip; once the strip rests, the first look is still the one shown and chosen.
+      await page.evaluate(async () => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
+        await new Promise((rendered) => setTimeout(rendered, 0));
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true, cancelable: true }));
+      });
+      await page.waitForFunction(
+        () =>
+          new Promise((done) => {
+            const strip = document.querySelector('[data-testid="concept-viewer"] [role="listbox"]');
+            const first = strip.scrollLeft;
+            setTimeout(() => done(strip.scrollLeft === first), 600);
+          }),
+        null,
+        { timeout: 10_000 },
+      );
+      assert.match(await viewerPrompt.textContent(), /Lantern canal/);
+      assert.equal(await viewer.getAttribute('data-index'), '0');
+      const offCentre = await viewer.evaluate((el) => {
+        const strip = el.querySelector('[role="listbox"]').getBoundingClientRect();
+        const chosen = el.querySelector('[role="option"][aria-selected="true"]').getBoundingClientRect();
+        return Math.abs(chosen.left + chosen.width / 2 - (strip.left + strip.width / 2));
+      });
+      assert.ok(offCentre <= 2, `the chosen thumbnail rests in the strip's centre (off by ${offCentre} px)`);
       await h.screenshot(page, 'guided-concept-viewer');
       await viewer.getByRole('button', { name: 'Build game from image' }).click();
       await viewer.waitFor({ state: 'detached' });

@@ -79,4 +79,46 @@ describe('the concept viewer', () => {
     expect(index()).toBe(2);
     expect(onClose).not.toHaveBeenCalled();
   });
+
+  test('a second arrow pressed before the first scroll has moved keeps its concept when that scroll lands', () => {
+    // A 200 px strip of 80 px thumbnails 8 px apart, the first centred at scroll 0.
+    const layout: Record<string, PropertyDescriptor> = {
+      offsetLeft: { get: optionGeometry((i) => 60 + i * 88) },
+      offsetWidth: { get: optionGeometry(() => 80) },
+    };
+    const saved = Object.fromEntries(Object.keys(layout).map((k) => [k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k)!]));
+    Object.defineProperties(HTMLElement.prototype, layout);
+    const scrolls: number[] = [];
+    Element.prototype.scrollTo = ((o: ScrollToOptions) => void scrolls.push(o.left!)) as typeof Element.prototype.scrollTo;
+    try {
+      render(<ConceptViewer concepts={concepts} initialId={1} onClose={() => {}} onInspire={() => {}} />);
+      const strip = screen.getByRole('listbox');
+      let left = 0;
+      Object.defineProperties(strip, {
+        clientWidth: { get: () => 200 },
+        scrollWidth: { get: () => 200 + 2 * 88 },
+        scrollLeft: { get: () => left },
+      });
+      press('ArrowRight');
+      press('ArrowLeft'); // the strip is still where the first concept rests
+      expect(index()).toBe(0);
+      // The first press's smooth scroll goes on and lands on the second thumbnail.
+      for (const at of [30, 87.5, 88, 88]) {
+        left = at;
+        act(() => void fireEvent.scroll(strip));
+      }
+      expect(index()).toBe(0);
+      expect(screen.getByTestId('concept-viewer-prompt').textContent).toBe('Lantern canal');
+      expect(scrolls.at(-1)).toBe(0); // and the strip is sent back to it
+    } finally {
+      Object.defineProperties(HTMLElement.prototype, saved);
+    }
+  });
 });
+
+/** A layout getter for the strip's options (index from their id), 0 for every other element. */
+function optionGeometry(of: (i: number) => number) {
+  return function (this: HTMLElement) {
+    return this.getAttribute('role') === 'option' ? of(Number(this.id.split('-').at(-1))) : 0;
+  };
+}

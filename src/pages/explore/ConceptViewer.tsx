@@ -60,6 +60,13 @@ function usePreload(concepts: readonly Concept[], index: number) {
   }, [concepts, index]);
 }
 
+/** Where the strip rests with thumbnail `i` in its centre. */
+function restingLeft(el: HTMLElement, i: number): number | null {
+  const thumb = el.children[i] as HTMLElement | undefined;
+  if (!thumb) return null;
+  return Math.min(centredScrollLeft(thumb.offsetLeft, thumb.offsetWidth, el.clientWidth), el.scrollWidth - el.clientWidth);
+}
+
 export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props) {
   const t = useExploreTexts();
   const listId = useId();
@@ -87,9 +94,9 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
       const el = strip.current;
       const next = clampIndex(wanted, concepts.length);
       setIndex(next);
-      const thumb = el?.children[next] as HTMLElement | undefined;
-      if (!el || !thumb) return;
-      const left = Math.min(centredScrollLeft(thumb.offsetLeft, thumb.offsetWidth, el.clientWidth), el.scrollWidth - el.clientWidth);
+      const left = el ? restingLeft(el, next) : null;
+      if (!el || left === null) return;
+      // Already in place; a smooth scroll still running elsewhere is sent back on arrival.
       if (Math.abs(el.scrollLeft - left) < 1) return;
       aiming.current = behavior === 'smooth' ? left : null;
       el.scrollTo({ left, behavior });
@@ -107,7 +114,13 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
     const el = strip.current;
     if (!el) return;
     if (aiming.current !== null) {
-      if (Math.abs(el.scrollLeft - aiming.current) <= 1) aiming.current = null;
+      if (Math.abs(el.scrollLeft - aiming.current) > 1) return;
+      aiming.current = null;
+      // A quick second press can leave an earlier scroll running to the thumbnail it
+      // aimed at; the shown concept stays the chosen one and the strip comes back to it.
+      const resting = restingLeft(el, indexRef.current);
+      if (resting !== null && Math.abs(el.scrollLeft - resting) > 1)
+        select(indexRef.current, prefersReducedMotion() ? 'instant' : 'smooth');
       return;
     }
     const centres = [...el.children].map((c) => (c as HTMLElement).offsetLeft + (c as HTMLElement).offsetWidth / 2);
