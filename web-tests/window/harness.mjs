@@ -121,10 +121,13 @@ export function createWindowTest({ fixture, echo = false }) {
       home = isolatedHome();
       guard = await startGuardProxy();
       launched = await launchWindow({ command, args, env: { ...home.env, KORVEL_TEST_PROXY: guard.url }, echo });
-      await w.waitUntil(() => document.readyState === 'complete' && location.protocol === 'korvel-app:', {
-        what: 'the entry page',
-        timeout: 60_000,
-      });
+      // The entry address routes on by itself (to the sign-in page or home); a test's own
+      // navigation started before that step could be overtaken by it.
+      await w.waitUntil(
+        () =>
+          document.readyState === 'complete' && location.protocol === 'korvel-app:' && !['/', '/index.html'].includes(location.pathname),
+        { what: 'the app to leave its entry address', timeout: 60_000 },
+      );
     },
 
     /** The environment the program runs with (its temporary home), for later launches. */
