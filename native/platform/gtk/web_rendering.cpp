@@ -1,5 +1,7 @@
 #include "gtk/web_rendering.hpp"
 
+#include "core/ascii.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +20,7 @@ std::optional<std::string> env(const char* name) {
 // The graphics library's reading of a yes/no variable: anything else means no.
 bool says_yes(const std::optional<std::string>& value) {
   if (!value) return false;
-  std::string v = *value;
-  std::transform(v.begin(), v.end(), v.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string v = ascii_lower(*value);
   return v == "1" || v == "true" || v == "yes" || v == "y";
 }
 

@@ -1,5 +1,6 @@
 #include "addons/deep_links.hpp"
 
+#include "core/ascii.hpp"
 #include "core/log.hpp"
 
 #include <boost/json.hpp>
@@ -14,8 +15,7 @@ namespace {
 
 bool has_scheme(std::string_view url, std::string_view scheme) {
   if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
-  return std::equal(scheme.begin(), scheme.end(), url.begin(),
-                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+  return iequals_ascii(url.substr(0, scheme.size()), scheme);
 }
 
 bj::value payload_of(const std::vector<std::string>& urls) {

@@ -1,5 +1,7 @@
 #include "crash/report_text.hpp"
 
+#include "core/ascii.hpp"
+
 #include <cxxabi.h>
 
 #include <cctype>
@@ -11,7 +13,7 @@ namespace {
 bool starts_with_ci(std::string_view s, size_t at, std::string_view word) {
   if (at + word.size() > s.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[at + i])) != word[i]) return false;
+    if (ascii_lower(s[at + i]) != word[i]) return false;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/menu.hpp"
 
+#include "core/ascii.hpp"
 #include "core/log.hpp"
 #include "core/percent_encode.hpp"
 #include "desktop/build_settings.hpp"
@@ -67,7 +68,7 @@ std::string accelerator_of(std::string_view shortcut) {
       {",", "comma"}, {"=", "equal"}, {"-", "minus"}, {"+", "plus"}, {".", "period"}, {"/", "slash"}};
   for (auto [key, name] : names)
     if (rest == key) return out + std::string(name);
-  if (rest.size() == 1) return out + static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+  if (rest.size() == 1) return out + ascii_lower(rest[0]);
   return out + std::string(rest);
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/url_parts.hpp"
 
+#include "core/ascii.hpp"
+
 #include <boost/url.hpp>
 
 #include <algorithm>
@@ -7,12 +9,6 @@
 
 namespace korvel::desktop {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool is_special(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
@@ -34,8 +30,8 @@ std::optional<UrlParts> url_parts(std::string_view url) {
   auto r = boost::urls::parse_uri(url);
   if (!r) return std::nullopt;
   UrlParts p;
-  p.scheme = lower(r->scheme());
-  p.host = lower(r->encoded_host());
+  p.scheme = ascii_lower(r->scheme());
+  p.host = ascii_lower(r->encoded_host());
   p.path = std::string(r->encoded_path());
   if (p.path.empty() && is_special(p.scheme)) p.path = "/";
   if (r->has_query()) p.query = std::string(r->encoded_query());
@@ -56,7 +52,7 @@ ParsedUrl parse_absolute_url(std::string_view text) {
   }
   boost::urls::url u(*r);
   u.normalize_scheme();
-  if (u.has_authority()) u.set_encoded_host(lower(u.encoded_host()));
+  if (u.has_authority()) u.set_encoded_host(ascii_lower(u.encoded_host()));
   out.scheme = std::string(u.scheme());
   if (is_special(out.scheme) && u.encoded_host().empty()) {
     out.text = "empty host";

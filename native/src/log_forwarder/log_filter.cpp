@@ -1,5 +1,7 @@
 #include "log_forwarder/log_filter.hpp"
 
+#include "core/ascii.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -12,14 +14,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {
-  const std::string l = lower(trim(text));
+  const std::string l = ascii_lower(trim(text));
   if (l == "off") return spdlog::level::off;
   if (l == "error") return spdlog::level::err;
   if (l == "warn") return spdlog::level::warn;
@@ -98,7 +94,7 @@ spdlog::level::level_enum LogFilter::most_verbose() const {
 
 spdlog::color_mode parse_style(std::optional<std::string_view> style) {
   if (!style) return spdlog::color_mode::automatic;
-  const std::string s = lower(trim(*style));
+  const std::string s = ascii_lower(trim(*style));
   if (s == "always") return spdlog::color_mode::always;
   if (s == "never") return spdlog::color_mode::never;
   return spdlog::color_mode::automatic;

@@ -1,5 +1,6 @@
 #include "main/asset_table.hpp"
 
+#include "core/ascii.hpp"
 #include "core/base64.hpp"
 #include "main/content_type.hpp"
 
@@ -111,12 +112,6 @@ Prepared prepare(const BundleFile& f, const TableOptions& o) {
   return p;
 }
 
-size_t find_ci(std::string_view hay, std::string_view needle, size_t from) {
-  auto it = std::search(hay.begin() + std::min(from, hay.size()), hay.end(), needle.begin(), needle.end(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-  return it == hay.end() ? std::string_view::npos : size_t(it - hay.begin());
-}
-
 // The end of a start tag beginning at `at` ('>' outside quotes), and whether it names
 // a src attribute.
 size_t scan_tag(std::string_view html, size_t at, bool& has_src) {
@@ -130,7 +125,7 @@ size_t scan_tag(std::string_view html, size_t at, bool& has_src) {
       quote = c;
     } else if (c == '>') {
       return i;
-    } else if (std::isspace(static_cast<unsigned char>(c)) && find_ci(html.substr(i + 1, 3), "src", 0) == 0) {
+    } else if (std::isspace(static_cast<unsigned char>(c)) && find_ascii_ci(html.substr(i + 1, 3), "src", 0) == 0) {
       char after = i + 4 < html.size() ? html[i + 4] : '>';
       if (after == '=' || after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after)))
         has_src = true;
@@ -215,7 +210,7 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
   std::vector<std::string_view> out;
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t tag = find_ci(html, "<script", pos);
+    size_t tag = find_ascii_ci(html, "<script", pos);
     size_t comment = html.find("<!--", pos);
     if (comment != std::string_view::npos && comment < tag) {
       size_t end = html.find("-->", comment + 4);
@@ -234,7 +229,7 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
     bool has_src = false;
     size_t open_end = scan_tag(html, after, has_src);
     if (open_end == std::string_view::npos) break;
-    size_t close = find_ci(html, "</script", open_end + 1);
+    size_t close = find_ascii_ci(html, "</script", open_end + 1);
     if (close == std::string_view::npos) break;
     if (!has_src) out.push_back(html.substr(open_end + 1, close - open_end - 1));
     pos = close + 8;

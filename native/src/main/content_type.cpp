@@ -1,5 +1,7 @@
 #include "main/content_type.hpp"
 
+#include "core/ascii.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -73,8 +75,7 @@ std::optional<std::string_view> extension_content_type(std::string_view path) {
   auto name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
-  std::string ext(name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = ascii_lower(name.substr(dot + 1));
   for (const auto& [e, type] : table) {
     if (e == ext) return type;
   }
@@ -84,10 +85,7 @@ std::optional<std::string_view> extension_content_type(std::string_view path) {
 namespace {
 bool ends_with_svg(std::string_view path) {
   if (path.size() < 4) return false;
-  auto tail = path.substr(path.size() - 4);
-  return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 's' &&
-         std::tolower(static_cast<unsigned char>(tail[2])) == 'v' &&
-         std::tolower(static_cast<unsigned char>(tail[3])) == 'g';
+  return iequals_ascii(path.substr(path.size() - 4), ".svg");
 }
 } // namespace
 

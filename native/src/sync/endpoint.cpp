@@ -1,5 +1,6 @@
 #include "sync/endpoint.hpp"
 
+#include "core/ascii.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/percent_encode.hpp"
@@ -15,16 +16,10 @@ namespace bj = boost::json;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Scheme, host and port of an absolute http(s) address, for same-origin checks.
 std::string origin_of(const bu::url_view& u) {
-  std::string port = u.has_port() ? std::string(u.port()) : (lower(u.scheme()) == "https" ? "443" : "80");
-  return lower(u.scheme()) + "://" + lower(u.encoded_host()) + ":" + port;
+  std::string port = u.has_port() ? std::string(u.port()) : (ascii_lower(u.scheme()) == "https" ? "443" : "80");
+  return ascii_lower(u.scheme()) + "://" + ascii_lower(u.encoded_host()) + ":" + port;
 }
 
 } // namespace
@@ -33,7 +28,7 @@ SyncEndpoint parse_ws_url(std::string_view text) {
   auto parsed = bu::parse_uri(text);
   if (!parsed) throw Error(fmt::format("bad ws url: {}", parsed.error().message()));
   const bu::url_view& u = *parsed;
-  const std::string scheme = lower(u.scheme());
+  const std::string scheme = ascii_lower(u.scheme());
   std::string http_scheme;
   if (scheme == "ws") http_scheme = "http";
   else if (scheme == "wss") http_scheme = "https";

@@ -1,5 +1,6 @@
 #include "sync/http_transfer.hpp"
 
+#include "core/ascii.hpp"
 #include "core/json.hpp"
 #include "sync/endpoint.hpp"
 
@@ -221,8 +222,7 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
     }
     return out;
   };
-  std::string ct(content_type);
-  for (auto& c : ct) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ct = ascii_lower(content_type);
   auto pos = ct.find("charset=");
   if (pos != std::string::npos) {
     std::string cs = ct.substr(pos + 8);

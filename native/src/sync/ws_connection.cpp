@@ -1,5 +1,7 @@
 #include "sync/ws_connection.hpp"
 
+#include "core/ascii.hpp"
+
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -31,8 +33,7 @@ Target parse_target(const std::string& url) {
   if (!r) throw ConnectError("invalid WebSocket URL: " + r.error().message(), 0);
   const auto& u = *r;
   Target t;
-  std::string scheme(u.scheme());
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = ascii_lower(u.scheme());
   if (scheme == "wss") t.tls = true;
   else if (scheme != "ws") throw ConnectError("invalid WebSocket URL: unsupported scheme \"" + scheme + "\"", 0);
   t.host = std::string(u.host_address());

@@ -1,4 +1,5 @@
 // Edge cases of the shared helpers the rest of the program leans on.
+#include "core/ascii.hpp"
 #include "core/base64.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <thread>
 
 using namespace korvel;
@@ -67,6 +69,24 @@ TEST(DebugQuote, Cases) {
       {"a\xff", "\"a\xEF\xBF\xBD\""}, // invalid UTF-8 shown as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(debug_quote(c.in), c.out) << c.in;
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLettersWhateverTheLocale) {
+  // A UTF-8 locale may fold bytes of its own; protocol words must not change with it.
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  std::setlocale(LC_ALL, "C.UTF-8");
+  EXPECT_EQ(ascii_lower("WSS://Host.EXAMPLE:8443/Path"), "wss://host.example:8443/path");
+  EXPECT_EQ(ascii_lower("Image/SVG+XML; Charset=UTF-8"), "image/svg+xml; charset=utf-8");
+  EXPECT_EQ(ascii_lower("\xC3\x84\xC3\xA4 \xC4\xB0I"), "\xC3\x84\xC3\xA4 \xC4\xB0i"); // UTF-8 bytes untouched
+  EXPECT_TRUE(iequals_ascii("HTTPS", "https"));
+  EXPECT_FALSE(iequals_ascii("https", "http"));
+  EXPECT_FALSE(iequals_ascii("\xC3\x84", "\xC3\xA4"));
+  EXPECT_EQ(find_ascii_ci("<p><SCRIPT src=x>", "<script"), 3u);
+  EXPECT_EQ(find_ascii_ci("<script><Script>", "<script", 1), 8u);
+  EXPECT_EQ(find_ascii_ci("<scrip", "<script"), std::string_view::npos);
+  EXPECT_EQ(find_ascii_ci("abc", "b", 10), std::string_view::npos);
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(Base64, RoundTripsEveryLengthAndByte) {
