@@ -1,5 +1,4 @@
 // The sign-in and sign-up panel: provider buttons or e-mail first, then the form.
-import { motion, useReducedMotion } from 'framer-motion';
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { localStore, sessionStore, StorageKey } from '../lib/storage';
 import { productEvent, anonymousId } from '../lib/telemetry';
@@ -55,25 +54,22 @@ function useLastMethod(): string | null {
   return method;
 }
 
-const STEP_SECONDS = 0.18;
-
-/** Follows the height of the step inside, so switching steps grows or shrinks smoothly. */
-function StepHeight({ children, reduce }: { children: ReactNode; reduce: boolean }) {
+/** Follows the height of the step inside, so switching steps grows or shrinks smoothly
+ * (the style sheet's transition; none when the system asks for less motion). */
+function StepHeight({ children }: { children: ReactNode }) {
   const inner = useRef<HTMLDivElement>(null);
-  const [height, setHeight] = useState<number | 'auto'>('auto');
+  const [height, setHeight] = useState<number | null>(null);
   useLayoutEffect(() => {
     const el = inner.current;
-    if (reduce || !el || typeof ResizeObserver === 'undefined') return;
+    if (!el || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(() => setHeight(el.offsetHeight));
     observer.observe(el);
     return () => observer.disconnect();
-  }, [reduce]);
-  // Without motion nothing is measured or restyled: the step simply takes its place.
-  if (reduce) return <div>{children}</div>;
+  }, []);
   return (
-    <motion.div initial={false} animate={{ height }} transition={{ duration: reduce ? 0 : STEP_SECONDS }} className="overflow-hidden">
+    <div className="auth-step-height overflow-hidden" style={height === null ? undefined : { height }}>
       <div ref={inner}>{children}</div>
-    </motion.div>
+    </div>
   );
 }
 
@@ -86,6 +82,12 @@ export function AuthPanel(props: AuthPanelProps) {
   const { login, register, session } = useAuth();
   const t = useAuthTexts();
   const [step, setStep] = useState<'choose' | 'form'>('choose');
+  // The first step is simply there; a step the user moves to fades and slides in.
+  const [stepMoved, setStepMoved] = useState(false);
+  const goToStep = (next: 'choose' | 'form') => {
+    setStepMoved(true);
+    setStep(next);
+  };
   const [first, setFirst] = useState('');
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
@@ -93,7 +95,6 @@ export function AuthPanel(props: AuthPanelProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
   const lastMethod = useLastMethod();
-  const reduceMotion = useReducedMotion() ?? false;
   const errorRef = useRef<HTMLDivElement>(null);
   const signup = mode === 'signup';
 
@@ -108,7 +109,7 @@ export function AuthPanel(props: AuthPanelProps) {
     if (!first.trim()) return;
     remember('email');
     captureSignupStep('method_chosen', { method: 'email', surface, mode: signup ? 'signup' : 'login' });
-    setStep('form');
+    goToStep('form');
   };
 
   const startProvider = async (provider: Provider) => {
@@ -210,13 +211,8 @@ export function AuthPanel(props: AuthPanelProps) {
           {shownError}
         </div>
       ) : null}
-      <StepHeight reduce={reduceMotion}>
-        <motion.div
-          key={step}
-          initial={reduceMotion ? false : { opacity: 0, y: 6 }}
-          animate={{ opacity: 1, y: 0 }}
-          transition={{ duration: STEP_SECONDS }}
-        >
+      <StepHeight>
+        <div key={step} className={stepMoved ? 'auth-step-in' : undefined}>
           {step === 'choose' ? (
             <ChooseStep
               signup={signup}
@@ -239,10 +235,10 @@ export function AuthPanel(props: AuthPanelProps) {
               t={t}
               set={{ first: setFirst, username: setUsername, password: setPassword, confirm: setConfirm }}
               onSubmit={submit}
-              onBack={() => setStep('choose')}
+              onBack={() => goToStep('choose')}
             />
           )}
-        </motion.div>
+        </div>
       </StepHeight>
       <p className="text-sm">
         {t(signup ? 'panel.haveAccount' : 'panel.noAccount')}{' '}
