@@ -134,11 +134,17 @@ function Slide({ picture }: { picture: Picture }) {
 function useTrack(index: number) {
   const track = useRef<HTMLDivElement | null>(null);
   const shown = useRef<number | null>(null);
+  // Where a smooth scroll the viewer started is heading: until it lands, the track's
+  // scroll events are the viewer's own and pick no picture.
+  const aiming = useRef<number | null>(null);
   useEffect(() => {
     const el = track.current;
     if (!el) return;
     const step = shown.current === null ? Infinity : Math.abs(index - shown.current);
-    el.scrollTo({ left: index * el.clientWidth, behavior: step === 1 && !prefersReducedMotion() ? 'smooth' : 'auto' });
+    const smooth = step === 1 && !prefersReducedMotion();
+    const left = index * el.clientWidth;
+    aiming.current = smooth ? left : null;
+    el.scrollTo({ left, behavior: smooth ? 'smooth' : 'auto' });
     shown.current = index;
   }, [index]);
   useEffect(() => {
@@ -148,7 +154,14 @@ function useTrack(index: number) {
     observer.observe(el);
     return () => observer.disconnect();
   }, []);
-  return track;
+  /** Whether the track's scroll is the user's (a swipe), not one the viewer started. */
+  const byUser = (el: HTMLElement) => {
+    if (aiming.current === null) return true;
+    if (Math.abs(el.scrollLeft - aiming.current) < 2) aiming.current = null;
+    return false;
+  };
+  const userTakesOver = () => (aiming.current = null);
+  return { track, byUser, userTakesOver };
 }
 
 export interface PictureViewerProps {
@@ -163,7 +176,7 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
   const open = index !== null && pictures.length > 0;
   const at = Math.min(index ?? 0, Math.max(0, pictures.length - 1));
   const total = pictures.length;
-  const track = useTrack(open ? at : 0);
+  const { track, byUser, userTakesOver } = useTrack(open ? at : 0);
   const go = (delta: number) => onIndex(stepIndex(at, delta, total));
 
   // The arrows are taken before any other handler of the page while the viewer is open.
@@ -183,7 +196,7 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
 
   const onScroll = () => {
     const el = track.current;
-    if (!el || !el.clientWidth) return;
+    if (!el || !el.clientWidth || !byUser(el)) return;
     const nearest = Math.round(el.scrollLeft / el.clientWidth);
     if (nearest !== at && Math.abs(el.scrollLeft - nearest * el.clientWidth) < 2) onIndex(nearest);
   };
@@ -225,6 +238,9 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
             <div
               ref={track}
               onScroll={onScroll}
+              onPointerDown={userTakesOver}
+              onTouchStart={userTakesOver}
+              onWheel={userTakesOver}
               className="flex h-full w-full snap-x snap-mandatory overflow-x-auto overflow-y-hidden"
               data-testid="viewer-track"
             >
