@@ -108,6 +108,10 @@ export function createWindowTest({ fixture, echo = false }) {
     async open(pathname = '/', { signedIn = false } = {}) {
       if (!launched) await w.start(LOOPBACK_PROGRAM);
       const key = signedIn === true ? SEED_KEY : signedIn || null;
+      // The key is stored from a picture of the app's origin, where no app code runs: a
+      // signed-out page that saw the key appear (a focus refresh) would route home by
+      // itself and could overtake the navigation below.
+      await session().navigate(`${APP_ORIGIN}/logos/logo.png`);
       await w.eval((k) => (k ? localStorage.setItem('auth_token', k) : localStorage.removeItem('auth_token')), key);
       await session().navigate(APP_ORIGIN + pathname);
     },
