@@ -145,9 +145,11 @@ async function putFromAnotherClient(wsUrl, file, content, expectedHash) {
 }
 
 const framesOf = async (cloud, ...types) => (await cloud.frames()).filter((f) => types.includes(f.type));
+// Null while the editor holds no model (between two files).
 const editorOptions = (page) =>
   page.evaluate(() => {
     const model = window.__KORVEL_EDITOR__.getModel();
+    if (!model) return null;
     return { path: model.uri.path, insertSpaces: model.getOptions().insertSpaces, tabSize: model.getOptions().tabSize };
   });
 
@@ -173,7 +175,7 @@ export default function workspace(t) {
       assert.deepEqual(await editorOptions(page), { path: '/scripts/player.gd', insertSpaces: false, tabSize: 4 });
       started = Date.now();
       await openInTree(page, 'src/main.ts');
-      await until('the ts model', async () => (await editorOptions(page)).path === '/src/main.ts');
+      await until('the ts model', async () => (await editorOptions(page))?.path === '/src/main.ts');
       console.log(`[bench] code tab first open ${firstOpen} ms (editor loaded on demand); next file ${Date.now() - started} ms (anchor)`);
       assert.equal((await editorOptions(page)).insertSpaces, true);
 
@@ -197,7 +199,7 @@ export default function workspace(t) {
       await until('the reordered tabs', async () => (await tabOrder())[0] === 'src/main.ts');
 
       await page.locator('[data-tab="scripts/player.gd"]').click();
-      await until('the gd model', async () => (await editorOptions(page)).path === '/scripts/player.gd');
+      await until('the gd model', async () => (await editorOptions(page))?.path === '/scripts/player.gd');
       await page.evaluate(() => {
         const editor = window.__KORVEL_EDITOR__;
         editor.focus();
