@@ -105,6 +105,24 @@ function pageModuleBlocks(): Plugin {
   };
 }
 
+// The entry page's loader is the window's first paint. The first frame of its clip
+// stands in (as the video's poster) until the clip plays or where no decoder can play
+// it; written into the page as a data address, that paint waits for no fetch.
+function loaderStillsInline(): Plugin {
+  return {
+    name: 'korvel-loader-stills-inline',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'pre',
+      handler: (html) =>
+        html.replace(
+          /\/loading\/korvel-loading-128-(?:black|white)\.png/g,
+          (file) => `data:image/png;base64,${readFileSync(page(`public${file}`)).toString('base64')}`,
+        ),
+    },
+  };
+}
+
 // The code editor writes HTML strings with inline style attributes, which the page
 // policy refuses. Its HTML writes go through helpers that apply those styles through
 // the CSSOM instead; a write the rewrite does not recognise fails the build, so a new
@@ -133,7 +151,14 @@ function editorStyleAttributes(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [pageModuleBlocks(), react(), editorStyleAttributes(), interfaceFonts(), preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/)],
+  plugins: [
+    pageModuleBlocks(),
+    loaderStillsInline(),
+    react(),
+    editorStyleAttributes(),
+    interfaceFonts(),
+    preloadAppRoot(/[\\/]src[\\/]app[\\/]AppRoot\.tsx$/),
+  ],
   resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',

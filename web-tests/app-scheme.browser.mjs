@@ -90,6 +90,8 @@ export default function appScheme(t) {
       });
       assert.ok(state.mounted > 0, 'the application mounted');
       assert.ok(requested.includes('/loading/korvel-loading-128-black.mp4'), 'the loader clip is fetched for a blob URL');
+      const entry = await page.evaluate(() => fetch('/index.html').then((r) => r.text()));
+      assert.equal(entry.match(/'data:image\/png;base64,[A-Za-z0-9+/=]+'/g)?.length, 2, 'both loader stills are in the page');
       assert.ok(
         requested.some((p) => /^\/assets\/index-.*\.js$/.test(p)),
         'the entry module loaded',

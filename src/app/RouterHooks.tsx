@@ -42,6 +42,10 @@ export function RouterHooks() {
   useFocusRefresh();
   usePageViews();
   useEffect(() => {
+    // The launch timeline: the page itself now stands where the loader stood, and is
+    // painted by the time a task queued in the next frame runs.
+    performance.mark('korvel:page-shown');
+    requestAnimationFrame(() => setTimeout(() => performance.mark('korvel:page-painted'), 0));
     removeInitialLoader();
   }, []);
   return null;

@@ -216,11 +216,13 @@ describe('7. analytics snippet and attribution', () => {
 
 describe('8. loader theme', () => {
   it.each([
-    ['light', '/loading/korvel-loading-128-white.mp4', 'rgb(255, 255, 255)', 'none'],
-    ['dark', '/loading/korvel-loading-128-black.mp4', '', ''],
-  ])('%s theme', (theme, video, background, overlayDisplay) => {
+    ['light', '/loading/korvel-loading-128-white', 'rgb(255, 255, 255)', 'none'],
+    ['dark', '/loading/korvel-loading-128-black', '', ''],
+  ])('%s theme', (theme, clip, background, overlayDisplay) => {
     const { doc } = loadPage({ url: `${SITE}/`, local: { drevik_theme: theme } });
-    expect(doc.getElementById('initial-loader-video')!.getAttribute('src')).toBe(video);
+    const video = doc.getElementById('initial-loader-video')!;
+    expect(video.getAttribute('src')).toBe(`${clip}.mp4`);
+    expect(video.getAttribute('poster')).toBe(`${clip}.png`);
     expect(doc.getElementById('initial-loader')!.style.background).toBe(background);
     expect(doc.getElementById('initial-loader-overlay')!.style.display).toBe(overlayDisplay);
   });

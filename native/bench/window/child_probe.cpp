@@ -27,6 +27,13 @@ if (!entry) {
     setTimeout(() => resolve(null), 15000);
   });
 }
+// Where the first paint is the entry page's loader: when the page itself was first
+// painted in its place (the application's own launch mark).
+const pagePainted = () => performance.getEntriesByName('korvel:page-painted')[0];
+if (document.getElementById('initial-loader') || performance.getEntriesByName('korvel:page-shown')[0]) {
+  const deadline = performance.now() + 15000;
+  while (!pagePainted() && performance.now() < deadline) await new Promise((r) => setTimeout(r, 5));
+}
 const nav = performance.getEntriesByType('navigation')[0];
 const steps = nav ? { ready: performance.timeOrigin + nav.domContentLoadedEventEnd, loaded: performance.timeOrigin + nav.loadEventEnd } : {};
 // The page's own way there, after a newline: its marks and paints in epoch ms (the

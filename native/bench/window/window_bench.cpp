@@ -336,8 +336,24 @@ void print_trace(const char* who, const std::string& json, double spawned) {
   for (const auto& [at, what] : rows) std::printf("%*s %7.0f %s\n", int(std::strlen(who)), "", at, what.c_str());
 }
 
-// Prints one launch; answers its first paint (ms after the spawn).
-double print_launch(const char* who, int n, Launch& l) {
+// When the page itself was first painted (the application's launch mark), in epoch
+// ms; 0 where the page has no such mark (the bare window's page is its first paint).
+double page_painted_at(const Launch& l) {
+  auto trace = l.lines.find("trace");
+  if (trace == l.lines.end()) return 0;
+  const bj::value t = bj::parse(trace->second);
+  for (const auto& m : t.at("marks").as_array())
+    if (m.at(0).as_string() == "korvel:page-painted") return m.at(1).to_number<double>();
+  return 0;
+}
+
+struct Paints {
+  double first = 0; // the first contentful paint, ms after the spawn
+  double page = 0;  // the page itself painted, ms after the spawn
+};
+
+// Prints one launch; answers its first paint and its page's (ms after the spawn).
+Paints print_launch(const char* who, int n, Launch& l) {
   std::istringstream paint(l.lines["paint"]);
   double at = 0, ready = 0;
   std::string source;
@@ -357,7 +373,11 @@ double print_launch(const char* who, int n, Launch& l) {
   std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
   std::printf("%*s processor time used by then: program %.0f ms, web engine processes %.0f ms\n", int(std::strlen(who)),
               "", cpu_program, cpu_engine);
-  return at - l.spawned;
+  const double page = page_painted_at(l);
+  if (page)
+    std::printf("%*s the page itself painted in the loader's place at %.0f ms\n", int(std::strlen(who)), "",
+                page - l.spawned);
+  return {at - l.spawned, page ? page - l.spawned : at - l.spawned};
 }
 
 struct Memory {
@@ -402,7 +422,7 @@ int run_parent(const std::string& self, int launches) {
   Home home, bare_home;
   const std::string page = bare_home.path + "/page.html";
   std::ofstream(page) << kStaticPage;
-  std::vector<double> paints, bare_paints;
+  std::vector<double> paints, bare_paints, pages;
   Launch last, bare_last;
   for (int i = 0; i < launches; ++i) {
     const bool full = i == launches - 1;
@@ -415,8 +435,10 @@ int run_parent(const std::string& self, int launches) {
         std::printf("%s launch %d: failed: %s\n", who, i + 1, x->error.c_str());
         return 1;
       }
-    paints.push_back(print_launch("korvel", i + 1, l));
-    bare_paints.push_back(print_launch("bare  ", i + 1, b));
+    const Paints ours = print_launch("korvel", i + 1, l);
+    paints.push_back(ours.first);
+    pages.push_back(ours.page);
+    bare_paints.push_back(print_launch("bare  ", i + 1, b).first);
     last = std::move(l);
     bare_last = std::move(b);
   }
@@ -428,6 +450,12 @@ int run_parent(const std::string& self, int launches) {
                 percentile(later(bare_paints), 100), paints.size() - 1);
   std::printf(": %.2fx the bare window's (goal <= 1.30x)\n",
               percentile(later(paints), 50) / percentile(later(bare_paints), 50));
+  // The first paint is the entry page's loader; the page the user came for follows.
+  std::printf(
+      "launch to the page itself painted: later launches median korvel %.0f ms (worst %.0f ms): %.2fx the bare "
+      "window's first paint\n",
+      percentile(later(pages), 50), percentile(later(pages), 100),
+      percentile(later(pages), 50) / percentile(later(bare_paints), 50));
 
   const Memory ours = print_memory("korvel", last), theirs = print_memory("bare", bare_last);
   std::printf(
