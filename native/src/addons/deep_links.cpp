@@ -6,7 +6,6 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 namespace korvel::addons {
 namespace bj = boost::json;

@@ -4,17 +4,13 @@
 
 #include <cxxabi.h>
 
-#include <cctype>
 #include <cstdlib>
 
 namespace korvel::crash {
 namespace {
 
 bool starts_with_ci(std::string_view s, size_t at, std::string_view word) {
-  if (at + word.size() > s.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (ascii_lower(s[at + i]) != word[i]) return false;
-  return true;
+  return at <= s.size() && iequals_ascii(s.substr(at, word.size()), word);
 }
 
 } // namespace

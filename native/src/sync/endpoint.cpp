@@ -18,8 +18,9 @@ namespace {
 
 // Scheme, host and port of an absolute http(s) address, for same-origin checks.
 std::string origin_of(const bu::url_view& u) {
-  std::string port = u.has_port() ? std::string(u.port()) : (ascii_lower(u.scheme()) == "https" ? "443" : "80");
-  return ascii_lower(u.scheme()) + "://" + ascii_lower(u.encoded_host()) + ":" + port;
+  const std::string scheme = ascii_lower(u.scheme());
+  const std::string port = u.has_port() ? std::string(u.port()) : (scheme == "https" ? "443" : "80");
+  return scheme + "://" + ascii_lower(u.encoded_host()) + ":" + port;
 }
 
 } // namespace
