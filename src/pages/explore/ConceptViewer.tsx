@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from 'react';
 import { Button, ChevronLeftIcon, cn } from '../../components/kit';
 import { prefersReducedMotion } from '../../components/kit/overlay/presence';
+import { useOwnScroll } from '../../components/kit/useOwnScroll';
 import { usableImageAddress } from '../create/conceptImage';
 import type { Concept } from '../create/ideas';
 import { setConceptDrag } from './conceptDrag';
@@ -82,8 +83,8 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
   const indexRef = useRef(index);
   indexRef.current = index;
   const [inspired, setInspired] = useState(false);
-  // Set while the viewer scrolls the strip itself: its scroll events pick no thumbnail.
-  const aiming = useRef<number | null>(null);
+  // While the viewer scrolls the strip itself, its scroll events pick no thumbnail.
+  const own = useOwnScroll();
   const wheelTimer = useRef<number | undefined>(undefined);
   const size = useStripSize(strip);
   const padding = stripPadding(size.width, size.thumb);
@@ -98,10 +99,10 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
       if (!el || left === null) return;
       // Already in place; a smooth scroll still running elsewhere is sent back on arrival.
       if (Math.abs(el.scrollLeft - left) < 1) return;
-      aiming.current = behavior === 'smooth' ? left : null;
+      own.aim(behavior === 'smooth' ? left : null);
       el.scrollTo({ left, behavior });
     },
-    [concepts.length],
+    [concepts.length, own],
   );
   const step = (by: number) => select(indexRef.current + by, prefersReducedMotion() ? 'instant' : 'smooth');
 
@@ -113,9 +114,9 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
   const onStripScroll = () => {
     const el = strip.current;
     if (!el) return;
-    if (aiming.current !== null) {
-      if (Math.abs(el.scrollLeft - aiming.current) > 1) return;
-      aiming.current = null;
+    const source = own.source(el);
+    if (source === 'own') return;
+    if (source === 'arrived') {
       // A quick second press can leave an earlier scroll running to the thumbnail it
       // aimed at; the shown concept stays the chosen one and the strip comes back to it.
       const resting = restingLeft(el, indexRef.current);
@@ -137,7 +138,7 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
       const s = strip.current;
       if (!s) return;
       e.preventDefault();
-      aiming.current = null;
+      own.userTakesOver();
       s.style.scrollSnapType = 'none';
       s.scrollLeft += wheelShift(e.deltaX, e.deltaY);
       window.clearTimeout(wheelTimer.current);
@@ -148,7 +149,7 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
       el.removeEventListener('wheel', onWheel);
       window.clearTimeout(wheelTimer.current);
     };
-  }, []);
+  }, [own]);
 
   useEffect(() => {
     if (inspired) return;
@@ -209,8 +210,8 @@ export function ConceptViewer({ concepts, initialId, onClose, onInspire }: Props
         aria-label={t('viewer.strip')}
         aria-activedescendant={`${listId}-${index}`}
         onScroll={onStripScroll}
-        onPointerDown={() => (aiming.current = null)}
-        onTouchStart={() => (aiming.current = null)}
+        onPointerDown={own.userTakesOver}
+        onTouchStart={own.userTakesOver}
         className="relative flex snap-x snap-mandatory overflow-x-auto py-2 [scrollbar-width:none]"
         style={{ gap: THUMB_GAP, paddingInline: padding }}
       >

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Modal } from '../../components/kit/overlay/Modal';
 import { prefersReducedMotion } from '../../components/kit/overlay/presence';
+import { useOwnScroll } from '../../components/kit/useOwnScroll';
 import { reportError } from '../../lib/errorReporting';
 import type { ModelFront } from '../workspace/preview/modelScene';
 import { modelView, stepIndex, type Picture } from './pictures';
@@ -134,19 +135,19 @@ function Slide({ picture }: { picture: Picture }) {
 function useTrack(index: number) {
   const track = useRef<HTMLDivElement | null>(null);
   const shown = useRef<number | null>(null);
-  // Where a smooth scroll the viewer started is heading: until it lands, the track's
-  // scroll events are the viewer's own and pick no picture.
-  const aiming = useRef<number | null>(null);
+  // Until a smooth scroll the viewer started lands, the track's scroll events are the
+  // viewer's own and pick no picture.
+  const own = useOwnScroll();
   useEffect(() => {
     const el = track.current;
     if (!el) return;
     const step = shown.current === null ? Infinity : Math.abs(index - shown.current);
     const smooth = step === 1 && !prefersReducedMotion();
     const left = index * el.clientWidth;
-    aiming.current = smooth ? left : null;
+    own.aim(smooth ? left : null);
     el.scrollTo({ left, behavior: smooth ? 'smooth' : 'auto' });
     shown.current = index;
-  }, [index]);
+  }, [index, own]);
   useEffect(() => {
     const el = track.current;
     if (!el || typeof ResizeObserver === 'undefined') return;
@@ -155,13 +156,8 @@ function useTrack(index: number) {
     return () => observer.disconnect();
   }, []);
   /** Whether the track's scroll is the user's (a swipe), not one the viewer started. */
-  const byUser = (el: HTMLElement) => {
-    if (aiming.current === null) return true;
-    if (Math.abs(el.scrollLeft - aiming.current) < 2) aiming.current = null;
-    return false;
-  };
-  const userTakesOver = () => (aiming.current = null);
-  return { track, byUser, userTakesOver };
+  const byUser = (el: HTMLElement) => own.source(el) === 'user';
+  return { track, byUser, userTakesOver: own.userTakesOver };
 }
 
 export interface PictureViewerProps {
