@@ -3,7 +3,9 @@
 // (which runs in a child process so the figures are the client's alone). The download
 // does more than curl -o: it also hashes the body and makes it durable, so it is also
 // set beside the same work done by standard tools one after another (curl -o FILE,
-// sha256sum FILE, sync FILE).
+// sha256sum FILE, sync FILE), and beside the disk alone writing the same bytes past the
+// page cache and syncing them (dd oflag=direct conv=fsync): the least any download that
+// makes its file durable can take on this machine.
 // Size: KORVEL_BENCH_MB (default 1024).
 #include "mirror/hashing.hpp"
 #include "support/fake_data_plane.hpp"
@@ -63,6 +65,15 @@ ToolTimes run_tools(const std::string& url, const fs::path& file) {
   return t;
 }
 
+// The disk's own time for the body: the source (already in the page cache) copied past
+// the cache into a new file, then fsync'ed.
+double run_disk_alone(const fs::path& source, const fs::path& file) {
+  const double t =
+      run_timed("dd if='" + source.string() + "' of='" + file.string() + "' bs=1M oflag=direct conv=fsync status=none");
+  fs::remove(file);
+  return t;
+}
+
 void write_source(const fs::path& path, long mb) {
   {
     std::ofstream out(path, std::ios::binary);
@@ -111,6 +122,7 @@ int main() {
 
   const ToolTimes tools = run_tools(base + "/blob/big?token=t", tmp.path() / "curl.bin");
   const double curl_down = tools.curl;
+  const double disk_alone = run_disk_alone(source, tmp.path() / "dd.bin");
 
   const fs::path root = tmp.path() / "mirror";
   fs::create_directories(root);
@@ -138,6 +150,10 @@ int main() {
       "download: the same work by standard tools, one after another: curl -o {:.2f} s + sha256sum {:.2f} s + "
       "sync {:.2f} s = {:.2f} s; korvel takes {:.2f}x that time (goal <= 1.00x)\n",
       tools.curl, tools.sha256sum, tools.sync, tools.total(), ours_down / tools.total());
+  fmt::print(
+      "download: the disk alone, writing the same bytes past the page cache and syncing them (dd oflag=direct "
+      "conv=fsync): {:.2f} s; korvel takes {:.2f}x that time\n",
+      disk_alone, ours_down / disk_alone);
   fmt::print("upload:   korvel {:.2f} s ({:.0f} MiB/s), curl {:.2f} s ({:.0f} MiB/s): {:.2f}x curl's throughput\n",
              ours_up, size_mib / ours_up, curl_up, size_mib / curl_up, curl_up / ours_up);
   fmt::print("peak RSS: download {:.1f} MiB, upload {:.1f} MiB (before the transfers {:.1f} MiB; goal <= 64 MiB)\n",
