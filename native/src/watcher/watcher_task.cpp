@@ -4,6 +4,7 @@
 #include "core/log.hpp"
 #include "mirror/beneath.hpp"
 #include "mirror/hashing.hpp"
+#include "mirror/path_locks.hpp"
 #include "mirror/paths.hpp"
 #include "mirror/sniff.hpp"
 #include "watcher/payloads.hpp"
@@ -256,6 +257,18 @@ private:
 
   asio::awaitable<void> check(std::string wire, RawKind kind) {
     auto root = cfg_.folder;
+    fs::path abs;
+    try {
+      abs = mirror::safe_join(root, wire);
+    } catch (const Error&) {
+      co_return; // not a name the mirror can hold
+    }
+    // The application records a file's new hash before its write lands, then fsyncs and
+    // renames, all under the file's lock. Looking and comparing under it too, a check
+    // never meets the previous content against the new hash (our own write taken for
+    // the user's) nor a hash recorded after its look.
+    auto writing = co_await mirror::PathLocks::shared().lock(abs.string());
+    if (finished()) co_return;
     auto look = [root, wire] { return inspect(root, wire); }; // named: see Runtime::run_blocking
     auto facts = co_await app_.runtime().run_blocking(std::move(look));
     if (finished()) co_return;

@@ -5,6 +5,8 @@
 #include "core/app.hpp"
 #include "core/error.hpp"
 #include "core/sha256.hpp"
+#include "mirror/atomic_write.hpp"
+#include "mirror/path_locks.hpp"
 #include "support/recording_events.hpp"
 #include "support/temp_tree.hpp"
 
@@ -296,6 +298,26 @@ TEST_F(WatcherTest, ApplicationWriteThroughTemporaryFileIsNotReportedBack) {
   watchers_->known_hashes()->set("g1", "level.tscn", Sha256::of("v2"));
   tree_.write("level.tscn.sync.tmp", "v2");
   fs::rename(tree_.path("level.tscn.sync.tmp"), tree_.path("level.tscn"));
+  EXPECT_EQ(settle(), std::vector<Outcome>{});
+}
+
+// As the application writes: under the file's lock, the new hash recorded first, then
+// the write (fsync, then rename), which takes a while. A re-check in between would find
+// the previous content of our own against the new hash.
+TEST_F(WatcherTest, ApplicationWritesBackToBackAreNeverReportedBack) {
+  tree_.write("level.tscn", "v0");
+  auto known = watchers_->known_hashes();
+  known->set("g1", "level.tscn", Sha256::of("v0"));
+  start("g1", tree_.root());
+  const fs::path target = tree_.path("level.tscn");
+  for (auto end = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < end;) {
+    for (int i = 1; i <= 20; ++i) {
+      const std::string content = "v" + std::to_string(i);
+      auto lock = mirror::PathLocks::shared().lock_blocking(target.string());
+      known->set("g1", "level.tscn", Sha256::of(content));
+      mirror::write_file_atomic(tree_.root(), target, content);
+    }
+  }
   EXPECT_EQ(settle(), std::vector<Outcome>{});
 }
 
