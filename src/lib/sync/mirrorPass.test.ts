@@ -178,6 +178,22 @@ describe('mirror pass', () => {
     c.dispose();
   });
 
+  it("a file the pass would upload is left alone when the cloud's own content reached the disk before the read", async () => {
+    const { native, c } = await session({ 'a.ts': 'A' }, { 'a.ts': 'mine' });
+    native.synced.set('a.ts', sha('A'));
+    native.handlers.mirror_file_action = () => {
+      // asked while the disk held this computer's edit; a fetch of the cloud's copy lands next
+      native.disk.set('a.ts', 'A');
+      return { action: 'upload', local_size: 4 };
+    };
+    native.snapshot();
+    await flush(10);
+    expect(native.callsOf('push_local_edit')).toHaveLength(0);
+    expect(native.disk.get('a.ts')).toBe('A');
+    expect(native.cloud.get('a.ts')).toBe('A');
+    c.dispose();
+  });
+
   it('counts an existing .import file as in line whatever its content', async () => {
     const { native, c } = await session({ 'icon.png.import': 'cloud' }, { 'icon.png.import': 'local' });
     native.snapshot();

@@ -215,7 +215,7 @@ export async function mirrorOneFile(
 
 class UploadFailedError extends Error {}
 
-/** Uploads one local file; true when the cloud took it, false when it was refused. */
+/** Uploads one local file; true when the cloud took it (or the file already holds the cloud's copy), false when it was refused. */
 export async function uploadLocalFile(c: SyncController, path: string, expectedHash: string | null, size: number | null): Promise<boolean> {
   const bridge = await c.native();
   const gameId = c.gameArg;
@@ -234,12 +234,15 @@ export async function uploadLocalFile(c: SyncController, path: string, expectedH
       throw new UploadFailedError(message);
     }
   } else {
-    let read: { content: string; encoding: string };
+    let read: { content: string; encoding: string; content_hash: string };
     try {
       read = await bridge.invoke('read_local_file', { gameId, path });
     } catch (error) {
       throw new UploadFailedError(messageOf(error));
     }
+    // A fetch of the cloud's copy can land between the decision and this read: the file
+    // then holds what the cloud has, and sending it back would be a needless put.
+    if (expectedHash !== null && read.content_hash === expectedHash) return true;
     const requestId = nextRequestId();
     const answer = c.tables.awaitAnswer(requestId, UPLOAD_WAIT_MS);
     try {
