@@ -325,8 +325,7 @@ constexpr const char* kStaticPage = R"HTML(<!doctype html>
 
 // The page's way to its first paint (KORVEL_BENCH_TRACE=1): its marks and paints, in
 // ms after the spawn.
-void print_trace(const char* who, const std::string& json, double spawned) {
-  bj::value t = bj::parse(json);
+void print_trace(const char* who, const bj::value& t, double spawned) {
   std::vector<std::pair<double, std::string>> rows;
   for (const char* kind : {"marks", "paints"})
     for (const auto& m : t.at(kind).as_array())
@@ -337,10 +336,8 @@ void print_trace(const char* who, const std::string& json, double spawned) {
 
 // When the page itself was first painted (the application's launch mark), in epoch
 // ms; 0 where the page has no such mark (the bare window's page is its first paint).
-double page_painted_at(const Launch& l) {
-  auto trace = l.lines.find("trace");
-  if (trace == l.lines.end()) return 0;
-  const bj::value t = bj::parse(trace->second);
+double page_painted_at(const bj::value& t) {
+  if (t.is_null()) return 0;
   for (const auto& m : t.at("marks").as_array())
     if (m.at(0).as_string() == "korvel:page-painted") return m.at(1).to_number<double>();
   return 0;
@@ -367,12 +364,14 @@ Paints print_launch(const char* who, int n, Launch& l) {
       "page committed %.0f, page scripts done (DOMContentLoaded) %.0f, page loaded %.0f ms\n",
       who, n, at - l.spawned, source.c_str(), started - l.spawned, setup - l.spawned, committed - l.spawned,
       ready ? ready - l.spawned : 0.0, finished - l.spawned);
-  if (std::getenv("KORVEL_BENCH_TRACE") && l.lines.count("trace")) print_trace(who, l.lines["trace"], l.spawned);
+  // The page's marks and paints; null where the launch sent none.
+  const bj::value trace = l.lines.count("trace") ? bj::parse(l.lines["trace"]) : bj::value();
+  if (std::getenv("KORVEL_BENCH_TRACE") && !trace.is_null()) print_trace(who, trace, l.spawned);
   double cpu_program = 0, cpu_engine = 0;
   std::istringstream(l.lines["cpu"]) >> cpu_program >> cpu_engine;
   std::printf("%*s processor time used by then: program %.0f ms, web engine processes %.0f ms\n", int(std::strlen(who)),
               "", cpu_program, cpu_engine);
-  const double page = page_painted_at(l);
+  const double page = page_painted_at(trace);
   if (page)
     std::printf("%*s the page itself painted in the loader's place at %.0f ms\n", int(std::strlen(who)), "",
                 page - l.spawned);
