@@ -48,10 +48,10 @@ export const setInviteLink = (gameId: number, isActive: boolean) =>
   api.post<InviteLink>(apiPath`/games/${seg.id(gameId)}/invite-link/`, { is_active: isActive });
 
 // Tokens come from the address: apiPath checks and encodes each one, and a refused
-// token fails locally as "not found" without a request.
-export const fetchInvitation = (token: string) => api.get<Invitation>(apiPath`/games/invitations/${seg.token(token)}/`);
-export const acceptInvitation = (token: string) =>
+// token fails locally as "not found" without a request (a rejection, never a throw).
+export const fetchInvitation = async (token: string) => api.get<Invitation>(apiPath`/games/invitations/${seg.token(token)}/`);
+export const acceptInvitation = async (token: string) =>
   api.post<{ game_id: number }>(apiPath`/games/invitations/${seg.token(token)}/accept/`, {});
-export const declineInvitation = (token: string) => api.post(apiPath`/games/invitations/${seg.token(token)}/decline/`, {});
-export const acceptInviteLink = (token: string) =>
+export const declineInvitation = async (token: string) => api.post(apiPath`/games/invitations/${seg.token(token)}/decline/`, {});
+export const acceptInviteLink = async (token: string) =>
   api.post<{ game_id: number }>(apiPath`/games/invite-links/${seg.token(token)}/accept/`, {});

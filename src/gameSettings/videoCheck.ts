@@ -13,9 +13,13 @@ export class VideoDecodeError extends Error {
 }
 
 /** The clip's metadata, null when it took too long, VideoDecodeError when it cannot be read. */
-export function readVideoMeta(file: Blob, timeoutMs = META_TIMEOUT_MS): Promise<VideoMeta | null> {
+export function readVideoMeta(
+  file: Blob,
+  timeoutMs = META_TIMEOUT_MS,
+  makeVideo: () => HTMLVideoElement = () => document.createElement('video'),
+): Promise<VideoMeta | null> {
   return new Promise((resolve, reject) => {
-    const video = document.createElement('video');
+    const video = makeVideo();
     const url = URL.createObjectURL(file);
     let timer: ReturnType<typeof setTimeout> | undefined;
     const done = () => {
