@@ -402,4 +402,24 @@ export default function studioManage(t) {
     await waitFor(() => page.url().endsWith(`/studio/${game.id}`), 'the studio of the game');
     assert.equal(invitation.status, 'accepted');
   });
+
+  t.test('community: the player chat switch shows the new state at once, saves it, and returns on a failure', async (h) => {
+    const { model } = h.fixture;
+    model.playFeatures.game_chat = true;
+    const { page } = await h.open('/studio/101?manage=community', signedIn);
+    const community = page.getByTestId('community-settings');
+    await community.getByText('Player chat is on').waitFor();
+    await community.getByRole('switch', { name: 'Player chat' }).click();
+    await community.getByText('Player chat is off').waitFor();
+    await waitFor(
+      () => h.fixture.requests({ method: 'PATCH', path: '/api/play/games/:ref/chat/settings/' }).length === 1,
+      'the saved switch',
+    );
+    assert.deepEqual(h.fixture.requests({ method: 'PATCH', path: '/api/play/games/:ref/chat/settings/' })[0].body, { enabled: false });
+
+    h.fixture.script({ method: 'PATCH', path: '/api/play/games/:ref/chat/settings/', status: 500 });
+    await community.getByRole('switch', { name: 'Player chat' }).click();
+    await page.getByText('Player chat could not be changed. Try again.').waitFor();
+    await community.getByText('Player chat is off').waitFor();
+  });
 }

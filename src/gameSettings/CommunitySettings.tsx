@@ -36,7 +36,8 @@ export function CommunitySettings({ game, tx, chat }: { game: GameSettingsRecord
   const { roomId, room, known, shown } = useChatRoom(game);
   const [local, setLocal] = useState<boolean | null>(null);
   if (!known) return <p role="status">{tx('community.loading', 'Loading Player chat')}</p>;
-  if (!shown || !roomId) return null;
+  if (!shown || !roomId)
+    return <p className="text-sm text-neutral-500">{tx('community.chatUnavailable', 'Player chat is not available for this game.')}</p>;
   const enabled = local ?? room.data?.enabled ?? false;
   const toggle = async () => {
     const next = !enabled;
