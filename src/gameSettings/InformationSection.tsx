@@ -9,6 +9,7 @@ import { buttonClass, Flash, inputClass, Module } from './Module';
 import { sanitizeDescription } from './richText';
 import { cleanSlug, cutTagline, MAX_TAGS, TAGLINE_MAX, toggleTag } from './rules';
 import type { GameText } from './texts';
+import { WebAddressModule } from './WebAddressModule';
 import { useFlash, useSaveGame } from './useGameSettings';
 
 const CATALOGUE_FRESH_MS = 5 * 60_000;
@@ -257,6 +258,7 @@ export function InformationSection(props: Props) {
       <CategoryModule {...props} />
       <ReleaseDateModule {...props} />
       <SlugModule {...props} />
+      {props.game.organization ? null : <WebAddressModule {...props} />}
     </div>
   );
 }

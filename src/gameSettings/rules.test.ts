@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { pinFailureOf, visibilityFor } from './access';
 import { formatState, latestByFormat, sourceBlocked } from './exportRules';
 import type { ExportJob } from './exportsApi';
+import { addressHost } from './WebAddressModule';
 import {
   ageOf,
   cleanSlug,
@@ -269,4 +270,16 @@ describe('addresses the page opens or calls', () => {
     ['https://a:b@save.korvel.example/', null],
     [null, null],
   ])('save service %j → %j', (url, safe) => expect(safeSaveEndpoint(url)).toBe(safe));
+});
+
+describe('the web address link', () => {
+  it.each([
+    ['moon-miner.play.korvel.example', 'moon-miner.play.korvel.example'],
+    ['http://moon-miner.play.korvel.example/', 'moon-miner.play.korvel.example'],
+    ['https://play.korvel.example/moon', 'play.korvel.example/moon'],
+    ['javascript:alert(1)//x.com', null],
+    ['evil.example/"><script>', null],
+    ['localhost', null],
+    [null, null],
+  ])('%j links to https://%s', (address, host) => expect(addressHost(address)).toBe(host));
 });
