@@ -422,4 +422,33 @@ export default function studioManage(t) {
     await page.getByText('Player chat could not be changed. Try again.').waitFor();
     await community.getByText('Player chat is off').waitFor();
   });
+
+  t.test('who can play: the releases dialog makes an older version live after a confirmation', async (h) => {
+    const { model } = h.fixture;
+    const { settingsOf } = await import('./fixture-server/routes/gameSettings.mjs');
+    settingsOf(model, model.game(101)).release = {
+      release_mode: 'auto',
+      live_release_number: 2,
+      has_unpublished_changes: false,
+      releases: [
+        { number: 1, published_at: '2026-05-01T12:00:00Z', notes: ['First dig'], is_live: false, notes_status: 'ready' },
+        { number: 2, published_at: '2026-05-02T12:00:00Z', notes: [], is_live: true, notes_status: 'pending' },
+      ],
+    };
+    const { page } = await h.open('/studio/101?manage=who', signedIn);
+    const who = page.getByTestId('settings-who');
+    await who.getByTestId('live-version').getByText('Players see version 2').waitFor();
+    await who.getByRole('button', { name: 'See all releases' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Releases' });
+    const rows = dialog.getByTestId('release-row');
+    await rows.first().getByText('Notes are being written').waitFor();
+    assert.deepEqual(await rows.locator('span.font-medium').allInnerTexts(), ['Version 2', 'Version 1']);
+    await rows.nth(1).getByRole('button', { name: 'Make live' }).click();
+    await rows.nth(1).getByText('Make version 1 live?').waitFor();
+    await rows.nth(1).getByRole('group').getByRole('button', { name: 'Make live' }).click();
+    await rows.nth(1).getByText('Live', { exact: true }).waitFor();
+    assert.equal(await rows.nth(1).getByRole('group').count(), 0);
+    assert.equal(settingsOf(model, model.game(101)).release.live_release_number, 1);
+    await h.screenshot(page, 'settings-releases');
+  });
 }

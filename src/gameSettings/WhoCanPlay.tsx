@@ -6,6 +6,7 @@ import { toast } from 'sonner';
 import { serverError, settingsKey, type GameSettingsRecord } from './api';
 import { choiceOf, pinFailureOf, visibilityFor, type Choice } from './access';
 import { Flash, Module, quietButtonClass } from './Module';
+import { ReleasesDialog } from './ReleasesDialog';
 import {
   fetchPinned,
   fetchReleases,
@@ -127,6 +128,7 @@ function ReleasesModule({ game, tx }: Props) {
     onSettled: refresh,
     onError: (e) => toast.error(serverError(e) ?? tx('gameSettings.saveFailed', "That didn't save. Try again.")),
   });
+  const [dialog, setDialog] = useState(false);
   const record = releases.data;
   const shownMode = mode ?? record?.release_mode ?? 'auto';
   return (
@@ -151,6 +153,10 @@ function ReleasesModule({ game, tx }: Props) {
               </button>
             </>
           ) : null}
+          <button type="button" className={quietButtonClass} onClick={() => setDialog(true)}>
+            {tx('gameSettings.releases.seeAll', 'See all releases')}
+          </button>
+          <ReleasesDialog gameId={game.id} open={dialog} onClose={() => setDialog(false)} tx={tx} />
           <Toggle
             checked={shownMode === 'auto'}
             label={tx('gameSettings.releases.auto', 'Publish updates automatically')}

@@ -229,6 +229,17 @@ function registerReleases(add) {
   });
 }
 
+function registerMakeLive(add) {
+  add('POST', '/api/games/:id/releases/:number/make-live/', (ctx) => {
+    const s = settingsOf(ctx.model, ownGame(ctx));
+    const release = s.release.releases.find((r) => String(r.number) === ctx.params.number);
+    if (!release) fail(404);
+    for (const r of s.release.releases) r.is_live = r === release;
+    s.release.live_release_number = release.number;
+    return releaseRecord(s);
+  });
+}
+
 function registerTeam(add) {
   add('GET', '/api/games/:id/collaboration-status/', (ctx) => {
     const user = ctx.requireUser();
@@ -387,6 +398,7 @@ function registerChatRoom(add) {
 export default function registerGameSettings({ add }) {
   registerStore(add);
   registerReleases(add);
+  registerMakeLive(add);
   registerTeam(add);
   registerInvitations(add);
   registerExports(add);
