@@ -296,7 +296,6 @@ export default function studioManage(t) {
 
   t.test('who can play: choosing the link-only card saves the visibility; a seventh pin is refused before any request', async (h) => {
     const { model } = h.fixture;
-    const mine = model.games.filter((g) => g.owner_id === 1).map((g) => g.id);
     model.gameSettings.pinned.set(1, [1, 2, 3, 4, 5, 6]);
     const { page } = await h.open('/studio/101?manage=who', signedIn);
     const who = page.getByTestId('settings-who');
@@ -316,12 +315,10 @@ export default function studioManage(t) {
     await page.getByText('You can pin up to 6 games. Unpin one first.').waitFor();
     assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/my-pinned/' }).length, 0);
     assert.equal(await who.getByRole('switch', { name: 'Pin to my profile' }).getAttribute('aria-checked'), 'false');
-    assert.ok(mine.length > 0);
   });
 
   t.test('team: an invite goes out lower-cased and waits for an answer; a collaborator is removed', async (h) => {
     const { model } = h.fixture;
-    const settings = model.gameSettings;
     const game = model.game(101);
     const { settingsOf } = await import('./fixture-server/routes/gameSettings.mjs');
     settingsOf(model, game).collaborators.push({
@@ -355,7 +352,6 @@ export default function studioManage(t) {
     await bo.getByRole('button', { name: 'Remove' }).click();
     await team.getByRole('region', { name: 'People · 1' }).waitFor();
     assert.equal(settingsOf(model, game).collaborators.length, 0);
-    assert.ok(settings);
     await h.screenshot(page, 'settings-team');
   });
 
