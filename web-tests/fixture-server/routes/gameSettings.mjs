@@ -429,10 +429,18 @@ export function seedGameSettings(model, gameId) {
   ];
   s.release = {
     release_mode: 'auto',
-    live_release_number: 1,
+    live_release_number: 2,
     has_unpublished_changes: false,
     releases: [
-      { number: 1, published_at: '2026-06-01T12:00:00Z', notes: ['First flight'], is_live: true, notes_status: 'ready', source: 'auto' },
+      {
+        number: 2,
+        published_at: '2026-06-03T12:00:00Z',
+        notes: ['Faster ship', 'A blip in space'],
+        is_live: true,
+        notes_status: 'ready',
+        source: 'auto',
+      },
+      { number: 1, published_at: '2026-06-01T12:00:00Z', notes: ['First flight'], is_live: false, notes_status: 'ready', source: 'auto' },
     ],
   };
   s.exports = [
