@@ -447,4 +447,16 @@ export default function studioManage(t) {
     assert.equal(settingsOf(model, model.game(101)).release.live_release_number, 1);
     await h.screenshot(page, 'settings-releases');
   });
+
+  t.test('media: the poster the cloud holds shows; a file that is not a picture is refused before any upload', async (h) => {
+    const { model } = h.fixture;
+    const { settingsOf } = await import('./fixture-server/routes/gameSettings.mjs');
+    settingsOf(model, model.game(101)).images.poster_image = 'media:poster';
+    const { page } = await h.open('/studio/101?manage=media', signedIn);
+    const poster = page.getByTestId('settings-media').getByRole('region', { name: 'Game poster' });
+    await waitFor(() => poster.locator('img').evaluate((img) => img.complete && img.naturalWidth > 0), 'the poster to load');
+    await poster.locator('input[type="file"]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hi') });
+    await poster.getByText('Please select an image.').waitFor();
+    assert.equal(h.fixture.requests({ method: 'PATCH', path: '/api/games/101/' }).length, 0);
+  });
 }

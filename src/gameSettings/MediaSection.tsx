@@ -13,7 +13,15 @@ import {
   type ImageField,
 } from './api';
 import { Flash, Module, quietButtonClass } from './Module';
-import { imageProblem, planScreenshots, SCREENSHOTS_MAX, videoFileProblem, videoMetaProblem, type VideoProblem } from './rules';
+import {
+  imageProblem,
+  planScreenshots,
+  safePictureUrl,
+  SCREENSHOTS_MAX,
+  videoFileProblem,
+  videoMetaProblem,
+  type VideoProblem,
+} from './rules';
 import type { GameText } from './texts';
 import { useFlash, useSaveGame } from './useGameSettings';
 import { readVideoMeta, VideoDecodeError } from './videoCheck';
@@ -30,15 +38,15 @@ const SLOTS: { field: ImageField; generated: keyof GameSettingsRecord; key: stri
   { field: 'icon_image', generated: 'icon_image_url', key: 'gameSettings.media.icon', english: 'App Icon' },
 ];
 
-/** Only https pictures are shown; anything else counts as no picture. */
-const httpsOnly = (v: unknown) => (typeof v === 'string' && /^https:\/\//i.test(v) ? v : null);
+/** Only https pictures (or the API's own) are shown; anything else counts as no picture. */
+const shownPicture = (v: unknown) => safePictureUrl(v);
 
 function ImageSlot({ game, tx, slot }: Props & { slot: (typeof SLOTS)[number] }) {
   const client = useQueryClient();
   const save = useSaveGame(game.id);
   const [flash, show] = useFlash();
   const [busy, setBusy] = useState(false);
-  const current = httpsOnly(game[slot.field]) ?? httpsOnly(game[slot.generated]);
+  const current = shownPicture(game[slot.field]) ?? shownPicture(game[slot.generated]);
   const pick = async (e: ChangeEvent<HTMLInputElement>) => {
     const file = e.target.files?.[0];
     e.target.value = '';
@@ -149,9 +157,9 @@ function ScreenshotsModule({ game, tx }: Props) {
         }}
       >
         {game.screenshots.map((s) =>
-          httpsOnly(s.image) ? (
+          shownPicture(s.image) ? (
             <figure key={s.id} className="flex flex-col items-start gap-1">
-              <img src={httpsOnly(s.image)!} alt={s.caption ?? ''} className="h-20 rounded" />
+              <img src={shownPicture(s.image)!} alt={s.caption ?? ''} className="h-20 rounded" />
               <button type="button" className="text-xs underline" onClick={() => void remove(s.id)}>
                 {tx('gameSettings.media.remove', 'Remove')}
               </button>

@@ -16,6 +16,7 @@ import {
   PinLimitError,
   planScreenshots,
   safeDownloadUrl,
+  safePictureUrl,
   safeSaveEndpoint,
   toggleTag,
   videoFileProblem,
@@ -282,4 +283,18 @@ describe('the web address link', () => {
     ['localhost', null],
     [null, null],
   ])('%j links to https://%s', (address, host) => expect(addressHost(address)).toBe(host));
+});
+
+describe('stored pictures the settings show', () => {
+  const api = 'http://127.0.0.1:4000';
+  it.each([
+    ['https://cdn.korvel.example/p.png', 'https://cdn.korvel.example/p.png'],
+    ['http://127.0.0.1:4000/__media/poster/', 'http://127.0.0.1:4000/__media/poster/'],
+    ['http://127.0.0.1:4001/__media/poster/', null],
+    ['http://cdn.korvel.example/p.png', null],
+    ['data:image/png;base64,AAAA', null],
+    ['javascript:alert(1)', null],
+    ['https://u:p@cdn.korvel.example/p.png', null],
+    [null, null],
+  ])('%j → %j', (url, shown) => expect(safePictureUrl(url, api)).toBe(shown));
 });

@@ -1,3 +1,5 @@
+import { API_ORIGIN } from '../lib/config/buildSettings';
+
 // The rules of the settings forms: field limits, what a file must be, the pin list,
 // e-mail addresses, invite tokens and how sizes and ages read. Pure, so tables test them.
 
@@ -171,6 +173,19 @@ export function safeSaveEndpoint(url: unknown): string | null {
     if (parsed.username || parsed.password) return null;
     if (parsed.protocol === 'https:' || (parsed.protocol === 'http:' && LOOPBACK.has(parsed.hostname)))
       return parsed.href.replace(/\/+$/, '');
+  } catch {
+    return null;
+  }
+  return null;
+}
+
+/** A stored picture the settings show: https, or served by the API's own origin (the development cloud). */
+export function safePictureUrl(url: unknown, apiOrigin: string = API_ORIGIN): string | null {
+  if (typeof url !== 'string') return null;
+  try {
+    const parsed = new URL(url);
+    if (parsed.username || parsed.password) return null;
+    if (parsed.protocol === 'https:' || parsed.origin === new URL(apiOrigin).origin) return parsed.href;
   } catch {
     return null;
   }

@@ -61,9 +61,14 @@ export function settingsOf(model, game) {
   return s;
 }
 
+/** Pictures stored as "media:<name>" are served by this fixture, at its own address. */
+const mediaUrl = (value, host) =>
+  typeof value === 'string' && value.startsWith('media:') ? `http://${host ?? '127.0.0.1'}/__media/${value.slice(6)}/` : value;
+
 /** The fields of the game record that the settings pages read. */
-export function gameSettingsFields(model, game) {
+export function gameSettingsFields(model, game, host = null) {
   const s = settingsOf(model, game);
+  const images = Object.fromEntries(Object.entries(s.images).map(([k, v]) => [k, mediaUrl(v, host)]));
   const pinned = model.gameSettings.pinned.get(game.owner_id) ?? [];
   return {
     slug: game.slug,
@@ -78,8 +83,8 @@ export function gameSettingsFields(model, game) {
     tags: s.tag_ids.map((id) => ({ id })),
     release_date: s.release_date,
     storefront_theme: { ...s.storefront_theme },
-    ...s.images,
-    screenshots: s.screenshots.map((x) => ({ ...x })),
+    ...images,
+    screenshots: s.screenshots.map((x) => ({ ...x, image: mediaUrl(x.image, host) })),
     social_links: { ...s.social_links },
     disable_watermark: s.disable_watermark,
     appearance_rebuild_pending: false,
@@ -160,7 +165,14 @@ function advanceExport(model, job) {
 
 const exportsOf = (model) => [...model.gameSettings.games.values()].flatMap((s) => s.exports);
 
+/** A small poster-like picture, drawn here so no binary file lives in the repository. */
+function mediaSvg(name) {
+  const hue = [...name].reduce((h, c) => (h * 31 + c.charCodeAt(0)) % 360, 0);
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="480" height="270" viewBox="0 0 480 270"><rect width="480" height="270" fill="hsl(${hue} 45% 18%)"/><circle cx="240" cy="135" r="60" fill="hsl(${hue} 70% 60%)"/><text x="240" y="250" font-family="sans-serif" font-size="22" fill="#fff" text-anchor="middle">Demo Game · ${name.replace(/[^a-z0-9-]/gi, '')}</text></svg>`;
+}
+
 function registerStore(add) {
+  add('GET', '/__media/:name/', (ctx) => json(200, mediaSvg(ctx.params.name), { 'content-type': 'image/svg+xml' }));
   add('GET', '/api/games/categories/', () => CATEGORIES);
   add('GET', '/api/games/tags/', () => ({ results: TAGS }));
   add('POST', '/api/games/:id/screenshots/', (ctx) => {
@@ -416,8 +428,8 @@ export function seedGameSettings(model, gameId) {
   s.category_id = 1;
   s.tag_ids = [1, 5, 8];
   s.release_date = '2026-06-01';
-  s.images.poster_image = 'https://cdn.korvel.example/demo/poster.png';
-  s.screenshots = [{ id: model.gameSettings.nextId++, image: 'https://cdn.korvel.example/demo/shot-1.png', caption: 'The ship' }];
+  s.images.poster_image = 'media:poster';
+  s.screenshots = [{ id: model.gameSettings.nextId++, image: 'media:ship', caption: 'The ship' }];
   s.social_links.discord = 'https://discord.gg/korvel-demo';
   s.collaborators = [
     {

@@ -35,7 +35,7 @@ export default function registerGames({ add }) {
 
   add('GET', '/api/games/:id/', (ctx) => {
     const game = ownGame(ctx);
-    return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game) };
+    return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game, ctx.headers.host) };
   });
 
   // With ?path= one file for the editor: {lines, size_bytes, binary}; without, the list.

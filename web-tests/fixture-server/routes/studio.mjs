@@ -71,7 +71,7 @@ export default function registerStudio({ add }) {
     if (typeof ctx.body?.default_run_mode === 'string') g.defaultRunMode = ctx.body.default_run_mode;
     if (typeof ctx.body?.default_tier_id === 'string') g.defaultTierId = ctx.body.default_tier_id;
     applyGameSettingsPatch(ctx.model, game, ctx.body);
-    return { id: game.id, ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game) };
+    return { id: game.id, ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game, ctx.headers.host) };
   });
 
   add('POST', '/api/games/generate/', (ctx) => {
