@@ -419,7 +419,7 @@ export default function studioManage(t) {
     await community.getByText('Player chat is off').waitFor();
   });
 
-  t.test('who can play: the releases dialog makes an older version live after a confirmation', async (h) => {
+  t.test('who can play: the releases dialog makes an older version live after a confirmation and edits notes inline', async (h) => {
     const { model } = h.fixture;
     const { settingsOf } = await import('./fixture-server/routes/gameSettings.mjs');
     settingsOf(model, model.game(101)).release = {
@@ -445,6 +445,18 @@ export default function studioManage(t) {
     await rows.nth(1).getByText('Live', { exact: true }).waitFor();
     assert.equal(await rows.nth(1).getByRole('group').count(), 0);
     assert.equal(settingsOf(model, model.game(101)).release.live_release_number, 1);
+
+    // Notes for version 2: Enter saves the cleaned lines; Escape leaves them as they were.
+    await rows.first().getByRole('button', { name: 'Add notes' }).click();
+    await rows.first().getByRole('textbox', { name: 'Note 1' }).fill('  Boss fight ');
+    await rows.first().getByRole('textbox', { name: 'Note 1' }).press('Enter');
+    await rows.first().getByText('Boss fight').waitFor();
+    assert.deepEqual(h.fixture.requests({ method: 'PATCH', path: '/api/games/101/releases/2/' })[0].body, { notes: ['Boss fight'] });
+    await rows.first().getByRole('button', { name: 'Edit notes' }).click();
+    await rows.first().getByRole('textbox', { name: 'Note 1' }).fill('Something else');
+    await rows.first().getByRole('textbox', { name: 'Note 1' }).press('Escape');
+    await rows.first().getByText('Boss fight').waitFor();
+    assert.equal(h.fixture.requests({ method: 'PATCH', path: '/api/games/101/releases/2/' }).length, 1);
     await h.screenshot(page, 'settings-releases');
   });
 

@@ -6,7 +6,8 @@ import { toast } from 'sonner';
 import { Modal } from '../components/kit';
 import { serverError } from './api';
 import { quietButtonClass, buttonClass } from './Module';
-import { fetchReleases, makeReleaseLive, releasesKey, type Release } from './releaseApi';
+import { fetchReleases, makeReleaseLive, releasesKey, saveReleaseNotes, type Release } from './releaseApi';
+import { NOTE_LINES, notesToSave } from './releaseNotes';
 import type { GameText } from './texts';
 
 export const NOTES_POLL_MS = 5000;
@@ -19,20 +20,58 @@ export function releaseDate(iso: string, locale: string | undefined, now = new D
   return at.toLocaleDateString(locale, { month: 'short', day: 'numeric', ...(withYear ? { year: 'numeric' } : {}) });
 }
 
+function NotesEditor({
+  release,
+  tx,
+  onSave,
+  onDone,
+}: {
+  release: Release;
+  tx: GameText;
+  onSave: (notes: string[]) => void;
+  onDone: () => void;
+}) {
+  const [draft, setDraft] = useState<string[]>(() => Array.from({ length: NOTE_LINES }, (_, i) => release.notes[i] ?? ''));
+  const key = (e: React.KeyboardEvent) => {
+    if (e.key === 'Escape') return onDone();
+    if (e.key !== 'Enter') return;
+    const next = notesToSave(draft, release.notes);
+    if (next) onSave(next);
+    onDone();
+  };
+  return (
+    <div className="flex flex-col gap-1">
+      {draft.map((line, i) => (
+        <input
+          key={i}
+          className="rounded border border-neutral-300 px-2 py-1 text-sm"
+          aria-label={tx('gameSettings.releases.noteLine', 'Note {{n}}', { n: i + 1 })}
+          value={line}
+          onKeyDown={key}
+          onChange={(e) => setDraft(draft.map((l, j) => (j === i ? e.target.value : l)))}
+        />
+      ))}
+    </div>
+  );
+}
+
 function ReleaseRow({
   release,
   tx,
   locale,
   onMakeLive,
+  onNotes,
   busy,
 }: {
   release: Release;
   tx: GameText;
   locale?: string;
   onMakeLive: () => void;
+  onNotes: (notes: string[]) => void;
   busy: boolean;
 }) {
   const [asking, setAsking] = useState(false);
+  const [editing, setEditing] = useState(false);
   return (
     <li className="flex flex-col gap-1 border-b border-neutral-100 py-2" data-testid="release-row">
       <div className="flex items-center gap-2">
@@ -47,7 +86,9 @@ function ReleaseRow({
           </button>
         ) : null}
       </div>
-      {release.notes_status === 'pending' && !release.notes.length ? (
+      {editing ? (
+        <NotesEditor release={release} tx={tx} onSave={onNotes} onDone={() => setEditing(false)} />
+      ) : release.notes_status === 'pending' && !release.notes.length ? (
         <p className="text-sm text-neutral-500">{tx('gameSettings.releases.notesPending', 'Notes are being written')}</p>
       ) : (
         <ul className="list-disc pl-5 text-sm">
@@ -56,6 +97,11 @@ function ReleaseRow({
           ))}
         </ul>
       )}
+      {!editing ? (
+        <button type="button" className="self-start text-xs underline" onClick={() => setEditing(true)}>
+          {release.notes.length ? tx('gameSettings.releases.editNotes', 'Edit notes') : tx('gameSettings.releases.addNotes', 'Add notes')}
+        </button>
+      ) : null}
       {asking && !release.is_live ? (
         <div role="group" className="flex flex-col gap-2 rounded bg-neutral-50 p-2 text-sm">
           <p className="font-medium">
@@ -107,6 +153,11 @@ export function ReleasesDialog({
     onSettled: () => client.invalidateQueries({ queryKey: releasesKey(gameId) }),
     onError: (e) => toast.error(serverError(e) ?? tx('gameSettings.saveFailed', "That didn't save. Try again.")),
   });
+  const notes = useMutation({
+    mutationFn: ({ number, lines }: { number: number; lines: string[] }) => saveReleaseNotes(gameId, number, lines),
+    onSettled: () => client.invalidateQueries({ queryKey: releasesKey(gameId) }),
+    onError: (e) => toast.error(serverError(e) ?? tx('gameSettings.saveFailed', "That didn't save. Try again.")),
+  });
   const releases = [...(list.data?.releases ?? [])].sort((a, b) => b.number - a.number);
   return (
     <Modal open={open} onClose={onClose} title={tx('gameSettings.releases.dialogTitle', 'Releases')} size="md">
@@ -136,6 +187,7 @@ export function ReleasesDialog({
             locale={locale}
             busy={makeLive.isPending}
             onMakeLive={() => makeLive.mutate(r.number)}
+            onNotes={(lines) => notes.mutate({ number: r.number, lines })}
           />
         ))}
       </ul>

@@ -27,6 +27,8 @@ export const fetchReleases = (gameId: number) => api.get<ReleaseRecord>(apiPath`
 export const publishRelease = (gameId: number) => api.post<ReleaseRecord>(apiPath`/games/${seg.id(gameId)}/releases/`, {});
 export const makeReleaseLive = (gameId: number, number: number) =>
   api.post<ReleaseRecord>(apiPath`/games/${seg.id(gameId)}/releases/${seg.id(number)}/make-live/`, {});
+export const saveReleaseNotes = (gameId: number, number: number, notes: string[]) =>
+  api.patch<ReleaseRecord>(apiPath`/games/${seg.id(gameId)}/releases/${seg.id(number)}/`, { notes });
 export const setReleaseMode = (gameId: number, mode: ReleaseMode) =>
   api.patch<ReleaseRecord>(apiPath`/games/${seg.id(gameId)}/release-settings/`, { release_mode: mode });
 

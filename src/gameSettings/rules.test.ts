@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { pinFailureOf, visibilityFor } from './access';
 import { formatState, latestByFormat, sourceBlocked } from './exportRules';
 import type { ExportJob } from './exportsApi';
+import { notesToSave } from './releaseNotes';
 import { addressHost } from './WebAddressModule';
 import {
   ageOf,
@@ -297,4 +298,14 @@ describe('stored pictures the settings show', () => {
     ['https://u:p@cdn.korvel.example/p.png', null],
     [null, null],
   ])('%j → %j', (url, shown) => expect(safePictureUrl(url, api)).toBe(shown));
+});
+
+describe('release notes', () => {
+  it.each([
+    ['a changed line is saved', ['Faster ship', '', ''], ['Slow ship'], ['Faster ship']],
+    ['lines are trimmed and empty ones dropped', ['  a ', '', ' b'], [], ['a', 'b']],
+    ['the same lines save nothing', ['a', ' b ', ''], ['a', 'b'], null],
+    ['nothing left saves nothing', [' ', '', ''], ['old'], null],
+    ['at most three lines', ['a', 'b', 'c', 'd'], [], ['a', 'b', 'c']],
+  ])('%s', (_, draft, old, saved) => expect(notesToSave(draft, old)).toEqual(saved));
 });

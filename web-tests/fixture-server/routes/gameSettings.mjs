@@ -242,6 +242,15 @@ function registerReleases(add) {
 }
 
 function registerMakeLive(add) {
+  add('PATCH', '/api/games/:id/releases/:number/', (ctx) => {
+    const s = settingsOf(ctx.model, ownGame(ctx));
+    const release = s.release.releases.find((r) => String(r.number) === ctx.params.number);
+    if (!release) fail(404);
+    if (!Array.isArray(ctx.body?.notes)) fail(400, { notes: ['A list of lines is required.'] });
+    release.notes = ctx.body.notes.map(String).slice(0, 3);
+    release.notes_status = 'ready';
+    return releaseRecord(s);
+  });
   add('POST', '/api/games/:id/releases/:number/make-live/', (ctx) => {
     const s = settingsOf(ctx.model, ownGame(ctx));
     const release = s.release.releases.find((r) => String(r.number) === ctx.params.number);
