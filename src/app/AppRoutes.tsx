@@ -150,8 +150,8 @@ function routeChildren() {
       <Route path="bare" element={<LocalRedirect to="/" />} />
       <Route path="launch/:gameId" element={P('LaunchPage')} />
       <Route path="app-host/:gameId" element={P('AppHostPage')} />
-      <Route path="invite/:token" element={P('InvitePage')} />
-      <Route path="invite/link/:token" element={P('InvitePage')} />
+      <Route path="invite/:token" element={<Pages.InvitePage />} />
+      <Route path="invite/link/:token" element={<Pages.InvitePage />} />
       <Route path="company-invite/:token" element={P('CompanyInvitePage')} />
       <Route path="share/:gameId" element={<ShareRedirect />} />
       <Route path="games" element={<LocalRedirect to="/play" />} />

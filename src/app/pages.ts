@@ -18,6 +18,7 @@ export const Pages = {
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
+  InvitePage: lazyPage(() => import('../pages/InvitePage')),
   GuidedCreationPage: lazyPage(() => import('../pages/onboarding/firstGame/GuidedCreationPage')),
 } satisfies Record<string, LazyPage<object>>;
 

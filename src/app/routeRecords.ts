@@ -28,7 +28,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['PlayPage']),
     ...r(['/app-host/:gameId'], ['play'], ['AppHostPage']),
     ...r(['/studio/:gameId/settings/:tab?'], ['game', 'studio', 'publishing', 'settings', 'kit'], ['GameSettingsLayout']),
-    ...r(['/studio/:gameId?', '/studio/:gameId/media', '/studio/:gameId/canvas'], ['studio', 'kit'], ['StudioPage']),
+    ...r(['/studio/:gameId?', '/studio/:gameId/media', '/studio/:gameId/canvas'], ['studio', 'kit', 'game'], ['StudioPage']),
     ...r(['/plan/:planId/:view?'], ['planChat'], ['PlanChatPage']),
     ...r(['/u/:username'], ['explore', 'saved', 'kit', 'milestones', 'revamp', 'marketplace', 'game'], [...shellIfKey, 'ProfilePage']),
     ...r(['/explore'], ['explore', 'studio'], [...shellIfKey, 'ExplorePage']),
@@ -74,6 +74,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
       [SHELL, 'SettingsSectionLayout'],
     ),
     ...r(['/company-invite/:token'], ['company'], ['CompanyInvitePage']),
+    ...r(['/invite/:token', '/invite/link/:token'], ['game'], ['InvitePage']),
     ...r(['/play'], ['marketing', 'marketplace', 'game', 'revamp', 'kit'], [...shellIfKey, 'PlayBPage']),
     ...r(
       ['/play/category/:slug', '/play/tag/:slug', '/play/section/:key', '/play/tags', '/play/search', '/play/browse'],

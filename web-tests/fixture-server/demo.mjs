@@ -212,6 +212,7 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
     });
     if (syncUrl) model.syncUrls.set(String(DEMO_GAME_ID), syncUrl);
     if (playUrl) model.studio.game(DEMO_GAME_ID).downloadUrl = playUrl;
+    model.gameSettings.seedDemo(model, DEMO_GAME_ID);
   };
   const reset = model.reset;
   model.reset = () => {

@@ -18,6 +18,7 @@ import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
 import registerServices from './routes/services.mjs';
+import registerGameSettings from './routes/gameSettings.mjs';
 import registerMyGames from './routes/myGames.mjs';
 import registerPlans from './routes/plans.mjs';
 import registerOnboarding from './routes/onboarding.mjs';
@@ -39,6 +40,7 @@ export const ROUTE_MODULES = [
   registerDesktop,
   registerPlay,
   registerServices,
+  registerGameSettings,
   registerActivity,
   registerExperiments,
   registerErrors,

@@ -6,6 +6,7 @@ import { createPlanState } from './planModel.mjs';
 import { createUploadState } from './routes/uploads.mjs';
 import { createArtState } from './routes/art.mjs';
 import { createServicesState } from './routes/services.mjs';
+import { createGameSettingsState } from './routes/gameSettings.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -150,6 +151,7 @@ export function createModel() {
       model.uploads = createUploadState();
       model.art = createArtState();
       model.services = createServicesState();
+      model.gameSettings = createGameSettingsState();
       model.timelineContract = null;
       model.turnFeedback = new Map();
       model.syncTokensIssued = 0;

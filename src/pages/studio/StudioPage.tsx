@@ -13,6 +13,7 @@ import { StudioChatColumn } from '../../studio/chat/StudioChatColumn';
 import { useStudioManage } from '../../studio/layout/useStudioManage';
 import { StudioProvider, useStudioGame } from '../../studio/StudioProvider';
 import { readStudioHandoff } from '../../studio/studioHandoff';
+import { ownsPlace as ownsSettingsPlace } from '../../gameSettings/places';
 
 // The first view is the chat and the game; the tools load when they are first shown, so
 // the preview frame starts without waiting for their code.
@@ -20,9 +21,20 @@ const AssetGallery = lazy(() => import('../../studio/assets/AssetGallery').then(
 const MediaKitView = lazy(() => import('../../studio/assets/MediaKitView').then((m) => ({ default: m.MediaKitView })));
 const CanvasView = lazy(() => import('../../studio/canvas/CanvasView').then((m) => ({ default: m.CanvasView })));
 const ServicesTab = lazy(() => import('../../studio/services/ServicesTab').then((m) => ({ default: m.ServicesTab })));
+const GameSettingsPlace = lazy(() => import('../../gameSettings/GameSettingsPlace'));
 const StudioCodeWorkspace = lazy(() => import('./StudioCodeWorkspace').then((m) => ({ default: m.StudioCodeWorkspace })));
 
 const Later = ({ children }: { children: ReactNode }) => <Suspense fallback={null}>{children}</Suspense>;
+
+/** The manage places the game settings area fills; the others keep the pane's own content. */
+function settingsPlace(gameId: number | undefined) {
+  return (place: string, page: string) =>
+    gameId !== undefined && ownsSettingsPlace(place) ? (
+      <Later>
+        <GameSettingsPlace gameId={gameId} place={place} page={page} />
+      </Later>
+    ) : null;
+}
 
 /** Router-state fields of a studio visit beyond the new-game hand-off; checked before use. */
 interface StudioRouterState {
@@ -89,6 +101,7 @@ function StudioBody({ routeId }: { routeId: number | null }) {
       <GameSync>
         <StudioLayout
           phone={phone}
+          places={settingsPlace(currentGame?.id)}
           tools={{
             services: (
               <Later>

@@ -27,6 +27,8 @@ export interface ManagePaneProps {
   communityShown?: boolean;
   /** Changes whenever the game's settings change: the store preview reloads. */
   settingsVersion?: string;
+  /** The content of a place another area fills, or null to keep the pane's own. */
+  placeContent?: (place: string, page: string) => ReactNode;
 }
 
 const HASH_TRIES = 20;
@@ -105,6 +107,13 @@ export function ManagePane(props: ManagePaneProps) {
   const pages = visiblePages(place, props.communityShown ?? badges.shown);
   const narrow = props.narrow ?? (width > 0 && width < NARROW_PANE_PX);
   const readingWidth = place.kind === 'settings' || place.id === 'who' || place.id === 'team';
+  const placeholder = (
+    <p data-testid="manage-placeholder" className="flex-1 rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
+      {tx('manage.placeholder', 'This section is on its way.')}
+    </p>
+  );
+  const filled = props.placeContent?.(place.id, page) ?? null;
+  const content = filled ? <div className="min-w-0 flex-1">{filled}</div> : placeholder;
   return (
     <div ref={root} className="flex h-full min-h-0 bg-white text-neutral-900" data-testid="manage-pane" data-place={place.id}>
       {props.showNav ? <ManageNav active={place.id} onSelect={(id) => props.onSelect(id)} rail={narrow} /> : null}
@@ -145,12 +154,7 @@ export function ManagePane(props: ManagePaneProps) {
               props.tool(place.id)
             ) : place.id === 'store' ? (
               <div className={width >= STORE_BESIDE_PX ? 'flex gap-4' : 'flex flex-col gap-4'}>
-                <p
-                  data-testid="manage-placeholder"
-                  className="flex-1 rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500"
-                >
-                  {tx('manage.placeholder', 'This section is on its way.')}
-                </p>
+                {content}
                 <div className={width >= STORE_BESIDE_PX ? 'w-[320px] shrink-0' : ''}>
                   <StorePreview
                     storePath={props.storePath ?? null}
@@ -161,9 +165,7 @@ export function ManagePane(props: ManagePaneProps) {
                 </div>
               </div>
             ) : (
-              <p data-testid="manage-placeholder" className="rounded border border-dashed border-neutral-300 p-6 text-sm text-neutral-500">
-                {tx('manage.placeholder', 'This section is on its way.')}
-              </p>
+              content
             )}
           </div>
         )}

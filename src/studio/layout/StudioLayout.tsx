@@ -30,6 +30,8 @@ export interface StudioLayoutProps {
   /** The views of the /media and /canvas routes. */
   media?: ReactNode;
   canvas?: ReactNode;
+  /** Content of the manage places other areas fill (see ManagePane). */
+  places?: (place: string, page: string) => ReactNode;
 }
 
 function useChatRatio() {
@@ -41,7 +43,7 @@ function useChatRatio() {
   return [ratio, save] as const;
 }
 
-export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: StudioLayoutProps) {
+export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, places }: StudioLayoutProps) {
   const tx = useStudioText();
   const layout = useStudioLayout();
   const manage = useStudioManage();
@@ -112,6 +114,7 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
         onBack={phone ? manage.close : undefined}
         storePath={currentGame ? storePath(currentGame) : null}
         settingsVersion={String(currentGame?.updated_at ?? '')}
+        placeContent={places}
       />
     ) : null;
   const previewBox = (

@@ -2,6 +2,7 @@
 import { fail, json } from '../fixture.mjs';
 import { publicGame, sha256Hex } from '../model.mjs';
 import { studioGameFields } from '../studioModel.mjs';
+import { gameSettingsFields } from './gameSettings.mjs';
 
 /** The game of the address, when it belongs to the signed-in user (404 or 403 otherwise). */
 export function ownGame(ctx) {
@@ -34,7 +35,7 @@ export default function registerGames({ add }) {
 
   add('GET', '/api/games/:id/', (ctx) => {
     const game = ownGame(ctx);
-    return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game) };
+    return { ...publicGame(game), ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game, ctx.headers.host) };
   });
 
   // With ?path= one file for the editor: {lines, size_bytes, binary}; without, the list.

@@ -3,6 +3,7 @@
 import { fail, json } from '../fixture.mjs';
 import { advanceRun, currentPlayOrigin, generationView, startRun, studioGameFields } from '../studioModel.mjs';
 import { ownGame } from './games.mjs';
+import { applyGameSettingsPatch, gameSettingsFields } from './gameSettings.mjs';
 
 function busy(model) {
   if (model.studio.busy > 0) {
@@ -69,7 +70,8 @@ export default function registerStudio({ add }) {
     const g = ctx.model.studio.game(game.id);
     if (typeof ctx.body?.default_run_mode === 'string') g.defaultRunMode = ctx.body.default_run_mode;
     if (typeof ctx.body?.default_tier_id === 'string') g.defaultTierId = ctx.body.default_tier_id;
-    return { id: game.id, ...studioGameFields(ctx.model.studio, game) };
+    applyGameSettingsPatch(ctx.model, game, ctx.body);
+    return { id: game.id, ...studioGameFields(ctx.model.studio, game), ...gameSettingsFields(ctx.model, game, ctx.headers.host) };
   });
 
   add('POST', '/api/games/generate/', (ctx) => {
