@@ -4,7 +4,7 @@ import { useAuth } from '../auth/AuthProvider';
 import { AnyLink, Avatar, SettingsRow } from '../components/kit';
 import { LocalRedirect } from '../lib/i18n/localRedirect';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
-import { SETTINGS_ITEMS } from '../shell/SettingsSectionLayout';
+import { settingsItems } from '../shell/SettingsSectionLayout';
 import { useShellTexts } from '../shell/shellTexts';
 import { PageTitle } from '../components/pageFrame';
 import { useSettingsTexts } from './texts';
@@ -19,7 +19,7 @@ export function SettingsHome() {
   if (typeof window !== 'undefined' && window.innerWidth >= WIDE_SETTINGS_PX) return <LocalRedirect to="/settings/account" />;
   if (!user) return null;
   const name = typeof user.display_name === 'string' && user.display_name.trim() ? user.display_name : user.username;
-  const items = SETTINGS_ITEMS.filter((i) => !i.company || user.organization);
+  const items = settingsItems(user.organization);
   return (
     <div className="flex flex-col gap-4">
       <PageTitle title={t('home.pageTitle')} />

@@ -14,6 +14,7 @@ import {
 import { acceptFailure, acceptTarget, inviteView, type InviteLoad } from './inviteView';
 import { forgetPendingInvite, rememberPendingInvite, validInviteToken } from './inviteToken';
 import { fetchInvite } from './companyApi';
+import { activeSettingsItem, settingsItems } from '../shell/SettingsSectionLayout';
 
 describe('company guard', () => {
   it.each([
@@ -208,5 +209,31 @@ describe('invite page', () => {
     [{}, '/settings/company'],
   ])('accepted %j goes to %s', (answer, target) => {
     expect(acceptTarget(answer)).toBe(target);
+  });
+});
+
+describe('settings navigation', () => {
+  const paths = (org: { role: string } | null) => settingsItems(org).map((i) => i.path);
+  it.each([
+    [null, []],
+    [{ role: 'viewer' }, ['/settings/company']],
+    [{ role: 'member' }, ['/settings/company']],
+    [{ role: 'admin' }, ['/settings/company', '/settings/company/policies', '/settings/company/audit']],
+    [{ role: 'owner' }, ['/settings/company', '/settings/company/policies', '/settings/company/audit']],
+  ])('company items for %j', (org, company) => {
+    expect(paths(org).filter((p) => p.startsWith('/settings/company'))).toEqual(company);
+    expect(paths(org)).toContain('/settings/account');
+  });
+
+  it.each([
+    ['/settings/company', '/settings/company'],
+    ['/settings/company/policies', '/settings/company/policies'],
+    ['/settings/company/audit', '/settings/company/audit'],
+    ['/settings/company/other', null],
+    ['/settings/account', '/settings/account'],
+    ['/settings/uploads/123', '/settings/uploads'],
+    ['/settings', null],
+  ])('%s marks %s', (path, active) => {
+    expect(activeSettingsItem(path, settingsItems({ role: 'owner' }))?.path ?? null).toBe(active);
   });
 });
