@@ -49,6 +49,11 @@ export default function settings(t) {
     assert.equal(await switchNamed(page, 'Email notifications').getAttribute('aria-checked'), 'false');
     await page.goto(`${h.site.origin}/settings/account`);
     await page.getByTestId('profile-name').filter({ hasText: 'Ada Lovelace' }).waitFor();
+
+    // The settings search leads to the page of a setting.
+    await page.getByRole('searchbox', { name: 'Search settings' }).fill('digest');
+    await page.getByTestId('settings-search-results').getByRole('link', { name: 'Daily digest' }).click();
+    await waitPath(page, '/settings/notifications');
   });
 
   t.test('a failed notification save rolls back and says so', async (h) => {

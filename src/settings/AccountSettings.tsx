@@ -5,6 +5,7 @@ import { useAuth } from '../auth/AuthProvider';
 import type { User } from '../auth/session';
 import { AnyLink, Avatar, Button, Field, Input, Modal, SettingsRow, Textarea } from '../components/kit';
 import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
 import { changePassword, checkUsername, deleteAccount, saveProfile, setPassword, updateProfile } from './accountApi';
 import { passwordChangeError, passwordSetError, plainError, usernameSaveError } from './serverErrors';
 import { FormNote, SettingsPageShell, SettingsSection } from './SettingsPageShell';
@@ -42,6 +43,7 @@ export function AccountSettings() {
 
 function ProfileCard({ t, user }: { t: SettingsT; user: User }) {
   const [editing, setEditing] = useState(false);
+  const prefix = useLanguagePrefix();
   const name = str(user.display_name) || user.username;
   return (
     <section className="flex items-start gap-4 rounded-12 border border-border p-4" data-testid="profile-card">
@@ -56,7 +58,7 @@ function ProfileCard({ t, user }: { t: SettingsT; user: User }) {
           <Button size="sm" variant="secondary" onClick={() => setEditing(true)}>
             {t('profile.edit')}
           </Button>
-          <AnyLink to={`/u/${encodeURIComponent(user.username)}`} className="self-center text-sm underline">
+          <AnyLink to={`${prefix}/u/${encodeURIComponent(user.username)}`} className="self-center text-sm underline">
             {t('profile.view')}
           </AnyLink>
         </div>

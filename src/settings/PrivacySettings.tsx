@@ -2,6 +2,7 @@
 // failure) and the chat rooms of one's games.
 import { useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
+import { useLanguagePrefix } from '../lib/i18n/localRedirect';
 import { SettingsRow, Toggle } from '../components/kit';
 import { updateProfile, useChatRooms } from './accountApi';
 import { FormNote, SettingsPageShell, SettingsSection } from './SettingsPageShell';
@@ -13,6 +14,7 @@ export function PrivacySettings() {
   const [on, setOn] = useState(user?.show_plays_to_creators !== false);
   const [error, setError] = useState<string | null>(null);
   const rooms = useChatRooms();
+  const prefix = useLanguagePrefix();
   const change = (next: boolean) => {
     setOn(next);
     setError(null);
@@ -44,7 +46,7 @@ export function PrivacySettings() {
                 <SettingsRow
                   title={r.game.name}
                   value={r.enabled ? t('privacy.chatOn') : t('privacy.chatOff')}
-                  href={typeof r.game.id === 'number' ? `/studio/${r.game.id}?manage=community` : undefined}
+                  href={typeof r.game.id === 'number' ? `${prefix}/studio/${r.game.id}?manage=community` : undefined}
                 />
               </li>
             ))}

@@ -2,6 +2,7 @@
 import type { ReactNode } from 'react';
 import { PageTitle } from '../components/pageFrame';
 import { cn } from '../components/kit';
+import { SettingsSearch } from './SettingsSearch';
 
 export function SettingsPageShell(p: {
   title: string;
@@ -19,7 +20,7 @@ export function SettingsPageShell(p: {
           <h1 className="text-2xl font-semibold">{p.heading}</h1>
           {p.subtitle && <p className="mt-1 text-sm text-fg-secondary">{p.subtitle}</p>}
         </div>
-        {p.actions}
+        {p.actions ?? <SettingsSearch />}
       </header>
       {p.children}
     </div>

@@ -10,6 +10,8 @@ import {
 import { checkUsername, UsernameRefusedError } from './accountApi';
 import { cellState, digestState, mergePrefs, readPrefs } from './notificationPrefs';
 import { withoutPathTokens } from '../lib/api/client';
+import { searchSettings, SEARCH_LIMIT, type SearchEntry } from './settingsSearch';
+import { SETTINGS_TEXTS } from './texts';
 
 describe('username', () => {
   it.each([
@@ -142,5 +144,33 @@ describe('tokens in logged addresses', () => {
     ['/api/games/3/', '/api/games/3/'],
   ])('%s', (url, logged) => {
     expect(withoutPathTokens(url)).toBe(logged);
+  });
+});
+
+describe('settings search', () => {
+  const label = (e: SearchEntry) => SETTINGS_TEXTS[e.label].replace('{{mod}}', 'Ctrl');
+  const ids = (query: string, org: { role: string } | null = null) => searchSettings(query, label, org).map((e) => e.id);
+  it.each([
+    ['', []],
+    ['   ', []],
+    ['PASSWORD', ['password']],
+    ['  digest ', ['daily-digest']],
+    ['godot', ['engine']],
+    ['blocked', ['blocked']],
+    ['zzz', []],
+  ])('%j finds %j', (query, found) => {
+    expect(ids(query)).toEqual(found);
+  });
+
+  it('gives at most six answers', () => {
+    expect(ids('e').length).toBe(SEARCH_LIMIT);
+  });
+
+  it.each([
+    [null, []],
+    [{ role: 'member' }, ['company-members']],
+    [{ role: 'admin' }, ['company-members', 'company-name', 'company-policies']],
+  ])('company entries for %j', (org, found) => {
+    expect(ids('company', org).filter((id) => id.startsWith('company-'))).toEqual(found);
   });
 });

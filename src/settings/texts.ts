@@ -117,6 +117,20 @@ export const SETTINGS_TEXTS = {
   'privacy.chatOn': 'On',
   'privacy.chatOff': 'Off',
   'privacy.noRooms': 'None of your games has a chat yet.',
+  'search.label': 'Search settings',
+  'search.placeholder': 'Search settings',
+  'search.none': 'No setting matches that.',
+  'search.profilePicture': 'Profile picture',
+  'search.sendKey': 'Send with Ctrl+Enter',
+  'search.apps': 'Desktop and phone apps',
+  'search.blocked': 'Blocked people',
+  'search.help': 'Help center',
+  'search.support': 'Contact support',
+  'search.companyMembers': 'Company members',
+  'search.companyInvite': 'Invite teammates',
+  'search.companyName': 'Company name',
+  'search.companyPolicies': 'Company policies',
+  'search.companyAudit': 'Audit log',
 } as const;
 
 export type SettingsTextKey = keyof typeof SETTINGS_TEXTS;
