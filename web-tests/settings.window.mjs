@@ -15,7 +15,12 @@ export default function settings(t) {
     assert.equal(saved[0].status, 200);
     assert.equal(saved[0].body.display_name, 'Ada from the window');
 
-    await w.eval(() => location.reload());
+    // A new document, not the one that made the change, must show the saved name.
+    await w.eval(() => {
+      window.__beforeReload = true;
+      location.reload();
+    });
+    await w.waitUntil(() => document.readyState === 'complete' && !window.__beforeReload, { what: 'the page to load again' });
     assert.equal(await w.waitFor('[data-testid="profile-name"]', { text: 'Ada from the window' }), 'Ada from the window');
     await w.screenshot('window-settings-account');
   });
