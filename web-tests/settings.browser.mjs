@@ -56,6 +56,57 @@ export default function settings(t) {
     await waitPath(page, '/settings/notifications');
   });
 
+  t.test('username, password and deletion: checks before any request, then the saves', async (h) => {
+    const { page } = await h.open('/settings/account', signedInAs(SEED_KEY));
+    const username = page.getByLabel('Username', { exact: true });
+    await username.waitFor();
+    const checks = () => h.fixture.log.filter((r) => r.path.startsWith('/api/users/check-username/')).map((r) => r.path);
+    const save = page.getByRole('button', { name: 'Save', exact: true });
+
+    // Two characters are never asked about and cannot be saved.
+    await username.fill('ad');
+    await page.getByText('Use 3 to 30 lower-case letters, numbers or underscores.').waitFor();
+    assert.equal(await save.isDisabled(), true);
+    await username.fill('taken_name');
+    await page.getByText('That username is taken.').waitFor();
+    assert.equal(await save.isDisabled(), true);
+    await username.fill('ada_l');
+    await page.getByText('Available').waitFor();
+    assert.deepEqual(checks(), ['/api/users/check-username/taken_name/', '/api/users/check-username/ada_l/']);
+    await save.click();
+    await page.getByRole('status').filter({ hasText: 'Username updated' }).waitFor();
+    assert.equal(h.fixture.model.users.find((u) => u.id === 1).username, 'ada_l');
+
+    // A seven-character password is refused before any request; a wrong current one says why.
+    const form = page.getByTestId('password-form');
+    await form.getByLabel('Current password').fill('wrong horse');
+    await form.getByLabel('New password', { exact: true }).fill('seven77');
+    await form.getByLabel('Confirm new password').fill('seven77');
+    await form.getByRole('button', { name: 'Change password' }).click();
+    await form.getByRole('alert').filter({ hasText: 'Use at least 8 characters.' }).waitFor();
+    assert.equal(h.fixture.log.filter((r) => r.path === '/api/auth/password/change/').length, 0);
+    await form.getByLabel('New password', { exact: true }).fill('eight888');
+    await form.getByLabel('Confirm new password').fill('eight888');
+    await form.getByRole('button', { name: 'Change password' }).click();
+    await form.getByRole('alert').filter({ hasText: 'Your old password was entered incorrectly.' }).waitFor();
+    assert.equal(await form.getByLabel('New password', { exact: true }).inputValue(), 'eight888');
+    await form.getByLabel('Current password').fill('correct horse');
+    await form.getByRole('button', { name: 'Change password' }).click();
+    await form.getByRole('status').filter({ hasText: 'Password changed' }).waitFor();
+    assert.equal(h.fixture.model.users.find((u) => u.id === 1).password, 'eight888');
+
+    // Deletion waits for the word typed exactly, then signs out and leaves.
+    await page.getByRole('button', { name: /^Delete account/ }).click();
+    const dialog = page.getByRole('alertdialog');
+    const confirm = dialog.getByRole('button', { name: 'Delete', exact: true });
+    await dialog.getByLabel('Type DELETE').fill('delete');
+    assert.equal(await confirm.isDisabled(), true);
+    await dialog.getByLabel('Type DELETE').fill(' DELETE ');
+    await confirm.click();
+    await waitFor(() => !h.fixture.model.users.some((u) => u.id === 1), 'the account deleted');
+    await waitFor(async () => (await page.evaluate(() => localStorage.getItem('auth_token'))) === null, 'the key forgotten');
+  });
+
   t.test('a failed notification save rolls back and says so', async (h) => {
     const { page } = await h.open('/settings/notifications', signedInAs(SEED_KEY));
     await switchNamed(page, 'Weekly summary').waitFor();
