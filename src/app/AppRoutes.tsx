@@ -152,7 +152,7 @@ function routeChildren() {
       <Route path="app-host/:gameId" element={P('AppHostPage')} />
       <Route path="invite/:token" element={<Pages.InvitePage />} />
       <Route path="invite/link/:token" element={<Pages.InvitePage />} />
-      <Route path="company-invite/:token" element={P('CompanyInvitePage')} />
+      <Route path="company-invite/:token" element={<Pages.CompanyInvitePage />} />
       <Route path="share/:gameId" element={<ShareRedirect />} />
       <Route path="games" element={<LocalRedirect to="/play" />} />
       <Route path="marketplace/*" element={<MarketplaceRedirect />} />
@@ -186,16 +186,26 @@ function routeChildren() {
         <Route path="numbers" element={signedIn(P('NumbersPage'))} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
         <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
-        <Route path="settings" element={settings(P('SettingsHomePage'))} />
-        <Route path="settings/account" element={settings(P('AccountSecurityPage'))} />
-        <Route path="settings/preferences" element={settings(P('PreferencesPage'))} />
-        <Route path="settings/notifications" element={settings(P('NotificationsSettingsPage'))} />
-        <Route path="settings/privacy" element={settings(P('PrivacySettingsPage'))} />
+        <Route path="settings" element={settings(<Pages.SettingsHomePage />)} />
+        <Route path="settings/account" element={settings(<Pages.AccountSecurityPage />)} />
+        <Route path="settings/preferences" element={settings(<Pages.PreferencesPage />)} />
+        <Route path="settings/notifications" element={settings(<Pages.NotificationsSettingsPage />)} />
+        <Route path="settings/privacy" element={settings(<Pages.PrivacySettingsPage />)} />
         <Route path="settings/devices" element={settings(<Pages.DevicesAppsPage />)} />
         <Route path="settings/uploads" element={settings(<Pages.MyUploadsPage />)} />
-        <Route path="settings/company" element={settings(<CompanyGuard>{P('CompanyMembersPage')}</CompanyGuard>)} />
-        <Route path="settings/company/policies" element={settings(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
-        <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />
+        <Route
+          path="settings/company"
+          element={settings(
+            <CompanyGuard>
+              <Pages.CompanyMembersPage />
+            </CompanyGuard>,
+          )}
+        />
+        <Route
+          path="settings/company/policies"
+          element={settings(<CompanyGuard adminOnly>{<Pages.CompanyPoliciesPage />}</CompanyGuard>)}
+        />
+        <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{<Pages.CompanyAuditPage />}</CompanyGuard>)} />
       </Route>
       <Route path="my-games/all" element={signedIn(P('AllGamesPage'), false)} />
       <Route path="games/:gameId" element={signedIn(P('GameDetailPage'), false)} />

@@ -8,6 +8,7 @@ import { sessionStore, StorageKey } from '../lib/storage';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { LocalRedirect } from '../lib/i18n/localRedirect';
 import { FullPageSpinner } from '../components/pageFrame';
+import { companyGuardDecision } from '../settings/companyRoles';
 
 export type GuardDecision = 'wait' | 'render' | 'login' | 'root';
 
@@ -75,8 +76,7 @@ export function StudioGuard({ children }: { children: ReactNode }) {
 
 export function CompanyGuard({ children, adminOnly = false }: { children: ReactNode; adminOnly?: boolean }) {
   const { user } = useAuth();
-  const org = user?.organization;
-  if (!org) return <LocalRedirect to="/settings/account" />;
-  if (adminOnly && org.role !== 'owner' && org.role !== 'admin') return <LocalRedirect to="/settings/company" />;
+  const decision = companyGuardDecision(user?.organization, adminOnly);
+  if (decision !== 'render') return <LocalRedirect to={decision} />;
   return <>{children}</>;
 }

@@ -89,7 +89,7 @@ describe('route table in a router', () => {
     { path: '/studio/42', key: SEED_KEY, to: '/play/42', text: "This game didn't load" },
     { path: '/studio/101/analytics', key: SEED_KEY, to: '/studio/101?manage=numbers', text: 'Moon Miner' },
     { path: '/my-games/plans?sort=new', key: SEED_KEY, to: '/library?filter=plans&sort=new', text: 'LibraryPage' },
-    { path: '/settings/company', key: SEED_KEY, to: '/settings/account', text: 'AccountSecurityPage' },
+    { path: '/settings/company', key: SEED_KEY, to: '/settings/account', text: 'Account & Security' },
     { path: '/create', key: null, to: '/login', text: 'Welcome back.' },
     { path: '/ja/help', key: null, to: '/ja/help', text: 'HelpPage' },
   ])('$path (key: $key) -> $to', async ({ path, key, to, text }) => {

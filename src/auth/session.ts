@@ -16,7 +16,7 @@ export interface User {
   has_seen_welcome?: boolean;
   date_joined?: string;
   is_staff?: boolean;
-  organization?: { id: number; name: string; role: string } | null;
+  organization?: { id: number; name: string; role: string; slug?: string } | null;
   [field: string]: unknown;
 }
 

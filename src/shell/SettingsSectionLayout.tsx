@@ -14,7 +14,10 @@ interface SettingsItem {
   path: string;
   label: ShellTextKey;
   phoneOnly?: boolean;
-  company?: boolean;
+  /** Shown to members of a company ("admin": to its owners and admins only). */
+  company?: true | 'admin';
+  /** Active on its own path only, not on the paths below it. */
+  exact?: boolean;
 }
 
 export const SETTINGS_ITEMS: readonly SettingsItem[] = [
@@ -24,8 +27,21 @@ export const SETTINGS_ITEMS: readonly SettingsItem[] = [
   { path: '/settings/privacy', label: 'settings.privacy' },
   { path: '/settings/devices', label: 'settings.devices' },
   { path: '/settings/uploads', label: 'settings.uploads' },
-  { path: '/settings/company', label: 'settings.company', company: true },
+  { path: '/settings/company', label: 'settings.company', company: true, exact: true },
+  { path: '/settings/company/policies', label: 'settings.companyPolicies', company: 'admin' },
+  { path: '/settings/company/audit', label: 'settings.companyAudit', company: 'admin' },
 ];
+
+/** The items a user sees: company items only in a company, its admin pages only to administrators. */
+export function settingsItems(org: { role?: unknown } | null | undefined): SettingsItem[] {
+  const admin = org?.role === 'owner' || org?.role === 'admin';
+  return SETTINGS_ITEMS.filter((i) => !i.phoneOnly && (!i.company || (org && (i.company === true || admin))));
+}
+
+/** The item of a path: its own, or (unless exact) the one it sits under. */
+export function activeSettingsItem(path: string, items: readonly SettingsItem[]): SettingsItem | null {
+  return items.find((i) => path === i.path || (!i.exact && path.startsWith(`${i.path}/`))) ?? null;
+}
 
 export function SettingsSectionLayout({ children }: { children: ReactNode }) {
   const t = useShellTexts();
@@ -34,8 +50,8 @@ export function SettingsSectionLayout({ children }: { children: ReactNode }) {
   const prefix = useLanguagePrefix();
   const { user, logout } = useAuth();
   const navigate = useLocaleNavigate();
-  const items = SETTINGS_ITEMS.filter((i) => !i.phoneOnly && (!i.company || user?.organization));
-  const active = items.find((i) => path === i.path || path.startsWith(`${i.path}/`)) ?? null;
+  const items = settingsItems(user?.organization);
+  const active = activeSettingsItem(path, items);
   useShellTitle(active ? t(active.label) : null);
   if (!path.startsWith('/settings')) return <>{children}</>;
   return (

@@ -42,6 +42,8 @@ export const SHELL_TEXTS = {
   'settings.devices': 'Devices and apps',
   'settings.uploads': 'Uploads',
   'settings.company': 'Company',
+  'settings.companyPolicies': 'Company policies',
+  'settings.companyAudit': 'Audit log',
   'activityPreview.label': 'Recent activity',
   'activityPreview.open': 'Open activity',
   'activityPreview.title': 'Activity',

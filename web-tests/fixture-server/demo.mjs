@@ -3,6 +3,7 @@
 // all made here so no binary file lives in the repository.
 import { deflateSync } from 'node:zlib';
 import { sha256Hex } from './model.mjs';
+import { seedDemoCompany } from './routes/companyModel.mjs';
 
 export const DEMO_LOGIN = { username: 'demo', email: 'demo@korvel.test', password: 'korvel-demo' };
 export const DEMO_GAME_ID = 301;
@@ -181,7 +182,7 @@ export function demoGameFiles() {
 export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
   const add = () => {
     const id = Math.max(...model.users.map((u) => u.id)) + 1;
-    model.users.push({
+    const demo = {
       id,
       username: DEMO_LOGIN.username,
       email: DEMO_LOGIN.email,
@@ -194,7 +195,9 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
       is_staff: false,
       engine_preference: 'web',
       organization: null,
-    });
+    };
+    model.users.push(demo);
+    seedDemoCompany(model, demo);
     model.games.push({
       id: DEMO_GAME_ID,
       owner_id: id,

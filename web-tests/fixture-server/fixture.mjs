@@ -6,6 +6,8 @@ import { createModel } from './model.mjs';
 export { SEED_KEY } from './model.mjs';
 import { createRouter, pathMatcher } from './router.mjs';
 import registerAccounts from './routes/accounts.mjs';
+import registerAccount from './routes/account.mjs';
+import registerCompany from './routes/company.mjs';
 import registerArt from './routes/art.mjs';
 import registerActivity, { registerExperiments } from './routes/activity.mjs';
 import registerErrors from './routes/errors.mjs';
@@ -29,6 +31,8 @@ import registerTimeline, { registerTurnFeedback } from './routes/timeline.mjs';
 export const ROUTE_MODULES = [
   registerAuth,
   registerAccounts,
+  registerAccount,
+  registerCompany,
   registerUsers,
   // Before the games: "/games/my-assets/" is not a game id.
   registerUploads,

@@ -7,6 +7,8 @@ import { createUploadState } from './routes/uploads.mjs';
 import { createArtState } from './routes/art.mjs';
 import { createServicesState } from './routes/services.mjs';
 import { createGameSettingsState } from './routes/gameSettings.mjs';
+import { createAccountState } from './routes/account.mjs';
+import { createCompanyState } from './routes/companyModel.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -168,6 +170,8 @@ export function createModel() {
       model.referenceUploads = 0;
       model.onboarding = new Map();
       model.takenUsernames = new Set(['taken_name']);
+      model.account = createAccountState();
+      model.company = createCompanyState(model.users);
     },
     usageOf(userId) {
       return { ...model.defaultUsage, ...(model.usage.get(userId) ?? {}) };

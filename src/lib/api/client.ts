@@ -58,6 +58,14 @@ export interface ApiClient {
 }
 
 const SENT_AUTH = Symbol('sentAuthorization');
+
+// Invite and share tokens are keys to a company: the console shows their place, not them.
+const PATH_TOKENS = /(\/(?:invites|share)\/)(?![0-9]+\/)[^/?#]+/g;
+
+/** A request address as the console may show it. */
+export function withoutPathTokens(url: string): string {
+  return url.replace(PATH_TOKENS, '$1:token');
+}
 type TaggedConfig = InternalAxiosRequestConfig & { [SENT_AUTH]?: string | null };
 
 function absoluteUrl(config: AxiosRequestConfig, base: string): URL | null {
@@ -104,7 +112,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     // storage buckets that a URL from the server might name.
     const toApi = target !== null && target.origin === apiOrigin;
     const auth = toApi ? authorization() : null;
-    logger.log('API Request:', method, target?.href ?? config.url, 'Token:', auth ? 'present' : 'missing');
+    logger.log('API Request:', method, withoutPathTokens(target?.href ?? config.url ?? ''), 'Token:', auth ? 'present' : 'missing');
     if (auth) headers.set('Authorization', auth);
     if (toApi && !((method === 'GET' || method === 'HEAD') && !auth)) {
       for (const [name, value] of Object.entries(identityHeaders({ storage, cookies, pixelOff }))) headers.set(name, value);

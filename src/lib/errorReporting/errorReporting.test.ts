@@ -11,6 +11,8 @@ describe('scrubbing', () => {
     ['/verify-email/k3y', '/verify-email/[Filtered]'],
     ['/invite/link/t0k', '/invite/link/[Filtered]'],
     ['/company-invite/t0k/', '/company-invite/[Filtered]/'],
+    ['/api/organizations/invites/t0k/accept/', '/api/organizations/invites/[Filtered]/accept/'],
+    ['/api/organizations/share/t0k/join/', '/api/organizations/share/[Filtered]/join/'],
     [
       '/x?API-Key=1&api_key=2&apikey=3&client_secret=4&passwd=5&Signature=6',
       '/x?API-Key=[Filtered]&api_key=[Filtered]&apikey=[Filtered]&client_secret=[Filtered]&passwd=[Filtered]&Signature=[Filtered]',

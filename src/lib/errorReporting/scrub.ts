@@ -2,7 +2,8 @@
 // values under secret-looking keys in breadcrumb and span data.
 export const FILTERED = '[Filtered]';
 
-const TOKEN_PATHS = /(\/(?:reset-password|verify-email|invite\/link|invite|company-invite|invite-links)\/)([^/?#]+)/gi;
+const TOKEN_PATHS =
+  /(\/(?:reset-password|verify-email|invite\/link|invite|company-invite|invite-links|organizations\/invites|organizations\/share)\/)([^/?#]+)/gi;
 const SENSITIVE = /(token|secret|passw(or)?d|signature|api[-_]?key|credential)/i;
 const EXACT = new Set(['key', 'code', 'auth', 'sig', 'jwt', 'authorization']);
 

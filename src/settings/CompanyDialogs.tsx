@@ -1,0 +1,127 @@
+// Removing a member (their games move to another active member) and leaving the
+// company (never as its only owner).
+import { useState } from 'react';
+import { toast } from 'sonner';
+import { useAuth } from '../auth/AuthProvider';
+import { Button, Field, Modal, Select } from '../components/kit';
+import { useLocaleNavigate } from '../lib/i18n/useLocaleNavigate';
+import { leaveCompany, removeMember, useRefreshCompany, type Organization } from './companyApi';
+import { companyErrorText } from './companyErrors';
+import { isOnlyOwner, memberName, transferCandidates, type Member } from './companyRoles';
+import { SettingsSection } from './SettingsPageShell';
+import type { CompanyT } from './texts';
+
+export function RemoveMemberDialog(p: { t: CompanyT; org: Organization; member: Member; members: Member[]; onClose: () => void }) {
+  const { t, org, member } = p;
+  const refresh = useRefreshCompany();
+  const candidates = transferCandidates(p.members, member.id);
+  const [to, setTo] = useState<number | null>(org.my_membership_id ?? candidates[0]?.id ?? null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const name = memberName(member);
+  const remove = async () => {
+    setBusy(true);
+    try {
+      await removeMember(member.id, to);
+      toast.success(t('members.removed', { name }));
+      await refresh();
+      p.onClose();
+    } catch (failure) {
+      setError(companyErrorText(t, failure));
+      setBusy(false);
+    }
+  };
+  return (
+    <Modal
+      open
+      role="alertdialog"
+      locked={busy}
+      onClose={() => !busy && p.onClose()}
+      title={t('members.removeTitle', { name, org: org.name })}
+      description={t('members.removeBody')}
+    >
+      <div className="flex flex-col gap-4">
+        {candidates.length > 0 && (
+          <Field label={t('members.moveGames')}>
+            <Select
+              value={String(to ?? '')}
+              onValueChange={(v) => setTo(Number(v))}
+              options={candidates.map((m) => ({ value: String(m.id), label: memberName(m) }))}
+            />
+          </Field>
+        )}
+        {error && (
+          <p role="alert" className="text-sm text-failed">
+            {error}
+          </p>
+        )}
+        <div className="flex justify-end">
+          <Button variant="danger" loading={busy} onClick={() => void remove()}>
+            {t('members.removeConfirm')}
+          </Button>
+        </div>
+      </div>
+    </Modal>
+  );
+}
+
+export function LeaveCompany({ t, org, members }: { t: CompanyT; org: Organization; members: Member[] }) {
+  const [open, setOpen] = useState(false);
+  const onlyOwner = isOnlyOwner(members, org.my_membership_id);
+  return (
+    <SettingsSection>
+      <div className="flex items-center justify-between gap-3 px-2 py-1">
+        <div>
+          <p className="text-sm font-medium">{t('leave.button', { org: org.name })}</p>
+          <p className="text-xs text-fg-secondary">{onlyOwner ? t('leave.onlyOwner') : t('leave.hint')}</p>
+        </div>
+        <Button size="sm" variant="danger" disabled={onlyOwner} onClick={() => setOpen(true)}>
+          {t('leave.confirm')}
+        </Button>
+      </div>
+      {open && <LeaveDialog t={t} org={org} onClose={() => setOpen(false)} />}
+    </SettingsSection>
+  );
+}
+
+function LeaveDialog({ t, org, onClose }: { t: CompanyT; org: Organization; onClose: () => void }) {
+  const refresh = useRefreshCompany();
+  const { refreshUser } = useAuth();
+  const navigate = useLocaleNavigate();
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const leave = async () => {
+    setBusy(true);
+    try {
+      await leaveCompany();
+      toast.success(t('leave.done', { org: org.name }));
+      await refreshUser();
+      await refresh();
+      navigate('/settings/account', { replace: true });
+    } catch (failure) {
+      setError(companyErrorText(t, failure));
+      setBusy(false);
+    }
+  };
+  return (
+    <Modal
+      open
+      role="alertdialog"
+      locked={busy}
+      onClose={() => !busy && onClose()}
+      title={t('leave.title', { org: org.name })}
+      description={t('leave.hint')}
+    >
+      {error && (
+        <p role="alert" className="text-sm text-failed">
+          {error}
+        </p>
+      )}
+      <div className="flex justify-end">
+        <Button variant="danger" loading={busy} onClick={() => void leave()}>
+          {t('leave.confirm')}
+        </Button>
+      </div>
+    </Modal>
+  );
+}
