@@ -2,7 +2,10 @@
 // the manage pane never reload the running game; the plan view and the store place; a
 // new build reloads the game; the in-game prompt sends over the game; the phone layout.
 import assert from 'node:assert/strict';
+import { assertAccessible } from './harness/axe.mjs';
+import { ROOT } from './harness/harness.mjs';
 import { SIGNED_IN, settledBox, waitFor } from './harness/waits.mjs';
+import { startCloud } from './sync-rig/cloud.mjs';
 
 const signedIn = SIGNED_IN;
 
@@ -21,6 +24,7 @@ export default function studioPage(t) {
     await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
     assert.equal(await page.title(), 'Studio | Korvel');
     assert.equal(await page.locator('[data-screen="studio.editor"]').count(), 1);
+    await assertAccessible(page, 'the studio');
     // The sound reaches the running game.
     await waitFor(() => h.games.messages('set-volume').length >= 1, 'the volume sent to the game');
 
@@ -28,6 +32,7 @@ export default function studioPage(t) {
     await page.getByRole('radio', { name: 'Manage' }).click();
     await page.waitForURL(/manage=overview/);
     await page.getByTestId('manage-pane').getByRole('heading', { name: 'Overview' }).waitFor();
+    await assertAccessible(page, 'the studio with its manage pane');
     await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
     await page.waitForURL(/manage=code/);
     await page.getByTestId('code-workspace').waitFor();
@@ -255,6 +260,55 @@ export default function studioPage(t) {
     await tabs.getByRole('tab', { name: 'Chat' }).click();
     await page.getByTestId('studio-chat-column').waitFor({ state: 'visible' });
     assert.equal(buildLoads(h).length, 1, 'switching sections never reloads the game');
+  });
+
+  t.test("Play plays one's own unpublished game and history back returns to the studio; unsaved code plays over the studio", async (h) => {
+    // The studio's game is not public: its record answers to its owner alone.
+    h.fixture.model.game('101').is_public = false;
+    const cloud = await startCloud({ root: ROOT, files: { 'src/main.js': 'console.log("mine");\n' }, name: 'Moon Miner' });
+    h.fixture.model.syncUrls.set('101', cloud.wsUrl);
+    try {
+      const { page } = await h.open('/studio/101', signedIn);
+      await waitFor(() => buildLoads(h).length === 1, 'the build in the preview');
+      const play = page.getByTestId('studio-play');
+      await play.click();
+      await page.waitForURL(/\/play\/101$/);
+      await waitFor(() => buildLoads(h).length === 2, 'the build in the player');
+      await page.getByTestId('player-veil').waitFor({ state: 'detached' });
+      assert.equal(await page.getByTestId('player-not-found').count(), 0);
+      await assertAccessible(page, "the player of one's own game");
+      await page.goBack();
+      await page.waitForURL(/\/studio\/101$/);
+      await page.getByTestId('studio-layout').waitFor();
+
+      // An unsaved edit: Play must not leave the page, so the player covers the studio.
+      await page.getByRole('radio', { name: 'Manage' }).click();
+      await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
+      await page.getByTestId('code-workspace').waitFor();
+      await page.locator('[data-folder="src"]').click();
+      await page.locator('[data-file="src/main.js"]').click();
+      await page.locator('.monaco-editor .view-line').first().waitFor();
+      await page.evaluate(() => {
+        const editor = window.__KORVEL_EDITOR__;
+        editor.focus();
+        editor.setPosition({ lineNumber: 1, column: 1 });
+      });
+      await page.keyboard.type('// more\n');
+      await page.getByText('Unsaved changes').waitFor();
+      const loads = buildLoads(h).length;
+      await play.click();
+      const player = page.getByTestId('studio-player');
+      await player.waitFor();
+      await waitFor(() => buildLoads(h).length === loads + 1, 'the build in the player over the studio');
+      assert.match(new URL(page.url()).pathname, /^\/studio\/101$/, 'the studio stays the page');
+      await h.screenshot(page, 'studio-page-player-over-studio');
+      await player.getByRole('button', { name: 'Korvel menu' }).click();
+      await player.getByRole('button', { name: 'Back to editing' }).click();
+      await player.waitFor({ state: 'detached' });
+      await page.getByText('Unsaved changes').waitFor();
+    } finally {
+      await cloud.close();
+    }
   });
 
   t.test('a 3000×1000 screenshot of the game goes into the prompt as a 1500×500 JPEG', async (h) => {

@@ -34,6 +34,7 @@ import { attachmentOptions, useAttachments } from './useAttachments';
 import { VoiceRecorder } from './VoiceRecorder';
 import { usePromptText, useSendKey } from './usePromptText';
 import { useGrowingArea } from './useGrowingArea';
+import { MicIcon } from '../../components/kit/icons';
 
 export interface PromptBarHandle {
   fillPrompt(text: string): void;
@@ -119,9 +120,9 @@ function MenuChoice({ title, detail, keys }: { title: string; detail: string; ke
     <span className="flex items-start gap-3">
       <span className="flex-1">
         <span className="block text-sm">{title}</span>
-        <span className="block text-xs text-muted">{detail}</span>
+        <span className="block text-xs text-muted-foreground">{detail}</span>
       </span>
-      {keys && <kbd className="text-xs text-muted">{keys}</kbd>}
+      {keys && <kbd className="text-xs text-muted-foreground">{keys}</kbd>}
     </span>
   );
 }
@@ -357,7 +358,7 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
             className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40"
             data-testid="voice-mode"
           >
-            🎙
+            <MicIcon />
           </button>
           {pickers && <ModePickers modes={p.modes} />}
           {p.developerMode && usage?.window_tokens ? (
