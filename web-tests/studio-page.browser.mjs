@@ -13,6 +13,44 @@ const signedIn = SIGNED_IN;
 const buildLoads = (h) => h.games.received.filter((r) => r.loaded && /^\/(moon-miner|game-101)\//.test(r.page));
 const query = (load) => Object.fromEntries(new URLSearchParams(load.search));
 
+// A desktop bridge that knows no workspace folder yet: the code pane shows the first-run card.
+const noWorkspaceYet = () => {
+  window.__KORVEL_INTERNALS__ = {
+    invoke: (cmd) => (cmd === 'get_workspace_root' ? Promise.resolve(null) : Promise.reject(`command ${cmd} not found`)),
+    listen: () => Promise.resolve(() => {}),
+  };
+};
+
+/** What spills out of its box in the studio: the page, the prompt's tools, the first-run card. */
+function layoutFaults() {
+  const faults = [];
+  const box = (el) => el.getBoundingClientRect();
+  const inside = (a, b) => a.left >= b.left - 1 && a.right <= b.right + 1 && a.top >= b.top - 1 && a.bottom <= b.bottom + 1;
+  if (document.documentElement.scrollWidth > innerWidth + 1) faults.push(`the page is ${document.documentElement.scrollWidth}px wide`);
+  const chat = document.querySelector('[data-testid="studio-chat"]');
+  const toolbar = document.querySelector('[data-testid="prompt-toolbar"]');
+  if (chat && toolbar && box(chat).width > 0) {
+    for (const control of toolbar.querySelectorAll('button, select')) {
+      if (!inside(box(control), box(chat)))
+        faults.push(`"${control.textContent || control.getAttribute('aria-label')}" leaves the chat column`);
+      const lines = box(control).height / parseFloat(getComputedStyle(control).lineHeight || '16');
+      if (lines > 2.2) faults.push(`"${control.textContent}" wraps onto ${Math.round(lines)} lines`);
+    }
+  }
+  const card = document.querySelector('[data-testid="workspace-setup"]');
+  if (card) {
+    const heading = card.querySelector('h2');
+    const size = parseFloat(getComputedStyle(heading).fontSize);
+    if (size > 24) faults.push(`the first-run heading is ${size}px`);
+    for (const el of card.querySelectorAll('h2, p, button')) {
+      if (!inside(box(el), box(card)) && card.scrollTop === 0 && box(el).top < box(card).top)
+        faults.push(`"${el.textContent}" is cut at the top`);
+    }
+    if (card.scrollWidth > card.clientWidth + 1) faults.push('the first-run card is wider than its pane');
+  }
+  return faults;
+}
+
 export default function studioPage(t) {
   t.test('chat, preview and code; tabs and the manage pane leave the game running', async (h) => {
     const { page } = await h.open('/studio/101', signedIn);
@@ -309,6 +347,61 @@ export default function studioPage(t) {
     } finally {
       await cloud.close();
     }
+  });
+
+  t.test('at 1400×900, 1280×800 and a phone width the prompt bar fits, and on the wider two the first-run card', async (h) => {
+    for (const [width, height] of [
+      [1400, 900],
+      [1280, 800],
+      [390, 844],
+    ]) {
+      const { page, context } = await h.open(null, { ...signedIn, contextOptions: { viewport: { width, height } } });
+      await context.addInitScript(noWorkspaceYet);
+      await page.goto(`${h.site.origin}/studio/101`);
+      await page.getByTestId('prompt-toolbar').waitFor();
+      await page.getByTestId('use-my-games').waitFor();
+      assert.deepEqual(await page.evaluate(layoutFaults), [], `the studio at ${width}×${height}`);
+      await h.screenshot(page, `studio-page-fit-${width}`);
+      // Phones offer no code place, so the card only shows on the wider two.
+      if (width <= 768) {
+        await context.close();
+        continue;
+      }
+      await page.getByRole('radio', { name: 'Manage' }).click();
+      await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
+      await page.getByTestId('workspace-setup').waitFor();
+      assert.deepEqual(await page.evaluate(layoutFaults), [], `the first-run card at ${width}×${height}`);
+      await h.screenshot(page, `studio-page-workspace-card-${width}`);
+      await context.close();
+    }
+  });
+
+  t.test('a game in the preview can neither send the studio away nor open a window', async (h) => {
+    const { page, context } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build');
+    await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
+    const popups = [];
+    context.on('page', (p) => popups.push(p.url()));
+    const frameEl = page.getByTestId('preview-frame');
+    assert.equal(await frameEl.getAttribute('sandbox'), 'allow-scripts allow-modals allow-same-origin allow-forms allow-pointer-lock');
+    const game = page.frames().find((f) => /\/(moon-miner|game-101)\//.test(new URL(f.url()).pathname));
+    // A click inside the game gives it the user activation a navigation or a popup would need.
+    await frameEl.click();
+    const away = `${h.thirdParty.origin}/away.html`;
+    const tried = await game.evaluate((to) => {
+      const opened = window.open(to, '_blank');
+      let topNavigation = 'allowed';
+      try {
+        window.top.location.href = to;
+      } catch {
+        topNavigation = 'refused';
+      }
+      return { opened: opened !== null, topNavigation };
+    }, away);
+    assert.deepEqual(tried, { opened: false, topNavigation: 'refused' });
+    await page.getByTestId('game-preview').waitFor();
+    assert.equal(new URL(page.url()).pathname, '/studio/101');
+    assert.deepEqual(popups, []);
   });
 
   t.test('a 3000×1000 screenshot of the game goes into the prompt as a 1500×500 JPEG', async (h) => {
