@@ -2,7 +2,7 @@
 // returns to the studio); with unsaved editor work the page must not unload, so the
 // game opens in the full-screen player over the studio instead, or in a new tab when
 // the player shell is switched off.
-import { lazy, Suspense, useCallback, useState } from 'react';
+import { lazy, Suspense, useCallback } from 'react';
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { useOptionalSync } from '../../lib/sync/SyncProvider';
 import { usePlayFeatures } from '../../player/features';
@@ -11,6 +11,7 @@ import { Loader } from '../../player/PlayerScreens';
 import type { PublicGame } from '../../player/publicGame';
 import type { GameRecord } from '../agent/types';
 import { useStudioGeneration } from '../StudioProvider';
+import { useStudioLayout } from './layoutState';
 
 const PlayerShell = lazy(() => import('../../player/PlayerShell'));
 
@@ -32,15 +33,16 @@ export function useStudioPlay(game: GameRecord | null) {
   const navigate = useLocaleNavigate();
   const sync = useOptionalSync();
   const features = usePlayFeatures();
-  const [overlay, setOverlay] = useState(false);
+  // The layout's flag: the preview under the player is silenced while it is open.
+  const { playerOpen: overlay, setPlayerOpen: setOverlay } = useStudioLayout();
   const play = useCallback(() => {
     if (!game) return;
     const choice = playChoice(game, sync?.anyDirty ?? false, features.playerShell);
     if (choice.kind === 'overlay') setOverlay(true);
     else if (choice.kind === 'tab') window.open(choice.path, '_blank', 'noopener,noreferrer');
     else void navigate(choice.path);
-  }, [game, sync?.anyDirty, features.playerShell, navigate]);
-  return { play, overlay, closeOverlay: useCallback(() => setOverlay(false), []) };
+  }, [game, sync?.anyDirty, features.playerShell, navigate, setOverlay]);
+  return { play, overlay, closeOverlay: useCallback(() => setOverlay(false), [setOverlay]) };
 }
 
 /** The full-screen player over the studio; closes back to the studio it covers. */

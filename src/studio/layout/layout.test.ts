@@ -3,6 +3,7 @@ import { closeStep, manageValue, openStep, withoutKeys } from './manageHistory';
 import { resolveSection, visiblePages, placeById } from './places';
 import { documentTitle, readTabParam, routeLock, tabForRoute, toolSection, type PreviewTab } from './previewTabs';
 import { chatWidthCss, clampRatio, initialWidth, ratioAfterKey, ratioAt, separatorValues, storedRatio } from './split';
+import { playChoice, type PlayChoice } from './StudioPlayer';
 
 describe('the tab parameter', () => {
   const desktop = { phone: false, godot: false };
@@ -203,5 +204,29 @@ describe('manage badges and the store preview', () => {
   ])('a %d px column scales the 390 px store frame by %d', async (width, scale) => {
     const { storeFrameScale } = await import('./StorePreview');
     expect(storeFrameScale(width)).toBe(scale);
+  });
+});
+
+describe("the studio's Play", () => {
+  it.each<[string, Record<string, unknown>, boolean, boolean, PlayChoice]>([
+    [
+      'a public game with a slug',
+      { is_public: true, slug: 'moon-miner' },
+      false,
+      true,
+      { kind: 'navigate', path: '/game/moon-miner/play' },
+    ],
+    [
+      'a game not public, by its public id',
+      { is_public: false, slug: 'moon-miner', public_id: 'ab12' },
+      false,
+      true,
+      { kind: 'navigate', path: '/play/ab12' },
+    ],
+    ['a game not public without a public id', { is_public: false, slug: 'moon-miner' }, false, true, { kind: 'navigate', path: '/play/7' }],
+    ['unsaved code, with the player shell', { is_public: true, slug: 'moon-miner' }, true, true, { kind: 'overlay' }],
+    ['unsaved code, without the player shell', { is_public: false }, true, false, { kind: 'tab', path: '/play/7' }],
+  ])('%s', (_name, fields, unsaved, shell, expected) => {
+    expect(playChoice({ id: 7, ...fields }, unsaved, shell)).toEqual(expected);
   });
 });
