@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import os from 'node:os';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ONE_PIXEL_PNG, submitRegistration, waitFor, waitPath } from './harness/waits.mjs';
+import { assertAccessible } from './harness/axe.mjs';
 
 const waitUntil = (test, timeout = 20_000) => waitFor(test, 'the condition', timeout);
 
@@ -217,6 +218,7 @@ export default function createSuite(t) {
     );
     await page.getByRole('button', { name: 'Voice mode' }).waitFor();
     assert.equal(await page.getByTestId('new-game-submit').count(), 0);
+    await assertAccessible(page, 'the create page');
     await prompt.fill('A lighthouse keeper game');
     await page.reload();
     await page.getByTestId('new-game-prompt').and(page.locator(':not([disabled])')).waitFor({ timeout: 20_000 });

@@ -1,7 +1,8 @@
 // `make run` without a configured cloud, as a newcomer meets it: scripts/run.sh in a
 // fresh home starts the local development cloud and the loopback program; signing in
 // to the demo account reaches the signed-in home, the demo game's studio plays its
-// build in the preview and mirrors its files, and closing the window stops it all.
+// build in the preview and in the player (and history keys lead back), mirrors its
+// files, and closing the window stops it all.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import net from 'node:net';
@@ -66,6 +67,36 @@ export default function makeRun(t) {
     assert.match(frame, new RegExp(`^${loopbackOrigins().play}/demo-game/[0-9a-f]+/\\?iframe=0&refresh=0$`));
     assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="preview-failed"]').length), 0);
     await w.screenshot('window-make-run-studio');
+
+    // Play from the studio plays the demo game, which is not public, for its owner; the
+    // window's history keys lead back to the studio and forward again.
+    await w.click('[data-testid="studio-play"]');
+    const playing = () =>
+      w.waitUntil(
+        () => {
+          const el = document.querySelector('iframe[src*="/demo-game/"]');
+          return (
+            location.pathname === '/play/301' && el && !document.querySelector('[data-testid="player-veil"]') && el.getAttribute('src')
+          );
+        },
+        { what: 'the demo build playing in the player', timeout: 30_000 },
+      );
+    assert.match(await playing(), new RegExp(`^${loopbackOrigins().play}/demo-game/[0-9a-f]+/`));
+    assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="player-not-found"]').length), 0);
+    await w.waitFor('nav[aria-label="Korvel menu"] button');
+    await w.screenshot('window-make-run-player');
+    const historyKey = async (key, pathname) => {
+      await w.chord(KEYS.Alt, key);
+      await w.waitUntil((p) => location.pathname === p, { what: `Alt+arrow to ${pathname}`, args: [pathname] });
+    };
+    await historyKey(KEYS.Left, `/studio/${DEMO_GAME_ID}`);
+    await w.waitFor('[data-testid="studio-game-name"]', { text: 'Demo Game', timeout: 30_000 });
+    await historyKey(KEYS.Right, `/play/${DEMO_GAME_ID}`);
+    await playing();
+    const canvas = await w.evalInFrame('iframe[src*="/demo-game/"]', () => document.getElementById('game')?.tagName ?? null);
+    assert.equal(canvas, 'CANVAS', "the demo game's own page runs in the player");
+    await w.eval(() => history.back());
+    await w.waitFor('[data-testid="studio-game-name"]', { text: 'Demo Game', timeout: 30_000 });
 
     // Code asks for the workspace folder once; the default mirrors the demo game there.
     await w.click('[role="radio"][aria-checked="false"]', { text: 'Manage' });

@@ -2,6 +2,7 @@
 // not get from the page, sessions, sound across tabs and the last records on close.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { assertAccessible } from './harness/axe.mjs';
 import { SIGNED_IN, sleep, waitFor } from './harness/waits.mjs';
 
 function addGame(h, over = {}) {
@@ -89,6 +90,7 @@ export default function player(t) {
     const canonical = await page.locator('link[rel="canonical"]').getAttribute('href');
     assert.ok(canonical.endsWith('/game/orbit'), canonical);
     assert.equal(await page.locator('link[rel="canonical"]').count(), 1);
+    await assertAccessible(page, 'the player');
     assert.deepEqual(
       consoleLines.filter((l) => l.startsWith('pageerror')),
       [],

@@ -2,6 +2,7 @@
 // against the fixture, the keyboard through the kit's overlays and the activity preview.
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
+import { assertAccessible } from './harness/axe.mjs';
 
 const signedIn = (extra = {}) => ({
   fn: (pairs) => {
@@ -55,10 +56,10 @@ export default function shell(t) {
       }
       await h.screenshot(page, `shell-home-${width}`);
       if (width === 600) {
-        // The studio of one's own game, and the play page of a game that is not public.
+        // The studio of one's own game, and the play page of a game that does not exist.
         const shown = {
           '/studio/101': page.getByTestId('studio-game-name').filter({ hasText: 'Moon Miner' }),
-          '/play/101': page.getByTestId('player-not-found'),
+          '/play/999': page.getByTestId('player-not-found'),
         };
         for (const [path, content] of Object.entries(shown)) {
           await page.goto(`${h.site.origin}${path}`);
@@ -66,6 +67,17 @@ export default function shell(t) {
           assert.equal(await page.locator('[data-tab-bar]').count(), 0, path);
         }
       }
+    }
+  });
+
+  t.test('the settings pages pass the accessibility check', async (h) => {
+    const { page } = await h.open(null, { init: signedIn() });
+    for (const path of ['/settings/devices', '/settings/uploads', '/settings', '/settings/account']) {
+      await page.goto(`${h.site.origin}${path}`);
+      await page.locator('[data-signed-in-shell]').waitFor();
+      await page.locator('main h1, main [data-page]').first().waitFor();
+      assert.equal(await page.locator('main').count(), 1, `one main landmark on ${path}`);
+      await assertAccessible(page, path);
     }
   });
 

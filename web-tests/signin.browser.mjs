@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { localeTexts, serveWithout } from './harness/locales.mjs';
+import { assertAccessible } from './harness/axe.mjs';
 import { waitPath } from './harness/waits.mjs';
 
 /** Seeds storage and cookies on the first document of a context only. */
@@ -28,6 +29,12 @@ const fakeDesktop = () => {
 };
 
 export default function signIn(t) {
+  t.test('the sign-in page passes the accessibility check', async (h) => {
+    const { page } = await h.open('/login');
+    await page.getByRole('button', { name: 'Continue with Google' }).waitFor();
+    await assertAccessible(page, 'the sign-in page');
+  });
+
   t.test('the studio keeps its page under the sign-in dialog and carries on after signing in again', async (h) => {
     const { page, context } = await h.open(null, { init: seeded({ auth_token: SEED_KEY }) });
     await context.addInitScript(fakeDesktop);

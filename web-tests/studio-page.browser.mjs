@@ -2,13 +2,54 @@
 // the manage pane never reload the running game; the plan view and the store place; a
 // new build reloads the game; the in-game prompt sends over the game; the phone layout.
 import assert from 'node:assert/strict';
+import { assertAccessible } from './harness/axe.mjs';
+import { ROOT } from './harness/harness.mjs';
 import { SIGNED_IN, settledBox, waitFor } from './harness/waits.mjs';
+import { startCloud } from './sync-rig/cloud.mjs';
 
 const signedIn = SIGNED_IN;
 
 /** Loads of the studio's build pages in the game server, in order. */
 const buildLoads = (h) => h.games.received.filter((r) => r.loaded && /^\/(moon-miner|game-101)\//.test(r.page));
 const query = (load) => Object.fromEntries(new URLSearchParams(load.search));
+
+// A desktop bridge that knows no workspace folder yet: the code pane shows the first-run card.
+const noWorkspaceYet = () => {
+  window.__KORVEL_INTERNALS__ = {
+    invoke: (cmd) => (cmd === 'get_workspace_root' ? Promise.resolve(null) : Promise.reject(`command ${cmd} not found`)),
+    listen: () => Promise.resolve(() => {}),
+  };
+};
+
+/** What spills out of its box in the studio: the page, the prompt's tools, the first-run card. */
+function layoutFaults() {
+  const faults = [];
+  const box = (el) => el.getBoundingClientRect();
+  const inside = (a, b) => a.left >= b.left - 1 && a.right <= b.right + 1 && a.top >= b.top - 1 && a.bottom <= b.bottom + 1;
+  if (document.documentElement.scrollWidth > innerWidth + 1) faults.push(`the page is ${document.documentElement.scrollWidth}px wide`);
+  const chat = document.querySelector('[data-testid="studio-chat"]');
+  const toolbar = document.querySelector('[data-testid="prompt-toolbar"]');
+  if (chat && toolbar && box(chat).width > 0) {
+    for (const control of toolbar.querySelectorAll('button, select')) {
+      if (!inside(box(control), box(chat)))
+        faults.push(`"${control.textContent || control.getAttribute('aria-label')}" leaves the chat column`);
+      const lines = box(control).height / parseFloat(getComputedStyle(control).lineHeight || '16');
+      if (lines > 2.2) faults.push(`"${control.textContent}" wraps onto ${Math.round(lines)} lines`);
+    }
+  }
+  const card = document.querySelector('[data-testid="workspace-setup"]');
+  if (card) {
+    const heading = card.querySelector('h2');
+    const size = parseFloat(getComputedStyle(heading).fontSize);
+    if (size > 24) faults.push(`the first-run heading is ${size}px`);
+    for (const el of card.querySelectorAll('h2, p, button')) {
+      if (!inside(box(el), box(card)) && card.scrollTop === 0 && box(el).top < box(card).top)
+        faults.push(`"${el.textContent}" is cut at the top`);
+    }
+    if (card.scrollWidth > card.clientWidth + 1) faults.push('the first-run card is wider than its pane');
+  }
+  return faults;
+}
 
 export default function studioPage(t) {
   t.test('chat, preview and code; tabs and the manage pane leave the game running', async (h) => {
@@ -21,6 +62,7 @@ export default function studioPage(t) {
     await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
     assert.equal(await page.title(), 'Studio | Korvel');
     assert.equal(await page.locator('[data-screen="studio.editor"]').count(), 1);
+    await assertAccessible(page, 'the studio');
     // The sound reaches the running game.
     await waitFor(() => h.games.messages('set-volume').length >= 1, 'the volume sent to the game');
 
@@ -28,6 +70,7 @@ export default function studioPage(t) {
     await page.getByRole('radio', { name: 'Manage' }).click();
     await page.waitForURL(/manage=overview/);
     await page.getByTestId('manage-pane').getByRole('heading', { name: 'Overview' }).waitFor();
+    await assertAccessible(page, 'the studio with its manage pane');
     await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
     await page.waitForURL(/manage=code/);
     await page.getByTestId('code-workspace').waitFor();
@@ -255,6 +298,110 @@ export default function studioPage(t) {
     await tabs.getByRole('tab', { name: 'Chat' }).click();
     await page.getByTestId('studio-chat-column').waitFor({ state: 'visible' });
     assert.equal(buildLoads(h).length, 1, 'switching sections never reloads the game');
+  });
+
+  t.test("Play plays one's own unpublished game and history back returns to the studio; unsaved code plays over the studio", async (h) => {
+    // The studio's game is not public: its record answers to its owner alone.
+    h.fixture.model.game('101').is_public = false;
+    const cloud = await startCloud({ root: ROOT, files: { 'src/main.js': 'console.log("mine");\n' }, name: 'Moon Miner' });
+    h.fixture.model.syncUrls.set('101', cloud.wsUrl);
+    try {
+      const { page } = await h.open('/studio/101', signedIn);
+      await waitFor(() => buildLoads(h).length === 1, 'the build in the preview');
+      const play = page.getByTestId('studio-play');
+      await play.click();
+      await page.waitForURL(/\/play\/101$/);
+      await waitFor(() => buildLoads(h).length === 2, 'the build in the player');
+      await page.getByTestId('player-veil').waitFor({ state: 'detached' });
+      assert.equal(await page.getByTestId('player-not-found').count(), 0);
+      await assertAccessible(page, "the player of one's own game");
+      await page.goBack();
+      await page.waitForURL(/\/studio\/101$/);
+      await page.getByTestId('studio-layout').waitFor();
+
+      // An unsaved edit: Play must not leave the page, so the player covers the studio.
+      await page.getByRole('radio', { name: 'Manage' }).click();
+      await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
+      await page.getByTestId('code-workspace').waitFor();
+      await page.locator('[data-folder="src"]').click();
+      await page.locator('[data-file="src/main.js"]').click();
+      await page.locator('.monaco-editor .view-line').first().waitFor();
+      await page.evaluate(() => {
+        const editor = window.__KORVEL_EDITOR__;
+        editor.focus();
+        editor.setPosition({ lineNumber: 1, column: 1 });
+      });
+      await page.keyboard.type('// more\n');
+      await page.getByText('Unsaved changes').waitFor();
+      const loads = buildLoads(h).length;
+      await play.click();
+      const player = page.getByTestId('studio-player');
+      await player.waitFor();
+      await waitFor(() => buildLoads(h).length === loads + 1, 'the build in the player over the studio');
+      assert.match(new URL(page.url()).pathname, /^\/studio\/101$/, 'the studio stays the page');
+      await h.screenshot(page, 'studio-page-player-over-studio');
+      await player.getByRole('button', { name: 'Korvel menu' }).click();
+      await player.getByRole('button', { name: 'Back to editing' }).click();
+      await player.waitFor({ state: 'detached' });
+      await page.getByText('Unsaved changes').waitFor();
+    } finally {
+      await cloud.close();
+    }
+  });
+
+  t.test('at 1400×900, 1280×800 and a phone width the prompt bar fits, and on the wider two the first-run card', async (h) => {
+    for (const [width, height] of [
+      [1400, 900],
+      [1280, 800],
+      [390, 844],
+    ]) {
+      const { page, context } = await h.open(null, { ...signedIn, contextOptions: { viewport: { width, height } } });
+      await context.addInitScript(noWorkspaceYet);
+      await page.goto(`${h.site.origin}/studio/101`);
+      await page.getByTestId('prompt-toolbar').waitFor();
+      await page.getByTestId('use-my-games').waitFor();
+      assert.deepEqual(await page.evaluate(layoutFaults), [], `the studio at ${width}×${height}`);
+      await h.screenshot(page, `studio-page-fit-${width}`);
+      // Phones offer no code place, so the card only shows on the wider two.
+      if (width <= 768) {
+        await context.close();
+        continue;
+      }
+      await page.getByRole('radio', { name: 'Manage' }).click();
+      await page.getByTestId('manage-nav').getByRole('button', { name: 'Code' }).click();
+      await page.getByTestId('workspace-setup').waitFor();
+      assert.deepEqual(await page.evaluate(layoutFaults), [], `the first-run card at ${width}×${height}`);
+      await h.screenshot(page, `studio-page-workspace-card-${width}`);
+      await context.close();
+    }
+  });
+
+  t.test('a game in the preview can neither send the studio away nor open a window', async (h) => {
+    const { page, context } = await h.open('/studio/101', signedIn);
+    await waitFor(() => buildLoads(h).length === 1, 'the build');
+    await page.getByTestId('preview-loading').waitFor({ state: 'detached' });
+    const popups = [];
+    context.on('page', (p) => popups.push(p.url()));
+    const frameEl = page.getByTestId('preview-frame');
+    assert.equal(await frameEl.getAttribute('sandbox'), 'allow-scripts allow-modals allow-same-origin allow-forms allow-pointer-lock');
+    const game = page.frames().find((f) => /\/(moon-miner|game-101)\//.test(new URL(f.url()).pathname));
+    // A click inside the game gives it the user activation a navigation or a popup would need.
+    await frameEl.click();
+    const away = `${h.thirdParty.origin}/away.html`;
+    const tried = await game.evaluate((to) => {
+      const opened = window.open(to, '_blank');
+      let topNavigation = 'allowed';
+      try {
+        window.top.location.href = to;
+      } catch {
+        topNavigation = 'refused';
+      }
+      return { opened: opened !== null, topNavigation };
+    }, away);
+    assert.deepEqual(tried, { opened: false, topNavigation: 'refused' });
+    await page.getByTestId('game-preview').waitFor();
+    assert.equal(new URL(page.url()).pathname, '/studio/101');
+    assert.deepEqual(popups, []);
   });
 
   t.test('a 3000×1000 screenshot of the game goes into the prompt as a 1500×500 JPEG', async (h) => {

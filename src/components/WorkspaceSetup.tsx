@@ -12,49 +12,54 @@ export function WorkspaceSetupCard({ workspace, onDone }: { workspace: Workspace
   const finish = (path: string | null) => {
     if (path) onDone();
   };
+  // Centred while it fits, scrolled (never cut at the top) when the pane is shorter.
   return (
-    <Surface className="mx-auto flex max-w-lg flex-col gap-3" sem="studio.workspace.setup">
-      <Text as="h2" variant="h2">
-        {t('workspace.setup.heading', 'Set up your Korvel workspace folder')}
-      </Text>
-      <Text>
-        {t(
-          'workspace.setup.body',
-          "We'll mirror every game you build to a folder on your computer so you can edit code in the editor and run native builds for the smoothest performance.",
-        )}
-      </Text>
-      <Text variant="small" tone="secondary">
-        {t(
-          'workspace.setup.detail',
-          "Each game becomes its own subfolder. The cloud copy stays the source of truth — your edits flow back up automatically, and the AI's edits flow down. You can change this later in Settings.",
-        )}
-      </Text>
-      <div className="flex flex-wrap gap-2">
-        <Button
-          variant="primary"
-          disabled={workspace.setting}
-          onClick={() => void workspace.setToDefault().then(finish)}
-          data-testid="workspace-default"
-        >
-          {workspace.setting
-            ? t('workspace.setup.settingUp', 'Setting up…')
-            : t('workspace.setup.useDefault', 'Use ~/Documents/Korvel Games (recommended)')}
-        </Button>
-        <Button
-          variant="secondary"
-          disabled={workspace.setting}
-          onClick={() => void workspace.setViaPicker().then(finish)}
-          data-testid="workspace-pick"
-        >
-          {t('workspace.setup.pick', 'Pick a different folder…')}
-        </Button>
+    <div className="h-full overflow-y-auto p-4" data-testid="workspace-setup">
+      <div className="flex min-h-full items-center justify-center">
+        <Surface className="flex w-full max-w-lg flex-col gap-3" sem="studio.workspace.setup">
+          <Text as="h2" variant="sectionTitle">
+            {t('workspace.setup.heading', 'Set up your Korvel workspace folder')}
+          </Text>
+          <Text>
+            {t(
+              'workspace.setup.body',
+              "We'll mirror every game you build to a folder on your computer so you can edit code in the editor and run native builds for the smoothest performance.",
+            )}
+          </Text>
+          <Text variant="small" tone="secondary">
+            {t(
+              'workspace.setup.detail',
+              "Each game becomes its own subfolder. The cloud copy stays the source of truth — your edits flow back up automatically, and the AI's edits flow down. You can change this later in Settings.",
+            )}
+          </Text>
+          <div className="flex flex-wrap gap-2">
+            <Button
+              variant="primary"
+              disabled={workspace.setting}
+              onClick={() => void workspace.setToDefault().then(finish)}
+              data-testid="workspace-default"
+            >
+              {workspace.setting
+                ? t('workspace.setup.settingUp', 'Setting up…')
+                : t('workspace.setup.useDefault', 'Use ~/Documents/Korvel Games (recommended)')}
+            </Button>
+            <Button
+              variant="secondary"
+              disabled={workspace.setting}
+              onClick={() => void workspace.setViaPicker().then(finish)}
+              data-testid="workspace-pick"
+            >
+              {t('workspace.setup.pick', 'Pick a different folder…')}
+            </Button>
+          </div>
+          {workspace.error ? (
+            <Text tone="danger" role="alert">
+              {workspace.error}
+            </Text>
+          ) : null}
+        </Surface>
       </div>
-      {workspace.error ? (
-        <Text tone="danger" role="alert">
-          {workspace.error}
-        </Text>
-      ) : null}
-    </Surface>
+    </div>
   );
 }
 

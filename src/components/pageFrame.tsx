@@ -1,5 +1,5 @@
 // Small pieces shared by the pages: the page title, spinners and the auth frame.
-import { useEffect, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, type HTMLAttributes, type ReactNode } from 'react';
 import { Link, useLocation, type LinkProps } from 'react-router-dom';
 import { localizeTarget, splitLanguagePath } from '../lib/i18n/paths';
 
@@ -20,6 +20,15 @@ export function PageTitle({ title, robots }: { title: string; robots?: string })
     };
   }, [title, robots]);
   return null;
+}
+
+/** True under a layout that already gives the page its one `main` landmark. */
+export const MainLandmarkContext = createContext(false);
+
+/** The page's main region: a `main` on its own, a plain block inside a layout's `main`. */
+export function PageMain(props: HTMLAttributes<HTMLElement>) {
+  const inside = useContext(MainLandmarkContext);
+  return inside ? <div {...props} /> : <main {...props} />;
 }
 
 export function FullPageSpinner({ label = 'Loading' }: { label?: string }) {

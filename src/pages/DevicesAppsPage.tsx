@@ -15,7 +15,7 @@ import {
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { openExternalUrl } from '../lib/desktop/openExternal';
 import { requestUpdateCheck, useAutoUpdater } from '../lib/desktop/updater';
-import { PageTitle } from '../components/pageFrame';
+import { PageMain, PageTitle } from '../components/pageFrame';
 import { BrowserNotificationsRow } from './settings/BrowserNotificationsRow';
 import { useDevicesTexts, type DevicesTextKey } from './settings/devicesTexts';
 
@@ -125,7 +125,7 @@ export default function DevicesAppsPage() {
         : 'devices.desktop.macos';
 
   return (
-    <main className="mx-auto flex max-w-3xl flex-col gap-8 p-6" data-page="DevicesAppsPage">
+    <PageMain className="mx-auto flex max-w-3xl flex-col gap-8 p-6" data-page="DevicesAppsPage">
       <PageTitle title={t('devices.pageTitle')} />
       <header>
         <h1 className="text-2xl font-semibold">{t('devices.heading')}</h1>
@@ -199,6 +199,6 @@ export default function DevicesAppsPage() {
       <Section title={t('devices.thisDevice.title')}>
         <BrowserNotificationsRow />
       </Section>
-    </main>
+    </PageMain>
   );
 }

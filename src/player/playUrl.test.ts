@@ -5,7 +5,17 @@ import { createAudioStore, effectiveVolume, readAudio } from './audio';
 import { canonicalRewrite } from './canonical';
 import { localeChosen } from './GameFrame';
 import { vanitySiteOrigin } from './PlayerShell';
-import { buildAllowList, engineOriginOf, PLAYER_ALLOW, playUrlOf, safeFrameSource, shellSource, withPageQuery } from './playUrl';
+import {
+  buildAllowList,
+  engineOriginOf,
+  PLAYER_ALLOW,
+  PLAYER_SANDBOX,
+  PREVIEW_SANDBOX,
+  playUrlOf,
+  safeFrameSource,
+  shellSource,
+  withPageQuery,
+} from './playUrl';
 
 const ENGINES = { v1: 'https://engine.example', v2: 'https://engine2.example' };
 const PAGE = 'https://korvel.example/play/p1?level=3';
@@ -38,6 +48,11 @@ describe('play URL of a game', () => {
   it('the allow list adds the motion sensors once', () => {
     expect(PLAYER_ALLOW).toBe('fullscreen; autoplay; gamepad; pointer-lock; xr-spatial-tracking; accelerometer; gyroscope');
     expect(buildAllowList(' fullscreen;; gyroscope ;')).toBe('fullscreen; gyroscope; accelerometer');
+  });
+
+  it("the studio's preview keeps the player's rules except popups, and neither may navigate the page above", () => {
+    expect(PREVIEW_SANDBOX).toBe('allow-scripts allow-modals allow-same-origin allow-forms allow-pointer-lock');
+    for (const list of [PLAYER_SANDBOX, PREVIEW_SANDBOX]) expect(list).not.toMatch(/allow-top-navigation/);
   });
 });
 

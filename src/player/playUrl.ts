@@ -6,6 +6,14 @@ import { ENGINE_ORIGIN, ENGINE_V2_ORIGIN, LOOPBACK_GAMES_ALLOWED } from '../lib/
 export const PLAYER_SANDBOX =
   'allow-scripts allow-modals allow-same-origin allow-popups allow-popups-to-escape-sandbox allow-forms allow-pointer-lock';
 
+/**
+ * The studio's preview frames: the player's rules without popups, so a build under work
+ * can neither open windows over the studio nor, lacking top navigation, send it away.
+ */
+export const PREVIEW_SANDBOX = PLAYER_SANDBOX.split(' ')
+  .filter((token) => !token.startsWith('allow-popups'))
+  .join(' ');
+
 /** The allow list of a player frame: the given features plus the motion sensors. */
 export function buildAllowList(base = 'fullscreen; autoplay; gamepad; pointer-lock; xr-spatial-tracking'): string {
   const items = base

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation, useParams } from 'react-router-dom';
 import { useAuth } from '../auth/AuthProvider';
+import { MainLandmarkContext } from '../components/pageFrame';
 import { splitLanguagePath } from '../lib/i18n/paths';
 import { refreshPushRegistration } from '../lib/push';
 import { localStore, StorageKey } from '../lib/storage';
@@ -109,7 +110,7 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
         <div className="flex min-h-screen flex-col transition-[padding] duration-200" style={{ paddingLeft: rail.width }}>
           <ShellHeader device={device} path={path} title={title} overlay={headerOverlay} storefrontListing={isStorefrontListing(path)} />
           <main ref={onMainRef} className={showTabBar ? 'flex-1 pb-16' : 'flex-1'}>
-            {children}
+            <MainLandmarkContext.Provider value={true}>{children}</MainLandmarkContext.Provider>
           </main>
         </div>
         {showTabBar ? <TabBar active={activeNavItem(path)} unreadTotal={total} suppressed={suppressCount > 0} /> : null}

@@ -137,3 +137,39 @@ describe('fixture files and sync address', () => {
     expect((await put('../x', { content: 'b', encoding: 'utf-8' })).status).toBe(400);
   });
 });
+
+describe('fixture play records', () => {
+  const OTHER_KEY = 'other-user-key';
+  const asUser = { ada: auth, other: { authorization: `Token ${OTHER_KEY}` }, nobody: {} } as const;
+  beforeEach(() => server.fixture.model.keys.set(OTHER_KEY, 2));
+
+  // Game 102 is Ada's and not public; 101 is hers and public; 201 belongs to user 2.
+  test.each<[string, keyof typeof asUser, number[] | null, number, string | null]>([
+    ['/api/games/public/102/', 'ada', null, 200, 'Cave Runner'],
+    ['/api/games/public/102/', 'nobody', null, 404, null],
+    ['/api/games/public/102/', 'other', null, 404, null],
+    ['/api/games/public/102/', 'other', [2], 200, 'Cave Runner'],
+    ['/api/games/public/101/', 'nobody', null, 200, 'Moon Miner'],
+    ['/api/games/public/slug/moon-miner/', 'nobody', null, 200, 'Moon Miner'],
+    ['/api/games/public/slug/cave-runner/', 'ada', null, 404, null],
+    ['/api/games/public/999/', 'ada', null, 404, null],
+  ])('%s as %s (players %o) answers %i', async (path, who, players, status, name) => {
+    if (players) server.fixture.model.game('102').players = players;
+    const res = await fetch(`${server.origin}${path}`, { headers: asUser[who] });
+    expect(res.status).toBe(status);
+    const body = await res.json();
+    if (name) expect(body).toMatchObject({ name, user: expect.any(String) });
+    else expect(body).toEqual({ error: 'Game not found', may_require_sign_in: false });
+  });
+
+  test('a signed-in play session opens for the owner of a game that is not public, and for nobody else', async () => {
+    const open = (headers: Record<string, string>) =>
+      fetch(`${server.origin}/api/play/session/`, {
+        method: 'POST',
+        headers: { ...headers, 'content-type': 'application/json' },
+        body: JSON.stringify({ game_id: 102, studio: true }),
+      });
+    expect((await open(asUser.ada)).status).toBe(200);
+    expect((await open(asUser.other)).status).toBe(404);
+  });
+});

@@ -19,7 +19,15 @@ const BUILD_DIR = process.env.KORVEL_BUILD_DIR ?? path.join(ROOT, 'build');
 export const LOOPBACK_PROGRAM = path.join(BUILD_DIR, 'bin', 'korvel-loopback');
 
 /** Keys for w.type: w.type('input', `ada${KEYS.Enter}`). */
-export const KEYS = { Enter: '\uE007', Tab: '\uE004', Escape: '\uE00C', Backspace: '\uE003' };
+export const KEYS = {
+  Enter: '\uE007',
+  Tab: '\uE004',
+  Escape: '\uE00C',
+  Backspace: '\uE003',
+  Alt: '\uE00A',
+  Left: '\uE012',
+  Right: '\uE014',
+};
 
 /** The origins korvel-loopback was built with (written by scripts/build-loopback-web.sh). */
 export function loopbackOrigins() {

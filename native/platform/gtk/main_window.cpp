@@ -136,6 +136,22 @@ struct MainWindowSignals {
 
   // A page element asks for fullscreen (a game's player): the whole window goes
   // fullscreen (the view's own handling) without the menu bar.
+  // Alt+Left and Alt+Right walk the history before the page sees the keys, so they work
+  // even while a game inside a frame holds the keyboard focus.
+  static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_MOD1_MASK) return FALSE;
+    if (event->keyval == GDK_KEY_Left && webkit_web_view_can_go_back(w->view_)) {
+      webkit_web_view_go_back(w->view_);
+      return TRUE;
+    }
+    if (event->keyval == GDK_KEY_Right && webkit_web_view_can_go_forward(w->view_)) {
+      webkit_web_view_go_forward(w->view_);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
   static gboolean enter_fullscreen(WebKitWebView*, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
     w->fullscreen_ = true; // the state event confirms it (when a window manager is there to)
@@ -234,6 +250,7 @@ void MainWindow::build(WebKitWebContext* context, Bridge& bridge) {
   g_signal_connect(view_, "create", G_CALLBACK(MainWindowSignals::create), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(MainWindowSignals::permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(MainWindowSignals::key_press), this);
   g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(MainWindowSignals::enter_fullscreen), this);
   g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(MainWindowSignals::leave_fullscreen), this);
   context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));

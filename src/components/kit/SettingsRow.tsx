@@ -35,13 +35,17 @@ export function SettingsRow({
     'flex w-full min-h-[52px] items-center gap-3 rounded-12 px-3 py-2.5 text-start',
     (href !== undefined || onClick) &&
       'transition-colors duration-fast hover:bg-pill focus-visible:outline focus-visible:outline-2 focus-visible:outline-fg',
-    muted && 'opacity-60',
     className,
   );
   const TitleTag = htmlFor ? 'label' : 'span';
   const text = (
     <span className="min-w-0 flex-1">
-      <TitleTag htmlFor={htmlFor} className={cn('block text-sm font-medium', tone === 'danger' ? 'text-failed' : 'text-fg')}>
+      {/* A muted row dims its title to the tertiary tone, not by opacity, so its text stays legible. */}
+      <TitleTag
+        htmlFor={htmlFor}
+        className={cn('block text-sm font-medium', tone === 'danger' ? 'text-failed' : muted ? 'text-fg-tertiary' : 'text-fg')}
+        data-muted={muted ? 'true' : undefined}
+      >
         {title}
       </TitleTag>
       {description && <span className="block text-xs text-fg-secondary">{description}</span>}

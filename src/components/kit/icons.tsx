@@ -60,6 +60,20 @@ export const AlertIcon = make(
 );
 export const StarIcon = make('M12 3l2.8 5.7 6.2.9-4.5 4.4 1 6.2L12 17.3 6.5 20.2l1-6.2L3 9.6l6.2-.9z', 'StarIcon');
 export const SearchIcon = make('M11 18a7 7 0 1 1 0-14 7 7 0 0 1 0 14zM20 20l-3.5-3.5', 'SearchIcon');
+export const MicIcon = make('M12 3a3 3 0 0 0-3 3v6a3 3 0 0 0 6 0V6a3 3 0 0 0-3-3zM5 11a7 7 0 0 0 14 0M12 18v3', 'MicIcon');
+export const HammerIcon = make('M14 6l4 4M9 5l6-1 5 5-2 2-3-1-9 9-3-3 9-9z', 'HammerIcon');
+export const PaperclipIcon = make('M20 11l-8.5 8.5a5 5 0 0 1-7-7L13 4a3.5 3.5 0 0 1 5 5l-8.5 8.5a2 2 0 0 1-3-3L14 7', 'PaperclipIcon');
+export const BulbIcon = make('M9 18h6M10 21h4M12 3a6 6 0 0 0-4 10.5c.7.7 1 1.5 1 2.5h6c0-1 .3-1.8 1-2.5A6 6 0 0 0 12 3z', 'BulbIcon');
+export const CompassIcon = make('M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM15.5 8.5l-2 5-5 2 2-5z', 'CompassIcon');
+export const StopIcon = make('M7 7h10v10H7z', 'StopIcon');
+export const ImageIcon = make('M4 5h16v14H4zM4 16l5-5 4 4 2-2 5 5M15 9h.01', 'ImageIcon');
+export const CubeIcon = make('M12 3l8 4.5v9L12 21l-8-4.5v-9zM4 7.5l8 4.5 8-4.5M12 12v9', 'CubeIcon');
+export const SoundIcon = make('M4 10v4h4l5 4V6L8 10zM16 9a4 4 0 0 1 0 6M18.5 6.5a8 8 0 0 1 0 11', 'SoundIcon');
+export const FilmIcon = make('M4 4h16v16H4zM8 4v16M16 4v16M4 9h4M4 15h4M16 9h4M16 15h4', 'FilmIcon');
+export const TypeIcon = make('M5 6V4h14v2M12 4v16M9 20h6', 'TypeIcon');
+export const FileIcon = make('M6 3h8l4 4v14H6zM14 3v4h4', 'FileIcon');
+export const ArchiveIcon = make('M3 4h18v4H3zM5 8v12h14V8M10 12h4', 'ArchiveIcon');
+export const BoxIcon = make('M3 7l9-4 9 4v10l-9 4-9-4zM3 7l9 4 9-4M12 11v10', 'BoxIcon');
 
 export function Spinner(props: SVGProps<SVGSVGElement>) {
   return (

@@ -7,6 +7,15 @@ import { localStore } from '../storage/safeStorage';
 import { StorageKey } from '../storage/storageKeys';
 import { apiErrorText, type ApiErrorText } from './errors';
 
+/** The copy control's mark, drawn here: the toast sits below the kit's icon set. */
+function CopyMark({ copied }: { copied: boolean }) {
+  return (
+    <svg width="1em" height="1em" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden focusable={false}>
+      <path d={copied ? 'M5 12.5l4.5 4.5L19 7.5' : 'M9 9h10v10H9zM5 15V5h10'} strokeLinecap="round" strokeLinejoin="round" />
+    </svg>
+  );
+}
+
 const diagnosticsOn = () => localStore.get(StorageKey.staffDiagnostics) === '1';
 
 /** Whether staff error details are on; follows changes made in other tabs. */
@@ -52,7 +61,7 @@ export function ErrorToastBody({ result }: { result: ApiErrorText }) {
             aria-label={t('apiError.copyRef', 'Copy reference')}
             onClick={copy}
           >
-            {copied ? '✓' : '⧉'}
+            <CopyMark copied={copied} />
           </button>
         </div>
       )}

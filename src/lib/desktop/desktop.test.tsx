@@ -5,6 +5,7 @@ import {
   desktopNotify,
   desktopViewAction,
   handleExternalLinkClick,
+  historyShortcut,
   installDesktopShell,
   isExternalHref,
   setDesktopFlagForTests,
@@ -146,6 +147,32 @@ describe('links and shortcuts', () => {
     [{ key: '0' }, null],
   ])('windows shortcut %o -> %s', (init, action) => {
     expect(windowsShortcutAction(new KeyboardEvent('keydown', init))).toBe(action);
+  });
+
+  it.each<[KeyboardEventInit, -1 | 1 | null]>([
+    [{ key: 'ArrowLeft', altKey: true }, -1],
+    [{ key: 'ArrowRight', altKey: true }, 1],
+    [{ key: 'ArrowLeft' }, null],
+    [{ key: 'ArrowLeft', altKey: true, shiftKey: true }, null],
+    [{ key: 'ArrowRight', altKey: true, ctrlKey: true }, null],
+    [{ key: 'ArrowUp', altKey: true }, null],
+  ])('history shortcut %o -> %s', (init, step) => {
+    expect(historyShortcut(new KeyboardEvent('keydown', init))).toBe(step);
+  });
+
+  it('the installed shell walks the history on Alt+Left and Alt+Right, unless the page took the key', () => {
+    setDesktopFlagForTests(true);
+    const go = vi.spyOn(window.history, 'go').mockImplementation(() => {});
+    const remove = installDesktopShell();
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', altKey: true, cancelable: true }));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', altKey: true, cancelable: true }));
+    const taken = new KeyboardEvent('keydown', { key: 'ArrowLeft', altKey: true, cancelable: true });
+    taken.preventDefault();
+    window.dispatchEvent(taken);
+    remove();
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', altKey: true, cancelable: true }));
+    expect(go.mock.calls).toEqual([[-1], [1]]);
+    go.mockRestore();
   });
 
   it('the installed shell sends external link clicks to the native opener', async () => {

@@ -75,6 +75,14 @@ export function windowsShortcutAction(event: KeyboardEvent): ViewAction | null {
   return null;
 }
 
+/** Alt+Left and Alt+Right walk the window's history, as a browser's keys would. */
+export function historyShortcut(event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): -1 | 1 | null {
+  if (!event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return null;
+  if (event.key === 'ArrowLeft') return -1;
+  if (event.key === 'ArrowRight') return 1;
+  return null;
+}
+
 export function isWindowsDesktop(): boolean {
   return desktopFlag && /windows/i.test(navigator.userAgent);
 }
@@ -87,6 +95,15 @@ export function installDesktopShell(): () => void {
     });
   document.addEventListener('click', onClick);
   document.addEventListener('auxclick', onClick);
+  // The window has no toolbar: its history is walked from the keyboard.
+  const onHistoryKey = (event: KeyboardEvent) => {
+    if (event.defaultPrevented) return;
+    const step = historyShortcut(event);
+    if (step === null) return;
+    event.preventDefault();
+    window.history.go(step);
+  };
+  window.addEventListener('keydown', onHistoryKey);
   let onKey: ((event: KeyboardEvent) => void) | null = null;
   if (isWindowsDesktop()) {
     onKey = (event) => {
@@ -101,6 +118,7 @@ export function installDesktopShell(): () => void {
   return () => {
     document.removeEventListener('click', onClick);
     document.removeEventListener('auxclick', onClick);
+    window.removeEventListener('keydown', onHistoryKey);
     if (onKey) window.removeEventListener('keydown', onKey);
   };
 }

@@ -28,6 +28,7 @@ import { OpenPlanStrip } from './OpenPlanStrip';
 import { studioHandoff } from '../../studio/studioHandoff';
 import { useComposerSubmit, type ComposerMode } from './useComposerSubmit';
 import { useTypingPlaceholder } from './useTypingPlaceholder';
+import { CompassIcon, MicIcon } from '../../components/kit/icons';
 
 /** The box grows with its text up to this height. */
 const MAX_TEXT_HEIGHT = 160;
@@ -281,7 +282,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
               onClick={() => setVoiceOpen(true)}
               className="ml-auto"
             >
-              🎙
+              <MicIcon />
             </Button>
           ) : (
             <Button type="submit" variant="primary" data-testid="new-game-submit" data-mode={mode} disabled={!sendable} className="ml-auto">
@@ -292,7 +293,7 @@ export const NewGameComposer = forwardRef<ComposerHandle, Props>(function NewGam
       </form>
       {status === 'thinking' ? (
         <p role="status" className="text-sm text-fg-secondary">
-          🧭 {t('composer.working')}
+          <CompassIcon className="mr-1 inline-block" /> {t('composer.working')}
         </p>
       ) : null}
       {blocked !== null ? (

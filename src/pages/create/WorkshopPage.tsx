@@ -8,7 +8,7 @@ import { continueBuilding, libraryRedirect } from '../../games/rules';
 import { useGameCounts, useGameList, useLiveGameUpdates } from '../../games/useGames';
 import { localStore, sessionStore, StorageKey } from '../../lib/storage';
 import { fetchPlanLinks } from '../../planChat/plansApi';
-import { PageTitle } from '../../components/pageFrame';
+import { PageMain, PageTitle } from '../../components/pageFrame';
 import { ContinueBuilding } from './ContinueBuilding';
 import { STORY_COUNT, useWorkshopTexts } from './createTexts';
 import { IdeaPills } from './IdeaPills';
@@ -72,7 +72,7 @@ function Workshop() {
   const recent = firstPage && firstPage.kind !== 'plans' ? continueBuilding(firstPage.results) : [];
 
   return (
-    <main className="mx-auto flex w-full max-w-3xl flex-col gap-8 p-6" data-page="WorkshopPage">
+    <PageMain className="mx-auto flex w-full max-w-3xl flex-col gap-8 p-6" data-page="WorkshopPage">
       <PageTitle title={t('meta.title')} />
       <section className="flex flex-col items-center gap-4 text-center">
         <h1 className="text-3xl font-semibold">{t('hero.title')}</h1>
@@ -87,7 +87,7 @@ function Workshop() {
       <aside className="rounded-lg bg-pill p-4 text-sm" aria-label={t('story.label')}>
         {t(`story.${story}` as 'story.0')}
       </aside>
-    </main>
+    </PageMain>
   );
 }
 

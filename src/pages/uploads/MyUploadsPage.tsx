@@ -11,8 +11,32 @@ import { AssetUploadError, deleteAsset, listAssets, type UploadedAsset } from '.
 import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { PageTitle } from '../../components/pageFrame';
 import { DEFAULT_LIMIT_BYTES, formatBytes, nextOffset, PAGE_SIZE, usedPercent } from './uploadsFormat';
+import {
+  ArchiveIcon,
+  BoxIcon,
+  CubeIcon,
+  FileIcon,
+  FilmIcon,
+  ImageIcon,
+  SoundIcon,
+  TypeIcon,
+  type IconType,
+} from '../../components/kit/icons';
 
-const KIND_ICON: Record<string, string> = { image: '🖼', '3d': '🧊', audio: '🔊', video: '🎬', font: '🔤', data: '📄', archive: '🗜' };
+const KIND_ICON: Record<string, IconType> = {
+  image: ImageIcon,
+  '3d': CubeIcon,
+  audio: SoundIcon,
+  video: FilmIcon,
+  font: TypeIcon,
+  data: FileIcon,
+  archive: ArchiveIcon,
+};
+
+function KindIcon({ kind }: { kind: string }) {
+  const Icon = KIND_ICON[kind] ?? BoxIcon;
+  return <Icon className="shrink-0 text-fg-secondary" />;
+}
 
 export default function MyUploadsPage() {
   const { t, i18n } = useTranslation('settings');
@@ -56,7 +80,7 @@ export default function MyUploadsPage() {
       <PageTitle title={t('uploads.title')} />
       <header>
         <h1 className="text-2xl font-semibold">{t('uploads.title')}</h1>
-        <p className="text-sm text-muted">{t('uploads.subtitle')}</p>
+        <p className="text-sm text-muted-foreground">{t('uploads.subtitle')}</p>
       </header>
       <section className="rounded-xl border border-border p-4" aria-label={t('uploads.storage')}>
         <h2 className="font-semibold">{t('uploads.storage')}</h2>
@@ -73,7 +97,7 @@ export default function MyUploadsPage() {
         >
           <div className={`h-2 rounded-full ${full ? 'bg-failed' : 'bg-fg'}`} style={{ width: `${percent}%` }} />
         </div>
-        <p className="mt-2 text-xs text-muted">{full ? t('uploads.almostFull') : t('uploads.makeRoom')}</p>
+        <p className="mt-2 text-xs text-muted-foreground">{full ? t('uploads.almostFull') : t('uploads.makeRoom')}</p>
       </section>
       <section className="rounded-xl border border-border p-4" aria-label={t('uploads.files', { count })}>
         <h2 className="font-semibold">{t('uploads.files', { count })}</h2>
@@ -85,7 +109,7 @@ export default function MyUploadsPage() {
         {query.isSuccess && files.length === 0 && (
           <div className="py-6 text-center">
             <p className="font-medium">{t('uploads.emptyTitle')}</p>
-            <p className="text-sm text-muted">{t('uploads.emptyBody')}</p>
+            <p className="text-sm text-muted-foreground">{t('uploads.emptyBody')}</p>
             <Button variant="primary" size="sm" className="mt-3" onClick={() => void navigate('/home')}>
               {t('uploads.startGame')}
             </Button>
@@ -94,10 +118,10 @@ export default function MyUploadsPage() {
         <ul className="divide-y divide-border">
           {files.map((a) => (
             <li key={a.id} className="flex items-center gap-3 py-2" data-testid="upload-row">
-              <span aria-hidden>{KIND_ICON[a.asset_kind] ?? '📦'}</span>
+              <KindIcon kind={a.asset_kind} />
               <div className="min-w-0 flex-1">
                 <div className="truncate text-sm">{a.filename}</div>
-                <div className="text-xs text-muted">
+                <div className="text-xs text-muted-foreground">
                   {formatBytes(a.size)} · {date(a.created_at)}
                   {a.scan_status !== 'clean' && <span className="ml-2">{t('uploads.checking')}</span>}
                 </div>
@@ -114,7 +138,7 @@ export default function MyUploadsPage() {
           </Button>
         )}
       </section>
-      <p className="text-xs text-muted">{t('uploads.foot')}</p>
+      <p className="text-xs text-muted-foreground">{t('uploads.foot')}</p>
       <Modal
         open={confirm !== null}
         onClose={() => !deleting && setConfirm(null)}

@@ -41,7 +41,7 @@ export function ActionBar(props: ActionBarProps) {
   };
   return (
     <div
-      className={`mt-1 flex items-center gap-2 text-xs text-muted ${props.alwaysShown ? '' : 'opacity-0 focus-within:opacity-100 group-hover:opacity-100'}`}
+      className={`mt-1 flex items-center gap-2 text-xs text-muted-foreground ${props.alwaysShown ? '' : 'opacity-0 focus-within:opacity-100 group-hover:opacity-100'}`}
       data-testid="action-bar"
     >
       <button
@@ -150,7 +150,8 @@ function Reasons({ entry, turnKind, onClose }: { entry: FeedbackEntry; turnKind:
       className="absolute bottom-7 left-0 z-20 w-72 rounded-xl border border-border bg-elevated p-3 text-sm text-fg shadow-lg"
     >
       <div className="mb-2 font-medium">
-        {t(rating === 'up' ? 'feedback.whatWorked' : 'feedback.whatWrong')} <span className="text-muted">{t('feedback.optional')}</span>
+        {t(rating === 'up' ? 'feedback.whatWorked' : 'feedback.whatWrong')}{' '}
+        <span className="text-muted-foreground">{t('feedback.optional')}</span>
       </div>
       <div className="flex flex-wrap gap-1.5">
         {REASONS[turnKind][rating].map((code) => (
@@ -175,7 +176,7 @@ function Reasons({ entry, turnKind, onClose }: { entry: FeedbackEntry; turnKind:
           className="mt-2 w-full rounded-md border border-border bg-transparent p-1.5 text-xs"
         />
       )}
-      <p className="mt-2 text-xs text-muted">{t('feedback.notice')}</p>
+      <p className="mt-2 text-xs text-muted-foreground">{t('feedback.notice')}</p>
       <button type="button" onClick={close} className="mt-2 rounded-md bg-fg px-3 py-1 text-xs text-background">
         {t('feedback.done')}
       </button>

@@ -4,6 +4,7 @@ import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ReferenceArea } from './ReferenceArea';
 import type { Attachments } from './useAttachments';
+import { PlusIcon } from '../../components/kit/icons';
 
 const REFERENCE_KINDS = [
   { kind: 'style', label: 'prompt.styleReference', hint: 'prompt.styleHint' },
@@ -22,7 +23,7 @@ export function AttachmentPickers({ att }: { att: Pick<Attachments, 'addAssets' 
         title={t('prompt.attachFile')}
         className="rounded-full px-2 py-1 text-sm hover:bg-pill"
       >
-        ＋
+        <PlusIcon />
       </button>
       <input
         ref={files}

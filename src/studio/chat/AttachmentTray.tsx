@@ -58,7 +58,7 @@ export function AttachmentTray({ att }: { att: Attachments }) {
       {att.assets.map((a) => (
         <div key={a.tempId} className={chip} data-testid="asset-chip" data-status={a.status}>
           <span className="max-w-[10rem] truncate">{a.file.name}</span>
-          <span className={a.status === 'error' ? 'text-failed' : 'text-muted'}>
+          <span className={a.status === 'error' ? 'text-failed' : 'text-muted-foreground'}>
             {a.status === 'uploading'
               ? `${a.progress}%`
               : a.status === 'scanning'

@@ -5,7 +5,7 @@ import { Menu } from '../../components/kit/overlay/Menu';
 import type { ContextUsage } from '../agent/types';
 import { contextPercent, gaugeTone, tokenCount } from './promptRules';
 
-const TONE = { danger: 'text-failed', warning: 'text-warning', normal: 'text-muted' } as const;
+const TONE = { danger: 'text-failed', warning: 'text-warning', normal: 'text-muted-foreground' } as const;
 const RADIUS = 6;
 const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
 
@@ -33,11 +33,11 @@ export function ContextGauge({ usage, running, compacting, onCompact }: ContextG
       <div className="my-2 h-1.5 rounded-full bg-pill" aria-hidden="true">
         <div className={`h-full rounded-full bg-current ${TONE[gaugeTone(percent)]}`} style={{ width: `${shown}%` }} />
       </div>
-      <div className="flex justify-between text-xs text-muted">
+      <div className="flex justify-between text-xs text-muted-foreground">
         <span>{t('prompt.used', { used: tokenCount(used) })}</span>
         <span>{t('prompt.left', { left: tokenCount(left) })}</span>
       </div>
-      {reason && <p className="mt-2 text-xs text-muted">{reason}</p>}
+      {reason && <p className="mt-2 text-xs text-muted-foreground">{reason}</p>}
     </div>
   );
   return (

@@ -62,7 +62,7 @@ export function FallbackChat(p: FallbackChatProps) {
   const renderRow = useCallback(
     (row: FallbackRow, i: number) => (
       <div className="pb-3">
-        <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+        <RowBoundary fallback={<p className="text-sm text-muted-foreground">{t('chat.rowError')}</p>}>
           {row.kind === 'run' ? (
             <RunFeed message={row.message} gameId={gameId} simple={simple} />
           ) : (
@@ -82,7 +82,7 @@ export function FallbackChat(p: FallbackChatProps) {
         jumpLabel={t('chat.jumpToLatest')}
         header={
           p.loadingOlder ? (
-            <div className="py-2 text-center text-xs text-muted" role="status">
+            <div className="py-2 text-center text-xs text-muted-foreground" role="status">
               {t('chat.loadingEarlier')}
             </div>
           ) : null

@@ -19,6 +19,10 @@ import { openStates } from './boundedStore';
 import { SafeMarkdown } from './SafeMarkdown';
 import type { Picture } from './pictures';
 import { ThumbRow } from './PictureViewer';
+import { StopIcon } from '../../components/kit/icons';
+
+/** The activity entry's own mark for a stopped step (compared, never drawn). */
+const STOPPED_MARK = '\u23F9';
 
 const FILE_CLASSES = new Set(['edit', 'read']);
 
@@ -66,8 +70,8 @@ function StepLine({ entry }: { entry: FeedEntry }) {
   const running = entry.status === 'in_progress';
   const diff = entry.file_diff;
   return (
-    <li className={`flex items-baseline gap-2 text-sm ${failed ? 'text-failed' : 'text-muted'}`} data-testid="feed-step">
-      <span aria-hidden>{running ? '◌' : failed ? (entry.icon === '⏹' ? '⏹' : '!') : '·'}</span>
+    <li className={`flex items-baseline gap-2 text-sm ${failed ? 'text-failed' : 'text-muted-foreground'}`} data-testid="feed-step">
+      <span aria-hidden>{running ? '◌' : failed ? entry.icon === STOPPED_MARK ? <StopIcon className="inline-block" /> : '!' : '·'}</span>
       <span className="min-w-0 flex-1">
         {stepText(entry, t)}
         {diff?.file_path && <span className="ml-1 font-mono text-xs">{diff.file_path.split('/').at(-1)}</span>}
@@ -114,7 +118,7 @@ function PhaseGroup({ block, live, runKey, finishedTurn, thumbs, onOpenPicture }
         type="button"
         onClick={toggle}
         aria-expanded={open}
-        className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg"
+        className="flex w-full items-center gap-2 text-left text-sm text-muted-foreground hover:text-fg"
       >
         {live && (
           <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />
@@ -144,7 +148,7 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
       return <SafeMarkdown text={text} live={live} />;
     case 'system':
       return (
-        <div className={`flex gap-2 text-sm ${entry.is_error ? 'text-failed' : 'text-muted'}`}>
+        <div className={`flex gap-2 text-sm ${entry.is_error ? 'text-failed' : 'text-muted-foreground'}`}>
           <span aria-hidden>{entry.is_error ? '!' : '✓'}</span>
           <span>{text}</span>
         </div>
@@ -155,7 +159,7 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
           <div className="mb-1 font-medium">{t('chat.todo')}</div>
           <ul>
             {(entry.todos ?? []).map((todo, i) => (
-              <li key={i} className={todo.status === 'completed' ? 'text-muted line-through' : ''}>
+              <li key={i} className={todo.status === 'completed' ? 'text-muted-foreground line-through' : ''}>
                 {todo.content}
               </li>
             ))}
@@ -171,7 +175,7 @@ function EntryBlock({ entry, live }: { entry: FeedEntry; live: boolean }) {
         >
           <div className="whitespace-pre-wrap">{text}</div>
           {entry.steer_status && live && (
-            <div className="mt-0.5 text-xs text-muted">
+            <div className="mt-0.5 text-xs text-muted-foreground">
               {t(
                 `steer.status.${entry.steer_status === 'sending' ? 'sending' : entry.steer_status === 'delivered' ? 'delivered' : 'pending'}`,
               )}
@@ -233,7 +237,7 @@ export function RunFold({
         type="button"
         onClick={onToggle}
         aria-expanded={open}
-        className="flex w-full items-center gap-2 text-left text-sm text-muted hover:text-fg"
+        className="flex w-full items-center gap-2 text-left text-sm text-muted-foreground hover:text-fg"
       >
         <span className="min-w-0 flex-1 truncate" data-testid="fold-line">
           <Parts parts={line} />
@@ -263,12 +267,12 @@ export function FeedTail({
   const { t, i18n } = useTranslation('studio');
   return (
     <div className="flex flex-col gap-1" data-testid="feed-tail">
-      <div className="flex items-center gap-2 text-sm text-muted" role="status">
+      <div className="flex items-center gap-2 text-sm text-muted-foreground" role="status">
         <span className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden />
         {waitingLabel(t, entries, helpers, cancelling)}
       </div>
       {helpers.length > 0 && (
-        <ul className="ml-5 space-y-0.5 text-xs text-muted" data-testid="feed-helpers">
+        <ul className="ml-5 space-y-0.5 text-xs text-muted-foreground" data-testid="feed-helpers">
           {helpers.map((h) => (
             <li key={h.key ?? h.description} className="flex gap-2" data-testid="feed-helper">
               <span className="font-medium text-fg">{h.description ?? t('chat.helper')}</span>

@@ -11,6 +11,7 @@ import { useRowActions } from './rowContext';
 import { ResultRow } from './ResultRow';
 import { SafeMarkdown } from './SafeMarkdown';
 import type { TranscriptRow } from './transcriptRows';
+import { AlertIcon } from '../../components/kit/icons';
 
 type MessageRowData = Extract<TranscriptRow, { kind: 'message' }>;
 
@@ -67,11 +68,11 @@ function UserRow({ row }: { row: MessageRowData }) {
     <div className="group flex flex-col items-end" data-testid="user-message">
       <div className="max-w-[85%] whitespace-pre-wrap rounded-2xl bg-pill px-3 py-2 text-sm">{m.content}</div>
       {refs.length > 0 && (
-        <div className="mt-1 text-xs text-muted">
+        <div className="mt-1 text-xs text-muted-foreground">
           {t('prompt.usingMyGames')}: {refs.map((r) => r.name ?? r.id).join(', ')}
         </div>
       )}
-      <div className="mt-1 flex gap-2 text-xs text-muted opacity-0 focus-within:opacity-100 group-hover:opacity-100">
+      <div className="mt-1 flex gap-2 text-xs text-muted-foreground opacity-0 focus-within:opacity-100 group-hover:opacity-100">
         <button type="button" onClick={() => void navigator.clipboard?.writeText(m.content).catch(() => {})}>
           {t('feedback.copy')}
         </button>
@@ -102,11 +103,11 @@ function SystemRow({ m }: { m: ChatMessage }) {
   return (
     <div className="rounded-xl border border-border p-3 text-sm" data-testid="system-message" data-error={error}>
       <div className="flex gap-2">
-        <span aria-hidden>{error ? 'ⓘ' : '✓'}</span>
+        <span aria-hidden>{error ? <AlertIcon className="inline-block" /> : '✓'}</span>
         <span className="min-w-0 flex-1 whitespace-pre-wrap">{m.content}</span>
       </div>
       {error && (ref || code || detail) && (
-        <div className="mt-2 text-xs text-muted">
+        <div className="mt-2 text-xs text-muted-foreground">
           {ref && (
             <span className="mr-2">
               {t('chat.ref')} <code>{ref}</code>{' '}

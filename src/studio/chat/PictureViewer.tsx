@@ -17,7 +17,11 @@ function Still({ picture, className }: { picture: Picture; className: string }) 
   const [broken, setBroken] = useState(false);
   if (!picture.src || broken) {
     return (
-      <span className={`flex items-center justify-center bg-pill text-muted ${className}`} aria-hidden data-testid="picture-placeholder">
+      <span
+        className={`flex items-center justify-center bg-pill text-muted-foreground ${className}`}
+        aria-hidden
+        data-testid="picture-placeholder"
+      >
         ⬡
       </span>
     );
@@ -52,7 +56,7 @@ export function ThumbRow({ pictures, onOpen }: { pictures: readonly Picture[]; o
       {pictures.slice(0, 4).map((p) => (
         <Thumbnail key={p.id} picture={p} size="small" onOpen={() => onOpen(p)} />
       ))}
-      {rest > 0 && <span className="text-xs text-muted">+{rest}</span>}
+      {rest > 0 && <span className="text-xs text-muted-foreground">+{rest}</span>}
     </span>
   );
 }
@@ -116,7 +120,7 @@ function ModelPanel({ picture }: { picture: Picture }) {
             {t('chatImages.view3d')}
           </button>
         ))}
-      {view.kind === 'too-big' && <p className="text-sm text-muted">{t('chatImages.tooBig', { size: view.mib })}</p>}
+      {view.kind === 'too-big' && <p className="text-sm text-muted-foreground">{t('chatImages.tooBig', { size: view.mib })}</p>}
       {state === 'failed' && (
         <p className="text-sm text-failed" role="status">
           {t('chatImages.failed3d')}
@@ -214,7 +218,7 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
               </button>
             )}
             <span data-testid="viewer-position">{t('chatImages.position', { n: at + 1, total })}</span>
-            <span className="hidden flex-1 text-center text-muted md:block">{t('chatImages.hint')}</span>
+            <span className="hidden flex-1 text-center text-muted-foreground md:block">{t('chatImages.hint')}</span>
             <span className="flex-1 md:hidden" />
             <button type="button" data-autofocus onClick={onClose} className="rounded-md border border-border px-3 py-1">
               {t('chatImages.close')}
@@ -261,7 +265,7 @@ export function PictureViewer({ pictures, index, onIndex, onClose }: PictureView
             <div className="truncate font-medium" data-testid="viewer-title">
               {current.title || t('chatImages.image')}
             </div>
-            {current.source && <div className="line-clamp-2 text-sm text-muted">{current.source}</div>}
+            {current.source && <div className="line-clamp-2 text-sm text-muted-foreground">{current.source}</div>}
             {total > 1 && (
               <div className="mt-2 flex justify-center gap-1 overflow-x-auto">
                 {pictures.map((p, i) => (

@@ -34,6 +34,7 @@ import { attachmentOptions, useAttachments } from './useAttachments';
 import { VoiceRecorder } from './VoiceRecorder';
 import { usePromptText, useSendKey } from './usePromptText';
 import { useGrowingArea } from './useGrowingArea';
+import { MicIcon } from '../../components/kit/icons';
 
 export interface PromptBarHandle {
   fillPrompt(text: string): void;
@@ -107,7 +108,7 @@ function actionButton({ label, state, disabled, title, onClick }: ActionButtonSp
       title={title}
       data-state={state}
       data-testid="prompt-action"
-      className="rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40"
+      className="whitespace-nowrap rounded-full bg-fg px-4 py-1.5 text-sm text-background disabled:opacity-40"
     >
       {label}
     </button>
@@ -119,9 +120,9 @@ function MenuChoice({ title, detail, keys }: { title: string; detail: string; ke
     <span className="flex items-start gap-3">
       <span className="flex-1">
         <span className="block text-sm">{title}</span>
-        <span className="block text-xs text-muted">{detail}</span>
+        <span className="block text-xs text-muted-foreground">{detail}</span>
       </span>
-      {keys && <kbd className="text-xs text-muted">{keys}</kbd>}
+      {keys && <kbd className="text-xs text-muted-foreground">{keys}</kbd>}
     </span>
   );
 }
@@ -332,64 +333,68 @@ export const PromptBar = forwardRef<PromptBarHandle, PromptBarProps>(function Pr
           disabled={p.disabled}
           className="max-h-[220px] w-full resize-none bg-transparent px-2 py-1 text-sm outline-none"
         />
-        <div className="flex items-center gap-2">
-          {pickers && (
-            <>
-              <AttachmentPickers att={att} />
-              {pickerScope && (
-                <button
-                  type="button"
-                  onClick={() => setPicking(true)}
-                  className="rounded-full px-2 py-1 text-xs hover:bg-pill"
-                  data-testid="use-my-games"
-                >
-                  {t('refGames.title')}
-                </button>
-              )}
-            </>
-          )}
-          <button
-            type="button"
-            onClick={() => setVoiceOpen(true)}
-            disabled={voiceOpen}
-            aria-label={t('voice.mode')}
-            title={t('voice.mode')}
-            className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40"
-            data-testid="voice-mode"
-          >
-            🎙
-          </button>
-          {pickers && <ModePickers modes={p.modes} />}
-          {p.developerMode && usage?.window_tokens ? (
-            <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />
-          ) : null}
-          <span className="flex-1" />
-          {state === 'queue' && p.onSendNote ? (
-            <Menu
-              label={label}
-              trigger={actionButton({ label, state, disabled: !allowed, title: label })}
-              items={[
-                {
-                  key: 'note',
-                  label: <MenuChoice title={t('prompt.noteNow')} detail={t('prompt.noteNowDetail')} keys={shortcuts.note} />,
-                  onSelect: () => void act('secondary', 'note'),
-                },
-                {
-                  key: 'queue',
-                  label: <MenuChoice title={t('prompt.queueAfter')} detail={t('prompt.queueAfterDetail')} keys={shortcuts.queue} />,
-                  onSelect: () => void act('primary', 'queue'),
-                },
-              ]}
-            />
-          ) : (
-            actionButton({
-              label,
-              state,
-              onClick: () => void act('primary'),
-              disabled: state === 'stop' ? !armed || p.cancelling : !allowed,
-              title: state === 'stop' ? t('prompt.stopTooltip') : label,
-            })
-          )}
+        {/* The tools wrap onto a second row in a narrow column; the send button keeps its place. */}
+        <div className="flex items-end gap-2" data-testid="prompt-toolbar">
+          <div className="flex min-w-0 flex-1 flex-wrap items-center gap-1">
+            {pickers && (
+              <>
+                <AttachmentPickers att={att} />
+                {pickerScope && (
+                  <button
+                    type="button"
+                    onClick={() => setPicking(true)}
+                    className="whitespace-nowrap rounded-full px-2 py-1 text-xs hover:bg-pill"
+                    data-testid="use-my-games"
+                  >
+                    {t('refGames.title')}
+                  </button>
+                )}
+              </>
+            )}
+            <button
+              type="button"
+              onClick={() => setVoiceOpen(true)}
+              disabled={voiceOpen}
+              aria-label={t('voice.mode')}
+              title={t('voice.mode')}
+              className="rounded-full px-2 py-1 text-sm hover:bg-pill disabled:opacity-40"
+              data-testid="voice-mode"
+            >
+              <MicIcon />
+            </button>
+            {pickers && <ModePickers modes={p.modes} />}
+            {p.developerMode && usage?.window_tokens ? (
+              <ContextGauge usage={usage} running={p.running} compacting={p.isCompacting} onCompact={p.onCompactNow} />
+            ) : null}
+          </div>
+          <div className="shrink-0">
+            {state === 'queue' && p.onSendNote ? (
+              <Menu
+                label={label}
+                trigger={actionButton({ label, state, disabled: !allowed, title: label })}
+                items={[
+                  {
+                    key: 'note',
+                    label: <MenuChoice title={t('prompt.noteNow')} detail={t('prompt.noteNowDetail')} keys={shortcuts.note} />,
+                    onSelect: () => void act('secondary', 'note'),
+                  },
+                  {
+                    key: 'queue',
+                    label: <MenuChoice title={t('prompt.queueAfter')} detail={t('prompt.queueAfterDetail')} keys={shortcuts.queue} />,
+                    onSelect: () => void act('primary', 'queue'),
+                  },
+                ]}
+              />
+            ) : (
+              actionButton({
+                label,
+                state,
+                onClick: () => void act('primary'),
+                disabled: state === 'stop' ? !armed || p.cancelling : !allowed,
+                title: state === 'stop' ? t('prompt.stopTooltip') : label,
+              })
+            )}
+          </div>
         </div>
       </div>
       {hold && (

@@ -41,7 +41,7 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
   };
 
   const title = (
-    <div className="mb-2 flex items-center gap-2 text-xs font-semibold uppercase tracking-wide text-muted">
+    <div className="mb-2 flex items-center gap-2 text-xs font-semibold uppercase tracking-wide text-muted-foreground">
       <span>{t('questionCard.title')}</span>
       {answered && <span className="rounded-full bg-pill px-2 py-0.5 normal-case">{t('questionCard.answered')}</span>}
     </div>
@@ -100,10 +100,10 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
     <section className="rounded-xl border border-border p-3" data-testid="question-card" aria-label={t('questionCard.title')}>
       {title}
       {questions.length > 1 && (
-        <div className="text-xs text-muted" data-testid="question-position">{`${index + 1} / ${questions.length}`}</div>
+        <div className="text-xs text-muted-foreground" data-testid="question-position">{`${index + 1} / ${questions.length}`}</div>
       )}
       <div className="font-medium">{q.header ?? q.question}</div>
-      {q.header && <div className="text-sm text-muted">{q.question}</div>}
+      {q.header && <div className="text-sm text-muted-foreground">{q.question}</div>}
       <div className="mt-2 flex flex-col gap-1.5" role="group" aria-label={q.header ?? q.question}>
         {q.options.map((o) => (
           <button
@@ -115,8 +115,8 @@ export function QuestionCard({ message, answered, disabled, onAnswer }: Question
             className={`rounded-lg border px-3 py-1.5 text-left text-sm ${picked(o.label) ? 'border-fg' : 'border-border'} disabled:opacity-50`}
           >
             {o.label}
-            {q.default === o.label && <span className="ml-1 text-muted">{t('questionCard.recommended')}</span>}
-            {o.description && <span className="block text-xs text-muted">{o.description}</span>}
+            {q.default === o.label && <span className="ml-1 text-muted-foreground">{t('questionCard.recommended')}</span>}
+            {o.description && <span className="block text-xs text-muted-foreground">{o.description}</span>}
           </button>
         ))}
         <input

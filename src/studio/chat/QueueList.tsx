@@ -8,6 +8,7 @@ import { StorageKeyFor } from '../../lib/storage/storageKeys';
 import { localStore } from '../../lib/storage/safeStorage';
 import type { QueueItem } from '../agent/types';
 import { attachmentCount, DRAG_THRESHOLD_PX, dropIndex, isSending, moveId } from './queueRules';
+import { PaperclipIcon } from '../../components/kit/icons';
 
 export interface QueueListProps {
   gameId: number;
@@ -61,7 +62,7 @@ export function QueueList(p: QueueListProps) {
           type="button"
           aria-expanded={open}
           onClick={() => setOpen(!open)}
-          className={`flex-1 text-left text-xs font-medium ${p.paused ? 'text-warning' : 'text-muted'}`}
+          className={`flex-1 text-left text-xs font-medium ${p.paused ? 'text-warning' : 'text-muted-foreground'}`}
         >
           {open ? '▾' : '▸'} {label}
         </button>
@@ -96,20 +97,20 @@ export function QueueList(p: QueueListProps) {
                   disabled={sending}
                   onPointerDown={(e) => drag.onPointerDown(index, e)}
                   onKeyDown={(e) => onHandleKey(e, index)}
-                  className="cursor-grab touch-none px-1 text-muted disabled:cursor-default"
+                  className="cursor-grab touch-none px-1 text-muted-foreground disabled:cursor-default"
                 >
                   ⠿
                 </button>
-                <span className="w-4 text-xs text-muted">{index + 1}</span>
+                <span className="w-4 text-xs text-muted-foreground">{index + 1}</span>
                 <span className="min-w-0 flex-1 truncate">{item.prompt.trim() || t('chat.attachmentsOnly')}</span>
                 {sending && (
-                  <span className="text-xs text-muted" role="status">
+                  <span className="text-xs text-muted-foreground" role="status">
                     <span className="inline-block animate-spin">◌</span> {t('chat.queueSending')}
                   </span>
                 )}
                 {count > 1 && (
-                  <span className="text-xs text-muted" aria-label={t('chat.queueAttachments', { count })}>
-                    📎 {count}
+                  <span className="text-xs text-muted-foreground" aria-label={t('chat.queueAttachments', { count })}>
+                    <PaperclipIcon className="inline-block" /> {count}
                   </span>
                 )}
                 {!sending && (

@@ -67,11 +67,11 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
     body = (
       <div className="py-6 text-center text-sm" data-testid="ref-games-none">
         <p className="font-medium">{t('refGames.none')}</p>
-        <p className="text-muted">{t('refGames.noneHint')}</p>
+        <p className="text-muted-foreground">{t('refGames.noneHint')}</p>
       </div>
     );
   } else if (!shown.length) {
-    body = <p className="py-6 text-center text-sm text-muted">{t('refGames.noMatch')}</p>;
+    body = <p className="py-6 text-center text-sm text-muted-foreground">{t('refGames.noMatch')}</p>;
   } else {
     body = (
       <ul className="flex flex-col gap-1" data-testid="ref-games-list">
@@ -93,9 +93,9 @@ export function ReferenceGamePicker({ open, onOpenChange, scope, attached, onPic
                 )}
                 <span className="min-w-0 flex-1 truncate">{ref.name}</span>
                 {(g.engine_kind ?? 'web') !== (scope.engineKind ?? 'web') && (
-                  <span className="text-xs text-muted">{engineName(g.engine_kind)}</span>
+                  <span className="text-xs text-muted-foreground">{engineName(g.engine_kind)}</span>
                 )}
-                {isAdded && <span className="text-xs text-muted">{t('refGames.added')}</span>}
+                {isAdded && <span className="text-xs text-muted-foreground">{t('refGames.added')}</span>}
               </button>
             </li>
           );

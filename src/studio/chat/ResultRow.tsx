@@ -1,12 +1,13 @@
 // The row that closes a build: the unchanged line of a stopped run, the summary, the
 // completed tasks and (on the newest result only) the next ideas, then the action bar.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChatMessage } from '../agent/types';
 import { ActionBar } from './ActionBar';
 import { openStates } from './boundedStore';
 import { useRowActions } from './rowContext';
 import { SafeMarkdown } from './SafeMarkdown';
+import { BulbIcon } from '../../components/kit/icons';
 
 interface Titled {
   id?: string;
@@ -27,7 +28,7 @@ function Fold({
   storeKey: string;
   label: string;
   items: Titled[];
-  icon: string;
+  icon: ReactNode;
   onPick?(item: Titled): void;
 }) {
   const [open, setOpen] = useState(() => openStates.get(storeKey) ?? false);
@@ -40,7 +41,7 @@ function Fold({
         onClick={() => (openStates.set(storeKey, !open), setOpen(!open))}
         className="text-sm font-medium"
       >
-        {label} <span className="text-muted">{items.length}</span>
+        {label} <span className="text-muted-foreground">{items.length}</span>
       </button>
       {open && (
         <ul className="mt-1 space-y-1">
@@ -80,7 +81,7 @@ export function ResultRow({ sessionId, summary, standalone, copyText, stoppedUnc
   const newest = a.newestResultKey === rowKey;
   return (
     <div className="group" data-testid="result-row">
-      {stoppedUnchanged && <p className="text-sm text-muted">{t('runEnd.stoppedUnchanged')}</p>}
+      {stoppedUnchanged && <p className="text-sm text-muted-foreground">{t('runEnd.stoppedUnchanged')}</p>}
       {standalone && summary && <SafeMarkdown text={typeof meta.phase_summary === 'string' ? meta.phase_summary : summary.content} />}
       {!stoppedUnchanged && (
         <>
@@ -90,7 +91,7 @@ export function ResultRow({ sessionId, summary, standalone, copyText, stoppedUnc
               storeKey={`summary:${id}:next`}
               label={t('chat.completed.nextIdeas')}
               items={listOf(meta.next_features)}
-              icon="💡"
+              icon={<BulbIcon className="inline-block" />}
               onPick={(item) => a.onSelectFeature(`${item.title}: ${item.description ?? ''}`.replace(/: $/, ''))}
             />
           )}

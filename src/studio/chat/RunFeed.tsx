@@ -76,7 +76,7 @@ export function RunFeed({ message, gameId, simple }: { message: ChatMessage; gam
         <div className="rounded-xl border border-border p-3 text-sm" data-testid="run-error">
           {String(meta.summary ?? t('chat.runFailed'))}
           {typeof meta.error_ref === 'string' && (
-            <span className="ml-1 text-xs text-muted">
+            <span className="ml-1 text-xs text-muted-foreground">
               {t('chat.ref')} <code>{meta.error_ref}</code>
             </span>
           )}

@@ -42,7 +42,7 @@ export function StudioChatColumn(props: StudioChatColumnProps) {
       fallback={(reset) => (
         <div className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center" role="alert">
           <h2 className="font-semibold">{t('chat.panelError.title')}</h2>
-          <p className="text-sm text-muted">{t('chat.panelError.body')}</p>
+          <p className="text-sm text-muted-foreground">{t('chat.panelError.body')}</p>
           <button type="button" onClick={reset} className="rounded-md border border-border px-3 py-1 text-sm">
             {t('chat.retry')}
           </button>

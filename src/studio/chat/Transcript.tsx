@@ -114,13 +114,13 @@ function RowBody({ row, newest, onOpenPicture, onToggleFold }: RowBodyProps) {
       return (
         <div className="rounded-xl border border-border p-3 text-sm" data-testid="run-error">
           {t('chat.runFailed')}{' '}
-          <span className="text-xs text-muted">
+          <span className="text-xs text-muted-foreground">
             {t('chat.ref')} <code>{row.ref}</code>
           </span>
         </div>
       );
     case 'legacy':
-      return <div className="text-sm text-muted">{String(row.message.content ?? '')}</div>;
+      return <div className="text-sm text-muted-foreground">{String(row.message.content ?? '')}</div>;
   }
 }
 
@@ -164,14 +164,14 @@ export function Transcript(props: TranscriptProps) {
       return (
         <div className={GAP_BELOW[row.kind] ?? 'pb-3'}>
           {divider && (
-            <div className="my-2 flex items-center gap-2 text-xs text-muted">
+            <div className="my-2 flex items-center gap-2 text-xs text-muted-foreground">
               <span className="h-px flex-1 bg-border" />
               {t('chat.revertedChanges')}
               <span className="h-px flex-1 bg-border" />
             </div>
           )}
           <div className={row.reverted ? 'pointer-events-none opacity-40' : undefined} aria-disabled={row.reverted || undefined}>
-            <RowBoundary fallback={<p className="text-sm text-muted">{t('chat.rowError')}</p>}>
+            <RowBoundary fallback={<p className="text-sm text-muted-foreground">{t('chat.rowError')}</p>}>
               <RowBody row={row} newest={i === rows.length - 1} onOpenPicture={openPicture} onToggleFold={onToggleFold} />
             </RowBoundary>
           </div>
@@ -227,7 +227,7 @@ export function Transcript(props: TranscriptProps) {
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center" data-testid="chat-empty">
         <h2 className="text-lg font-semibold">{t('chat.empty.title')}</h2>
-        <p className="max-w-sm text-sm text-muted">{t('chat.empty.body')}</p>
+        <p className="max-w-sm text-sm text-muted-foreground">{t('chat.empty.body')}</p>
       </div>
     );
   }
@@ -242,7 +242,7 @@ export function Transcript(props: TranscriptProps) {
         jumpLabel={t('chat.jumpToLatest')}
         header={
           loadingOlder ? (
-            <div className="py-2 text-center text-xs text-muted" role="status">
+            <div className="py-2 text-center text-xs text-muted-foreground" role="status">
               {t('chat.loadingEarlier')}
             </div>
           ) : (
@@ -251,7 +251,7 @@ export function Transcript(props: TranscriptProps) {
         }
         footer={
           waiting ? (
-            <div className="py-2 text-sm text-muted" role="status">
+            <div className="py-2 text-sm text-muted-foreground" role="status">
               {props.remixSetup ? t('chat.settingUpRemix') : t('chat.gettingStarted')}
             </div>
           ) : (

@@ -103,7 +103,7 @@ export function VoiceRecorder({ onText, onClose }: { onText(text: string): void;
           {failure}
         </p>
       ) : (
-        <span role="status" className="text-xs text-muted">
+        <span role="status" className="text-xs text-muted-foreground">
           {t(STATUS_KEYS[phase])}
         </span>
       )}

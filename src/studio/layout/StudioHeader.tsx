@@ -49,6 +49,7 @@ export function StudioHeader(p: StudioHeaderProps) {
         className="rounded bg-neutral-900 px-3 py-1 text-sm text-white disabled:opacity-50"
         disabled={!p.canPlay}
         onClick={p.onPlay}
+        data-testid="studio-play"
       >
         {tx('layout.play', 'Play')}
       </button>

@@ -14,8 +14,9 @@ import { ManageNav } from './ManageNav';
 import { ManagePane, type ToolKind } from './ManagePane';
 import { ArchiveRestoreNotice, CrashNotice, RuntimeErrorBanner } from './Notices';
 import { documentTitle, routeLock, screenTag } from './previewTabs';
-import { chatWidthCss, MANAGE_RESERVE_PX, ratioAt, storedRatio } from './split';
+import { chatWidthCss, MANAGE_RESERVE_PX, ratioAfterKey, ratioAt, separatorValues, storedRatio } from './split';
 import { PhoneTabRow, StudioHeader, type PhoneRowTab, type StudioMode } from './StudioHeader';
+import { StudioPlayerOverlay, useStudioPlay } from './StudioPlayer';
 import { useStudioText } from './texts';
 import { setDocumentResizing } from './useResizableWidth';
 import { useStandaloneRedirect, useStudioManage } from './useStudioManage';
@@ -97,9 +98,7 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, pla
     kind === 'code'
       ? code
       : (tools[kind] ?? <p className="text-sm text-neutral-500">{tx('manage.placeholder', 'This section is on its way.')}</p>);
-  const play = () => {
-    if (gameId !== null) void navigate(`/play/${gameId}`);
-  };
+  const player = useStudioPlay(currentGame);
 
   const pane =
     manageOpen && gameId !== null ? (
@@ -132,7 +131,7 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, pla
         chatCollapsed={layout.chatCollapsed}
         onToggleChat={() => layout.setChatCollapsed(!layout.chatCollapsed)}
         showModeSwitch
-        onPlay={play}
+        onPlay={player.play}
         canPlay={gameId !== null}
       />
       {phone ? (
@@ -153,11 +152,13 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, pla
       <RuntimeErrorBanner onReload={reload} />
       <ArchiveRestoreNotice />
       <CrashNotice />
+      {player.overlay && currentGame ? <StudioPlayerOverlay game={currentGame} onClose={player.closeOverlay} /> : null}
     </div>
   );
 }
 
 function DesktopSplit({ chat, previewBox, manageOpen }: { chat: ReactNode; previewBox: ReactNode; manageOpen: boolean }) {
+  const tx = useStudioText();
   const layout = useStudioLayout();
   const [ratio, setRatio] = useChatRatio();
   const split = useRef<HTMLDivElement | null>(null);
@@ -178,6 +179,14 @@ function DesktopSplit({ chat, previewBox, manageOpen }: { chat: ReactNode; previ
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
   };
+  const handle = separatorValues(ratio);
+  const onHandleKey = (e: React.KeyboardEvent) => {
+    const width = split.current?.getBoundingClientRect().width ?? 0;
+    const next = ratioAfterKey(e.key, ratio, width, manageOpen ? MANAGE_RESERVE_PX : 0);
+    if (next === null) return;
+    e.preventDefault();
+    setRatio(next);
+  };
   return (
     <div ref={split} className="flex min-h-0 flex-1" data-testid="studio-split">
       {!layout.chatCollapsed ? (
@@ -193,7 +202,12 @@ function DesktopSplit({ chat, previewBox, manageOpen }: { chat: ReactNode; previ
           <div
             role="separator"
             aria-orientation="vertical"
-            tabIndex={-1}
+            aria-label={tx('layout.resizeChat', 'Resize the chat')}
+            aria-valuenow={handle.now}
+            aria-valuemin={handle.min}
+            aria-valuemax={handle.max}
+            tabIndex={0}
+            onKeyDown={onHandleKey}
             className="w-1 shrink-0 cursor-col-resize bg-neutral-200 hover:bg-neutral-400"
             onMouseDown={startDrag}
             data-testid="split-handle"

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { closeStep, manageValue, openStep, withoutKeys } from './manageHistory';
 import { resolveSection, visiblePages, placeById } from './places';
 import { documentTitle, readTabParam, routeLock, tabForRoute, toolSection, type PreviewTab } from './previewTabs';
-import { chatWidthCss, clampRatio, initialWidth, ratioAt, storedRatio } from './split';
+import { chatWidthCss, clampRatio, initialWidth, ratioAfterKey, ratioAt, separatorValues, storedRatio } from './split';
+import { playChoice, type PlayChoice } from './StudioPlayer';
 
 describe('the tab parameter', () => {
   const desktop = { phone: false, godot: false };
@@ -134,6 +135,22 @@ describe('split and side widths', () => {
     ['0.5', 0.5],
     ['2', 0.75],
   ])('stored ratio %j reads %s', (raw, expected) => expect(storedRatio(raw)).toBe(expected));
+  it.each<[string, number, number, number, number | null]>([
+    ['ArrowRight', 0.5, 1600, 0, 0.52],
+    ['ArrowLeft', 0.5, 1600, 0, 0.48],
+    ['ArrowLeft', 0.25, 1600, 0, 0.24],
+    ['ArrowRight', 0.74, 1600, 0, 0.75],
+    ['ArrowRight', 0.54, 1000, 460, 0.54],
+    ['Enter', 0.5, 1600, 0, null],
+  ])('%s on the handle at %s over %s px (reserve %s) gives %s', (key, ratio, width, reserve, expected) => {
+    const next = ratioAfterKey(key, ratio, width, reserve);
+    if (expected === null) expect(next).toBeNull();
+    else expect(next).toBeCloseTo(expected, 5);
+  });
+  it.each([
+    [0.275, { now: 28, min: 24, max: 75 }],
+    [0.75, { now: 75, min: 24, max: 75 }],
+  ])('the handle at %s announces %o', (ratio, values) => expect(separatorValues(ratio)).toEqual(values));
   it('an open manage pane keeps 460 px', () => {
     expect(chatWidthCss(0.275, false)).toBe('27.50%');
     expect(chatWidthCss(0.5, true)).toBe('min(50.00%, calc(100% - 460px))');
@@ -187,5 +204,29 @@ describe('manage badges and the store preview', () => {
   ])('a %d px column scales the 390 px store frame by %d', async (width, scale) => {
     const { storeFrameScale } = await import('./StorePreview');
     expect(storeFrameScale(width)).toBe(scale);
+  });
+});
+
+describe("the studio's Play", () => {
+  it.each<[string, Record<string, unknown>, boolean, boolean, PlayChoice]>([
+    [
+      'a public game with a slug',
+      { is_public: true, slug: 'moon-miner' },
+      false,
+      true,
+      { kind: 'navigate', path: '/game/moon-miner/play' },
+    ],
+    [
+      'a game not public, by its public id',
+      { is_public: false, slug: 'moon-miner', public_id: 'ab12' },
+      false,
+      true,
+      { kind: 'navigate', path: '/play/ab12' },
+    ],
+    ['a game not public without a public id', { is_public: false, slug: 'moon-miner' }, false, true, { kind: 'navigate', path: '/play/7' }],
+    ['unsaved code, with the player shell', { is_public: true, slug: 'moon-miner' }, true, true, { kind: 'overlay' }],
+    ['unsaved code, without the player shell', { is_public: false }, true, false, { kind: 'tab', path: '/play/7' }],
+  ])('%s', (_name, fields, unsaved, shell, expected) => {
+    expect(playChoice({ id: 7, ...fields }, unsaved, shell)).toEqual(expected);
   });
 });

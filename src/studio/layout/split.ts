@@ -21,6 +21,17 @@ export function ratioAt(x: number, left: number, width: number, reservePx: numbe
   return clampRatio((x - left) / width, width, reservePx);
 }
 
+/** What the split's handle announces: the chat's share and its bounds, in whole percent. */
+export function separatorValues(ratio: number): { now: number; min: number; max: number } {
+  return { now: Math.round(ratio * 100), min: Math.round(MIN_CHAT_RATIO * 100), max: Math.round(MAX_CHAT_RATIO * 100) };
+}
+
+/** The ratio after an arrow key on the handle (2 % a press), or null for another key. */
+export function ratioAfterKey(key: string, ratio: number, width: number, reservePx: number): number | null {
+  const step = key === 'ArrowLeft' ? -0.02 : key === 'ArrowRight' ? 0.02 : null;
+  return step === null ? null : clampRatio(ratio + step, width, reservePx);
+}
+
 /** The stored ratio, or the default when none or no number is stored. */
 export function storedRatio(raw: string | null): number {
   if (raw === null || raw.trim() === '') return DEFAULT_CHAT_RATIO;

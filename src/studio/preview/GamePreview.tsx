@@ -2,6 +2,7 @@
 // states, the new-build offer and the sound kept in step with the user's volume.
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { GameFrame } from '../../player/GameFrame';
+import { PLAYER_ALLOW, PREVIEW_SANDBOX } from '../../player/playUrl';
 import { postToGame } from '../../player/protocol/messages';
 import { useFullscreen } from '../../player/useFullscreen';
 import { useStudioText } from '../layout/texts';
@@ -155,7 +156,8 @@ export const GamePreview = forwardRef<GamePreviewHandle, GamePreviewProps>(funct
               src={src}
               title={tx('preview.frameTitle', 'Game preview')}
               data-testid="preview-frame"
-              allow="autoplay; fullscreen; gamepad; xr-spatial-tracking"
+              sandbox={PREVIEW_SANDBOX}
+              allow={PLAYER_ALLOW}
               className={`absolute inset-0 size-full border-0 transition-opacity ${loaded ? 'opacity-100' : 'opacity-0'} ${props.disableIframeInteraction ? 'pointer-events-none' : ''}`}
               onLoad={() => setLoadedFor(src)}
               onError={() => setFailedFor(src)}

@@ -119,17 +119,19 @@ function PreviewBody({ preview, onOpen, tx }: { preview: PlanPreview; onOpen: (a
         <dl className="grid grid-cols-2 gap-3 sm:grid-cols-3" data-testid="plan-facts">
           {preview.facts.map(({ key, value }) => (
             <div key={key} className="rounded-lg bg-pill px-3 py-2">
-              <dt className="text-xs text-muted">{tx(...FACT_LABEL[key])}</dt>
+              <dt className="text-xs text-muted-foreground">{tx(...FACT_LABEL[key])}</dt>
               <dd className="text-sm font-medium">{value}</dd>
             </div>
           ))}
         </dl>
       )}
       {groups.length === 0 ? (
-        <p className="text-sm text-muted">{tx('planView.noAssets', 'Your assets will appear here as they finish generating.')}</p>
+        <p className="text-sm text-muted-foreground">
+          {tx('planView.noAssets', 'Your assets will appear here as they finish generating.')}
+        </p>
       ) : (
         <div className="flex flex-col gap-4">
-          <p className="text-sm text-muted">
+          <p className="text-sm text-muted-foreground">
             {tx('planView.totalAssets', 'Total assets')}{' '}
             <span className="font-semibold" data-testid="plan-asset-total">
               {preview.assets.length}
@@ -139,7 +141,7 @@ function PreviewBody({ preview, onOpen, tx }: { preview: PlanPreview; onOpen: (a
             <section key={g.key} data-testid="plan-asset-group" data-group={g.key}>
               <h3 className="mb-2 flex items-center gap-2 text-sm font-semibold">
                 <span aria-hidden className="size-2.5 rounded-full" style={{ background: g.colour }} />
-                {tx(...GROUP_LABEL[g.key])} <span className="text-muted">{g.assets.length}</span>
+                {tx(...GROUP_LABEL[g.key])} <span className="text-muted-foreground">{g.assets.length}</span>
               </h3>
               <ul className="grid grid-cols-3 gap-2 sm:grid-cols-4 lg:grid-cols-6">
                 {g.assets.map((a) => (
@@ -197,7 +199,7 @@ export function PlanView() {
       <header className="flex items-start gap-3 border-b border-border px-5 py-4">
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-semibold">{title}</h2>
-          <p className="text-sm text-muted">
+          <p className="text-sm text-muted-foreground">
             {approved
               ? tx('planView.approvedSubtitle', 'Approved · the engine is now generating your game.')
               : tx('planView.subtitle', 'Review the plan, tweak it in chat, then build.')}
@@ -209,7 +211,7 @@ export function PlanView() {
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
         {!plan ? (
-          <p role="status" className="text-sm text-muted">
+          <p role="status" className="text-sm text-muted-foreground">
             {tx('planView.preparing', 'Preparing your plan…')}
           </p>
         ) : preview ? (
@@ -217,7 +219,7 @@ export function PlanView() {
         ) : plan.content.trim() ? (
           <Markdown text={plan.content} images={false} className="prose-chat text-sm leading-relaxed" />
         ) : (
-          <p className="text-sm text-muted">{tx('planView.empty', 'The plan is empty.')}</p>
+          <p className="text-sm text-muted-foreground">{tx('planView.empty', 'The plan is empty.')}</p>
         )}
       </div>
       {plan ? (

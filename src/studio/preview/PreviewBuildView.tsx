@@ -1,6 +1,7 @@
 // An earlier build, built on request and shown beside the live game without touching it.
 import type { PreviewBuildState } from '../core/state';
 import { GameFrame } from '../../player/GameFrame';
+import { PLAYER_ALLOW, PREVIEW_SANDBOX } from '../../player/playUrl';
 import { useStudioText } from '../layout/texts';
 
 export function PreviewBuildView({ build, gameId, onClose }: { build: PreviewBuildState; gameId: number | null; onClose: () => void }) {
@@ -28,7 +29,8 @@ export function PreviewBuildView({ build, gameId, onClose }: { build: PreviewBui
             studio
             src={build.playUrl}
             title={tx('preview.build.frameTitle', 'Preview build')}
-            allow="autoplay; fullscreen; gamepad; xr-spatial-tracking"
+            sandbox={PREVIEW_SANDBOX}
+            allow={PLAYER_ALLOW}
             className="absolute inset-0 size-full border-0"
           />
         ) : (

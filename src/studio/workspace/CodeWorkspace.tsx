@@ -28,6 +28,7 @@ import { TabBar } from './TabBar';
 import { buildTree, INITIALLY_OPEN, moveTarget } from './tree';
 import type { NewRow, OpenMenu, WorkspaceConversation } from './types';
 import { messageOf, useWorkspaceState } from './useWorkspaceState';
+import { HammerIcon } from '../../components/kit/icons';
 
 const MonacoPane = lazy(loadMonacoPane);
 
@@ -278,7 +279,7 @@ export function CodeWorkspace({ gameId, conversation }: CodeWorkspaceProps) {
                   conversation.clearCodeEditDirty();
                 }}
               >
-                🔨 {t('codeWorkspace.rebuild.button', 'Rebuild')}
+                <HammerIcon className="mr-1 inline-block" /> {t('codeWorkspace.rebuild.button', 'Rebuild')}
               </Button>
               <button
                 type="button"

@@ -8,6 +8,7 @@ import type { SyncStatus } from '../../lib/sync/types';
 import { FileIcon, FolderIcon } from './fileIcons';
 import type { FolderNode, TreeNode } from './tree';
 import type { MenuTarget, NewRow } from './types';
+import { PlusIcon } from '../../components/kit/icons';
 
 const DRAG_TYPE = 'application/x-korvel-path';
 
@@ -117,7 +118,7 @@ export function FileTree(props: FileTreeProps) {
           {t('codeWorkspace.tree.title', 'Project files')}
         </span>
         <HeaderButton label={t('codeWorkspace.tree.newFile', 'New file')} onClick={() => props.onNew('file')}>
-          ＋
+          <PlusIcon />
         </HeaderButton>
         <HeaderButton label={t('codeWorkspace.tree.newFolder', 'New folder')} onClick={() => props.onNew('folder')}>
           <FolderIcon open={false} />

@@ -2,6 +2,7 @@
 // (signed in and guest) and the play records (start, heartbeats, gameplay events).
 // Beacons arrive as text bodies; they are parsed here the way the API server does.
 import { fail } from '../fixture.mjs';
+import { studioGameFields } from '../studioModel.mjs';
 
 const parse = (body) => {
   if (typeof body !== 'string') return body ?? {};
@@ -12,16 +13,57 @@ const parse = (body) => {
   }
 };
 
+/**
+ * The record of a game of the studio's own list. A game that is not public yet answers
+ * only to whoever may play it: its owner and the users its access lists (`players`, user
+ * ids). Everyone else gets the same 404 as a game that does not exist.
+ */
+function studioRecord(ctx, game) {
+  const user = ctx.user;
+  const mayPlay = game.is_public === true || (user && (game.owner_id === user.id || (game.players ?? []).includes(user.id)));
+  if (!mayPlay) return null;
+  const owner = ctx.model.users.find((u) => u.id === game.owner_id);
+  const studio = studioGameFields(ctx.model.studio, game);
+  return {
+    id: game.id,
+    public_id: game.public_id ?? null,
+    slug: game.slug ?? null,
+    is_public: game.is_public === true,
+    visibility: game.visibility ?? (game.is_public ? 'published' : 'draft'),
+    name: game.title,
+    user: owner?.username ?? null,
+    download_url: studio.download_url ?? null,
+    engine_game_name: studio.engine_game_name,
+    platform_tier: studio.platform_tier,
+    status: studio.status,
+    chat_enabled: false,
+    organization: null,
+    comment_count: 0,
+    favorite_count: 0,
+    is_favorited: false,
+  };
+}
+
+/** The record a play page reads by id or public id: a public game, or one the signed-in user may play. */
+export function playableRecord(ctx, ref) {
+  const numeric = /^[0-9]+$/.test(ref);
+  const listed = ctx.model.publicGames.find((g) => (numeric ? g.id === Number(ref) : g.public_id === ref));
+  if (listed) return listed;
+  const game = ctx.model.games.find((g) => (numeric ? g.id === Number(ref) : g.public_id != null && g.public_id === ref));
+  return game ? studioRecord(ctx, game) : null;
+}
+
+function slugRecord(ctx, slug) {
+  const listed = ctx.model.publicGames.find((g) => g.slug === slug || (g.old_slugs ?? []).includes(slug));
+  if (listed) return listed;
+  const game = ctx.model.games.find((g) => g.slug === slug && g.is_public === true);
+  return game ? studioRecord(ctx, game) : null;
+}
+
 function publicRecord(ctx, ref) {
-  const records = ctx.model.publicGames;
-  if (/^[0-9]+$/.test(ref)) {
-    const byId = records.find((g) => g.id === Number(ref));
-    if (!byId) fail(404, { error: 'Game not found', may_require_sign_in: false });
-    return { ...byId, resolved_via_legacy_numeric_id: true };
-  }
-  const byPublic = records.find((g) => g.public_id === ref);
-  if (!byPublic) fail(404, { error: 'Game not found', may_require_sign_in: false });
-  return { ...byPublic, resolved_via_legacy_numeric_id: false };
+  const game = playableRecord(ctx, ref);
+  if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
+  return { ...game, resolved_via_legacy_numeric_id: /^[0-9]+$/.test(ref) };
 }
 
 function playOf(ctx, body) {
@@ -32,7 +74,7 @@ function playOf(ctx, body) {
 
 export default function registerPlay({ add, model }) {
   add('GET', '/api/games/public/slug/:slug/', (ctx) => {
-    const game = ctx.model.publicGames.find((g) => g.slug === ctx.params.slug || (g.old_slugs ?? []).includes(ctx.params.slug));
+    const game = slugRecord(ctx, ctx.params.slug);
     if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
     return { ...game, resolved_via_legacy_numeric_id: false };
   });
@@ -43,7 +85,7 @@ export default function registerPlay({ add, model }) {
 
   add('POST', '/api/play/session/', (ctx) => {
     const user = ctx.requireUser();
-    const game = ctx.model.publicGames.find((g) => g.id === Number(ctx.body?.game_id));
+    const game = playableRecord(ctx, String(Number(ctx.body?.game_id)));
     if (!game) fail(404);
     const n = ctx.model.playSessions.length + 1;
     const session = {
@@ -63,7 +105,7 @@ export default function registerPlay({ add, model }) {
   });
 
   add('POST', '/api/play/guest-session/', (ctx) => {
-    const game = ctx.model.publicGames.find((g) => g.id === Number(ctx.body?.game_id));
+    const game = playableRecord(ctx, String(Number(ctx.body?.game_id)));
     if (!game) fail(404);
     const deviceId = ctx.body?.device_id;
     if (typeof deviceId !== 'string' || deviceId === '') fail(400, { device_id: ['This field is required.'] });
