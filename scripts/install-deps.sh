@@ -13,7 +13,7 @@ APT_PACKAGES=(
   xvfb xauth dbus python3 python3-dbusmock xdg-utils libglib2.0-bin curl
   clang libclang-rt-14-dev clang-format
   chromium nodejs npm
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-dejavu-core
 )
 
 missing=()
