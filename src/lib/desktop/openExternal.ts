@@ -5,6 +5,7 @@ import { createElement } from 'react';
 import { toast } from 'sonner';
 import { API_ORIGIN, DISCORD_API_ORIGIN } from '../config/buildSettings';
 import { isDesktop } from './desktopShell';
+import { sessionStore, StorageKey, type SafeStorage } from '../storage';
 
 export interface OpenOptions {
   newTab?: boolean;
@@ -86,19 +87,21 @@ export function providerLoginUrl(provider: Provider, desktop: boolean, anonymous
   return url;
 }
 
-// A desktop hand-off deep link is only accepted while a sign-in started in this run
-// is pending, so a link clicked elsewhere cannot sign the program in.
+// A desktop hand-off deep link is only accepted while a sign-in started in this window
+// is pending, so a link clicked elsewhere cannot sign the program in. The marker lives
+// in session storage: the page may be reloaded while the user is in the browser, and
+// the code that comes back must still be taken; a new launch starts without one.
 const DESKTOP_SIGN_IN_WINDOW_MS = 10 * 60 * 1000;
-let desktopSignInStartedAt: number | null = null;
 
-export function markDesktopSignInStarted(now = Date.now()): void {
-  desktopSignInStartedAt = now;
+export function markDesktopSignInStarted(now = Date.now(), store: SafeStorage = sessionStore): void {
+  store.setJson(StorageKey.desktopSignInPending, { at: now });
 }
 
-/** True once for a hand-off that this run asked for; the marker is used up. */
-export function takeDesktopSignInPending(now = Date.now()): boolean {
-  const started = desktopSignInStartedAt;
-  desktopSignInStartedAt = null;
+/** True once for a hand-off that this window asked for; the marker is used up. */
+export function takeDesktopSignInPending(now = Date.now(), store: SafeStorage = sessionStore): boolean {
+  const marker = store.getJson<{ at?: unknown }>(StorageKey.desktopSignInPending);
+  store.remove(StorageKey.desktopSignInPending);
+  const started = marker && typeof marker.at === 'number' && Number.isFinite(marker.at) ? marker.at : null;
   return started !== null && now - started >= 0 && now - started <= DESKTOP_SIGN_IN_WINDOW_MS;
 }
 
