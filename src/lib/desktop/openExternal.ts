@@ -5,6 +5,7 @@ import { createElement } from 'react';
 import { toast } from 'sonner';
 import { API_ORIGIN, DISCORD_API_ORIGIN } from '../config/buildSettings';
 import { isDesktop } from './desktopShell';
+import { pageText } from '../i18n/pageText';
 import { sessionStore, StorageKey, type SafeStorage } from '../storage';
 
 export interface OpenOptions {
@@ -34,18 +35,18 @@ function CopyableLink({ url }: { url: string }) {
   return createElement(
     'div',
     { className: 'flex flex-col gap-1' },
-    createElement('span', null, "We couldn't open your browser. Copy this link:"),
+    createElement('span', null, pageText('common', 'openExternal.failed', "We couldn't open your browser. Copy this link:")),
     createElement('input', {
       readOnly: true,
       value: url,
-      'aria-label': 'Link to open',
+      'aria-label': pageText('common', 'openExternal.linkLabel', 'Link to open'),
       className: 'w-full rounded border px-1 text-xs',
       onFocus: (e: { currentTarget: HTMLInputElement }) => e.currentTarget.select(),
     }),
     createElement(
       'button',
       { type: 'button', className: 'self-start underline', onClick: () => void navigator.clipboard?.writeText(url).catch(() => {}) },
-      'Copy link',
+      pageText('common', 'openExternal.copy', 'Copy link'),
     ),
   );
 }
