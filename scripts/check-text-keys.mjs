@@ -233,10 +233,10 @@ function checkKey(ctx, file, node, rawKey, namespaces) {
     key = rawKey.slice(colon + 1);
   }
   if (spaces.some((ns) => keyExists(ctx.english, ns, key))) return;
-  const named = spaces.includes(ANY)
-    ? 'no English locale file; add it to public/locales/en/<its namespace>.json'
-    : `${spaces.map((ns) => `public/locales/en/${ns}.json`).join(' or ')}; add it there`;
-  ctx.problems.push(`${where(file, node)}: text key "${key}" is in ${named.replace(/^public/, 'not in public')} (and in every language)`);
+  const fix = spaces.includes(ANY)
+    ? 'is in no English locale file; add it to public/locales/en/<its namespace>.json'
+    : `is not in ${spaces.map((ns) => `public/locales/en/${ns}.json`).join(' or ')}; add it there`;
+  ctx.problems.push(`${where(file, node)}: text key "${key}" ${fix} (and in every language)`);
 }
 
 function checkKeyArgument(ctx, file, arg, namespaces) {
@@ -321,8 +321,9 @@ export function checkTextKeys({ srcDir = path.join(root, 'src'), english = engli
   const files = sourceFiles(srcDir);
   const ctx = { english, allowed, hooks: textHooks(files), problems: [] };
   for (const file of files) checkFile(ctx, file);
+  const checked = path.relative(root, srcDir);
   for (const entry of allowed) {
-    if (!entry.used)
+    if (!entry.used && (checked === '' || !path.relative(checked, entry.file).startsWith('..')))
       ctx.problems.push(`scripts/text-keys-allow.json: "${entry.key}" is no longer built in ${entry.file}; remove the entry`);
   }
   return [...new Set(ctx.problems)];
@@ -337,8 +338,13 @@ function readAllowList(file = path.join(root, 'scripts', 'text-keys-allow.json')
   return list;
 }
 
+// Optional arguments (tests): the source folder and the English locale folder to read.
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const problems = checkTextKeys();
+  const [srcDir, localesDir] = process.argv.slice(2);
+  const problems = checkTextKeys({
+    ...(srcDir ? { srcDir: path.resolve(srcDir) } : {}),
+    ...(localesDir ? { english: englishKeys(path.resolve(localesDir)) } : {}),
+  });
   for (const p of problems) console.error(p);
   if (problems.length) {
     console.error(`text keys: ${problems.length} problem(s)`);

@@ -188,12 +188,24 @@ describe('the text key check', () => {
     ]);
   });
 
-  it('passes on this tree, also when run as the program', () => {
-    expect(checkTextKeys()).toEqual([]);
-    const file = path.join(dir, 'a.ts');
-    writeFileSync(file, '');
-    const run = spawnSync(process.execPath, [path.join(ROOT, 'scripts/check-text-keys.mjs')], { cwd: ROOT, encoding: 'utf8' });
-    expect(run.status).toBe(0);
-    expect(run.stdout).toContain('every key the code reads is in the English files');
+  it('as a program it names the file and line of a missing key and fails, and passes once the key is there', () => {
+    const src = path.join(dir, 'src');
+    const en = path.join(dir, 'en');
+    mkdirSync(src);
+    mkdirSync(en);
+    writeFileSync(
+      path.join(src, 'a.tsx'),
+      `${USE}export function A() {\n  const { t } = useTranslation('studio');\n  return t('code.save');\n}\n`,
+    );
+    const run = () =>
+      spawnSync(process.execPath, [path.join(ROOT, 'scripts/check-text-keys.mjs'), src, en], { cwd: ROOT, encoding: 'utf8' });
+    writeFileSync(path.join(en, 'studio.json'), '{}');
+    const failed = run();
+    expect(failed.status).toBe(1);
+    expect(failed.stderr).toMatch(/a\.tsx:4: text key "code\.save" is not in public\/locales\/en\/studio\.json/);
+    writeFileSync(path.join(en, 'studio.json'), JSON.stringify({ 'code.save': 'Save' }));
+    const passed = run();
+    expect(passed.status).toBe(0);
+    expect(passed.stdout).toContain('every key the code reads is in the English files');
   });
 });
