@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The house rules, checked: ESLint over src/, the type checks of the app and of the
-# scripts and test rigs written in JavaScript, the locale texts, and the format of the
+# scripts and test rigs written in JavaScript, the locale texts (every language in step
+# with English, every key the code reads present in English), and the format of the
 # web and native sources (Prettier, clang-format). `make lint` runs it, and so does
 # `make test`.
 set -uo pipefail
@@ -17,6 +18,7 @@ npx eslint src >"$out/eslint" 2>&1 & eslint=$!
 status=0
 echo "== locale texts"
 node scripts/check-locales.mjs || status=1
+node scripts/check-text-keys.mjs || status=1
 node scripts/locale-versions.mjs --check || status=1
 echo "== types (tsc)"
 wait "$tsc" || status=1

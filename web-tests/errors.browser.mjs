@@ -23,7 +23,7 @@ async function until(check, what, ms = 15_000) {
 
 export default function errors(t) {
   t.test('an early report arrives after the client starts, with the user; a fourth identical error is not sent', async (h) => {
-    const { page } = await h.open('/home', { init: signedIn });
+    const { page } = await h.open('/home?token=secret-value', { init: signedIn });
     await raise(page, 'early failure');
     assert.equal(h.fixture.model.errorReports.length, 0);
     await page.locator('[data-signed-in-shell]').waitFor();
@@ -33,6 +33,9 @@ export default function errors(t) {
     assert.deepEqual(early.user, { id: '1', username: 'ada' });
     assert.equal(early.environment, 'production');
     assert.equal(early.tags.ui_build, 'redesign');
+    // the page address goes out scrubbed
+    assert.doesNotMatch(JSON.stringify(early), /secret-value/);
+    assert.match(early.request.url, /token=\[Filtered\]/);
 
     for (let i = 0; i < 4; i++) await raise(page, 'same failure');
     await until(() => h.fixture.model.errorReports.length === 4, 'three copies of the repeated error');

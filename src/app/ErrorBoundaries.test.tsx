@@ -1,36 +1,50 @@
-// The crash screen says "We've been notified": the crash must reach the error reporter,
-// also when it happens before the reporter has started.
+// The crash screen says a report went out only when one can: a build with a project
+// address reports the crash (also one from before the reporter started); a build
+// without one sends nothing and says so.
 import { render, screen } from '@testing-library/react';
-import { reporter } from '../lib/errorReporting';
+import { createReporter, type SentReport } from '../lib/errorReporting/reporter';
+import { parseDsn } from '../lib/errorReporting/dsn';
+import * as reporting from '../lib/errorReporting';
 import { AppErrorBoundary } from './ErrorBoundaries';
-import { APP_ERROR_TEXT } from './fallbackTexts';
+import { CRASH_TEXTS } from './fallbackTexts';
 
 function Boom(): never {
   throw new Error('render broke');
 }
 
-test('a crash shows the crash screen and its report is sent once the reporter starts', () => {
+afterEach(() => {
+  vi.unstubAllEnvs();
+  vi.restoreAllMocks();
+});
+
+test.each([
+  ['a project address', 'https://0123456789abcdef0123456789abcdef@errors.korvel.example/7', CRASH_TEXTS['crash.notified'], 1],
+  ['no project address', '', CRASH_TEXTS['crash.notSent'], 0],
+  ['an address that is not one', 'https://errors.korvel.example/7', CRASH_TEXTS['crash.notSent'], 0],
+  ['a plain-http address off the loopback', 'http://0123456789abcdef0123456789abcdef@errors.example/7', CRASH_TEXTS['crash.notSent'], 0],
+])('a build with %s: the crash screen and what is sent', (_what, dsn, text, sentCount) => {
+  vi.stubEnv('VITE_KORVEL_ERROR_DSN', dsn);
   vi.spyOn(console, 'error').mockImplementation(() => {});
+  const reporter = createReporter();
+  vi.spyOn(reporting, 'reportError').mockImplementation((error, options) => reporter.report(error, options));
   render(
     <AppErrorBoundary>
       <Boom />
     </AppErrorBoundary>,
   );
-  expect(screen.getByRole('alert').textContent).toContain(APP_ERROR_TEXT);
-  expect(APP_ERROR_TEXT).toContain("We've been notified");
+  expect(screen.getByRole('alert').textContent).toContain(text);
+  expect(screen.getByRole('alert').textContent).toContain(CRASH_TEXTS['crash.title']);
 
-  const sent: { message: string; extra: { componentStack?: string } }[] = [];
+  const sent: SentReport[] = [];
   reporter.start({
-    endpoint: { url: 'http://127.0.0.1:1/api/7/error-reports/', key: 'k' },
+    endpoint: parseDsn(dsn),
     environment: 'production',
     release: 'web@test',
     tags: {},
     forcedReloadAt: () => 0,
-    send: async (_endpoint, body) => {
-      sent.push(body as (typeof sent)[number]);
-    },
+    send: async (_endpoint, report) => void sent.push(report),
   });
   const crash = sent.filter((e) => e.message === 'render broke');
-  expect(crash).toHaveLength(1);
-  expect(crash[0].extra.componentStack).toContain('Boom');
+  expect(crash).toHaveLength(sentCount);
+  if (sentCount) expect(crash[0].extra.componentStack).toContain('Boom');
 });

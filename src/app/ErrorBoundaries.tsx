@@ -3,7 +3,8 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { Button } from '../components/kit/Button';
 import { forceReload, forcedReloadAllowed, isChunkLoadError } from '../lib/chunkReload';
-import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
+import { useTexts } from '../lib/i18n/useTexts';
+import { CRASH_TEXTS, crashBodyKey, type CrashTextKey } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
 import { reportError } from '../lib/errorReporting';
 
@@ -26,16 +27,37 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   }
   render() {
     if (this.state.error === null) return this.props.children;
-    return (
-      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
-        <h1 className="text-2xl font-semibold">{APP_ERROR_TITLE}</h1>
-        <p>{APP_ERROR_TEXT}</p>
-        <Button variant="primary" onClick={() => window.location.reload()}>
-          {RELOAD_LABEL}
-        </Button>
-      </main>
-    );
+    return <CrashScreen />;
   }
+}
+
+// Without suspense: a crash may come while the page's language files still load, and
+// the English text then shows at once.
+const useCrashTexts = () => useTexts<CrashTextKey>('common', CRASH_TEXTS, { suspense: false });
+
+function CrashScreen() {
+  const t = useCrashTexts();
+  return (
+    <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
+      <h1 className="text-2xl font-semibold">{t('crash.title')}</h1>
+      <p>{t(crashBodyKey())}</p>
+      <Button variant="primary" onClick={() => window.location.reload()}>
+        {t('crash.reload')}
+      </Button>
+    </main>
+  );
+}
+
+function ChunkFailure() {
+  const t = useCrashTexts();
+  return (
+    <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
+      <p>{t('crash.chunk')}</p>
+      <Button variant="primary" onClick={() => forceReload()}>
+        {t('crash.reload')}
+      </Button>
+    </main>
+  );
 }
 
 interface ChunkState extends State {
@@ -71,13 +93,6 @@ export class ChunkErrorBoundary extends Component<{ children: ReactNode; resetKe
     const { error } = this.state;
     if (error === null) return this.props.children;
     if (!isChunkLoadError(error)) throw error;
-    return (
-      <main role="alert" className="flex min-h-screen flex-col items-center justify-center gap-3 bg-page p-6 text-center text-fg">
-        <p>{CHUNK_ERROR_TEXT}</p>
-        <Button variant="primary" onClick={() => forceReload()}>
-          {RELOAD_LABEL}
-        </Button>
-      </main>
-    );
+    return <ChunkFailure />;
   }
 }

@@ -3,7 +3,7 @@
 // preload, so its download and compilation overlap the session check and the language
 // files instead of delaying them.
 import { forceReload, importWithRetry, isChunkLoadError, type ReloadDeps } from '../lib/chunkReload';
-import { APP_ERROR_TEXT, APP_ERROR_TITLE, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
+import { APP_ERROR_TITLE, appErrorText, CHUNK_ERROR_TEXT, RELOAD_LABEL } from './fallbackTexts';
 import { removeInitialLoader } from './initialLoader';
 
 export type MountApp = (container: HTMLElement) => void;
@@ -50,7 +50,7 @@ export function showStartFailure(container: HTMLElement, error: unknown): void {
     main.append(title);
   }
   const text = doc.createElement('p');
-  text.textContent = chunk ? CHUNK_ERROR_TEXT : APP_ERROR_TEXT;
+  text.textContent = chunk ? CHUNK_ERROR_TEXT : appErrorText();
   const button = doc.createElement('button');
   button.type = 'button';
   button.className = 'underline';

@@ -14,7 +14,7 @@ import { PlanChatView } from './PlanChatView';
 import { PlanReview } from './PlanReview';
 import { ReadyMoment } from './ReadyMoment';
 import { markMomentShown, MOMENT_DELAY_MS, momentDue, momentOptions, momentShown } from './readyMoment';
-import { planTitle, reviewLayout } from './rules';
+import { planTitle, reviewLayout, startBuildAsked } from './rules';
 import { StudioOnlyPlan } from './StudioOnlyPlan';
 import { usePlanBuild } from './usePlanBuild';
 import { usePlanChat } from './usePlanChat';
@@ -107,16 +107,18 @@ function PlanChat({ planId, review }: { planId: number; review: boolean }) {
     return () => clearTimeout(timer);
   }, [due, planId]);
 
-  // "?start=1" on the review: build once, only a ready plan without a game.
+  // "?start=1" on the review: the key is removed once; a ready plan without a game is
+  // built only when the app's own "Start building" asked for it, never for a link.
   useEffect(() => {
     if (!review || !plan || startHandled.current) return;
     const params = new URLSearchParams(location.search);
     if (params.get('start') !== '1') return;
     startHandled.current = true;
+    const asked = startBuildAsked(location.search, location.state);
     params.delete('start');
     const q = params.toString();
     routerNavigate({ pathname: location.pathname, search: q ? `?${q}` : '' }, { replace: true });
-    if (plan.status === 'ready' && !plan.game_id) void build();
+    if (asked && plan.status === 'ready' && !plan.game_id) void build();
   }, [review, plan, location, routerNavigate, build]);
 
   useEffect(() => {

@@ -3,7 +3,7 @@ import { fnv1a32 } from '../lib/hash';
 import { createSafeStorage } from '../lib/storage';
 import { availabilityOf } from './availability';
 import { planSignatureKey, readHold, writeHold } from './buildHold';
-import { doneSections, planPath, planTags, reviewLayout } from './rules';
+import { doneSections, planPath, planTags, reviewLayout, START_BUILD_STATE, startBuildAsked } from './rules';
 import { createFrameSplitter, parseFrame, readEventStream, type StreamEvent } from './sse';
 import type { Plan } from './types';
 import { applyStreamEvent, newReply } from './usePlanChat';
@@ -148,5 +148,20 @@ describe('plan rules', () => {
     expect(
       planTags(plan({ brief: { idea: { genre: 'Farming' }, gameplay: { perspective: 'Top-down' } }, art_direction: { style: 'Pixel' } })),
     ).toEqual(['Farming', 'Top-down', 'Pixel']);
+  });
+});
+
+describe('starting a build from the review address', () => {
+  test.each([
+    ["the app's own button", true, '?start=1', START_BUILD_STATE],
+    ["the app's own button, with other keys", true, '?v=2&start=1', { ...START_BUILD_STATE, other: 1 }],
+    ['a link (no state)', false, '?start=1', undefined],
+    ['a link with null state', false, '?start=1', null],
+    ['state of another page', false, '?start=1', { from: '/create' }],
+    ['a state that only looks like it', false, '?start=1', { startBuild: 'true' }],
+    ['the button without the key', false, '', START_BUILD_STATE],
+    ['another start value', false, '?start=yes', START_BUILD_STATE],
+  ])('%s builds: %s', (_what, expected, search, state) => {
+    expect(startBuildAsked(search, state)).toBe(expected);
   });
 });

@@ -49,3 +49,17 @@ export function planTags(plan: Plan): string[] {
   const list = tags && tags.length ? tags : [plan.brief?.idea?.genre, plan.brief?.gameplay?.perspective, plan.art_direction?.style];
   return list.filter((t): t is string => typeof t === 'string' && t !== '').slice(0, 3);
 }
+
+/** Navigation state the app's own "Start building" control sends with the review's start key. */
+export const START_BUILD_STATE = { startBuild: true } as const;
+
+/**
+ * Whether the review starts building on arrival: its address asks for it and the user
+ * asked for it inside the app (the state only the app's own control sends). A link from
+ * outside (a desktop link, a pasted address) only opens the review: building is left
+ * to its button, so no link starts an action without the user's say.
+ */
+export function startBuildAsked(search: string, state: unknown): boolean {
+  if (new URLSearchParams(search).get('start') !== '1') return false;
+  return typeof state === 'object' && state !== null && (state as { startBuild?: unknown }).startBuild === true;
+}

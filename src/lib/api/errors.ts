@@ -1,12 +1,18 @@
 // Turning a failed request into words for the user, and the small tests the feature
 // code asks of a failure (not found, busy, signed out, offline).
 import { AxiosError, AxiosHeaders, type AxiosResponse } from 'axios';
+import { pageText } from '../i18n/pageText';
 import { reportApiMessage } from './reporting';
 
 export const NETWORK_TEXT = "We couldn't reach Korvel. Check your connection and try again.";
 export const GENERAL_FAILURE_TEXT = "Something didn't work on our side. We're looking into it — your game is safe and nothing was lost.";
 export const MEDIA_MODE_TEXT =
   'Media mode is not on this server yet. Nothing was built. Use a local API that has Media, or wait until it ships — do not use Build to ask for a media kit.';
+
+// The app's own words for a failure, in the page's language (common namespace).
+const networkText = () => pageText('common', 'apiError.network', NETWORK_TEXT);
+const generalFailureText = () => pageText('common', 'apiError.general', GENERAL_FAILURE_TEXT);
+const mediaModeText = () => pageText('common', 'apiError.mediaMode', MEDIA_MODE_TEXT);
 
 const CODE_PATTERN = /^[a-z0-9_]{2,64}$/;
 const NO_RESPONSE_CODES = new Set(['ERR_NETWORK', 'ECONNABORTED', 'ETIMEDOUT']);
@@ -132,7 +138,7 @@ export function apiErrorText(error: unknown, fallback?: string): ApiErrorText {
   if (!response || !response.status) {
     const network = failed.code === 'ERR_NETWORK' || failed.code === 'ECONNABORTED' || failed.message === 'Network Error';
     return {
-      text: network ? NETWORK_TEXT : fallback || GENERAL_FAILURE_TEXT,
+      text: network ? networkText() : fallback || generalFailureText(),
       code: network ? 'network' : undefined,
       detail: failed.message,
     };
@@ -149,11 +155,11 @@ export function apiErrorText(error: unknown, fallback?: string): ApiErrorText {
     else if (nonEmpty(body.error) && !isCode(body.error)) text = body.error;
     else text = firstFieldMessage(body);
   }
-  if (text !== undefined && /run_mode must be one of/i.test(text)) text = MEDIA_MODE_TEXT;
-  if (text === undefined && code === 'server_error') text = GENERAL_FAILURE_TEXT;
+  if (text !== undefined && /run_mode must be one of/i.test(text)) text = mediaModeText();
+  if (text === undefined && code === 'server_error') text = generalFailureText();
   if (text === undefined && fallback) text = fallback;
   if (text === undefined) {
-    text = GENERAL_FAILURE_TEXT;
+    text = generalFailureText();
     if (status < 500) {
       reportApiMessage(`Unworded API error: ${status} ${code ?? ''}`.trimEnd(), {
         level: 'warning',

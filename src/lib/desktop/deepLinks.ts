@@ -19,7 +19,7 @@ export type Delivery = 'cold' | 'live';
 export function pageLinkPath(link: DeepLink): string | null {
   if (link.head === '' || link.head === 'auth' || link.head === 'open') return null;
   const path = `/${[link.head, link.rest].filter((s) => s !== '').join('/')}`;
-  return link.query !== '' ? `${path}?${link.query}` : path;
+  return safeOpenPath(link.query !== '' ? `${path}?${link.query}` : path);
 }
 
 const LINK = /^(korvel|korvel-staging):\/\/([^?]*)(?:\?(.*))?$/i;
@@ -147,8 +147,49 @@ export function signInErrorKey(error: string | null | undefined): DeepLinkTextKe
   return (error && Object.prototype.hasOwnProperty.call(ERROR_KEYS, error) && ERROR_KEYS[error]) || 'deepLink.handoffFailed';
 }
 
-/** An in-app path a link may open: "/…", never "//…", no backslash. */
-export function safeOpenPath(path: string | null): string | null {
-  if (path === null || !path.startsWith('/') || path.startsWith('//') || path.includes('\\')) return null;
-  return path;
+// C0 and C1 controls, DEL and the Unicode line and paragraph separators: the address
+// parser drops some of them (tab, newline) and joins what was around them, so a path
+// holding one may name something else once parsed.
+function hasControl(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c <= 0x1f || (c >= 0x7f && c <= 0x9f) || c === 0x2028 || c === 0x2029) return true;
+  }
+  return false;
+}
+const APP_BASE = 'https://app.invalid';
+// Each layer of percent-encoding is looked through, up to this depth; a path encoded
+// deeper than that is refused rather than trusted.
+const DECODE_DEPTH = 4;
+
+function plainInAppPath(path: string): boolean {
+  if (!path.startsWith('/') || path.startsWith('//') || path.includes('\\') || hasControl(path)) return false;
+  let parsed: URL;
+  try {
+    parsed = new URL(path, APP_BASE);
+  } catch {
+    return false;
+  }
+  return parsed.origin === APP_BASE && !parsed.pathname.startsWith('//');
+}
+
+/**
+ * An in-app path a link may open: "/…" on the app's own host, never "//…", no backslash
+ * and no control character, raw or percent-encoded, at any layer of encoding.
+ */
+export function safeOpenPath(path: unknown): string | null {
+  if (typeof path !== 'string') return null;
+  let layer = path;
+  for (let depth = 0; depth <= DECODE_DEPTH; depth++) {
+    if (!plainInAppPath(layer)) return null;
+    let next: string;
+    try {
+      next = decodeURIComponent(layer);
+    } catch {
+      return null;
+    }
+    if (next === layer) return path;
+    layer = next;
+  }
+  return null;
 }

@@ -1,6 +1,7 @@
 // What the web interface asks of the desktop program: its three commands, link
 // interception, shortcuts of the Windows build and the build-finished notification.
 import { IS_DESKTOP_SHELL } from './flag';
+import { pageText } from '../i18n/pageText';
 
 export const DESKTOP_EVENTS = { menu: 'desktop://menu', openPath: 'desktop://open-path' } as const;
 
@@ -125,7 +126,8 @@ export function installDesktopShell(): () => void {
 
 type Translate = (key: string, fallback: string, values?: Record<string, string>) => string;
 
-const english: Translate = (_key, fallback, values) => fallback.replace(/\{\{(\w+)\}\}/g, (_, name: string) => values?.[name] ?? '');
+/** The notifier's texts live in the common namespace, always loaded with the page. */
+const inPageLanguage: Translate = (key, fallback, values) => pageText('common', key, fallback, values);
 
 export interface BuildFinished {
   gameName?: string | null;
@@ -134,7 +136,7 @@ export interface BuildFinished {
   t?: Translate;
 }
 
-export function buildFinishedNotice({ gameName, gameId, ok, t = english }: BuildFinished): DesktopNotice {
+export function buildFinishedNotice({ gameName, gameId, ok, t = inPageLanguage }: BuildFinished): DesktopNotice {
   const name = (gameName ?? '').trim() || t('desktopNotify.untitledGame', 'Your game');
   const path =
     gameId !== undefined && gameId !== null && String(gameId) !== '' ? `/studio/${encodeURIComponent(String(gameId))}` : undefined;

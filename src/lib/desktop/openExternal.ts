@@ -5,6 +5,8 @@ import { createElement } from 'react';
 import { toast } from 'sonner';
 import { API_ORIGIN, DISCORD_API_ORIGIN } from '../config/buildSettings';
 import { isDesktop } from './desktopShell';
+import { pageText } from '../i18n/pageText';
+import { sessionStore, StorageKey, type SafeStorage } from '../storage';
 
 export interface OpenOptions {
   newTab?: boolean;
@@ -33,18 +35,18 @@ function CopyableLink({ url }: { url: string }) {
   return createElement(
     'div',
     { className: 'flex flex-col gap-1' },
-    createElement('span', null, "We couldn't open your browser. Copy this link:"),
+    createElement('span', null, pageText('common', 'openExternal.failed', "We couldn't open your browser. Copy this link:")),
     createElement('input', {
       readOnly: true,
       value: url,
-      'aria-label': 'Link to open',
+      'aria-label': pageText('common', 'openExternal.linkLabel', 'Link to open'),
       className: 'w-full rounded border px-1 text-xs',
       onFocus: (e: { currentTarget: HTMLInputElement }) => e.currentTarget.select(),
     }),
     createElement(
       'button',
       { type: 'button', className: 'self-start underline', onClick: () => void navigator.clipboard?.writeText(url).catch(() => {}) },
-      'Copy link',
+      pageText('common', 'openExternal.copy', 'Copy link'),
     ),
   );
 }
@@ -86,19 +88,21 @@ export function providerLoginUrl(provider: Provider, desktop: boolean, anonymous
   return url;
 }
 
-// A desktop hand-off deep link is only accepted while a sign-in started in this run
-// is pending, so a link clicked elsewhere cannot sign the program in.
+// A desktop hand-off deep link is only accepted while a sign-in started in this window
+// is pending, so a link clicked elsewhere cannot sign the program in. The marker lives
+// in session storage: the page may be reloaded while the user is in the browser, and
+// the code that comes back must still be taken; a new launch starts without one.
 const DESKTOP_SIGN_IN_WINDOW_MS = 10 * 60 * 1000;
-let desktopSignInStartedAt: number | null = null;
 
-export function markDesktopSignInStarted(now = Date.now()): void {
-  desktopSignInStartedAt = now;
+export function markDesktopSignInStarted(now = Date.now(), store: SafeStorage = sessionStore): void {
+  store.setJson(StorageKey.desktopSignInPending, { at: now });
 }
 
-/** True once for a hand-off that this run asked for; the marker is used up. */
-export function takeDesktopSignInPending(now = Date.now()): boolean {
-  const started = desktopSignInStartedAt;
-  desktopSignInStartedAt = null;
+/** True once for a hand-off that this window asked for; the marker is used up. */
+export function takeDesktopSignInPending(now = Date.now(), store: SafeStorage = sessionStore): boolean {
+  const marker = store.getJson<{ at?: unknown }>(StorageKey.desktopSignInPending);
+  store.remove(StorageKey.desktopSignInPending);
+  const started = marker && typeof marker.at === 'number' && Number.isFinite(marker.at) ? marker.at : null;
   return started !== null && now - started >= 0 && now - started <= DESKTOP_SIGN_IN_WINDOW_MS;
 }
 

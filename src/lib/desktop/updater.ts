@@ -4,6 +4,7 @@
 import { useSyncExternalStore } from 'react';
 import { addBreadcrumb } from '../errorReporting';
 import { isDesktop } from './desktopShell';
+import { pageText } from '../i18n/pageText';
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'downloading' | 'ready' | 'up-to-date' | 'error';
 
@@ -221,7 +222,7 @@ export async function checkForUpdates({ manual = false }: { manual?: boolean } =
       level: manual ? 'error' : 'warning',
       message: `update ${kind} check failed: ${messageOf(error, 'unknown')}`,
     });
-    if (manual) set({ status: 'error', error: messageOf(error, CHECK_FAILED_TEXT) });
+    if (manual) set({ status: 'error', error: messageOf(error, pageText('shell', 'updater.checkFailed', CHECK_FAILED_TEXT)) });
     else set({ status: 'idle', progress: null });
   } finally {
     inFlight = false;
@@ -250,7 +251,12 @@ export async function restartToUpdate(): Promise<void> {
     await backend.relaunch();
   } catch (error) {
     console.error('[updater] restart failed', error);
-    set({ restarting: false, status: 'error', manual: true, error: messageOf(error, RESTART_FAILED_TEXT) });
+    set({
+      restarting: false,
+      status: 'error',
+      manual: true,
+      error: messageOf(error, pageText('shell', 'updater.restartFailed', RESTART_FAILED_TEXT)),
+    });
   }
 }
 

@@ -4,11 +4,13 @@ import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { isLanguage } from '../i18n/languages';
 import { languagePrefix, splitLanguagePath } from '../i18n/paths';
+import { safeOpenPath } from './deepLinks';
 import { DESKTOP_EVENTS, installDesktopShell, isDesktop } from './desktopShell';
 
-/** An app path the native side may ask for: "/…", never "//…" and no backslash. */
-export function openPathTarget(path: unknown, currentPathname: string): string | null {
-  if (typeof path !== 'string' || !path.startsWith('/') || path.startsWith('//') || path.includes('\\')) return null;
+/** An app path the native side may ask for, under the current language unless it names one. */
+export function openPathTarget(given: unknown, currentPathname: string): string | null {
+  const path = safeOpenPath(given);
+  if (path === null) return null;
   const pathPart = path.split(/[?#]/)[0];
   const first = pathPart.split('/')[1];
   if (isLanguage(first)) return path;

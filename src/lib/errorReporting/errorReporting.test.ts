@@ -1,6 +1,6 @@
 import { createBeforeSend, type ReportEvent } from './beforeSend';
-import { parseDsn } from './dsn';
-import { createReporter, MAX_BREADCRUMBS, MAX_PENDING } from './reporter';
+import { buildSendsReports, parseDsn } from './dsn';
+import { createReporter, MAX_BREADCRUMBS, MAX_PENDING, toEnvelope, type SentReport } from './reporter';
 import { scrubData, scrubText, scrubUrl } from './scrub';
 import { createTrace } from './trace';
 
@@ -119,7 +119,7 @@ describe('before send', () => {
 describe('the reporter', () => {
   const start = (r: ReturnType<typeof createReporter>, sent: unknown[]) =>
     r.start({
-      endpoint: { url: 'http://127.0.0.1:1/api/7/error-reports/', key: 'k' },
+      endpoint: parseDsn(`http://${KEY32}@127.0.0.1:1/7`),
       environment: 'production',
       release: 'web@abc',
       tags: { ui_build: 'redesign' },
@@ -185,22 +185,112 @@ describe('the reporter', () => {
   });
 });
 
+const KEY32 = '0123456789abcdef0123456789abcdef';
+
 describe('project address', () => {
   test.each([
     [
-      'https://0123456789abcdef0123456789abcdef@errors.korvel.example/7',
-      { url: 'https://errors.korvel.example/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' },
+      `https://${KEY32}@errors.korvel.example/7`,
+      {
+        url: `https://errors.korvel.example/api/7/envelope/?sentry_key=${KEY32}&sentry_version=7`,
+        key: KEY32,
+        dsn: `https://${KEY32}@errors.korvel.example/7`,
+      },
     ],
     [
-      'http://0123456789abcdef0123456789abcdef@127.0.0.1:9/7',
-      { url: 'http://127.0.0.1:9/api/7/error-reports/', key: '0123456789abcdef0123456789abcdef' },
+      `http://${KEY32.toUpperCase()}@127.0.0.1:9/7/`,
+      { url: `http://127.0.0.1:9/api/7/envelope/?sentry_key=${KEY32}&sentry_version=7`, key: KEY32, dsn: `http://${KEY32}@127.0.0.1:9/7` },
     ],
-    ['http://0123456789abcdef0123456789abcdef@errors.example/7', null],
+    [`http://${KEY32}@errors.example/7`, null],
     ['https://short@errors.example/7', null],
-    ['https://0123456789abcdef0123456789abcdef@errors.example/7/extra', null],
+    [`https://${KEY32}:secret@errors.example/7`, null],
+    [`https://${KEY32}@errors.example/7/extra`, null],
+    [`https://${KEY32}@errors.example/`, null],
+    [`ftp://${KEY32}@errors.example/7`, null],
+    ['not an address', null],
+    ['', null],
     [undefined, null],
   ])('%s', (dsn, expected) => {
     expect(parseDsn(dsn)).toEqual(expected);
+    expect(buildSendsReports(dsn)).toBe(expected !== null);
+  });
+});
+
+describe('what leaves the page', () => {
+  const ENDPOINT = parseDsn(`https://${KEY32}@errors.korvel.example/7`)!;
+  const started = (endpoint: typeof ENDPOINT | null, location = 'https://korvel.example/play/1?token=abc&page=2') => {
+    const sent: SentReport[] = [];
+    const r = createReporter();
+    r.start({
+      endpoint,
+      environment: 'production',
+      release: 'web@abc',
+      tags: { ui_build: 'redesign' },
+      forcedReloadAt: () => 0,
+      send: async (_e, report) => void sent.push(report),
+      location: () => location,
+    });
+    return { r, sent };
+  };
+
+  // Every kind of report the page raises; a build without a project address sends none.
+  test.each([
+    ['a thrown error', new TypeError('boom')],
+    ['a rejection value', { reason: 'x' }],
+    ['a text', 'plain failure'],
+    ['an API report', new Error('api-5xx')],
+  ])('without a project address, %s is remembered and never sent', (_what, error) => {
+    const fetchSpy = vi.spyOn(globalThis, 'fetch');
+    const { r, sent } = started(null);
+    r.report(error, { fingerprint: ['f'] });
+    expect(sent).toEqual([]);
+    expect(fetchSpy).not.toHaveBeenCalled();
+    expect(r.recentErrors()).toHaveLength(1);
+    fetchSpy.mockRestore();
+  });
+
+  test.each([
+    ['the page address', (rep: SentReport) => rep.request?.url, 'https://korvel.example/play/1?token=[Filtered]&page=2'],
+    ['a message', (rep: SentReport) => rep.message, 'GET /x?code=[Filtered] failed with Token [Filtered]'],
+    [
+      'breadcrumb data',
+      (rep: SentReport) => rep.breadcrumbs[0].data,
+      { 'http.query': 'password=[Filtered]&a=1', to: '/invite/[Filtered]' },
+    ],
+    ['a breadcrumb message', (rep: SentReport) => rep.breadcrumbs[0].message, 'open /invite-links/[Filtered]'],
+    ['extra data', (rep: SentReport) => rep.extra, { secret: '[Filtered]', nested: { apiKey: '[Filtered]', kept: 1 } }],
+  ])('%s is scrubbed before it is sent', (_what, pick, expected) => {
+    const { r, sent } = started(ENDPOINT);
+    r.addBreadcrumb({ category: 'nav', message: 'open /invite-links/abc', data: { 'http.query': 'password=p&a=1', to: '/invite/tok' } });
+    r.report(new Error('GET /x?code=9 failed with Token 0123456789abcdef'), { extra: { secret: 's', nested: { apiKey: 'k', kept: 1 } } });
+    expect(sent).toHaveLength(1);
+    expect(pick(sent[0])).toEqual(expected);
+  });
+
+  test('the envelope names the project and carries the scrubbed event in the ingest shapes', () => {
+    const { r, sent } = started(ENDPOINT);
+    r.setUser({ id: '1', username: 'ada' });
+    r.report(new TypeError('boom'), { fingerprint: ['f1'] });
+    const lines = toEnvelope(ENDPOINT, sent[0], 'e'.repeat(32)).split('\n');
+    expect(lines).toHaveLength(3);
+    const [head, item, body] = lines.map((l) => JSON.parse(l));
+    expect(head).toEqual({ event_id: 'e'.repeat(32), sent_at: sent[0].timestamp, dsn: ENDPOINT.dsn });
+    expect(item).toEqual({ type: 'event' });
+    expect(body).toMatchObject({
+      event_id: 'e'.repeat(32),
+      platform: 'javascript',
+      level: 'error',
+      message: 'TypeError: boom',
+      exception: { values: [{ type: 'TypeError', value: 'boom' }] },
+      fingerprint: ['f1'],
+      user: { id: '1', username: 'ada' },
+      release: 'web@abc',
+      environment: 'production',
+      tags: { ui_build: 'redesign' },
+      request: { url: 'https://korvel.example/play/1?token=[Filtered]&page=2' },
+      breadcrumbs: { values: [] },
+    });
+    expect(JSON.stringify(body)).not.toContain('abc&');
   });
 });
 
@@ -216,7 +306,7 @@ describe('trace headers', () => {
     let path = '/home';
     expect(r.traceHeaders()).toEqual({});
     r.start({
-      endpoint: { url: 'http://127.0.0.1:9/api/7/error-reports/', key: KEY },
+      endpoint: parseDsn(`http://${KEY}@127.0.0.1:9/7`),
       environment: 'production',
       release: 'web@abc',
       tags: {},

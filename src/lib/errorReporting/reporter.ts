@@ -43,17 +43,54 @@ export interface StartOptions {
   release: string;
   tags: Record<string, string>;
   forcedReloadAt: () => number;
-  send?: (endpoint: Endpoint, body: unknown) => Promise<void>;
+  send?: (endpoint: Endpoint, report: SentReport) => Promise<void>;
   location?: () => string;
   /** The page path a trace belongs to (tests). */
   path?: () => string;
 }
 
-const postJson = async (endpoint: Endpoint, body: unknown) => {
+/** What one report sends, scrubbed, before it is wrapped for the ingest. */
+export interface SentReport extends Omit<ReportEvent, 'rejection' | 'apiNetworkFailure'> {
+  release: string;
+  environment: string;
+  timestamp: string;
+}
+
+const randomEventId = (): string => {
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+};
+
+/**
+ * The ingest's envelope: a header line, an item header line and the event, each one
+ * line of JSON. The event carries the service's field shapes (exception values,
+ * breadcrumb values); the stack lines travel as they were read.
+ */
+export function toEnvelope(endpoint: Endpoint, report: SentReport, eventId: string = randomEventId()): string {
+  const { exception, breadcrumbs, message, ...rest } = report;
+  const event = {
+    ...rest,
+    event_id: eventId,
+    platform: 'javascript',
+    message,
+    logentry: { message },
+    exception: exception ? { values: [{ type: exception.type, value: exception.value }] } : undefined,
+    extra: exception ? { ...rest.extra, stack: exception.frames } : rest.extra,
+    breadcrumbs: { values: breadcrumbs },
+  };
+  return [
+    JSON.stringify({ event_id: eventId, sent_at: report.timestamp, dsn: endpoint.dsn }),
+    JSON.stringify({ type: 'event' }),
+    JSON.stringify(event),
+  ].join('\n');
+}
+
+const postEnvelope = async (endpoint: Endpoint, report: SentReport) => {
   await fetch(endpoint.url, {
     method: 'POST',
-    headers: { 'content-type': 'application/json', 'x-error-report-key': endpoint.key },
-    body: JSON.stringify(body),
+    headers: { 'content-type': 'text/plain;charset=UTF-8' },
+    body: toEnvelope(endpoint, report),
     keepalive: true,
   });
 };
@@ -93,7 +130,7 @@ export function createReporter() {
     start(o: StartOptions) {
       if (running) return;
       const beforeSend = createBeforeSend({ environment: o.environment, forcedReloadAt: o.forcedReloadAt });
-      const send = o.send ?? postJson;
+      const send = o.send ?? postEnvelope;
       const where = o.location ?? (() => window.location.href);
       if (o.endpoint) trace = createTrace({ environment: o.environment, release: o.release, publicKey: o.endpoint.key, path: o.path });
       running = (error, options) => {

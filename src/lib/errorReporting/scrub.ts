@@ -68,9 +68,10 @@ export function scrubData(data: unknown, depth = 0): unknown {
   return out;
 }
 
-/** Authorization values and "Token <key>" texts inside free text. */
+/** Authorization values, "Token <key>" texts, secret query values and token path segments inside free text. */
 export function scrubText(text: string): string {
   return text
+    .replace(TOKEN_PATHS, `$1${FILTERED}`)
     .replace(/\b(Token|Bearer)\s+[A-Za-z0-9._~+/=-]{8,}/g, `$1 ${FILTERED}`)
     .replace(/([?&#](?:[^=&#\s]*)=)([^&#\s]*)/g, (whole, head: string) =>
       isSensitiveKey(head.slice(1, -1)) ? `${head}${FILTERED}` : whole,

@@ -106,3 +106,14 @@ export const SAVE_WAIT_MS = 20_000;
 export const FILE_OP_WAIT_MS = 15_000;
 export const EDITOR_MAX_BYTES = 52_428_800;
 export const STARTUP_FAILURE_CODE = 'desktop_sync_init_failed';
+
+export type SyncEngineKind = 'web' | 'godot';
+
+/**
+ * The engine a game's session syncs for: "web" only when the game record says so.
+ * A record with no engine kind (or one this build does not know) is an engine game,
+ * so its scripts and scenes stay inside the sync rules.
+ */
+export function syncEngineKind(engineKind: unknown): SyncEngineKind {
+  return engineKind === 'web' ? 'web' : 'godot';
+}

@@ -106,25 +106,44 @@ const RESERVED_NAMES = new Set([
 ]);
 
 export type NameKind = 'file' | 'folder';
-export type NameCheck = { ok: true } | { ok: false; reason: string };
 
-/** Whether a new file or folder name is acceptable, with the reason when it is not. */
+/** Why a new name is refused: keys of the studio namespace with their English. */
+export const NAME_PROBLEM_TEXTS = {
+  'codeWorkspace.name.required': 'Name is required',
+  'codeWorkspace.name.tooLong': 'Name is too long',
+  'codeWorkspace.name.slash': 'Name cannot contain "/" or "\\"',
+  'codeWorkspace.name.reserved': 'Reserved name',
+  'codeWorkspace.name.reservedSystem': 'Reserved system name',
+  'codeWorkspace.name.invalidCharacters': 'Name contains invalid characters',
+  'codeWorkspace.name.fileDot': 'New files cannot start with "."',
+  'codeWorkspace.name.needsExtension': 'File needs an extension (e.g. .gd, .ts, .png)',
+  'codeWorkspace.name.extensionNotAllowed': 'Extension "{{ext}}" isn\'t allowed',
+  'codeWorkspace.name.folderDot': 'Folder names cannot start with "."',
+} as const;
+
+export type NameProblem = keyof typeof NAME_PROBLEM_TEXTS;
+export type NameCheck = { ok: true } | { ok: false; problem: NameProblem; vars?: { ext: string }; reason: string };
+
+/** Whether a new file or folder name is acceptable, with the problem (and its English) when it is not. */
 export function checkName(name: string, kind: NameKind): NameCheck {
-  const no = (reason: string): NameCheck => ({ ok: false, reason });
-  if (name === '') return no('Name is required');
-  if (name.length > 200) return no('Name is too long');
-  if (name.includes('/') || name.includes('\\')) return no('Name cannot contain "/" or "\\"');
-  if (name === '.' || name === '..') return no('Reserved name');
-  if (RESERVED_NAMES.has(name.toUpperCase())) return no('Reserved system name');
+  const no = (problem: NameProblem, vars?: { ext: string }): NameCheck => {
+    const reason = NAME_PROBLEM_TEXTS[problem].replace('{{ext}}', vars?.ext ?? '');
+    return vars ? { ok: false, problem, vars, reason } : { ok: false, problem, reason };
+  };
+  if (name === '') return no('codeWorkspace.name.required');
+  if (name.length > 200) return no('codeWorkspace.name.tooLong');
+  if (name.includes('/') || name.includes('\\')) return no('codeWorkspace.name.slash');
+  if (name === '.' || name === '..') return no('codeWorkspace.name.reserved');
+  if (RESERVED_NAMES.has(name.toUpperCase())) return no('codeWorkspace.name.reservedSystem');
   // eslint-disable-next-line no-control-regex
-  if (/[\u0000-\u001f]/.test(name)) return no('Name contains invalid characters');
+  if (/[\u0000-\u001f]/.test(name)) return no('codeWorkspace.name.invalidCharacters');
   if (kind === 'file') {
-    if (name.startsWith('.')) return no('New files cannot start with "."');
+    if (name.startsWith('.')) return no('codeWorkspace.name.fileDot');
     const ext = extensionOf(name);
-    if (!ext) return no('File needs an extension (e.g. .gd, .ts, .png)');
-    if (!allowedExtensions.has(ext)) return no(`Extension "${ext}" isn't allowed`);
+    if (!ext) return no('codeWorkspace.name.needsExtension');
+    if (!allowedExtensions.has(ext)) return no('codeWorkspace.name.extensionNotAllowed', { ext });
   } else if (name.startsWith('.')) {
-    return no('Folder names cannot start with "."');
+    return no('codeWorkspace.name.folderDot');
   }
   return { ok: true };
 }

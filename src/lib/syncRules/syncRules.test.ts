@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest';
 import sharedCases from '../../../native/sync_rules.cases.json';
 import godotDoc from '../../../native/sync_rules.json';
 import webDoc from '../../../native/sync_rules.web.json';
+import { fillText } from '../i18n/useTexts';
 import {
   checkName,
+  NAME_PROBLEM_TEXTS,
   extensionOf,
   INLINE_MAX_BYTES,
   isEngineGenerated,
@@ -79,7 +81,11 @@ describe('name check', () => {
     ['tool.exe', 'file', 'Extension ".exe" isn\'t allowed'],
     ['.hidden', 'folder', 'Folder names cannot start with "."'],
   ] as const)('%j as %s: %s', (name, kind, reason) => {
-    expect(checkName(name, kind)).toEqual({ ok: false, reason });
+    const check = checkName(name, kind);
+    expect(check).toMatchObject({ ok: false, reason });
+    // the English shown is the text of the problem's key, so every language has it
+    if (check.ok) return;
+    expect(fillText(NAME_PROBLEM_TEXTS[check.problem], check.vars)).toBe(reason);
   });
 
   it.each([

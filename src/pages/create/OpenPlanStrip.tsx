@@ -9,7 +9,7 @@ import { useLocaleNavigate } from '../../lib/i18n/useLocaleNavigate';
 import { DeletePlanDialog, RenamePlanDialog } from '../../planChat/PlanCardDialogs';
 import { usePlanChatTexts } from '../../planChat/planChatTexts';
 import { fetchOpenPlans } from '../../planChat/plansApi';
-import { doneSections, planPath } from '../../planChat/rules';
+import { doneSections, planPath, START_BUILD_STATE } from '../../planChat/rules';
 import { PLAN_SECTIONS, type Plan } from '../../planChat/types';
 import { useWorkshopTexts } from './createTexts';
 
@@ -23,7 +23,9 @@ function PlanActions({ plan }: { plan: Plan }) {
   const ready = plan.status === 'ready';
   const items: MenuItemSpec[] = [
     { key: 'open', label: ready ? t('planCard.review') : t('planCard.continue'), onSelect: () => navigate(planPath(plan)) },
-    ...(ready ? [{ key: 'build', label: t('planCard.build'), onSelect: () => navigate(`${planPath(plan)}?start=1`) }] : []),
+    ...(ready
+      ? [{ key: 'build', label: t('planCard.build'), onSelect: () => navigate(`${planPath(plan)}?start=1`, { state: START_BUILD_STATE }) }]
+      : []),
     { key: 'rename', label: t('planCard.rename'), onSelect: () => setOpen('rename') },
     { key: 'delete', label: t('planCard.delete'), tone: 'danger', onSelect: () => setOpen('delete') },
   ];

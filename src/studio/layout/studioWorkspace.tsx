@@ -2,6 +2,7 @@
 // first-run card, so a root chosen there links the game at once.
 import { createContext, useContext, type ReactNode } from 'react';
 import { SyncProvider } from '../../lib/sync/SyncProvider';
+import { syncEngineKind } from '../../lib/sync/types';
 import { syncEnabledFor, useAutoLink, useGameLink, type GameLinkState } from '../../lib/workspace/useGameLink';
 import { useWorkspaceRoot, type WorkspaceRoot } from '../../lib/workspace/useWorkspaceRoot';
 import { WorkspaceGate } from '../../components/WorkspaceSetup';
@@ -28,7 +29,7 @@ export function GameSync({ children }: { children: ReactNode }) {
       <SyncProvider
         gameId={gameId}
         enabled={syncEnabledFor(workspace, link, gameId !== null)}
-        engineKind={currentGame?.engine_kind === 'godot' ? 'godot' : 'web'}
+        engineKind={syncEngineKind(currentGame?.engine_kind)}
       >
         {children}
       </SyncProvider>

@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn, Spinner } from '../../components/kit';
-import { checkName } from '../../lib/syncRules';
+import { checkName, NAME_PROBLEM_TEXTS } from '../../lib/syncRules';
 import type { SyncStatus } from '../../lib/sync/types';
 import { FileIcon, FolderIcon } from './fileIcons';
 import type { FolderNode, TreeNode } from './tree';
@@ -301,7 +301,7 @@ function NewRowInput({
       </div>
       {check && !check.ok && (
         <div className="mt-0.5 text-xs text-failed" role="alert">
-          {check.reason}
+          {t(check.problem, { ...check.vars, defaultValue: NAME_PROBLEM_TEXTS[check.problem] })}
         </div>
       )}
     </li>
