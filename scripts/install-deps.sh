@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libboost1.81-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev webkit2gtk-driver
-  xvfb xauth dbus python3 python3-dbusmock xdg-utils libglib2.0-bin curl
+  xvfb xauth dbus python3 python3-dbusmock xdg-utils libglib2.0-bin curl minisign
   clang libclang-rt-14-dev clang-format
   chromium nodejs npm
   fonts-noto-cjk fonts-dejavu-core

@@ -9,6 +9,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace korvel::gtk {
 namespace bj = boost::json;
 
@@ -21,23 +24,64 @@ bool main_frame_is_app(WebKitWebView* view) {
   return uri && desktop::is_app_url(uri);
 }
 
-// The script context reply values are made in: one for the process, on the GTK
-// thread. A context per reply meant a whole script engine per call, and creating and
-// dropping thousands of them on the GTK thread crashed the program.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
+// Replies. WebKit reads a reply value inside its own shared script context, the one
+// the received messages' values live in, and drops that context once it has been idle
+// for about ten seconds, making a fresh one on its next use. A value of any other
+// script engine read there mixes two engines' string tables and corrupts memory (the
+// program crashed in the engine's string hashing a few minutes into busy use). So a
+// value is made in the context of the newest message received, and only while no
+// idle gap could have replaced that context since it was last used; an answer that
+// comes later goes back as text on the error channel, which carries no script value,
+// and the native half tells it apart by its mark.
+using Clock = std::chrono::steady_clock;
+
+struct SharedReplyContext {
+  JSCContext* context = nullptr; // a reference held from the newest message
+  Clock::time_point used{};
+};
+
+SharedReplyContext& shared_reply_context() {
+  static SharedReplyContext shared; // GTK thread only
+  return shared;
+}
+
+std::atomic<int64_t> reply_context_idle_ms{kReplyContextIdleMs};
+
+void message_received_in(JSCContext* context) {
+  auto& shared = shared_reply_context();
+  if (context != shared.context) {
+    if (context) g_object_ref(context);
+    if (shared.context) g_object_unref(shared.context);
+    shared.context = context;
+  }
+  shared.used = Clock::now();
+}
+
+// The context WebKit surely still reads replies in, or nullptr.
+JSCContext* current_reply_context() {
+  auto& shared = shared_reply_context();
+  if (!shared.context) return nullptr;
+  if (Clock::now() - shared.used >= std::chrono::milliseconds(reply_context_idle_ms.load())) return nullptr;
+  return shared.context;
 }
 
 // Answers the page's pending promise on the GTK thread, then releases the reply.
 void send_reply(WebKitScriptMessageReply* reply, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  if (JSCContext* context = current_reply_context()) {
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    shared_reply_context().used = Clock::now(); // the reply used the context again
+  } else {
+    const std::string marked = std::string(kReplyTextMark) + text;
+    webkit_script_message_reply_return_error_message(reply, marked.c_str());
+  }
   webkit_script_message_reply_unref(reply);
 }
 
 } // namespace
+
+void Bridge::set_reply_context_idle_ms_for_tests(int64_t ms) { reply_context_idle_ms = ms; }
 
 void Bridge::install(WebKitUserContentManager* manager) {
   const std::string pattern = std::string(desktop::kAppScheme) + "://*/*";
@@ -64,6 +108,7 @@ int Bridge::on_message(WebKitUserContentManager*, void* value, void* reply, void
   auto* bridge = static_cast<Bridge*>(self);
   auto* js = static_cast<JSCValue*>(value);
   webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(reply));
+  message_received_in(jsc_value_get_context(js));
   std::string text;
   if (jsc_value_is_string(js)) {
     char* s = jsc_value_to_string(js);

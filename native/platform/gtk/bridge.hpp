@@ -7,6 +7,7 @@
 #include "main/dispatcher.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +35,11 @@ public:
   // Called on the GTK thread with each message's text as it arrives, before anything
   // else (the window benchmark times round trips by it); unset in the program.
   void set_arrival_observer(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
+
+  // How long after its last use the newest message's script context is still trusted
+  // to be the one WebKit reads reply values in (it drops an idle one after about ten
+  // seconds); later answers go back as marked text. Tests shorten it to reach that path.
+  static void set_reply_context_idle_ms_for_tests(int64_t ms);
 
   // Figures for tests and the benchmark.
   uint64_t delivered_batches() const { return delivered_.load(); }

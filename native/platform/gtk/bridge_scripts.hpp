@@ -14,6 +14,7 @@
 // The native half runs in an isolated world that page scripts cannot reach; only it
 // holds the message handler. The halves talk through DOM events on the document
 // carrying JSON text, so frames of other origins (games) can reach neither.
+#include <cstdint>
 #include <string_view>
 
 namespace korvel::gtk {
@@ -24,6 +25,11 @@ inline constexpr const char* kBridgeHandler = "korvel";
 inline constexpr std::string_view kRequestEvent = "__korvel_bridge_request";
 inline constexpr std::string_view kReplyEvent = "__korvel_bridge_reply";
 inline constexpr std::string_view kEventsEvent = "__korvel_bridge_events";
+// An answer sent back as text on the reply's error channel starts with this mark (see
+// the reply context in bridge.cpp); the native half strips it and passes the answer on.
+inline constexpr const char* kReplyTextMark = "korvel-answer:";
+// The newest message's script context is trusted this long after its last use.
+inline constexpr int64_t kReplyContextIdleMs = 8000;
 
 inline constexpr std::string_view kPageScript = R"JS((() => {
   if (window.top !== window || window.__KORVEL_INTERNALS__) return;
@@ -99,8 +105,11 @@ inline constexpr std::string_view kNativeHalfScript = R"JS((() => {
     if (typeof text !== 'string') return;
     let id;
     try { id = JSON.parse(text).id; } catch (_) { return; }
-    handler.postMessage(text).then(reply, (err) =>
-      reply(JSON.stringify({ id, ok: false, error: String((err && err.message) || err) })));
+    handler.postMessage(text).then(reply, (err) => {
+      const message = String((err && err.message) || err);
+      if (message.startsWith('korvel-answer:')) reply(message.slice('korvel-answer:'.length));
+      else reply(JSON.stringify({ id, ok: false, error: message }));
+    });
   });
   globalThis.__korvelDeliver = (batch) => doc.dispatchEvent(new CustomEvent('__korvel_bridge_events', { detail: batch }));
 })();)JS";

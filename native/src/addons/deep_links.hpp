@@ -8,6 +8,7 @@
 #include <boost/json/value.hpp>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,16 @@ inline constexpr std::string_view kNewUrlEvent = "deep-link://new-url";
 class DeepLinks {
 public:
   // The arguments that are URLs of one of `schemes` (matched without regard to
-  // case), in order. Anything else on a command line is not a link.
+  // case), in order. Anything else on a command line is not a link; a link that
+  // `refusal` refuses is dropped with a warning.
   static std::vector<std::string> links_in(const std::vector<std::string>& args,
                                            const std::vector<std::string>& schemes);
+
+  // Why a link of the app's schemes is refused, or nothing when the page may route it:
+  // control characters (raw or percent-encoded), a host that is not a plain page word
+  // (another site, credentials, a port), an encoded slash or backslash in its path, or
+  // an "open" link whose path is not an in-app path ("/..." but not "//...", no "\").
+  static std::optional<std::string> refusal(std::string_view url);
 
   // The launch URLs; get_current answers them (null when there are none).
   void set_current(std::vector<std::string> urls);

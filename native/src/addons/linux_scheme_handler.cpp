@@ -1,6 +1,7 @@
 #include "addons/linux_scheme_handler.hpp"
 
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "mirror/atomic_write.hpp"
 
 #include <algorithm>
@@ -47,6 +48,39 @@ bool write_if_changed(const fs::path& dir, const fs::path& file, const std::stri
     mirror::write_file_atomic(dir, file, text);
   } catch (const std::exception& e) { throw Error("cannot write " + file.string() + ": " + e.what()); }
   return true;
+}
+
+// The mimeapps.list to write. Users who keep their settings elsewhere link the file
+// there; writing through the link keeps their link and their copy in step. A link
+// whose target cannot be written (it points at a missing folder, or loops) is replaced
+// by a plain file, so that the registration still happens. Either way a line says so.
+fs::path mimeapps_to_write(const fs::path& list) {
+  auto logger = log::get("korvel::desktop");
+  // Status queries of paths that do not exist set the error code too: each has its own.
+  auto is_link = [](const fs::path& p) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+  };
+  if (!is_link(list)) return list;
+  // Follow the chain of links by hand: a link to a file not made yet is still followed.
+  fs::path target = list;
+  for (int hops = 0; hops < 16 && is_link(target); ++hops) {
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  std::error_code ec;
+  target = fs::weakly_canonical(target, ec);
+  std::error_code dir_ec, target_ec;
+  if (!ec && !target.empty() && !is_link(target) && fs::is_directory(target.parent_path(), dir_ec) &&
+      !fs::is_directory(target, target_ec)) {
+    logger->info("[deep-link] {} is a link; registering in the file it points at, {}", list.string(), target.string());
+    return target;
+  }
+  logger->warn("[deep-link] {} is a link to nothing writable; replacing it with a file of its own", list.string());
+  fs::remove(list, ec);
+  return list;
 }
 
 } // namespace
@@ -116,10 +150,11 @@ bool install_linux_scheme_handler(const std::string& data_dir, const std::string
                                   const SchemeHandlerEntry& entry) {
   const fs::path apps = fs::path(data_dir) / "applications";
   bool changed = write_if_changed(apps, apps / entry.desktop_id, linux_desktop_entry(entry));
-  const fs::path list = fs::path(config_dir) / "mimeapps.list";
+  const fs::path list = mimeapps_to_write(fs::path(config_dir) / "mimeapps.list");
   std::error_code ec;
   const std::string old = fs::exists(list, ec) ? read_text(list) : std::string();
-  changed |= write_if_changed(config_dir, list, linux_mimeapps_with_handler(old, entry.schemes, entry.desktop_id));
+  changed |=
+      write_if_changed(list.parent_path(), list, linux_mimeapps_with_handler(old, entry.schemes, entry.desktop_id));
   return changed;
 }
 

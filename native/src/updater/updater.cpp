@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace korvel::updater {
@@ -184,6 +186,28 @@ fs::path Updater::download(const Offer& offer, const std::function<void(uint64_t
   return file;
 }
 
+namespace {
+
+// The version a verified package names for itself: the one line of its "version" file.
+// The folder it is installed as comes from here, never from the server's answer, which
+// nothing signs.
+std::string signed_version_of(const fs::path& unpacked) {
+  std::error_code ec;
+  const fs::path file = unpacked / kPackageVersionFile;
+  if (fs::is_symlink(fs::symlink_status(file, ec)) || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > 64)
+    throw PackageError("the update package does not name its version");
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  try {
+    parse_version(text);
+  } catch (const std::invalid_argument&) { throw PackageError("the update package does not name its version"); }
+  if (text.starts_with("v")) text.erase(0, 1);
+  return text;
+}
+
+} // namespace
+
 void Updater::install(const Offer& offer, const fs::path& package) const {
   const fs::path download_folder = package.parent_path();
   auto drop_download = [&] {
@@ -201,27 +225,38 @@ void Updater::install(const Offer& offer, const fs::path& package) const {
     throw UpdateError(e.what());
   }
   const fs::path versions = config_.root / "versions";
-  const fs::path final_dir = versions / offer.version;
   std::error_code ec;
-  if (!fs::is_directory(final_dir, ec)) {
-    const fs::path staging = private_folder(config_.root, ".incoming-");
-    try {
-      unpack_package(package, staging);
-      if (!fs::is_regular_file(staging / "korvel", ec) || ::access((staging / "korvel").c_str(), X_OK) != 0)
-        throw PackageError("the update package holds no program");
+  const fs::path staging = private_folder(config_.root, ".incoming-");
+  std::string version;
+  try {
+    unpack_package(package, staging);
+    version = signed_version_of(staging);
+    // The signed version decides: an older package announced as newer is a rollback,
+    // and one announced under another version than its own was renamed.
+    if (compare_versions(version, config_.current_version) <= 0)
+      throw PackageError("the update package holds version " + version + ", not newer than " + config_.current_version);
+    if (compare_versions(version, offer.version) != 0)
+      throw PackageError("the update package holds version " + version + ", not the offered " + offer.version);
+    if (!fs::is_regular_file(staging / "korvel", ec) || ::access((staging / "korvel").c_str(), X_OK) != 0)
+      throw PackageError("the update package holds no program");
+    const fs::path final_dir = versions / version;
+    if (fs::is_directory(final_dir, ec)) {
+      fs::remove_all(staging, ec); // installed before, from a package verified the same way
+    } else {
       ::chmod(staging.c_str(), 0755);
       fs::create_directories(versions, ec);
       if (::rename(staging.c_str(), final_dir.c_str()) != 0)
         throw UpdateError(std::string("cannot install the new version: ") + std::strerror(errno));
-    } catch (const Error& e) {
-      fs::remove_all(staging, ec);
-      drop_download();
-      throw UpdateError(e.what());
     }
+  } catch (const Error& e) {
+    fs::remove_all(staging, ec);
+    drop_download();
+    logger()->warn("[updater] refused the update: {}", e.what());
+    throw UpdateError(e.what());
   }
-  switch_current(config_.root, offer.version);
+  switch_current(config_.root, version);
   drop_download();
-  logger()->info("[updater] installed version {}", offer.version);
+  logger()->info("[updater] installed version {}", version);
 }
 
 std::optional<fs::path> newer_installed_program(const fs::path& root, std::string_view own_version) {

@@ -38,6 +38,9 @@ struct UpdaterConfig {
   FetchLimits limits;
 };
 
+// The file at the root of every update package that names its version.
+inline constexpr const char* kPackageVersionFile = "version";
+
 struct Offer {
   std::string version;
   std::string notes;
@@ -63,8 +66,9 @@ public:
   fs::path download(const Offer& offer, const std::function<void(uint64_t)>& on_start,
                     const std::function<void(uint64_t)>& on_chunk) const;
 
-  // Verifies, unpacks and switches `current` to the offer's version; removes the
-  // download's folder. Throws UpdateError (SignatureError/PackageError texts).
+  // Verifies, unpacks and switches `current` to the version the package names in its
+  // signed "version" file, which must be newer than this one and the offered one;
+  // removes the download's folder. Throws UpdateError (SignatureError/PackageError texts).
   void install(const Offer& offer, const fs::path& package) const;
 
   const UpdaterConfig& config() const { return config_; }

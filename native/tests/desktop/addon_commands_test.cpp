@@ -5,6 +5,7 @@
 #include "addons/process_control.hpp"
 #include "main/command_table.hpp"
 #include "recording_ports.hpp"
+#include "support/recording_events.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,117 @@ TEST(SchemeHandler, DesktopEntryQuotesThePathAndMimeappsKeepsOtherLines) {
   EXPECT_TRUE(addons::install_linux_scheme_handler(data, config, e));
   EXPECT_FALSE(addons::install_linux_scheme_handler(data, config, e)); // nothing to change the second time
   EXPECT_TRUE(std::filesystem::exists(tmp.path() / "share/applications/ai.korvel.studio.desktop"));
+}
+
+// A mimeapps.list that is a link (settings kept in another folder) is written through
+// the link, which stays; a link to nothing writable is replaced by a file. Both say so
+// in the log, and the registration happens either way.
+TEST(SchemeHandler, ALinkedMimeappsListIsFollowedOrReplaced) {
+  namespace fs = std::filesystem;
+  auto& logs = korvel::testing::LogCapture::install({"korvel::desktop"});
+  addons::SchemeHandlerEntry e{"ai.korvel.studio.desktop", "Korvel", "/opt/korvel", {"korvel"}};
+  const std::string ours = "x-scheme-handler/korvel=ai.korvel.studio.desktop;";
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* name;
+    const char* link_to; // relative to the temporary folder
+    bool prepare_target; // the target exists with a line of the user's
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere", "dotfiles/mimeapps.list", true, true},
+      {"a link to a file not yet made in a folder that exists", "dotfiles/mimeapps.list", false, true},
+      {"a link into a folder that does not exist", "gone/mimeapps.list", false, false},
+      {"a link to a folder", "dotfiles", false, false},
+      {"a link to itself", "config/mimeapps.list", false, false},
+  };
+  for (const auto& c : cases) {
+    logs.clear();
+    test::TempDir tmp("korvel-scheme-link");
+    const fs::path data = tmp.path() / "share", config = tmp.path() / "config", target = tmp.path() / c.link_to;
+    fs::create_directories(config);
+    fs::create_directories(tmp.path() / "dotfiles");
+    if (c.prepare_target) std::ofstream(target) << "[Added Associations]\ntext/plain=gedit.desktop;\n";
+    fs::create_symlink(target, config / "mimeapps.list");
+
+    EXPECT_TRUE(addons::install_linux_scheme_handler(data.string(), config.string(), e)) << c.name;
+    if (c.followed) {
+      EXPECT_TRUE(fs::is_symlink(config / "mimeapps.list")) << c.name;
+      EXPECT_NE(read(target).find(ours), std::string::npos) << c.name;
+      if (c.prepare_target) EXPECT_NE(read(target).find("text/plain=gedit.desktop;"), std::string::npos) << c.name;
+      EXPECT_EQ(logs.matching("registering in the file it points at").size(), 1u) << c.name << "\n" << logs.text();
+    } else {
+      EXPECT_FALSE(fs::is_symlink(config / "mimeapps.list")) << c.name;
+      EXPECT_NE(read(config / "mimeapps.list").find(ours), std::string::npos) << c.name;
+      EXPECT_EQ(logs.matching("replacing it with a file of its own").size(), 1u) << c.name << "\n" << logs.text();
+    }
+    // Nothing left to change the second time.
+    EXPECT_FALSE(addons::install_linux_scheme_handler(data.string(), config.string(), e)) << c.name;
+  }
+}
+
+// Links handed to the program from outside never reach the page when a parser could
+// read another host or a hidden character out of them; ordinary links pass unchanged.
+TEST(LaunchLinks, HostileLinksAreRefusedAndOrdinaryOnesPass) {
+  const std::vector<std::string> schemes = {"korvel", "korvel-staging"};
+  const std::string refused[] = {
+      // Control characters, raw or encoded, anywhere.
+      "korvel://open?path=%2F%09%2Fevil.example",
+      "korvel://open?path=/%0a/evil.example",
+      "korvel://open?path=%2F%0D%2Fevil.example",
+      "korvel://open?path=/%00x",
+      "korvel://open?path=/x%7F",
+      "korvel://studio/301%09",
+      "korvel://studio/301\t",
+      "korvel://studio/\n301",
+      "korvel://auth?code=abc%0A",
+      std::string("korvel://home\x1b"),
+      // Other hosts, credentials, ports.
+      "korvel://evil.example/studio/1",
+      "korvel://user@studio/1",
+      "korvel://studio:80/1",
+      "korvel://%2F%2Fevil.example/",
+      "korvel://open?path=//evil.example",
+      "korvel://open?path=%2F%2Fevil.example",
+      "korvel://open?path=/%5Cevil.example",
+      "korvel://open?path=/\\evil.example",
+      "korvel://open?path=/a\\b",
+      "korvel://open?path=https://evil.example/",
+      // Encoded slashes and backslashes in the path.
+      "korvel://studio/%2F%2Fevil.example",
+      "korvel://game/..%2F..%2Fetc",
+      "korvel://game/a%5cb",
+      "korvel://game/a\\b",
+      // Script addresses and paths that are not in-app paths.
+      "korvel://open?path=javascript:alert(1)",
+      "korvel://open?path=javascript%3Aalert(1)",
+      "korvel:javascript:alert(1)",
+      "korvel://open",
+      "korvel://open?path=",
+      "korvel://open?path=studio/1",
+  };
+  for (const auto& link : refused) {
+    EXPECT_TRUE(addons::DeepLinks::refusal(link).has_value()) << link;
+    EXPECT_TRUE(addons::DeepLinks::links_in({link}, schemes).empty()) << link;
+  }
+  const std::string passed[] = {
+      "korvel://studio/301",
+      "KORVEL://Studio/301?tab=files",
+      "korvel-staging://play/7",
+      "korvel:///studio//301",
+      "korvel://open?path=%2Fstudio%2F42",
+      "korvel://open?path=/ru/play/7%3Fx%3D1%23y",
+      "korvel://open?path=/studio/42&path=//ignored.example",
+      "korvel://auth?code=X&provider=google",
+      "korvel://auth?error=access_denied",
+      "korvel://home",
+      "korvel://plan/abc/review?start=1",
+  };
+  for (const auto& link : passed) {
+    EXPECT_EQ(addons::DeepLinks::refusal(link).value_or("(passed)"), "(passed)") << link;
+    EXPECT_EQ(addons::DeepLinks::links_in({link}, schemes), std::vector<std::string>{link}) << link;
+  }
 }

@@ -63,13 +63,51 @@ TEST(NewWindowPolicy, RoutesOnlyGamePagesOfTheApp) {
 
 TEST(AppUrls, RecogniseTheAppSchemeAndHost) {
   EXPECT_TRUE(is_app_url(kAppEntryUrl));
-  EXPECT_TRUE(is_app_url("korvel-app://other/index.html"));
   EXPECT_TRUE(is_app_url("http://KORVEL.internal/x"));
   EXPECT_FALSE(is_app_url("http://127.0.0.1:5000/index.html"));
   EXPECT_FALSE(is_app_url("https://korvel.internal.evil.com/"));
   EXPECT_FALSE(is_app_url("korvel://studio/1"));
   EXPECT_FALSE(is_app_url("about:blank"));
   EXPECT_FALSE(is_app_url(""));
+}
+
+// Only the app's own host is the app, over any of its schemes; text that a parser
+// could read another host out of (control characters, encoded or doubled slashes,
+// credentials) is not an app address.
+TEST(AppUrls, RefuseOtherHostsAndHostileText) {
+  const char* refused[] = {
+      "korvel-app://other/index.html",
+      "korvel-app://evil.example/",
+      "korvel-app://korvel.internal.evil.example/",
+      "korvel-app://evil.example/korvel.internal/",
+      "korvel-app:///index.html",
+      "korvel-app:index.html",
+      "korvel-app://user@korvel.internal/",
+      "korvel-app://korvel.internal@evil.example/",
+      "korvel-app://korvel.internal:8080/",
+      "korvel-app://korvel%2Einternal/",
+      "korvel-app://korvel.internal\t/",
+      "korvel-app://korvel.internal/\t/evil.example",
+      "korvel-app://korvel.internal/\n",
+      "korvel-app://korvel.internal/\r/x",
+      "korvel-app://korvel.internal/\x7f",
+      "\tkorvel-app://korvel.internal/",
+      "korvel-app:/\t/evil.example/",
+      "korvel-app://%2F%2Fevil.example/",
+      "korvel-app:%2F%2Fkorvel.internal/",
+      "javascript:korvel-app://korvel.internal/",
+      "javascript://korvel.internal/%0aalert(1)",
+      "ftp://korvel.internal/",
+      "http://korvel.internal\\@evil.example/",
+  };
+  for (const char* url : refused) EXPECT_FALSE(is_app_url(url)) << url;
+  const char* accepted[] = {
+      "korvel-app://korvel.internal/",
+      "KORVEL-APP://KORVEL.INTERNAL/studio/1?x=%09#y",
+      "korvel-app://korvel.internal/%2F%2Fevil.example",
+      "https://korvel.internal/play/7",
+  };
+  for (const char* url : accepted) EXPECT_TRUE(is_app_url(url)) << url;
 }
 
 TEST(MediaRequestPolicy, MicrophoneOnlyForTheAppsOwnPage) {

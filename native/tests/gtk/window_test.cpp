@@ -71,6 +71,37 @@ TEST_F(WindowFixture, InvokeAnswersJsonAndRejectsWithThePlainErrorText) {
   }
 }
 
+// An answer that comes after the script context of the newest message may have been
+// dropped by WebKit goes back as marked text, not as a script value: the page must
+// see the same answers, values and refusals alike, either way.
+TEST_F(WindowFixture, AnswersReadTheSameWhetherSentAsValueOrAsText) {
+  shell().dispatcher().set("get_workspace_root", [](main::CommandContext&) -> boost::asio::awaitable<bj::value> {
+    co_return bj::object{{"root", "/home/u/\xc3\xa9 \"q\" \\ \xe2\x9c\x93"}, {"list", bj::array{1, "two", nullptr}}};
+  });
+  struct Mode {
+    const char* name;
+    int64_t idle_ms;
+  };
+  for (const Mode mode : {Mode{"value", 8000}, Mode{"text", 0}}) {
+    gtk::Bridge::set_reply_context_idle_ms_for_tests(mode.idle_ms);
+    EXPECT_EQ(js("const r = await window.__KORVEL_INTERNALS__.invoke('get_workspace_root', {});"
+                 "return [r.root, r.list];"),
+              "[\"/home/u/\xc3\xa9 \\\"q\\\" \\\\ \xe2\x9c\x93\",[1,\"two\",null]]")
+        << mode.name;
+    EXPECT_EQ(js("try { await window.__KORVEL_INTERNALS__.invoke('no_such_command', {}); return 'resolved'; }"
+                 " catch (e) { return typeof e + ':' + e; }"),
+              R"("string:command no_such_command not found")")
+        << mode.name;
+    EXPECT_EQ(
+        js("const bridge = window.__KORVEL_INTERNALS__;"
+           "const all = await Promise.all(Array.from({ length: 300 }, () => bridge.invoke('get_workspace_root', {})));"
+           "return all.filter((r) => r.list[1] !== 'two').length;"),
+        "0")
+        << mode.name;
+  }
+  gtk::Bridge::set_reply_context_idle_ms_for_tests(8000);
+}
+
 // Thousands of calls in a row, answered at once (a ping, an unknown command) or from
 // a worker (a command), each to its own caller: every reply must reach its promise
 // and the program must stay up.

@@ -1,5 +1,6 @@
 // The updater against a loopback update server, with a signing key made for the run.
 #include "updater/updater.hpp"
+#include "core/base64.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_server.hpp"
 
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,9 +52,12 @@ struct Updates : ::testing::Test {
            server.url("/pkg/" + version) + R"(","signature":")" + signature + R"("}}})";
   }
 
-  static std::string good_package() {
-    return test::make_update_package(
-        {{"bin", "", '5', 0755}, {"korvel", kProgram, '0', 0755}, {"share/readme.txt", "hi"}});
+  // A complete package whose signed "version" file names `version`.
+  static std::string good_package(const std::string& version = "1.2.0") {
+    return test::make_update_package({{"bin", "", '5', 0755},
+                                      {"korvel", kProgram, '0', 0755},
+                                      {"share/readme.txt", "hi"},
+                                      {"version", version + "\n"}});
   }
 
   bool versions_untouched() const {
@@ -82,7 +87,7 @@ TEST_F(Updates, CheckTriesTheEndpointsInOrderAndOffersOnlyNewerVersions) {
   server.route("/none", {204, ""});
   EXPECT_FALSE(Updater(config({server.url("/none")})).check());
 
-  server.route("/newer", {200, publish("1.2.0", good_package())});
+  server.route("/newer", {200, publish("1.2.0", good_package("1.2.0"))});
   server.route("/hang", {0, "", true});
   server.route("/broken", {500, "oops"});
   for (const auto& first : {UpdateServer::refusing_url("/x"), server.url("/hang"), server.url("/broken")}) {
@@ -97,7 +102,7 @@ TEST_F(Updates, CheckTriesTheEndpointsInOrderAndOffersOnlyNewerVersions) {
   EXPECT_EQ(server.hits("/newer"), before);
 
   for (const char* v : {"1.1.338", "1.1.2", "0.9.0"}) {
-    server.route("/old", {200, publish(v, good_package())});
+    server.route("/old", {200, publish(v, good_package(v))});
     EXPECT_FALSE(Updater(config({server.url("/old")})).check()) << v;
   }
   try {
@@ -140,24 +145,24 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
     std::string signature;
     const char* error;
   };
-  const std::string good = good_package();
+  const std::string version = "1.3.0";
+  const std::string good = good_package(version);
+  const TarEntry named{"version", version};
   std::string tampered = good;
   tampered[tampered.size() / 2] ^= 0x20;
   test::UpdateSigningKey other;
   const Case cases[] = {
       {"tampered", tampered, key.sign(good), "the update's signature does not match its contents"},
       {"other key", good, other.sign(good), "the update was signed with another key"},
-      {"traversal", test::make_update_package({{"korvel", kProgram, '0', 0755}, {"../../x", "boom"}}), "",
+      {"traversal", test::make_update_package({named, {"korvel", kProgram, '0', 0755}, {"../../x", "boom"}}), "",
        "the update package holds a name that leaves its folder: ../../x"},
-      {"absolute", test::make_update_package({{"/tmp/x", "boom"}}), "",
+      {"absolute", test::make_update_package({named, {"/tmp/x", "boom"}}), "",
        "the update package holds an absolute or empty name"},
-      {"link", test::make_update_package({{"korvel", "", '2', 0777, "/bin/sh"}}), "",
+      {"link", test::make_update_package({named, {"korvel", "", '2', 0777, "/bin/sh"}}), "",
        "the update package holds an entry that is not a file or a folder: korvel"},
-      {"no program", test::make_update_package({{"readme", "x"}}), "", "the update package holds no program"},
+      {"no program", test::make_update_package({named, {"readme", "x"}}), "", "the update package holds no program"},
   };
-  int n = 0;
   for (const auto& c : cases) {
-    const std::string version = "1.3." + std::to_string(n++);
     server.route("/c", {200, publish(version, c.package, c.signature)});
     Updater u(config({server.url("/c")}));
     auto offer = u.check();
@@ -181,7 +186,7 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
 
   auto small = config({server.url("/c")});
   small.limits.max_bytes = 64;
-  server.route("/big", {200, publish("1.4.0", good)});
+  server.route("/big", {200, publish("1.4.0", good_package("1.4.0"))});
   small.urls = {server.url("/big")};
   Updater u(small);
   auto offer = u.check();
@@ -192,10 +197,133 @@ TEST_F(Updates, TamperedTraversingLinkedAndOverSizedPackagesAreRefusedWithNothin
   EXPECT_TRUE(fs::is_empty(tmp.path() / "downloads"));
 }
 
+// What the server says about a package is not signed; only what the package itself
+// carries is. Answers that announce a package as something it is not are refused at
+// install, whatever the answer claims, and nothing is switched.
+TEST_F(Updates, AnswersThatMisnameOrDowngradeOrLackASignatureAreRefused) {
+  struct Case {
+    const char* name;
+    const char* offered; // the version of the server's answer
+    std::string package; // signed with the key unless `signature` is given
+    std::string signature;
+    const char* error;
+  };
+  auto with_version = [](const std::string& text) {
+    return test::make_update_package({{"korvel", kProgram, '0', 0755}, {"version", text}});
+  };
+  test::UpdateSigningKey other;
+  const Case cases[] = {
+      {"older, announced newer", "1.5.0", good_package("1.0.0"), "",
+       "the update package holds version 1.0.0, not newer than 1.1.338"},
+      {"the running version, announced newer", "1.5.0", good_package("1.1.338"), "",
+       "the update package holds version 1.1.338, not newer than 1.1.338"},
+      {"older pre-release of the running version", "1.5.0", good_package("1.1.338-rc.1"), "",
+       "the update package holds version 1.1.338-rc.1, not newer than 1.1.338"},
+      {"renamed to a later version", "1.5.0", good_package("1.4.0"), "",
+       "the update package holds version 1.4.0, not the offered 1.5.0"},
+      {"renamed to an earlier version", "1.4.0", good_package("1.5.0"), "",
+       "the update package holds version 1.5.0, not the offered 1.4.0"},
+      {"no version file", "1.5.0", test::make_update_package({{"korvel", kProgram, '0', 0755}}), "",
+       "the update package does not name its version"},
+      {"not a version", "1.5.0", with_version("latest\n"), "", "the update package does not name its version"},
+      {"a version and more", "1.5.0", with_version("1.5.0\n../../x\n"), "",
+       "the update package does not name its version"},
+      {"the version file a folder", "1.5.0",
+       test::make_update_package({{"korvel", kProgram, '0', 0755}, {"version", "", '5', 0755}}), "",
+       "the update package does not name its version"},
+      {"the version file a link", "1.5.0",
+       test::make_update_package({{"korvel", kProgram, '0', 0755}, {"version", "", '2', 0777, "/etc/hostname"}}), "",
+       "the update package holds an entry that is not a file or a folder: version"},
+      {"unsigned (no signature)", "1.5.0", good_package("1.5.0"), "-",
+       "the update server offers nothing for this platform"},
+      {"signed by another key", "1.5.0", good_package("1.5.0"), other.sign(good_package("1.5.0")),
+       "the update was signed with another key"},
+      {"another package's signature", "1.5.0", good_package("1.5.0"), key.sign(good_package("1.6.0")),
+       "the update's signature does not match its contents"},
+  };
+  for (const auto& c : cases) {
+    std::string answer = publish(c.offered, c.package, c.signature == "-" ? "x" : c.signature);
+    if (c.signature == "-") answer.replace(answer.find(R"("signature":"x")"), 15, R"("signature":"")");
+    server.route("/answer", {200, answer});
+    Updater u(config({server.url("/answer")}));
+    try {
+      auto offer = u.check();
+      ASSERT_TRUE(offer) << c.name;
+      u.install(*offer, u.download(
+                            *offer, [](uint64_t) {}, [](uint64_t) {}));
+      ADD_FAILURE() << c.name << ": installed";
+    } catch (const UpdateError& e) { EXPECT_EQ(std::string(e.what()), c.error) << c.name; }
+    EXPECT_TRUE(versions_untouched()) << c.name;
+    EXPECT_FALSE(fs::exists(tmp.path() / "app/current")) << c.name;
+    EXPECT_EQ(newer_installed_program(tmp.path() / "app", "1.1.338"), std::nullopt) << c.name;
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tmp.path() / "app", ec)) ADD_FAILURE() << "left behind: " << e.path();
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "downloads", ec));
+}
+
+// A package signed by the Debian "minisign" tool, as a release would be: its key and
+// signature files are taken as they are, and the version still comes from inside.
+TEST_F(Updates, APackageSignedWithTheMinisignToolInstalls) {
+  if (std::system("command -v minisign >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the minisign tool is not installed (scripts/install-deps.sh installs it)";
+  auto run = [](const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); };
+  auto base64_of_file = [&](const fs::path& p) {
+    return base64::encode(tmp.read(fs::relative(p, tmp.path()).string()));
+  };
+  const fs::path keys = tmp.path() / "keys";
+  fs::create_directories(keys);
+  ASSERT_EQ(run("minisign -G -W -f -p '" + (keys / "k.pub").string() + "' -s '" + (keys / "k.key").string() + "'"), 0);
+
+  struct Case {
+    const char* name;
+    const char* version; // inside the package and offered
+    bool legacy;         // the tool's older signature of the file itself
+    bool installs;
+  };
+  const Case cases[] = {
+      {"prehashed signature", "1.2.0", false, true},
+      {"legacy signature", "1.3.0", true, true},
+      {"older package", "1.0.0", false, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path package = keys / (std::string(c.version) + ".tar.gz");
+    tmp.write(fs::relative(package, tmp.path()).string(), good_package(c.version));
+    ASSERT_EQ(run(std::string("minisign -S ") + (c.legacy ? "-l " : "") + "-s '" + (keys / "k.key").string() +
+                  "' -m '" + package.string() + "' -t 'korvel " + c.version + "'"),
+              0)
+        << c.name;
+    const std::string signature = base64_of_file(package.string() + ".minisig");
+    server.route("/pkg/" + std::string(c.version), {200, tmp.read(fs::relative(package, tmp.path()).string())});
+    auto cfg = config({});
+    cfg.pubkey = base64_of_file(keys / "k.pub");
+    Offer offer{c.version, "", "", server.url("/pkg/" + std::string(c.version)), signature};
+    Updater u(cfg);
+    const fs::path file = u.download(
+        offer, [](uint64_t) {}, [](uint64_t) {});
+    if (c.installs) {
+      ASSERT_NO_THROW(u.install(offer, file)) << c.name;
+      EXPECT_EQ(fs::read_symlink(tmp.path() / "app/current"), "versions/" + std::string(c.version)) << c.name;
+      EXPECT_EQ(tmp.read("app/current/korvel"), kProgram) << c.name;
+    } else {
+      EXPECT_THROW(u.install(offer, file), UpdateError) << c.name;
+    }
+  }
+  // The same package under the tool's signature of another key is refused.
+  ASSERT_EQ(run("minisign -G -W -f -p '" + (keys / "o.pub").string() + "' -s '" + (keys / "o.key").string() + "'"), 0);
+  auto cfg = config({});
+  cfg.pubkey = base64_of_file(keys / "o.pub");
+  Offer offer{"1.4.0", "", "", server.url("/pkg/1.2.0"), base64_of_file(keys / "1.2.0.tar.gz.minisig")};
+  Updater u(cfg);
+  EXPECT_THROW(u.install(offer, u.download(
+                                    offer, [](uint64_t) {}, [](uint64_t) {})),
+               UpdateError);
+}
+
 TEST_F(Updates, AKillDuringInstallLeavesARunnableVersion) {
   // A first version installed, then the next one installed by a child that is killed
   // at ever later moments: `current` always names a complete version.
-  const std::string package = good_package();
+  const std::string package = good_package("1.2.0");
   server.route("/v1", {200, publish("1.2.0", package)});
   Updater first(config({server.url("/v1")}));
   auto o1 = first.check();
@@ -203,8 +331,8 @@ TEST_F(Updates, AKillDuringInstallLeavesARunnableVersion) {
                          *o1, [](uint64_t) {}, [](uint64_t) {}));
 
   std::string big_program = kProgram + std::string(4 << 20, '#');
-  const std::string next =
-      test::make_update_package({{"korvel", big_program, '0', 0755}, {"data.bin", std::string(4 << 20, 'x')}});
+  const std::string next = test::make_update_package(
+      {{"korvel", big_program, '0', 0755}, {"data.bin", std::string(4 << 20, 'x')}, {"version", "1.3.0"}});
   server.route("/v2", {200, publish("1.3.0", next)});
   auto cfg = config({server.url("/v2")});
   cfg.current_version = "1.2.0";
