@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ChatConnection, HIDDEN_PAUSE_MS, STALE_MS, WATCHDOG_MS, type ConnectionStatus, type SocketLike } from './connection';
 import { mergeLatest, ChatStore, KEPT_HIDDEN } from './store';
-import type { ChatApi } from './api';
+import type { ChatApi, HistoryPage } from './api';
 import type { ChatMessage } from './model';
 
 class FakeSocket implements SocketLike {
@@ -291,8 +291,8 @@ describe('the room store', () => {
   });
 
   it('a history answer of a previous viewer is dropped', async () => {
-    let answer!: (v: { messages: ChatMessage[]; hasMore: boolean; room: null }) => void;
-    const api = fakeApi({ history: vi.fn(() => new Promise((resolve) => (answer = resolve))) });
+    let answer!: (v: HistoryPage) => void;
+    const api = fakeApi({ history: vi.fn(() => new Promise<HistoryPage>((resolve) => (answer = resolve))) });
     const store = new ChatStore('r', { api });
     store.setViewer(1);
     const load = store.loadLatest();
