@@ -6,4 +6,9 @@ export interface RunningFixtureServer {
   allowOrigin(origin: string): void;
   close(): Promise<void>;
 }
-export function startFixtureServer(options?: { port?: number; origins?: string[]; fixture?: Fixture; model?: any }): Promise<RunningFixtureServer>;
+export function startFixtureServer(options?: {
+  port?: number;
+  origins?: string[];
+  fixture?: Fixture;
+  model?: any;
+}): Promise<RunningFixtureServer>;
