@@ -25,7 +25,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/onboarding/first-game'], ['onboarding', 'workshop', 'planChat', 'studio', 'explore'], ['GuidedCreationPage']),
     ...r(['/help'], ['marketing'], [...shellIfKey, 'HelpPage']),
     ...r(['/game/:slug'], ['game', 'revamp', 'releases', 'comments'], [...shellIfKey, 'GameStorePage']),
-    ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'game', 'social'], ['PlayPage']),
+    ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'gameChat', 'game', 'social'], ['PlayPage']),
     ...r(['/app-host/:gameId'], ['play'], ['AppHostPage']),
     ...r(['/studio/:gameId/settings/:tab?'], ['game', 'studio', 'publishing', 'settings', 'kit'], ['GameSettingsLayout']),
     ...r(['/studio/:gameId?', '/studio/:gameId/media', '/studio/:gameId/canvas'], ['studio', 'kit'], ['StudioPage']),

@@ -12,16 +12,20 @@ const parse = (body) => {
   }
 };
 
+/** The viewer's own side of a record: whether they favourited it. */
+const forViewer = (ctx, game) =>
+  ctx.user ? { ...game, is_favorited: ctx.model.playSocial.favorites.has(`${ctx.user.id}:${game.id}`) } : game;
+
 function publicRecord(ctx, ref) {
   const records = ctx.model.publicGames;
   if (/^[0-9]+$/.test(ref)) {
     const byId = records.find((g) => g.id === Number(ref));
     if (!byId) fail(404, { error: 'Game not found', may_require_sign_in: false });
-    return { ...byId, resolved_via_legacy_numeric_id: true };
+    return { ...forViewer(ctx, byId), resolved_via_legacy_numeric_id: true };
   }
   const byPublic = records.find((g) => g.public_id === ref);
   if (!byPublic) fail(404, { error: 'Game not found', may_require_sign_in: false });
-  return { ...byPublic, resolved_via_legacy_numeric_id: false };
+  return { ...forViewer(ctx, byPublic), resolved_via_legacy_numeric_id: false };
 }
 
 function playOf(ctx, body) {
@@ -34,7 +38,7 @@ export default function registerPlay({ add, model }) {
   add('GET', '/api/games/public/slug/:slug/', (ctx) => {
     const game = ctx.model.publicGames.find((g) => g.slug === ctx.params.slug || (g.old_slugs ?? []).includes(ctx.params.slug));
     if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
-    return { ...game, resolved_via_legacy_numeric_id: false };
+    return { ...forViewer(ctx, game), resolved_via_legacy_numeric_id: false };
   });
 
   add('GET', '/api/games/public/:ref/', (ctx) => publicRecord(ctx, ctx.params.ref));
