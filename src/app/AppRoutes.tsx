@@ -147,9 +147,9 @@ function routeChildren() {
       <Route path="studio/:gameId/:tab" element={<StudioTabRedirect />} />
       <Route path="play/:gameId" element={<Pages.PlayPage />} />
       <Route path="game/:slug/play" element={<Pages.PlayPage />} />
-      <Route path="bare" element={<LocalRedirect to="/" />} />
-      <Route path="launch/:gameId" element={P('LaunchPage')} />
-      <Route path="app-host/:gameId" element={P('AppHostPage')} />
+      <Route path="bare" element={<Pages.BarePage />} />
+      <Route path="launch/:gameId" element={<Pages.LaunchPage />} />
+      <Route path="app-host/:gameId" element={<Pages.AppHostPage />} />
       <Route path="invite/:token" element={P('InvitePage')} />
       <Route path="invite/link/:token" element={P('InvitePage')} />
       <Route path="company-invite/:token" element={P('CompanyInvitePage')} />

@@ -26,6 +26,8 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
     ...r(['/help'], ['marketing'], [...shellIfKey, 'HelpPage']),
     ...r(['/game/:slug'], ['game', 'revamp', 'releases', 'comments'], [...shellIfKey, 'GameStorePage']),
     ...r(['/play/:gameId', '/game/:slug/play'], ['play', 'gameChat', 'game', 'social'], ['PlayPage']),
+    ...r(['/launch/:gameId'], ['play', 'gameChat', 'game', 'social'], ['LaunchPage']),
+    ...r(['/bare'], ['play', 'gameChat', 'game', 'social'], ['BarePage']),
     ...r(['/app-host/:gameId'], ['play'], ['AppHostPage']),
     ...r(['/studio/:gameId/settings/:tab?'], ['game', 'studio', 'publishing', 'settings', 'kit'], ['GameSettingsLayout']),
     ...r(['/studio/:gameId?', '/studio/:gameId/media', '/studio/:gameId/canvas'], ['studio', 'kit'], ['StudioPage']),

@@ -79,6 +79,8 @@ export const PLAY_TEXTS = {
   'report.thanks': "Thanks. We'll take a look.",
   'report.done': 'Done',
   'report.failed': "That didn't send. Try again.",
+  'appHost.unavailable': 'This game is not available right now.',
+  'bare.noGame': 'This address does not point at a game yet.',
 } as const;
 
 export type PlayTextKey = keyof typeof PLAY_TEXTS;
