@@ -127,6 +127,19 @@ export default function gameChat(t) {
     assert.equal(await adaChat.getByRole('button', { name: 'Send' }).isEnabled(), false);
   });
 
+  t.test("the creator meets the room in the studio's Community place and turns chat back on", async (h) => {
+    addGame(h, { id: 101, public_id: 'moon101', slug: 'moon-miner', name: 'Moon Miner', user: 'ada' });
+    postMessage(h.fixture.model.gameChat, 'moon101', { id: 5, username: 'pam' }, 'love the moon');
+    h.fixture.model.gameChat.rooms.get('moon101').enabled = false;
+    const { page } = await h.open('/studio/101?manage=community', signedInWith(SEED_KEY));
+    const chat = page.getByTestId('community-chat');
+    await chat.getByText("Players can't read or send messages.").waitFor();
+    await chat.getByRole('button', { name: 'Turn chat on' }).click();
+    await chat.getByTestId('chat-body').getByText('love the moon').waitFor();
+    await chat.getByText('Chat is on.').waitFor();
+    assert.equal(h.fixture.model.gameChat.rooms.get('moon101').enabled, true);
+  });
+
   t.test('a signed-out player reads the room and is asked to sign up to chat', async (h) => {
     addGame(h);
     postMessage(h.fixture.model.gameChat, 'comet601', { id: 5, username: 'pam' }, 'welcome, everyone');
