@@ -27,53 +27,58 @@ interface RowProps {
   actions: ReactNode;
 }
 
-const Row = memo(function Row({ message, now, language, actions }: RowProps) {
-  const t = useGameChatTexts();
-  const when = relativeTime(message.created_at, now, language);
-  const full = Number.isFinite(Date.parse(message.created_at)) ? new Date(message.created_at).toLocaleString(language) : '';
-  const creator = message.badge === 'creator' || (message.badge === null && message.author_role === 'creator');
-  return (
-    <div className="group flex gap-2 px-3 py-1.5" data-testid="chat-message" data-message-id={message.id}>
-      <span
-        aria-hidden="true"
-        className="mt-0.5 flex h-7 w-7 shrink-0 items-center justify-center overflow-hidden rounded-full bg-white/15 text-xs"
-      >
-        {message.user.avatar_url ? (
-          <img src={message.user.avatar_url} alt="" className="h-full w-full object-cover" />
-        ) : (
-          message.user.username.slice(0, 1).toUpperCase()
-        )}
-      </span>
-      <div className="min-w-0 flex-1">
-        <div className="flex items-baseline gap-1.5 text-xs">
-          <a
-            href={`/u/${encodeURIComponent(message.user.username)}`}
-            target="_blank"
-            rel="noopener noreferrer"
-            className="font-semibold hover:underline"
-          >
-            {message.user.username}
-          </a>
-          {creator && <span className="rounded bg-amber-400/20 px-1 text-amber-200">{t('badge.creator')}</span>}
-          {message.badge === 'staff' && <span className="rounded bg-sky-400/20 px-1 text-sky-200">{t('badge.staff')}</span>}
-          <time
-            dateTime={message.created_at}
-            title={full}
-            tabIndex={0}
-            className="text-white/50 opacity-0 focus:opacity-100 group-hover:opacity-100"
-          >
-            {when ?? t('justNow')}
-          </time>
+const Row = memo(
+  function Row({ message, now, language, actions }: RowProps) {
+    const t = useGameChatTexts();
+    const when = relativeTime(message.created_at, now, language);
+    const full = Number.isFinite(Date.parse(message.created_at)) ? new Date(message.created_at).toLocaleString(language) : '';
+    const creator = message.badge === 'creator' || (message.badge === null && message.author_role === 'creator');
+    return (
+      <div className="group flex gap-2 px-3 py-1.5" data-testid="chat-message" data-message-id={message.id}>
+        <span
+          aria-hidden="true"
+          className="mt-0.5 flex h-7 w-7 shrink-0 items-center justify-center overflow-hidden rounded-full bg-white/15 text-xs"
+        >
+          {message.user.avatar_url ? (
+            <img src={message.user.avatar_url} alt="" className="h-full w-full object-cover" />
+          ) : (
+            message.user.username.slice(0, 1).toUpperCase()
+          )}
+        </span>
+        <div className="min-w-0 flex-1">
+          <div className="flex items-baseline gap-1.5 text-xs">
+            <a
+              href={`/u/${encodeURIComponent(message.user.username)}`}
+              target="_blank"
+              rel="noopener noreferrer"
+              className="font-semibold hover:underline"
+            >
+              {message.user.username}
+            </a>
+            {creator && <span className="rounded bg-amber-400/20 px-1 text-amber-200">{t('badge.creator')}</span>}
+            {message.badge === 'staff' && <span className="rounded bg-sky-400/20 px-1 text-sky-200">{t('badge.staff')}</span>}
+            <time
+              dateTime={message.created_at}
+              title={full}
+              tabIndex={0}
+              className="text-white/50 opacity-0 focus:opacity-100 group-hover:opacity-100"
+            >
+              {when ?? t('justNow')}
+            </time>
+          </div>
+          {/* Bodies are text: React escapes them, and line breaks are kept by the style. */}
+          <p className="whitespace-pre-wrap break-words text-sm" data-testid="chat-body">
+            {message.body}
+          </p>
         </div>
-        {/* Bodies are text: React escapes them, and line breaks are kept by the style. */}
-        <p className="whitespace-pre-wrap break-words text-sm" data-testid="chat-body">
-          {message.body}
-        </p>
+        {actions}
       </div>
-      {actions}
-    </div>
-  );
-});
+    );
+  },
+  // The actions depend on the message alone, so a row is drawn again only when its
+  // message, the clock or the language change.
+  (a, b) => a.message === b.message && a.now === b.now && a.language === b.language,
+);
 
 /** One row's height, reported whenever it changes. */
 function Measured({

@@ -1,7 +1,7 @@
 // The chat of a game's room: its header with who is here, the windowed message list and
 // the composer. Shown in the player (placement "framed"), as a docked column ("docked",
 // the studio) or in a drawer.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useDeferredValue, useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../auth/AuthProvider';
 import { saveChatReturn, takeChatReturn } from './chatReturn';
@@ -120,6 +120,8 @@ function useNotice(): [string | null, (text: string) => void, () => void] {
   return [notice, setNotice, () => setNotice(null)];
 }
 
+const NO_MESSAGES: ChatMessage[] = [];
+
 export default function ChatPanel({
   game,
   variant = 'popover',
@@ -137,6 +139,9 @@ export default function ChatPanel({
   const signedIn = user !== null;
   const { store, state } = useChatRoom(ref, { enabled: !authLoading, viewerId: user?.id ?? null });
   const [notice, notify, dismiss] = useNotice();
+  // A busy room adds many messages a second: the list is drawn at a lower priority, so
+  // typing and the game's frame are never held up behind it.
+  const messages = useDeferredValue(state?.messages ?? NO_MESSAGES);
   const [focusComposer, setFocusComposer] = useState(false);
 
   useEffect(() => (store ? store.openPanel() : undefined), [store]);
@@ -178,7 +183,7 @@ export default function ChatPanel({
   } else {
     body = (
       <ChatList
-        messages={state.messages}
+        messages={messages}
         viewerId={user?.id ?? null}
         language={language}
         top={<TopRow state={state} signedIn={signedIn} store={store!} />}

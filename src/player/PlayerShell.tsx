@@ -4,7 +4,7 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
-import { useChatRoom } from '../gameChat/useChatRoom';
+import { useChatRoomPresence } from '../gameChat/useChatRoom';
 import { SITE_ORIGIN, SITE_DOMAINS } from '../lib/config/buildSettings';
 import { siteOriginAbove } from '../lib/config/siteDomains';
 import { audioStore, effectiveVolume, useAudio } from './audio';
@@ -159,12 +159,12 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
     openPanel: show,
   });
   // The room's socket brings the live playing-now count and the unread mark.
-  const chat = useChatRoom(social.chatAvailable ? (game.public_id ?? null) : null, {
+  const chat = useChatRoomPresence(social.chatAvailable ? (game.public_id ?? null) : null, {
     enabled: !authLoading,
     viewerId: user?.id ?? null,
   });
-  const playingNow = usePlayingNow(game.public_id, game.playing_now, chat.state?.playingNow ?? null);
-  const chatUnread = chat.state?.unread ?? false;
+  const playingNow = usePlayingNow(game.public_id, game.playing_now, chat.playingNow);
+  const chatUnread = chat.unread;
   const presence = useMemo(() => ({ playingNow, chatUnread }), [playingNow, chatUnread]);
 
   usePlayTracking(game.id, TRACKED_SURFACES.has(surface) && source !== null, {
