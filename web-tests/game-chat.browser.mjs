@@ -152,4 +152,45 @@ export default function gameChat(t) {
     assert.equal(saved.chat, true);
     assert.equal(saved.path, '/play/comet601');
   });
+
+  t.test("the app host takes the application's session only with the nonce of its welcome", async (h) => {
+    addGame(h);
+    const channel = {
+      init: {
+        fn: () => {
+          window.__sent = [];
+          window.ReactNativeWebView = { postMessage: (text) => window.__sent.push(JSON.parse(text)) };
+        },
+      },
+    };
+    const { page } = await h.open('/app-host/comet601', channel);
+    const sent = () => page.evaluate(() => window.__sent);
+    await waitFor(async () => (await sent()).some((m) => m.type === 'korvel-app:hello' && m.gameId === 'comet601'), 'the hello');
+    const nonce = 'N'.repeat(24);
+    const stale = 'S'.repeat(24);
+    const session = (n, token) => ({ v: 1, type: 'korvel-app:session', nonce: n, scheme: 'Bearer', token, guestId: 'guest_0001' });
+    await page.evaluate(
+      ([before, welcome, wrong, injected, good]) => {
+        window.__korvelAppReceive(before);
+        window.__korvelAppReceive(JSON.stringify(welcome));
+        window.__korvelAppReceive(wrong);
+        window.__korvelAppReceive(injected);
+        window.__korvelAppReceive(good);
+      },
+      [
+        session(nonce, 'early_token_1'),
+        { v: 1, type: 'korvel-app:welcome', nonce, features: [] },
+        session(stale, 'stale_token_1'),
+        session(nonce, 'bad token\r\nX-Evil: 1'),
+        session(nonce, 'good_token_1'),
+      ],
+    );
+    const record = await waitFor(() => h.fixture.requests({ method: 'GET', path: '/api/games/public/comet601/' })[0], 'the record request');
+    assert.equal(record.headers.authorization, 'Bearer good_token_1');
+    const auths = h.fixture.log.map((r) => r.headers.authorization ?? '');
+    assert.ok(!auths.some((a) => /early|stale|Evil/.test(a)), auths.join(' | '));
+    // The game is reported ready to the application with the nonce (at the latest 5 s after its frame loaded).
+    await waitFor(async () => (await sent()).some((m) => m.type === 'korvel-app:game-ready' && m.nonce === nonce), 'game-ready', 15_000);
+    assert.equal(await page.locator('iframe[src^="' + h.games.origin + '"]').count(), 1);
+  });
 }
