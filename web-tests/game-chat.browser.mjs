@@ -81,6 +81,22 @@ export default function gameChat(t) {
       h.fixture.model.playSocial.reports.map((r) => r.reason),
       ['broken'],
     );
+
+    // "Something's wrong" sends the sentence with the game and its build; a refusal says so.
+    h.fixture.script({ method: 'POST', path: '/api/reports/', status: 429, body: { retry_after: 30 } });
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByRole('button', { name: "Something's wrong" }).click();
+    await page.getByRole('textbox', { name: 'What happened?' }).fill('  the ship vanished  ');
+    await page.getByRole('button', { name: 'Send', exact: true }).click();
+    await page.getByText('Too many reports just now. Try again in a minute.').waitFor();
+    await page.getByRole('button', { name: 'Send', exact: true }).click();
+    await page.getByText("Thanks, it's sent. We'll look at it.").waitFor();
+    const [problem] = h.fixture.model.playSocial.problemReports;
+    assert.equal(problem.sentence, 'the ship vanished');
+    assert.equal(problem.game_id, 601);
+    assert.equal(problem.surface, 'player');
+    const attempts = h.fixture.requests({ method: 'POST', path: '/api/reports/' }).map((r) => r.body.report_id);
+    assert.equal(new Set(attempts).size, 1, 'the same sentence sent again is the same report');
   });
 
   t.test('two players chat in one room, live, and a hostile message stays text', async (h) => {

@@ -1,8 +1,11 @@
 // The player's game panels: the about card (creator, follow, favourites, share, store
 // page, report), the report form, and the chat panel of the game's room.
-import { lazy, Suspense, useState, type FormEvent } from 'react';
+import { lazy, Suspense, useRef, useState, type FormEvent } from 'react';
+import { recentErrors } from '../lib/errorReporting';
+import { localStore, StorageKey } from '../lib/storage';
 import { usePlayerPresence, usePlayerShell } from './playerContext';
 import { PlayLink } from './PlayerScreens';
+import { appVersion, problemBody, sendProblemReport, SENTENCE_MAX, type ProblemOutcome } from './problemReport';
 import { usePlayTexts, type PlayTextKey } from './texts';
 
 const ChatPanel = lazy(() => import('../gameChat/ChatPanel'));
@@ -191,5 +194,102 @@ export function ChatSlot() {
         onSignUp={() => requestAuth('signup')}
       />
     </Suspense>
+  );
+}
+
+function clientInfo() {
+  const ua = navigator.userAgent;
+  const os = /Android/.test(ua)
+    ? 'Android'
+    : /iPhone|iPad|iPod/.test(ua)
+      ? 'iOS'
+      : /Windows/.test(ua)
+        ? 'Windows'
+        : /Mac OS X/.test(ua)
+          ? 'macOS'
+          : /Linux/.test(ua)
+            ? 'Linux'
+            : 'other';
+  const browser = /(Firefox|Edg|Chrome|Chromium|Safari)\/[0-9.]+/.exec(ua)?.[0] ?? 'other';
+  const device = window.matchMedia?.('(max-width: 639px)').matches ? 'phone' : 'desktop';
+  return { app_version: appVersion(), os, browser, device };
+}
+
+/** "Something's wrong": a sentence and what helps to find the fault. */
+export function ProblemForm({ onBack }: { onBack(): void }) {
+  const t = usePlayTexts();
+  const { game, buildId } = usePlayerShell();
+  const [sentence, setSentence] = useState('');
+  const [state, setState] = useState<'idle' | 'sending' | ProblemOutcome['kind']>('idle');
+  const sameReport = useRef<{ sentence: string; id: string } | null>(null);
+  if (state === 'sent') {
+    return (
+      <div role="status" className="flex flex-col gap-2 text-sm">
+        <p>{t('problem.sent')}</p>
+        <button type="button" className="self-start rounded bg-white px-2 py-1 font-semibold text-black" onClick={onBack}>
+          {t('report.done')}
+        </button>
+      </div>
+    );
+  }
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    if (state === 'sending') return;
+    const text = sentence.trim();
+    // The same sentence sent again is the same report.
+    if (sameReport.current?.sentence !== text) sameReport.current = { sentence: text, id: crypto.randomUUID() };
+    const session = localStore.getJson<{ id?: unknown }>(StorageKey.firstPartySession);
+    const body = problemBody({
+      reportId: sameReport.current.id,
+      page: window.location.pathname,
+      sentence: text,
+      gameId: game.id,
+      buildId,
+      sessionId: typeof session?.id === 'string' ? session.id : null,
+      client: clientInfo(),
+      errors: recentErrors(),
+    });
+    setState('sending');
+    void sendProblemReport(body).then((outcome) => setState(outcome.kind));
+  };
+  const message =
+    state === 'invalid'
+      ? t('problem.invalid')
+      : state === 'throttled'
+        ? t('problem.throttled')
+        : state === 'failed'
+          ? t('problem.failed')
+          : null;
+  return (
+    <form onSubmit={submit} className="flex flex-col gap-2 text-sm">
+      <label className="flex flex-col gap-1">
+        <span>{t('problem.label')}</span>
+        <textarea
+          value={sentence}
+          maxLength={SENTENCE_MAX}
+          placeholder={t('problem.placeholder')}
+          onChange={(e) => setSentence(e.target.value)}
+          rows={3}
+          className="rounded bg-white/10 p-2 text-white"
+        />
+      </label>
+      {message && (
+        <p role="alert" className="text-rose-300">
+          {message}
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <button type="button" className="px-2 py-1" onClick={onBack}>
+          {t('report.back')}
+        </button>
+        <button
+          type="submit"
+          disabled={state === 'sending'}
+          className="rounded bg-white px-2 py-1 font-semibold text-black disabled:opacity-40"
+        >
+          {state === 'sending' ? t('report.sending') : t('problem.send')}
+        </button>
+      </div>
+    </form>
   );
 }

@@ -1,10 +1,10 @@
 // The controls around the game: a small rail at the right edge (menu, favourite,
 // settings) and the panels it opens (the Korvel menu and the settings with sound and
 // fullscreen).
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Toggle } from '../components/kit';
-import { AboutCard, ChatSlot } from './PlayerCards';
+import { AboutCard, ChatSlot, ProblemForm } from './PlayerCards';
 import { usePlayerPresence, usePlayerShell, type PanelId } from './playerContext';
 import { PlayLink } from './PlayerScreens';
 import { usePlayTexts } from './texts';
@@ -183,7 +183,14 @@ function MenuPanel() {
 function SettingsPanel() {
   const t = usePlayTexts();
   const { audio, view } = usePlayerShell();
+  const [problem, setProblem] = useState(false);
   const percent = Math.round((audio.muted ? 0 : audio.volume) * 100);
+  if (problem)
+    return (
+      <Panel id="settings" label={t('problem.row')}>
+        <ProblemForm onBack={() => setProblem(false)} />
+      </Panel>
+    );
   return (
     <Panel id="settings" label={t('panel.settings')}>
       <h3 className="mb-2 text-xs uppercase tracking-wide text-white/60">{t('settings.sound')}</h3>
@@ -213,6 +220,9 @@ function SettingsPanel() {
           </div>
         </>
       )}
+      <button type="button" className="mt-3 block w-full rounded px-2 py-1.5 text-left hover:bg-white/10" onClick={() => setProblem(true)}>
+        {t('problem.row')}
+      </button>
     </Panel>
   );
 }

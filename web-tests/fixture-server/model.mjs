@@ -158,7 +158,7 @@ export function createModel() {
       model.playFeatures = { player_shell: true, game_chat: false };
       model.playSessions = [];
       model.plays = [];
-      model.playSocial = { favorites: new Set(), follows: new Set(), reports: [] };
+      model.playSocial = { favorites: new Set(), follows: new Set(), reports: [], problemReports: [] };
       model.gameChat = createGameChatState();
       model.plans = createPlanState();
       // user id -> usage record; unset users get the default below

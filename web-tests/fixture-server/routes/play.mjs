@@ -146,6 +146,15 @@ export default function registerPlay({ add, model }) {
     return { ok: true };
   });
 
+  // Problem reports from the player's "Something's wrong"; the same report id counts once.
+  add('POST', '/api/reports/', (ctx) => {
+    const body = ctx.body ?? {};
+    if (typeof body.report_id !== 'string' || Buffer.byteLength(JSON.stringify(body)) > 16_384) fail(400, { detail: 'Bad report.' });
+    const { problemReports } = ctx.model.playSocial;
+    if (!problemReports.some((r) => r.report_id === body.report_id)) problemReports.push(body);
+    return { ok: true };
+  });
+
   add('GET', '/api/play/playing-now/', (ctx) => {
     const ids = String(ctx.query?.ids ?? '')
       .split(',')
