@@ -3,7 +3,7 @@
 // fullscreen).
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Toggle } from '../components/kit';
+import { ChatIcon, Toggle } from '../components/kit';
 import { AboutCard, ChatSlot, ProblemForm } from './PlayerCards';
 import { usePlayerPresence, usePlayerShell, type PanelId } from './playerContext';
 import { PlayLink } from './PlayerScreens';
@@ -76,7 +76,7 @@ function ChatButton() {
   return (
     <div className="relative flex flex-col items-center">
       <RailButton id="chat" label={label}>
-        <span aria-hidden="true">💬</span>
+        <ChatIcon width={18} height={18} aria-hidden="true" />
       </RailButton>
       {dot && <span aria-hidden="true" className="absolute right-0 top-0 h-2.5 w-2.5 rounded-full bg-emerald-400" />}
       {count && (
