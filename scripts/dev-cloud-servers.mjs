@@ -7,7 +7,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
-import { demoGameFiles, seedDemo } from '../web-tests/fixture-server/demo.mjs';
+import { DEMO_PUBLIC_ID, demoGameFiles, seedDemo } from '../web-tests/fixture-server/demo.mjs';
+import { startDemoChatter } from '../web-tests/fixture-server/routes/gameChat.mjs';
 import { createModel } from '../web-tests/fixture-server/model.mjs';
 import { startFixtureServer } from '../web-tests/fixture-server/server.mjs';
 import { setPlayOrigin } from '../web-tests/fixture-server/studioModel.mjs';
@@ -64,6 +65,7 @@ export async function startDevCloud(build) {
       Promise.reject(inUse(api)(err)),
     );
     cleanups.push(() => server.close());
+    cleanups.push(startDemoChatter(model, DEMO_PUBLIC_ID));
     return { api: server.origin, play, syncUrl: sync.url, model, stop };
   } catch (err) {
     await stop();

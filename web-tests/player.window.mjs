@@ -2,11 +2,28 @@
 // loopback origin of its own, gets its bootstrap, is counted by play records, goes
 // fullscreen, and reaches neither the desktop bridge nor the sign-in key.
 import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { startPlayHost } from '../scripts/dev-play-host.mjs';
+import { DEMO_PUBLIC_ID, demoGameFiles, seedDemoPlay } from './fixture-server/demo.mjs';
 import { SEED_KEY } from './fixture-server/model.mjs';
 import { startGameServer } from './harness/gameServer.mjs';
 import { waitFor } from './harness/waits.mjs';
 
 const until = (check, what, ms = 30_000) => waitFor(check, what, ms, 200);
+
+/** A loopback port free a moment ago, for a server that takes its origin up front. */
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = /** @type {import('node:net').AddressInfo} */ (probe.address());
+      probe.close(() => resolve(port));
+    });
+  });
 
 // Inside the game: what of the app it can see, and what a call to the bridge gives.
 async function probeBridge() {
@@ -93,6 +110,42 @@ export default function player(t) {
       await new Promise((r) => setTimeout(r, 3_000));
     } finally {
       await games.close();
+    }
+  });
+
+  t.test("the launch page plays the demo game, with its room's chat beside it", async (w) => {
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'korvel-demo-launch-'));
+    for (const [file, content] of demoGameFiles()) {
+      mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+      writeFileSync(path.join(folder, file), content);
+    }
+    const origin = `http://127.0.0.1:${await freePort()}`;
+    const host = await startPlayHost(folder, origin);
+    try {
+      seedDemoPlay(w.fixture.model, `${origin}/demo-game/${'d0'.repeat(8)}/`);
+      await w.open(`/launch/${DEMO_PUBLIC_ID}`, { signedIn: true });
+      const frame = `iframe[src^="${origin}/demo-game/"]`;
+      await w.waitFor(frame);
+      await until(() => w.eval(() => !document.body.textContent.includes('Loading Demo Game')), 'the veil to lift');
+      // The demo game runs in its frame: its canvas is drawn and its ship loaded.
+      const seen = await until(
+        () => w.evalInFrame(frame, () => (document.getElementById('game') ? { origin: location.origin, title: document.title } : null)),
+        'the demo game in the frame',
+      );
+      assert.deepEqual(seen, { origin, title: 'Demo Game' });
+      await until(() => w.fixture.model.plays.find((p) => p.game_id === 301), 'the launch counted as a play');
+      assert.equal(await w.eval(() => document.querySelector('[data-player-surface]')?.getAttribute('data-player-surface')), 'launch');
+
+      // The room's chat opens from the rail with the players' messages.
+      await w.click('button[aria-label^="Chat"]');
+      await until(
+        () => w.eval(() => [...document.querySelectorAll('[data-testid="chat-body"]')].some((el) => el.textContent === 'gg')),
+        'the demo room in the chat panel',
+      );
+      await w.screenshot('window-launch-demo');
+    } finally {
+      await host.close();
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 }

@@ -147,12 +147,12 @@ function routeChildren() {
       <Route path="studio/:gameId/:tab" element={<StudioTabRedirect />} />
       <Route path="play/:gameId" element={<Pages.PlayPage />} />
       <Route path="game/:slug/play" element={<Pages.PlayPage />} />
-      <Route path="bare" element={<LocalRedirect to="/" />} />
-      <Route path="launch/:gameId" element={P('LaunchPage')} />
-      <Route path="app-host/:gameId" element={P('AppHostPage')} />
       <Route path="invite/:token" element={<Pages.InvitePage />} />
       <Route path="invite/link/:token" element={<Pages.InvitePage />} />
       <Route path="company-invite/:token" element={<Pages.CompanyInvitePage />} />
+      <Route path="bare" element={<Pages.BarePage />} />
+      <Route path="launch/:gameId" element={<Pages.LaunchPage />} />
+      <Route path="app-host/:gameId" element={<Pages.AppHostPage />} />
       <Route path="share/:gameId" element={<ShareRedirect />} />
       <Route path="games" element={<LocalRedirect to="/play" />} />
       <Route path="marketplace/*" element={<MarketplaceRedirect />} />

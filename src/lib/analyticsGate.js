@@ -24,7 +24,9 @@ function korvelIsLocalHost(hostname) {
 }
 
 function korvelHostIn(hostname, hosts) {
-  var h = String(hostname || '').toLowerCase().replace(/\.$/, '');
+  var h = String(hostname || '')
+    .toLowerCase()
+    .replace(/\.$/, '');
   for (var i = 0; i < hosts.length; i++) {
     var s = String(hosts[i]).toLowerCase();
     if (s && (h === s || h.slice(-(s.length + 1)) === '.' + s)) return true;

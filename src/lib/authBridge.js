@@ -99,9 +99,9 @@ function korvelStartAuthBridge(win, reserved) {
         {
           type: KORVEL_BRIDGE_PREFIX + 'state',
           token: read(KORVEL_BRIDGE_TOKEN_KEY),
-          guestId: read(KORVEL_BRIDGE_GUEST_KEY)
+          guestId: read(KORVEL_BRIDGE_GUEST_KEY),
         },
-        origin
+        origin,
       );
     });
   });

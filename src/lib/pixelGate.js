@@ -4,11 +4,33 @@
 
 /* pixel-gate:start */
 var KORVEL_EU_ZONES = [
-  'Africa/Ceuta', 'America/Cayenne', 'America/Guadeloupe', 'America/Marigot', 'America/Martinique',
-  'America/St_Barthelemy', 'Arctic/Longyearbyen', 'Asia/Famagusta', 'Asia/Nicosia', 'Atlantic/Azores',
-  'Atlantic/Canary', 'Atlantic/Faeroe', 'Atlantic/Faroe', 'Atlantic/Madeira', 'Atlantic/Reykjavik',
-  'Indian/Mayotte', 'Indian/Reunion', 'CET', 'EET', 'Eire', 'GB', 'GB-Eire', 'Iceland', 'MET', 'Poland',
-  'Portugal', 'WET'
+  'Africa/Ceuta',
+  'America/Cayenne',
+  'America/Guadeloupe',
+  'America/Marigot',
+  'America/Martinique',
+  'America/St_Barthelemy',
+  'Arctic/Longyearbyen',
+  'Asia/Famagusta',
+  'Asia/Nicosia',
+  'Atlantic/Azores',
+  'Atlantic/Canary',
+  'Atlantic/Faeroe',
+  'Atlantic/Faroe',
+  'Atlantic/Madeira',
+  'Atlantic/Reykjavik',
+  'Indian/Mayotte',
+  'Indian/Reunion',
+  'CET',
+  'EET',
+  'Eire',
+  'GB',
+  'GB-Eire',
+  'Iceland',
+  'MET',
+  'Poland',
+  'Portugal',
+  'WET',
 ];
 
 function korvelIsEuropeanZone(timeZone) {

@@ -4,6 +4,7 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type
 import { useLocation } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
+import { useChatRoomPresence } from '../gameChat/useChatRoom';
 import { SITE_ORIGIN, SITE_DOMAINS } from '../lib/config/buildSettings';
 import { siteOriginAbove } from '../lib/config/siteDomains';
 import { audioStore, effectiveVolume, useAudio } from './audio';
@@ -110,7 +111,7 @@ function usePanels(frameRef: React.RefObject<HTMLIFrameElement | null>) {
 
 export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, className }: PlayerShellProps) {
   const t = usePlayTexts();
-  const { user, isAuthenticated } = useAuth();
+  const { user, isAuthenticated, loading: authLoading } = useAuth();
   const { search } = useLocation();
   const rootRef = useRef<HTMLDivElement>(null);
   const frameRef = useRef<HTMLIFrameElement | null>(null);
@@ -131,8 +132,6 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
   const name = game.name ?? '';
   const buildId = useMemo(() => buildIdOf(source), [source]);
   const features = usePlayFeatures();
-  const playingNow = usePlayingNow(game.public_id, game.playing_now);
-  const presence = useMemo(() => ({ playingNow, chatUnread: false }), [playingNow]);
 
   // Sign-in and sharing leave fullscreen first: their dialogs live outside the player.
   const [authMode, setAuthMode] = useState<AuthMode | null>(null);
@@ -159,6 +158,14 @@ export default function PlayerShell({ game, surface, src, onClose, ownerPrompt, 
     requestAuth,
     openPanel: show,
   });
+  // The room's socket brings the live playing-now count and the unread mark.
+  const chat = useChatRoomPresence(social.chatAvailable ? (game.public_id ?? null) : null, {
+    enabled: !authLoading,
+    viewerId: user?.id ?? null,
+  });
+  const playingNow = usePlayingNow(game.public_id, game.playing_now, chat.playingNow);
+  const chatUnread = chat.unread;
+  const presence = useMemo(() => ({ playingNow, chatUnread }), [playingNow, chatUnread]);
 
   usePlayTracking(game.id, TRACKED_SURFACES.has(surface) && source !== null, {
     surface: surface === 'play' ? 'play' : 'launch',

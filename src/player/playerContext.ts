@@ -23,6 +23,8 @@ export interface PlayerSocial {
   toggleLike(): void;
   following: boolean;
   followPending: boolean;
+  /** The last follow toggle failed: the button shows the previous state and says so. */
+  followFailed: boolean;
   showFollow: boolean;
   toggleFollow(): void;
   commentCount: number | null;

@@ -71,6 +71,7 @@ export function usePlayerSocial({
   });
   const [followOverride, setFollowOverride] = useState<boolean | null>(null);
   const [followPending, setFollowPending] = useState(false);
+  const [followFailed, setFollowFailed] = useState(false);
   useEffect(() => setFollowOverride(null), [creator, profile.data]);
   const following = followOverride ?? profile.data?.is_following === true;
 
@@ -99,12 +100,14 @@ export function usePlayerSocial({
   const sendFollow = useCallback(async () => {
     if (!creator) return;
     setFollowPending(true);
+    setFollowFailed(false);
     try {
       const answer = await api.post<{ is_following?: boolean }>(apiPath`/games/users/${seg.username(creator)}/follow/`);
       setFollowOverride(answer?.is_following === true);
       void queryClient.invalidateQueries({ queryKey: profileKey(creator) });
     } catch {
-      // the previous state stays
+      // The previous state stays, and the button says the follow did not happen.
+      setFollowFailed(true);
     } finally {
       setFollowPending(false);
     }
@@ -165,6 +168,7 @@ export function usePlayerSocial({
     toggleLike,
     following,
     followPending,
+    followFailed,
     showFollow,
     toggleFollow,
     commentCount: typeof game.comment_count === 'number' ? game.comment_count : null,

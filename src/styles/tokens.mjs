@@ -157,7 +157,17 @@ export const layout = {
 // Han characters are drawn differently in Chinese, Japanese and Korean; the document's
 // language picks the face (index.css sets --font-cjk per language).
 export const fonts = {
-  sans: ['"SF Pro Web"', 'var(--font-cjk)', 'system-ui', '-apple-system', 'BlinkMacSystemFont', '"Inter"', '"Segoe UI"', 'Roboto', 'sans-serif'],
+  sans: [
+    '"SF Pro Web"',
+    'var(--font-cjk)',
+    'system-ui',
+    '-apple-system',
+    'BlinkMacSystemFont',
+    '"Inter"',
+    '"Segoe UI"',
+    'Roboto',
+    'sans-serif',
+  ],
   expanded: ['"SF Pro Expanded Web"', '"SF Pro Web"', 'var(--font-cjk)', 'system-ui', '"Inter"', 'sans-serif'],
   serif: ['ui-serif', 'Georgia', 'Cambria', '"Times New Roman"', 'serif'],
   mono: ['ui-monospace', 'SFMono-Regular', 'Menlo', 'Consolas', '"Liberation Mono"', 'monospace'],

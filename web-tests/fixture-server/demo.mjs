@@ -4,9 +4,11 @@
 import { deflateSync } from 'node:zlib';
 import { sha256Hex } from './model.mjs';
 import { seedDemoCompany } from './routes/companyModel.mjs';
+import { seedDemoRoom } from './routes/gameChat.mjs';
 
 export const DEMO_LOGIN = { username: 'demo', email: 'demo@korvel.test', password: 'korvel-demo' };
 export const DEMO_GAME_ID = 301;
+export const DEMO_PUBLIC_ID = 'demo301';
 
 const INDEX_HTML = `<!doctype html>
 <html lang="en">
@@ -216,6 +218,7 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
     if (syncUrl) model.syncUrls.set(String(DEMO_GAME_ID), syncUrl);
     if (playUrl) model.studio.game(DEMO_GAME_ID).downloadUrl = playUrl;
     model.gameSettings.seedDemo(model, DEMO_GAME_ID);
+    seedDemoPlay(model, playUrl);
   };
   const reset = model.reset;
   model.reset = () => {
@@ -224,4 +227,24 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
   };
   add();
   return model;
+}
+
+/** The demo game as players meet it: its public record (playing its build) and a chat room with a few players. */
+export function seedDemoPlay(model, playUrl) {
+  if (!model.publicGames.some((g) => g.id === DEMO_GAME_ID)) {
+    model.publicGames.push({
+      id: DEMO_GAME_ID,
+      public_id: DEMO_PUBLIC_ID,
+      slug: 'demo-game',
+      name: 'Demo Game',
+      user: DEMO_LOGIN.username,
+      is_public: true,
+      status: 'completed',
+      download_url: playUrl ?? '',
+      favorite_count: 2,
+      comment_count: 0,
+    });
+  }
+  model.playFeatures.game_chat = true;
+  seedDemoRoom(model.gameChat, DEMO_PUBLIC_ID);
 }

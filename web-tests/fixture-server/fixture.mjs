@@ -19,6 +19,7 @@ import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
+import registerGameChat from './routes/gameChat.mjs';
 import registerServices from './routes/services.mjs';
 import registerGameSettings from './routes/gameSettings.mjs';
 import registerMyGames from './routes/myGames.mjs';
@@ -43,6 +44,7 @@ export const ROUTE_MODULES = [
   registerEvents,
   registerDesktop,
   registerPlay,
+  registerGameChat,
   registerServices,
   registerGameSettings,
   registerActivity,

@@ -9,6 +9,7 @@ import { createServicesState } from './routes/services.mjs';
 import { createGameSettingsState } from './routes/gameSettings.mjs';
 import { createAccountState } from './routes/account.mjs';
 import { createCompanyState } from './routes/companyModel.mjs';
+import { createGameChatState } from './routes/gameChat.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -161,7 +162,8 @@ export function createModel() {
       model.playFeatures = { player_shell: true, game_chat: false };
       model.playSessions = [];
       model.plays = [];
-      model.playSocial = { favorites: new Set(), follows: new Set(), reports: [] };
+      model.playSocial = { favorites: new Set(), follows: new Set(), reports: [], problemReports: [] };
+      model.gameChat = createGameChatState();
       model.plans = createPlanState();
       // user id -> usage record; unset users get the default below
       model.usage = new Map();

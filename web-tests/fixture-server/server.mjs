@@ -3,6 +3,7 @@
 import http from 'node:http';
 import { createFixture } from './fixture.mjs';
 import { attachUserSocket } from './userSocket.mjs';
+import { attachChatSocket } from './chatSocket.mjs';
 import { listenOnLoopback } from '../harness/loopback.mjs';
 
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?$/;
@@ -53,17 +54,20 @@ export async function startFixtureServer(options = {}) {
   });
 
   const userSocket = attachUserSocket(server, fixture.model);
+  const chatSocket = attachChatSocket(server, fixture.model);
 
   const loopback = await listenOnLoopback(server, options.port ?? 0);
   return {
     fixture,
     userSocket,
+    chatSocket,
     port: loopback.port,
     origin: loopback.origin,
     allowOrigin: (origin) => allowedOrigins.add(origin),
     close: async () => {
       fixture.release();
       userSocket.closeAll();
+      chatSocket.closeAll();
       await loopback.close();
     },
   };

@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 
 const GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11';
 
-function frame(text) {
+export function frame(text) {
   const payload = Buffer.from(text, 'utf8');
   const n = payload.length;
   const head = n < 126 ? Buffer.from([0x81, n]) : n < 65536 ? Buffer.from([0x81, 126, n >> 8, n & 255]) : null;
@@ -21,7 +21,7 @@ function frame(text) {
 }
 
 /** Splits client frames out of a buffer; gives [frames, rest]. */
-function readFrames(buffer) {
+export function readFrames(buffer) {
   const frames = [];
   let at = 0;
   for (;;) {
@@ -56,6 +56,8 @@ export function attachUserSocket(server, model) {
   server.on('upgrade', (req, socket) => {
     const path = (req.url ?? '').split('?')[0];
     const key = req.headers['sec-websocket-key'];
+    // The chat socket answers its own path on the same server.
+    if (path === '/ws/chat/') return;
     if (path !== '/ws/user/' || !key) {
       socket.end('HTTP/1.1 404 Not Found\r\n\r\n');
       return;

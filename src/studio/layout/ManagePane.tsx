@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { pageBadge, useManageBadges } from './manageBadges';
 import { StorePreview } from './StorePreview';
+import { CommunityChat } from '../communityChat/CommunityChat';
 import { ManageNav } from './ManageNav';
 import { resolveSection, STANDALONE_SECTIONS, visiblePages } from './places';
 import { pageLabel, placeAbout, placeLabel } from './placeTexts';
@@ -167,6 +168,7 @@ export function ManagePane(props: ManagePaneProps) {
             ) : (
               content
             )}
+            {place.id === 'community' ? <CommunityChat gameId={props.gameId} /> : null}
           </div>
         )}
       </div>

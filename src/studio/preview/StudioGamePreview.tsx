@@ -10,6 +10,7 @@ import { offerText } from '../agent/builds';
 import { useStudioChat, useStudioGame, useStudioGeneration, useStudioUI } from '../StudioProvider';
 import { useStudioLayout } from '../layout/layoutState';
 import { useAgentText, useStudioText } from '../layout/texts';
+import { PreviewGameChat } from '../communityChat/CommunityChat';
 import { GAME_CHAT_DRAWER, gameChatOffered, PREVIEW_HEADER_PX, type GameChatFields } from './gameChat';
 import { frameVolume, previewSilenced } from './frameAddress';
 import { GamePreview, type GamePreviewHandle } from './GamePreview';
@@ -140,9 +141,7 @@ export function StudioGamePreview({
         phone="sheet"
         sheetHeight="tall"
       >
-        <p className="p-4 text-sm text-neutral-500" data-testid="game-chat-placeholder">
-          {tx('manage.page.community-chat', 'Player chat')}
-        </p>
+        <PreviewGameChat game={currentGame as GameChatFields | null} />
       </SideDrawer>
     </>
   );

@@ -13,6 +13,10 @@ const parse = (body) => {
   }
 };
 
+/** The viewer's own side of a record: whether they favourited it. */
+const forViewer = (ctx, game) =>
+  ctx.user ? { ...game, is_favorited: ctx.model.playSocial.favorites.has(`${ctx.user.id}:${game.id}`) } : game;
+
 /**
  * The record of a game of the studio's own list. A game that is not public yet answers
  * only to whoever may play it: its owner and the users its access lists (`players`, user
@@ -63,7 +67,7 @@ function slugRecord(ctx, slug) {
 function publicRecord(ctx, ref) {
   const game = playableRecord(ctx, ref);
   if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
-  return { ...game, resolved_via_legacy_numeric_id: /^[0-9]+$/.test(ref) };
+  return { ...forViewer(ctx, game), resolved_via_legacy_numeric_id: /^[0-9]+$/.test(ref) };
 }
 
 function playOf(ctx, body) {
@@ -76,7 +80,7 @@ export default function registerPlay({ add, model }) {
   add('GET', '/api/games/public/slug/:slug/', (ctx) => {
     const game = slugRecord(ctx, ctx.params.slug);
     if (!game) fail(404, { error: 'Game not found', may_require_sign_in: false });
-    return { ...game, resolved_via_legacy_numeric_id: false };
+    return { ...forViewer(ctx, game), resolved_via_legacy_numeric_id: false };
   });
 
   add('GET', '/api/games/public/:ref/', (ctx) => publicRecord(ctx, ctx.params.ref));
@@ -181,6 +185,15 @@ export default function registerPlay({ add, model }) {
     const reason = ctx.body?.reason;
     if (typeof reason !== 'string' || reason === '') fail(400, { reason: ['This field is required.'] });
     ctx.model.playSocial.reports.push({ user: user.id, public_id: ctx.params.publicId, reason, details: ctx.body?.details ?? null });
+    return { ok: true };
+  });
+
+  // Problem reports from the player's "Something's wrong"; the same report id counts once.
+  add('POST', '/api/reports/', (ctx) => {
+    const body = ctx.body ?? {};
+    if (typeof body.report_id !== 'string' || Buffer.byteLength(JSON.stringify(body)) > 16_384) fail(400, { detail: 'Bad report.' });
+    const { problemReports } = ctx.model.playSocial;
+    if (!problemReports.some((r) => r.report_id === body.report_id)) problemReports.push(body);
     return { ok: true };
   });
 

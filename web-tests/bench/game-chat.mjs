@@ -1,0 +1,98 @@
+// Game chat under a busy room: 1,000 messages arrive over the chat socket within 10 s
+// while the player's chat panel is open. Prints the long tasks (anchor: none over 50 ms)
+// and the most message rows in the page (anchor: the list stays windowed, <= 60 rows),
+// with the frame times. Figures only, no pass/fail.
+import { SEED_KEY } from '../fixture-server/fixture.mjs';
+import { postMessage } from '../fixture-server/routes/gameChat.mjs';
+import { startGameServer } from '../harness/gameServer.mjs';
+import { startBenchRig } from './benchRig.mjs';
+
+const MESSAGES = 1000;
+const WITHIN_MS = 10_000;
+
+function instrument(key) {
+  localStorage.setItem('auth_token', key);
+  window.__longTasks = [];
+  new PerformanceObserver((list) =>
+    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
+  ).observe({
+    type: 'longtask',
+    buffered: true,
+  });
+}
+
+/** In the page: frame times and the most rows mounted until the last message shows. */
+function watch(lastBody) {
+  return new Promise((resolve) => {
+    const frames = [];
+    let most = 0;
+    let last = performance.now();
+    const startedAt = last;
+    const tick = (now) => {
+      frames.push(now - last);
+      last = now;
+      most = Math.max(most, document.querySelectorAll('[data-testid="chat-message"]').length);
+      const bodies = document.querySelectorAll('[data-testid="chat-body"]');
+      if (bodies.length && bodies[bodies.length - 1].textContent === lastBody)
+        return resolve({ frames, most, startedAt, ms: now - startedAt });
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+const rig = await startBenchRig();
+const games = await startGameServer();
+const { site, api, browser } = rig;
+try {
+  const model = api.fixture.model;
+  model.playFeatures.game_chat = true;
+  model.publicGames.push({
+    id: 701,
+    public_id: 'busy701',
+    slug: 'busy',
+    name: 'Busy Room',
+    user: 'grace',
+    is_public: true,
+    status: 'completed',
+    download_url: `${games.origin}/game/`,
+  });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript(instrument, SEED_KEY);
+  const page = await context.newPage();
+  await page.goto(`${site.origin}/play/busy701`);
+  await page.getByRole('button', { name: /^Chat/ }).click();
+  await page.getByText('No messages yet. Say hi!').waitFor({ timeout: 30_000 });
+  while (!api.chatSocket.connections().some((c) => c.ref === 'busy701')) await new Promise((r) => setTimeout(r, 50));
+  await page.waitForFunction(() => document.querySelector('[data-testid="chat-status"]')?.getAttribute('data-status') === 'open');
+  await page.evaluate(() => window.__longTasks.splice(0));
+
+  const lastBody = `message ${MESSAGES} of the busy room`;
+  const watching = page.evaluate(watch, lastBody);
+  const started = Date.now();
+  const players = Array.from({ length: 20 }, (_, i) => ({ id: 9100 + i, username: `player_${i}` }));
+  for (let i = 1; i <= MESSAGES; i++) {
+    const body = i === MESSAGES ? lastBody : `message ${i}: ${'a line of chatter '.repeat(1 + (i % 5))}`;
+    postMessage(model.gameChat, 'busy701', players[i % players.length], body);
+    const due = started + (i * WITHIN_MS) / MESSAGES;
+    const wait = due - Date.now();
+    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+  }
+  const sentMs = Date.now() - started;
+  const result = await watching;
+  const tasks = await page.evaluate((from) => window.__longTasks.filter((t) => t.start >= from), result.startedAt);
+  const kept = await page.evaluate(() => document.querySelector('[data-testid="chat-list"]')?.scrollHeight ?? 0);
+  const frames = [...result.frames].sort((a, b) => a - b);
+  const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
+  const longest = Math.max(0, ...tasks.map((t) => t.ms));
+  console.log(
+    `game chat: ${MESSAGES} messages sent over the socket in ${sentMs} ms, the last shown ${result.ms.toFixed(0)} ms after the first`,
+  );
+  console.log(`  long tasks: ${tasks.length} (longest ${longest.toFixed(0)} ms)   anchor: none over 50 ms`);
+  console.log(`  most message rows in the page: ${result.most}   anchor: <= 60 (windowed; ${MESSAGES} in the room)`);
+  console.log(`  frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms; list height ${kept} px`);
+  await context.close();
+} finally {
+  await games.close();
+  await rig.close();
+}
