@@ -13,18 +13,20 @@ export function SettingsSearch() {
   const [query, setQuery] = useState('');
   const listId = useId();
   const found = searchSettings(query, (e) => t(e.label, { mod: 'Ctrl' }), user?.organization);
+  const open = query.trim() !== '';
   return (
     <div className="relative w-56" role="search">
       <Input
         type="search"
         value={query}
         aria-label={t('search.label')}
-        aria-controls={listId}
+        // Names the answers only while they are shown: a reference to no element is invalid.
+        aria-controls={open ? listId : undefined}
         placeholder={t('search.placeholder')}
         onChange={(e) => setQuery(e.target.value)}
         onKeyDown={(e) => e.key === 'Escape' && setQuery('')}
       />
-      {query.trim() !== '' && (
+      {open && (
         <ul
           id={listId}
           className="absolute z-10 mt-1 w-full rounded-12 border border-border bg-background p-1 shadow-lg"
