@@ -402,6 +402,8 @@ export default function studioManage(t) {
   t.test('community: the player chat switch shows the new state at once, saves it, and returns on a failure', async (h) => {
     const { model } = h.fixture;
     model.playFeatures.game_chat = true;
+    // A room exists only for a game players can reach: give the studio's game its public record.
+    model.publicGames.push({ id: 101, public_id: 'moonminer', slug: 'moon-miner', name: 'Moon Miner', user: 'ada' });
     const { page } = await h.open('/studio/101?manage=community', signedIn);
     const community = page.getByTestId('community-settings');
     await community.getByText('Player chat is on').waitFor();

@@ -72,7 +72,8 @@ export function gameSettingsFields(model, game, host = null) {
   const pinned = model.gameSettings.pinned.get(game.owner_id) ?? [];
   return {
     slug: game.slug,
-    public_id: game.public_id ?? `g${game.id}`,
+    // Only a game players can reach has a public id: its record among the public games.
+    public_id: game.public_id ?? model.publicGames.find((g) => g.id === game.id)?.public_id ?? null,
     user: model.users.find((u) => u.id === game.owner_id)?.username ?? null,
     organization: null,
     visibility: s.visibility,
