@@ -63,3 +63,4 @@ export type { Format, Change } from './useFormat';
 export { Sparkline, MiniBars } from './Charts';
 export type { SparklineProps, MiniBarsProps } from './Charts';
 export { usePageVisible, visiblePoll, useHeldValue, useDismissedFlag, scrollParent, useFocusTrap } from './hooks';
+export * from './media';
