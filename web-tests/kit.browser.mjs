@@ -2,6 +2,14 @@
 // the video budget while it scrolls, scroll restoration across history entries, and the
 // launch promotion with its clip reel.
 import assert from 'node:assert/strict';
+import { SEED_KEY } from './fixture-server/fixture.mjs';
+
+const signedIn = (extra = {}) => ({
+  fn: (pairs) => {
+    for (const [k, v] of pairs) window.localStorage.setItem(k, v);
+  },
+  arg: Object.entries({ auth_token: SEED_KEY, ...extra }),
+});
 
 // Clips playing now (a granted clip that has started and is not paused).
 const playingClips = (page) =>
@@ -13,7 +21,7 @@ async function waitFor(check, message, timeoutMs = 10_000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     if (await check()) return;
-    assert.ok(Date.now() < end, message);
+    if (Date.now() >= end) assert.fail(typeof message === 'function' ? await message() : message);
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -75,5 +83,44 @@ export default function kit(t) {
       `more than four clips played at once: ${await page.evaluate(() => window.__clipWhen)}`,
     );
     await h.screenshot(page, 'kit-clip-rail');
+  });
+
+  t.test('a long page left for another and gone back to lands where it was left', async (h) => {
+    const { page } = await h.open(null, { init: signedIn(), contextOptions: { viewport: { width: 1280, height: 360 } } });
+    // A long list of uploads makes /settings/uploads a page to scroll.
+    h.fixture.model.uploads.assets.push(
+      ...Array.from({ length: 60 }, (_, i) => ({
+        id: 900 + i,
+        owner_id: 1,
+        filename: `texture-${i}.png`,
+        size: 1024 * (i + 1),
+        asset_kind: 'image',
+        scan_status: 'clean',
+        created_at: '2026-06-01T10:00:00Z',
+        stored: true,
+      })),
+    );
+    await page.goto(`${h.site.origin}/settings/uploads`);
+    await page.getByText('texture-59.png').first().waitFor();
+    await waitFor(
+      () => page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight > 600),
+      async () => `the uploads page never grew long enough to scroll: ${await page.evaluate(() => document.documentElement.scrollHeight)}`,
+    );
+    await page.evaluate(() => window.scrollTo(0, 480));
+    await waitFor(() => page.evaluate(() => window.scrollY === 480), 'the page did not scroll');
+    await page.locator('[data-signed-in-rail] a[href$="/saved"]').first().click();
+    await page.waitForURL(/\/saved$/);
+    await waitFor(() => page.evaluate(() => window.scrollY === 0), 'a new page did not start at the top');
+    await page.goBack();
+    await page.waitForURL(/\/settings\/uploads$/);
+    await waitFor(() => page.evaluate(() => window.scrollY === 480), 'going back did not restore the offset');
+    const table = await page.evaluate(() => JSON.parse(sessionStorage.getItem('korvel-scroll-positions') ?? '{}'));
+    assert.ok(
+      Object.entries(table).some(([k, v]) => k.endsWith(' /settings/uploads') && v === 480),
+      JSON.stringify(table),
+    );
+    await page.goForward();
+    await page.waitForURL(/\/saved$/);
+    await waitFor(() => page.evaluate(() => window.scrollY === 0), 'going forward did not restore the saved page offset');
   });
 }

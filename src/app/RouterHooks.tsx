@@ -7,6 +7,7 @@ import { useDeepLinks } from './useDeepLinks';
 import { useDesktopRouterHooks } from '../lib/desktop/useDesktopRouterHooks';
 import { createLocationTracker } from '../lib/telemetry';
 import { removeInitialLoader } from './ErrorBoundaries';
+import { useScrollRestoration } from './scrollRestoration';
 
 function usePageViews() {
   const location = useLocation();
@@ -41,6 +42,7 @@ export function RouterHooks() {
   useDeepLinks();
   useFocusRefresh();
   usePageViews();
+  useScrollRestoration();
   useEffect(() => {
     // The launch timeline: the page itself now stands where the loader stood, and is
     // painted by the time a task queued in the next frame runs.
