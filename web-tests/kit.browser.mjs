@@ -123,4 +123,54 @@ export default function kit(t) {
     await page.waitForURL(/\/saved$/);
     await waitFor(() => page.evaluate(() => window.scrollY === 0), 'going forward did not restore the saved page offset');
   });
+
+  t.test('the launch promotion opens once from its pill, its reel plays and closing stops it', async (h) => {
+    const { page } = await h.open(null, { init: signedIn({ drevik_theme: 'dark' }) });
+    await page.goto(`${h.site.origin}/home`);
+    const pill = page.locator('[data-launch-pill="worlds-2026"]');
+    await pill.waitFor();
+    assert.equal(await pill.textContent(), 'New: living worlds');
+    await pill.click();
+    const dialog = page.getByRole('dialog', { name: 'Living worlds, built from one sentence' });
+    await dialog.waitFor();
+    // A second click on the pill behind the modal is the same showing.
+    await pill.evaluate((el) => el.click());
+    assert.equal(await page.getByRole('dialog').count(), 1);
+
+    const reel = dialog.locator('[data-launch-reel]');
+    assert.equal(await reel.getByRole('tab').count(), 3);
+    assert.equal(await reel.getByRole('tab').first().getAttribute('aria-label'), 'Clip 1 of 3: Korvel Harbor at dusk');
+    assert.equal(await reel.getByRole('tab').first().innerText(), 'Harbor at dusk');
+    await waitFor(
+      () => reel.locator('[data-reel-clip="harbor"] video').evaluate((v) => !v.paused && v.currentTime > 0),
+      'the first clip never played',
+    );
+    // The clip is short: at its end the reel moves to the next one, which plays in turn.
+    await waitFor(() => reel.evaluate((el) => el.dataset.reelIndex === '1'), 'the reel never moved on', 15_000);
+    await waitFor(
+      () => reel.locator('[data-reel-clip="market"] video').evaluate((v) => !v.paused && v.currentTime > 0),
+      'the second clip never played',
+    );
+    await h.screenshot(page, 'kit-launch-promo');
+
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    assert.equal(await page.evaluate(() => localStorage.getItem('launch_promo_modal_seen')), '1');
+    const stillPlaying = await page.evaluate(
+      () => [...document.querySelectorAll('[data-launch-reel] video')].filter((v) => !v.paused).length,
+    );
+    assert.equal(stillPlaying, 0, 'the reel plays on behind a closed modal');
+
+    await page.close({ runBeforeUnload: true });
+    const prompts = () =>
+      h.fixture.model.eventBatches
+        .flatMap((b) => JSON.parse(b.body).events)
+        .filter((e) => e.type === 'web.prompt.shown@1' && e.props.notice === 'launch_promo_modal')
+        .map((e) => e.props.action);
+    await waitFor(
+      () => prompts().includes('dismissed'),
+      async () => `no dismissal reached the collector: ${JSON.stringify(prompts())}`,
+    );
+    assert.deepEqual(prompts(), ['shown', 'dismissed']);
+  });
 }

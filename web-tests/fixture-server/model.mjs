@@ -141,6 +141,7 @@ export function createModel() {
       model.activity = new Map();
       model.chatRooms = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
+      model.launchPromo = undefined;
       model.errorReports = [];
       model.registrationSignsIn = false;
       model.syncUrls.clear();
