@@ -205,3 +205,41 @@ describe('held values and dismissed flags', () => {
     expect(again.result.current[0]).toBe(persists);
   });
 });
+
+describe('in-app link targets', async () => {
+  const { appLinkTarget } = await import('./AnyLink');
+  it.each([
+    ['/marketplace', '/play'],
+    ['/marketplace/tag/rpg', '/play/tag/rpg'],
+    ['/marketplace?q=1', '/play?q=1'],
+    ['/marketplace/categories/x', '/marketplace/categories/x'],
+    ['/marketplaces', '/marketplaces'],
+    ['/play/tag/rpg', '/play/tag/rpg'],
+  ])('%s goes to %s', (to, want) => {
+    expect(appLinkTarget(to)).toBe(want);
+  });
+});
+
+describe('prefetch on intent', async () => {
+  const { fireEvent } = await import('@testing-library/react');
+  const { MemoryRouter } = await import('react-router-dom');
+  const { Link } = await import('./AnyLink');
+  const { setRouteWarmer } = await import('../../lib/routePrefetch');
+  it.each([
+    ['a touch pointer resting on it', (a: HTMLElement) => fireEvent.pointerEnter(a, { pointerType: 'touch' }), []],
+    ['a mouse pointer on it', (a: HTMLElement) => fireEvent.pointerEnter(a, { pointerType: 'mouse' }), ['/play']],
+    ['focus', (a: HTMLElement) => fireEvent.focus(a), ['/play']],
+    ['a touch start', (a: HTMLElement) => fireEvent.touchStart(a), ['/play']],
+  ])('%s', (_label, intent, want) => {
+    const warmed: string[] = [];
+    setRouteWarmer((p) => warmed.push(p));
+    const { getByText } = render(
+      <MemoryRouter>
+        <Link to="/marketplace?x=1">Store</Link>
+      </MemoryRouter>,
+    );
+    intent(getByText('Store'));
+    expect(warmed).toEqual(want);
+    expect(getByText('Store').getAttribute('href')).toBe('/play?x=1');
+  });
+});
