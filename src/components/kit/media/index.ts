@@ -6,3 +6,5 @@ export { ScrollRail, CardRow, railEdges, railPage } from './ScrollRail';
 export type { ScrollRailProps, CardRowProps } from './ScrollRail';
 export { ActorStack, actorHue, actorLabel } from './ActorStack';
 export type { Actor } from './ActorStack';
+export { BadgeRow, orderedBadges, BADGE_ORDER } from './BadgeRow';
+export type { BadgeCode } from './BadgeRow';

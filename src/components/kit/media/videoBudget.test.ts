@@ -181,3 +181,15 @@ describe('rail and faces helpers', async () => {
     expect(actorHue(name)).toBe(want);
   });
 });
+
+describe('badge row order', async () => {
+  const { orderedBadges } = await import('./BadgeRow');
+  it.each([
+    [['new', 'desktop', 'trending'], undefined, ['desktop', 'trending', 'new']],
+    [['mystery', 'staff_pick', 7, null], undefined, ['staff_pick']],
+    [['new', 'hidden_gem', 'editor_choice', 'desktop'], 2, ['desktop', 'editor_choice']],
+    [['new'], 0, []],
+  ])('%j with max %s shows %j', (codes, max, want) => {
+    expect(orderedBadges(codes, max)).toEqual(want);
+  });
+});
