@@ -16,6 +16,7 @@ import { AppErrorBoundary } from './ErrorBoundaries';
 import { PrerenderReadiness } from './PrerenderReadiness';
 import { isPrerender } from '../lib/prerenderReadiness';
 import { RouterHooks } from './RouterHooks';
+import { NavProgress } from './navigation/NavProgress';
 import { SearchSpotlightProvider } from '../shell/SearchSpotlight';
 import { ExperimentsSync } from './ExperimentsSync';
 import { ReportUserSync } from './ReportUserSync';
@@ -62,6 +63,7 @@ export function AppProviders({ children, queryClient = createQueryClient() }: { 
               )}
               <BrowserRouter>
                 <RouterHooks />
+                <NavProgress />
                 <SearchSpotlightProvider />
                 {children}
               </BrowserRouter>

@@ -6,7 +6,10 @@ import { isDesktop } from '../lib/desktop/desktopShell';
 import { useDeepLinks } from './useDeepLinks';
 import { useDesktopRouterHooks } from '../lib/desktop/useDesktopRouterHooks';
 import { createLocationTracker } from '../lib/telemetry';
+import { startImpressions } from '../lib/telemetry/impressions';
+import { startVisitTracking } from '../lib/telemetry/visit';
 import { removeInitialLoader } from './ErrorBoundaries';
+import { useScrollRestoration } from './scrollRestoration';
 
 function usePageViews() {
   const location = useLocation();
@@ -41,6 +44,9 @@ export function RouterHooks() {
   useDeepLinks();
   useFocusRefresh();
   usePageViews();
+  useScrollRestoration();
+  useEffect(() => startImpressions(), []);
+  useEffect(() => startVisitTracking(), []);
   useEffect(() => {
     // The launch timeline: the page itself now stands where the loader stood, and is
     // painted by the time a task queued in the next frame runs.

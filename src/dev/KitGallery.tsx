@@ -5,6 +5,7 @@ import { Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { BrowserRouter } from 'react-router-dom';
 import { Toaster } from 'sonner';
+import { ClipRail } from './ClipRail';
 import {
   ArrowUpRightIcon,
   Avatar,
@@ -276,6 +277,7 @@ function Gallery() {
           <ErrorBlock onRetry={() => {}} />
         </section>
 
+        <ClipRail />
         <OverlayGallery />
         <p data-testid="kit-texts">
           {t('error.retry')} · {t('error.body')} · {t('seeAll')}

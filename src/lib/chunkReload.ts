@@ -104,17 +104,28 @@ export async function importWithRetry<T>(
   throw lastError;
 }
 
+type ChunkObserver = (load: Promise<unknown>) => void;
+let chunkObserver: ChunkObserver = () => undefined;
+
+/** The app counts page modules still loading while a navigation waits on them. */
+export function observeChunkLoads(observer: ChunkObserver): void {
+  chunkObserver = observer;
+}
+
 export function lazyPage<P = object>(load: () => Promise<{ default?: ComponentType<P> }>): LazyPage<P> {
   let pending: Promise<{ default: ComponentType<P> }> | null = null;
   let loaded: { default: ComponentType<P> } | null = null;
   const get = () => {
-    pending ??= importWithRetry(load).then(
-      (module) => (loaded = module),
-      (error) => {
-        pending = null;
-        throw error;
-      },
-    );
+    if (!pending) {
+      pending = importWithRetry(load).then(
+        (module) => (loaded = module),
+        (error) => {
+          pending = null;
+          throw error;
+        },
+      );
+      chunkObserver(pending);
+    }
     return pending;
   };
   // A module the boot preload already has is handed over synchronously: React then

@@ -9,6 +9,7 @@ import { refreshPushRegistration } from '../lib/push';
 import { localStore, StorageKey } from '../lib/storage';
 import { effectiveRail, useDeviceClass, useRailStore } from './railStore';
 import { LegalUpdateNotice } from './LegalUpdateNotice';
+import { LaunchCampaignProvider, LaunchPromoPill } from './launchPromo';
 import { Rail } from './Rail';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { ShellHeader } from './ShellHeader';
@@ -90,36 +91,43 @@ export default function SignedInShell({ children }: { children: ReactNode }) {
 
   return (
     <ShellContext.Provider value={context}>
-      <div
-        data-signed-in-shell=""
-        data-device={device}
-        className="min-h-screen bg-page text-fg"
-        style={{ paddingTop: 'var(--site-banner-height, 0px)' }}
-      >
-        <SiteBanner banner={banner} />
-        {rail.shown ? (
-          <Rail
-            rail={rail}
-            forced={railForced}
-            active={activeNavItem(path)}
-            youActive={youActive(path, user?.username)}
-            unreadTotal={total}
-            currentGameId={currentGameOf(path, gameId)}
+      <LaunchCampaignProvider>
+        <div
+          data-signed-in-shell=""
+          data-device={device}
+          className="min-h-screen bg-page text-fg"
+          style={{ paddingTop: 'var(--site-banner-height, 0px)' }}
+        >
+          <SiteBanner banner={banner} />
+          {rail.shown ? (
+            <Rail
+              rail={rail}
+              forced={railForced}
+              active={activeNavItem(path)}
+              youActive={youActive(path, user?.username)}
+              unreadTotal={total}
+              currentGameId={currentGameOf(path, gameId)}
+            />
+          ) : null}
+          <div className="flex min-h-screen flex-col transition-[padding] duration-200" style={{ paddingLeft: rail.width }}>
+            <ShellHeader device={device} path={path} title={title} overlay={headerOverlay} storefrontListing={isStorefrontListing(path)} />
+            <main ref={onMainRef} className={showTabBar ? 'flex-1 pb-16' : 'flex-1'}>
+              {path === '/home' || path === '/dashboard' ? (
+                <div className="px-6 pt-4">
+                  <LaunchPromoPill />
+                </div>
+              ) : null}
+              <MainLandmarkContext.Provider value={true}>{children}</MainLandmarkContext.Provider>
+            </main>
+          </div>
+          {showTabBar ? <TabBar active={activeNavItem(path)} unreadTotal={total} suppressed={suppressCount > 0} /> : null}
+          <LegalUpdateNotice
+            tabBar={showTabBar ? 'signedIn' : 'none'}
+            rail={!rail.shown ? 'none' : rail.collapsed ? 'collapsed' : 'expanded'}
+            wide={!phone}
           />
-        ) : null}
-        <div className="flex min-h-screen flex-col transition-[padding] duration-200" style={{ paddingLeft: rail.width }}>
-          <ShellHeader device={device} path={path} title={title} overlay={headerOverlay} storefrontListing={isStorefrontListing(path)} />
-          <main ref={onMainRef} className={showTabBar ? 'flex-1 pb-16' : 'flex-1'}>
-            <MainLandmarkContext.Provider value={true}>{children}</MainLandmarkContext.Provider>
-          </main>
         </div>
-        {showTabBar ? <TabBar active={activeNavItem(path)} unreadTotal={total} suppressed={suppressCount > 0} /> : null}
-        <LegalUpdateNotice
-          tabBar={showTabBar ? 'signedIn' : 'none'}
-          rail={!rail.shown ? 'none' : rail.collapsed ? 'collapsed' : 'expanded'}
-          wide={!phone}
-        />
-      </div>
+      </LaunchCampaignProvider>
     </ShellContext.Provider>
   );
 }

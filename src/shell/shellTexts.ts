@@ -62,6 +62,9 @@ export const SHELL_TEXTS = {
   'legalUpdate.and': 'and',
   'legalUpdate.terms': 'Terms',
   'legalUpdate.dismiss': 'Dismiss',
+  'launchPromo.clips': 'Gameplay clips',
+  'launchPromo.clipTab': 'Clip {{position}} of {{total}}: {{title}}',
+  'launchPromo.close': 'Close',
 } as const;
 
 export const NAV_TEXTS = {

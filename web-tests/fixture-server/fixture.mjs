@@ -13,6 +13,7 @@ import registerActivity, { registerExperiments } from './routes/activity.mjs';
 import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
 import registerCode from './routes/code.mjs';
+import registerLaunchPromo from './routes/launchPromo.mjs';
 import registerEvents from './routes/events.mjs';
 import registerDesktop from './routes/desktop.mjs';
 import registerGames from './routes/games.mjs';
@@ -56,6 +57,7 @@ export const ROUTE_MODULES = [
   registerTimeline,
   registerTurnFeedback,
   registerCode,
+  registerLaunchPromo,
 ];
 
 /** Bodies of the canned failures, by status. */

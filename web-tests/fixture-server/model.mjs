@@ -145,6 +145,8 @@ export function createModel() {
       model.activity = new Map();
       model.chatRooms = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
+      model.launchPromo = undefined;
+      model.impressions = [];
       model.errorReports = [];
       model.registrationSignsIn = false;
       model.syncUrls.clear();

@@ -3,6 +3,33 @@ import { Link as RouterLink } from 'react-router-dom';
 import { cn } from './cn';
 import { allowedUserLink, isAbsoluteUrl, isUnsafeUrl, isWebUrl } from './safeUrl';
 import { semAttributes, type SemProps } from '../../lib/telemetry/sem';
+import { prefetchRoute } from '../../lib/routePrefetch';
+
+/** The storefront moved from /marketplace to /play; its category pages kept their form. */
+export function appLinkTarget(to: string): string {
+  if (!/^\/marketplace(\/|$|\?|#)/.test(to) || /^\/marketplace\/categories(\/|$|\?|#)/.test(to)) return to;
+  return `/play${to.slice('/marketplace'.length)}`;
+}
+
+/** Warms the target page while the pointer is on the link (mouse only), on focus and on touch. */
+function prefetchHandlers(to: string, rest: Omit<AnyLinkProps, 'to'>) {
+  const path = to.split(/[?#]/)[0];
+  const warm = () => prefetchRoute(path);
+  return {
+    onPointerEnter: (e: React.PointerEvent<HTMLAnchorElement>) => {
+      if (e.pointerType === 'mouse') warm();
+      rest.onPointerEnter?.(e);
+    },
+    onFocus: (e: React.FocusEvent<HTMLAnchorElement>) => {
+      warm();
+      rest.onFocus?.(e);
+    },
+    onTouchStart: (e: React.TouchEvent<HTMLAnchorElement>) => {
+      warm();
+      rest.onTouchStart?.(e);
+    },
+  };
+}
 
 export interface AnyLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElement>, 'href'>, SemProps {
   to: string;
@@ -31,8 +58,10 @@ export const AnyLink = forwardRef<HTMLAnchorElement, AnyLinkProps>(function AnyL
       </a>
     );
   }
+  const target = appLinkTarget(to);
+  const inApp = target.startsWith('/') && !target.startsWith('//') && (!rest.target || rest.target === '_self') && !rest.download;
   return (
-    <RouterLink ref={ref} to={to} {...rest} {...sems}>
+    <RouterLink ref={ref} to={target} {...rest} {...(inApp ? prefetchHandlers(target, rest) : {})} {...sems}>
       {children}
     </RouterLink>
   );

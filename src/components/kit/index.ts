@@ -58,3 +58,9 @@ export {
   trapTab,
   focusableIn,
 } from './overlay/overlayStack';
+export { useFormat, useFormatLanguage } from './useFormat';
+export type { Format, Change } from './useFormat';
+export { Sparkline, MiniBars } from './Charts';
+export type { SparklineProps, MiniBarsProps } from './Charts';
+export { usePageVisible, visiblePoll, useHeldValue, useDismissedFlag, scrollParent, useFocusTrap } from './hooks';
+export * from './media';

@@ -92,3 +92,36 @@ describe('source context', () => {
     });
   });
 });
+
+describe('attribution cookie size and masking', () => {
+  const cookieBytes = (line: string) => new TextEncoder().encode(line.split(';')[0]).length;
+  const manyKeys = (n: number, value: string) => Array.from({ length: n }, (_, i) => `utm_k${i}=${encodeURIComponent(value)}`).join('&');
+
+  it.each([
+    ['a plain campaign', 'https://korvel.example/play?utm_source=news&utm_campaign=spring', ''],
+    ['forty long keys', `https://korvel.example/play?${manyKeys(40, 'x'.repeat(500))}`, 'https://forum.example/' + 'p/'.repeat(400)],
+    ['keys that grow when escaped', `https://korvel.example/play?${manyKeys(30, '世界'.repeat(200))}&utm_source=${'é'.repeat(400)}`, ''],
+    ['a long landing path', `https://korvel.example/${'deep/'.repeat(300)}?utm_source=a`, 'https://r.example/' + 'x'.repeat(3000)],
+  ])('%s stays under 4 KB with both touches and keeps the campaign source', (_label, href, referrer) => {
+    const j = jar();
+    captureAttribution({ ...j, href, referrer, now: Date.UTC(2026, 0, 2) });
+    captureAttribution({ ...j, href: href.replace('/play', '/again'), referrer, now: Date.UTC(2026, 0, 3) });
+    for (const line of j.lines) expect(cookieBytes(line)).toBeLessThanOrEqual(4000);
+    const stored = storedAttribution(j.cookies);
+    expect(stored.first_touch?.captured_at).toBe('2026-01-02T00:00:00.000Z');
+    expect(stored.last_touch?.captured_at).toBe('2026-01-03T00:00:00.000Z');
+    if (href.includes('utm_source=')) expect(stored.last_touch?.utm_source).toBeTruthy();
+  });
+
+  it.each([
+    ['/reset-password/MQ/s3cret?utm_source=mail&reset_token=s3cret', '/reset-password/:token'],
+    ['/verify-email/s3cret?utm_source=mail', '/verify-email/:token'],
+    ['/invite/s3cret?utm_source=mail&krv_pt=s3cret', '/invite/:token'],
+    ['/play/_pt/s3cret/x?utm_source=mail', '/play/_pt/[Filtered]/x'],
+  ])('secret segments of %s never reach the cookie', (path, masked) => {
+    const j = jar();
+    captureAttribution({ ...j, href: `https://korvel.example${path}`, referrer: `https://mail.example${path}`, now: 0 });
+    expect(decodeURIComponent(j.lines[0])).not.toContain('s3cret');
+    if (masked) expect(storedAttribution(j.cookies).last_touch?.path).toBe(masked);
+  });
+});

@@ -3,7 +3,10 @@
 import { hostIn } from '../analyticsGate.js';
 import { parseCookies } from '../api/identityHeaders';
 import { StorageKey } from '../storage/storageKeys';
-import { maskPath } from './pageNames';
+import { maskPath as maskPagePath } from './pageNames';
+
+// A play token rides in a path segment after "/_pt/": it is as secret as a reset key.
+const maskPath = (pathname: string) => maskPagePath(pathname).replace(/\/_pt\/[^/?#]+/g, '/_pt/[Filtered]');
 
 const NAMED_KEYS = new Set([
   'gclid',
@@ -171,12 +174,40 @@ export function captureAttribution(env: AttributionEnv = browserEnv()): Touch | 
     ...keys,
   };
   const held = storedAttribution(env.cookies);
-  const value = JSON.stringify({ first_touch: held.first_touch ?? touch, last_touch: touch });
   const secure = landing.protocol === 'https:' ? '; Secure' : '';
-  env.setCookie(
-    `${StorageKey.attributionCookie}=${encodeURIComponent(value)}; Max-Age=${ATTRIBUTION_DAYS * 86400}; Path=/; SameSite=Lax${secure}`,
-  );
+  env.setCookie(attributionCookie(held.first_touch ?? touch, touch, secure));
   return touch;
+}
+
+// Browsers drop a cookie whose name and value pass 4096 bytes; ours stays well inside.
+export const MAX_COOKIE_BYTES = 4000;
+const VALUE_CUTS = [MAX_VALUE, 200, 80, 32, 12];
+const CORE_KEYS = ['path', 'captured_at', 'referrer_hostname', 'utm_source', 'utm_medium', 'utm_campaign', 'src'];
+
+const cutTouch = (touch: Touch, max: number, keys?: readonly string[]): Touch =>
+  Object.fromEntries(
+    Object.entries(touch)
+      .filter(([k, v]) => v !== undefined && (!keys || keys.includes(k)))
+      // The capture time is the record's anchor: it is never cut.
+      .map(([k, v]) => [k.slice(0, 40), k === 'captured_at' ? (v as string) : (v as string).slice(0, max)]),
+  );
+
+/**
+ * The cookie line for the two touches. Many long campaign keys (or ones that grow when
+ * escaped) would push it past what a browser keeps, losing the whole record: the values
+ * are cut shorter, then only the core keys are kept, until it fits.
+ */
+export function attributionCookie(first: Touch, last: Touch, secure = ''): string {
+  const line = (f: Touch, l: Touch) =>
+    `${StorageKey.attributionCookie}=${encodeURIComponent(JSON.stringify({ first_touch: f, last_touch: l }))}; Max-Age=${ATTRIBUTION_DAYS * 86400}; Path=/; SameSite=Lax${secure}`;
+  const fits = (text: string) => new TextEncoder().encode(text.split(';')[0]).length <= MAX_COOKIE_BYTES;
+  for (const keys of [undefined, CORE_KEYS]) {
+    for (const max of VALUE_CUTS) {
+      const text = line(cutTouch(first, max, keys), cutTouch(last, max, keys));
+      if (fits(text)) return text;
+    }
+  }
+  return line({ captured_at: first.captured_at }, { captured_at: last.captured_at });
 }
 
 /** A touch as it rides in event batches: path masked, referrer reduced, url dropped. */

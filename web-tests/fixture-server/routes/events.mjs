@@ -5,4 +5,11 @@ export default function registerEvents({ add, model }) {
     model.eventBatches.push({ body, authorization: headers.authorization ?? null });
     return { ok: true };
   });
+
+  // Game cards seen on the storefront's rails (sent by beacon, without credentials).
+  add('POST', '/api/numbers/impressions/', ({ body }) => {
+    const items = Array.isArray(body?.items) ? body.items : [];
+    (model.impressions ??= []).push(...items);
+    return { ok: true, count: items.length };
+  });
 }
