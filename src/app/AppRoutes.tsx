@@ -162,7 +162,7 @@ function routeChildren() {
       <Route element={<ShellLayoutSwitch />}>
         <Route path="game/:slug" element={P('GameStorePage')} />
         <Route path="help" element={P('HelpPage')} />
-        <Route path="u/:username" element={P('ProfilePage')} />
+        <Route path="u/:username" element={<Pages.ProfilePage />} />
         <Route path="explore" element={P('ExplorePage')} />
         <Route path="create" element={<CreateRoute />} />
         <Route path="play" element={P('PlayBPage')} />
@@ -180,8 +180,8 @@ function routeChildren() {
           <Route key={p} path={p} element={<LegacyRedirect />} />
         ))}
         <Route path="home" element={signedIn(<Pages.HomePage />)} />
-        <Route path="saved" element={signedIn(P('SavedPage'))} />
-        <Route path="library" element={signedIn(P('LibraryPage'))} />
+        <Route path="saved" element={signedIn(<Pages.SavedPage />)} />
+        <Route path="library" element={signedIn(<Pages.LibraryPage />)} />
         <Route path="activity" element={signedIn(P('ActivityPage'))} />
         <Route path="numbers" element={signedIn(P('NumbersPage'))} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />

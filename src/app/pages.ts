@@ -19,6 +19,9 @@ export const Pages = {
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
   GuidedCreationPage: lazyPage(() => import('../pages/onboarding/firstGame/GuidedCreationPage')),
+  LibraryPage: lazyPage(() => import('../pages/library/LibraryPage')),
+  SavedPage: lazyPage(() => import('../pages/library/SavedPage')),
+  ProfilePage: lazyPage(() => import('../pages/profile/ProfilePage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

@@ -38,7 +38,7 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
       [SHELL, 'HomePage'],
     ),
     ...r(['/saved'], ['saved', 'kit', 'revamp', 'marketplace', 'game', 'shell'], [SHELL, 'SavedPage']),
-    ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell'], [SHELL, 'LibraryPage']),
+    ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell', 'saved'], [SHELL, 'LibraryPage']),
     ...r(['/activity'], ['activity', 'kit', 'gameChat', 'milestones', 'shell'], [SHELL, 'ActivityPage']),
     ...r(['/numbers'], ['numbers', 'kit', 'milestones', 'shell'], [SHELL, 'NumbersPage']),
     ...(signedInKey

@@ -3,6 +3,7 @@
 // all made here so no binary file lives in the repository.
 import { deflateSync } from 'node:zlib';
 import { sha256Hex } from './model.mjs';
+import { seedSocial } from './routes/socialSeed.mjs';
 
 export const DEMO_LOGIN = { username: 'demo', email: 'demo@korvel.test', password: 'korvel-demo' };
 export const DEMO_GAME_ID = 301;
@@ -210,6 +211,7 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
         content_hash: sha256Hex(content),
       })),
     });
+    seedSocial(model, id, { ownGames: true });
     if (syncUrl) model.syncUrls.set(String(DEMO_GAME_ID), syncUrl);
     if (playUrl) model.studio.game(DEMO_GAME_ID).downloadUrl = playUrl;
   };

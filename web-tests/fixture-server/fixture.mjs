@@ -17,6 +17,7 @@ import registerGames from './routes/games.mjs';
 import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
+import registerSocial from './routes/social.mjs';
 import registerServices from './routes/services.mjs';
 import registerMyGames from './routes/myGames.mjs';
 import registerPlans from './routes/plans.mjs';
@@ -38,6 +39,7 @@ export const ROUTE_MODULES = [
   registerEvents,
   registerDesktop,
   registerPlay,
+  registerSocial,
   registerServices,
   registerActivity,
   registerExperiments,

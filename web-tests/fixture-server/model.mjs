@@ -6,6 +6,7 @@ import { createPlanState } from './planModel.mjs';
 import { createUploadState } from './routes/uploads.mjs';
 import { createArtState } from './routes/art.mjs';
 import { createServicesState } from './routes/services.mjs';
+import { createSocialState } from './routes/socialSeed.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -158,6 +159,7 @@ export function createModel() {
       model.playSessions = [];
       model.plays = [];
       model.playSocial = { favorites: new Set(), follows: new Set(), reports: [] };
+      model.social = createSocialState();
       model.plans = createPlanState();
       // user id -> usage record; unset users get the default below
       model.usage = new Map();

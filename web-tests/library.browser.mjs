@@ -1,0 +1,170 @@
+// The user's collections and people in a real browser: the library and its game menu,
+// saving a game and finding it in Saved, following a creator, editing one's profile and
+// reading it on the profile page.
+import assert from 'node:assert/strict';
+import { seedSocial } from './fixture-server/routes/socialSeed.mjs';
+import { SIGNED_IN, waitFor } from './harness/waits.mjs';
+
+/** Ada's collections: three games of hers and grace's to play, one favourite, a profile. */
+function seed(h, { follows = true } = {}) {
+  seedSocial(h.fixture.model, 1);
+  if (!follows) h.fixture.model.playSocial.follows.clear();
+}
+
+/** Opens a page once the signed-in shell holds it (the shell's arrival remounts the page). */
+async function go(h, page, path) {
+  await page.goto(`${h.site.origin}${path}`);
+  await page.locator('[data-signed-in-shell]').waitFor();
+}
+
+export default function library(t) {
+  t.test('the library lists games by filter, searches, and its menu archives with undo', async (h) => {
+    seed(h);
+    const { page } = await h.open(null, { ...SIGNED_IN, contextOptions: { viewport: { width: 1280, height: 900 } } });
+    await go(h, page, `/library`);
+    const cards = page.locator('[data-creator-card]');
+    await cards.first().waitFor();
+    // Newest edit first.
+    assert.deepEqual(await cards.locator('a').allTextContents(), ['Cave Runner', 'Moon Miner']);
+    assert.equal(await page.locator('[data-new-game-tile]').count(), 1);
+    // Plans and Archived are offered only once there is something in them.
+    assert.equal(await page.getByRole('button', { name: /^Archived/ }).count(), 0);
+    await h.screenshot(page, 'library-all');
+
+    await page.getByLabel('Search your games').fill('cave');
+    await waitFor(async () => (await cards.count()) === 1, 'the search to leave one game');
+    assert.equal(await page.locator('[data-new-game-tile]').count(), 0);
+    await page.getByLabel('Search your games').fill('nothing like this');
+    await page.getByText('No games match “nothing like this”').waitFor();
+    await page.getByRole('button', { name: 'Clear search' }).first().click();
+    await waitFor(async () => (await cards.count()) === 2, 'both games back');
+
+    await page.getByRole('button', { name: 'More actions for Cave Runner' }).click();
+    await page.getByRole('menuitem', { name: 'Archive' }).click();
+    await page.getByText('Cave Runner archived').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/me/games/102/archive/' }).length, 1);
+    await page.getByRole('button', { name: 'Undo' }).click();
+    await page.getByText('Cave Runner is back in your games').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/me/games/102/unarchive/' }).length, 1);
+
+    await page.getByRole('button', { name: /^Live/ }).click();
+    await waitFor(async () => new URL(page.url()).searchParams.get('filter') === 'live', 'the filter in the address');
+  });
+
+  t.test('a user with nothing is sent from the library to create', async (h) => {
+    h.fixture.model.games = h.fixture.model.games.filter((g) => g.owner_id !== 1);
+    const { page } = await h.open(null, SIGNED_IN);
+    await go(h, page, `/library`);
+    await waitFor(() => new URL(page.url()).pathname === '/create', 'the redirect to /create');
+  });
+
+  t.test('save a game from Recently played and find it in Favorites; a failed removal puts it back', async (h) => {
+    seed(h);
+    const { page } = await h.open(null, { ...SIGNED_IN, contextOptions: { viewport: { width: 1100, height: 900 } } });
+    await go(h, page, `/saved`);
+    const recent = page.locator('[data-recent-row]');
+    await recent.first().waitFor();
+    // Five playing now: join; updated since: play; eight days ago: play.
+    assert.deepEqual(await recent.locator('a:has-text("Join"), a:has-text("Play"), a:has-text("Continue")').allTextContents(), [
+      'Join',
+      'Play',
+      'Play',
+    ]);
+    await page.getByRole('button', { name: 'Add Lantern Drift to favorites' }).click();
+    await page.getByRole('button', { name: 'Remove Lantern Drift from favorites' }).waitFor();
+    await h.screenshot(page, 'saved-recent');
+
+    await page.getByRole('tab', { name: 'Favorites' }).click();
+    const favs = page.locator('[data-favorite-row]');
+    await waitFor(async () => (await favs.count()) === 2, 'two favourites');
+    assert.deepEqual(await favs.locator('a').allTextContents(), ['Lantern Drift', 'Loop Lab']);
+
+    h.fixture.script({ method: 'POST', path: '/api/games/:id/favorite/', status: 500 });
+    await page.getByRole('button', { name: 'Remove Loop Lab from favorites' }).click();
+    await page.getByText("We couldn't remove Loop Lab from your favorites. It's back in the list.").waitFor();
+    assert.deepEqual(await favs.locator('a').allTextContents(), ['Lantern Drift', 'Loop Lab']);
+
+    await page.getByRole('button', { name: 'Remove Loop Lab from favorites' }).click();
+    await page.getByText('Removed Loop Lab from favorites').waitFor();
+    await waitFor(async () => (await favs.count()) === 1, 'the row taken out');
+    await page.getByRole('button', { name: 'Undo' }).click();
+    await waitFor(async () => (await favs.count()) === 2, 'the row put back');
+    assert.ok(h.fixture.model.playSocial.favorites.has('1:201'), 'favourited again');
+  });
+
+  t.test('follow a creator on their profile and see their new games in Following', async (h) => {
+    seed(h, { follows: false });
+    const { page } = await h.open(null, SIGNED_IN);
+    await go(h, page, `/saved?tab=following`);
+    await page.getByText("You're not following anyone yet").waitFor();
+
+    await go(h, page, `/u/grace`);
+    await page.locator('[data-profile-title]').filter({ hasText: 'Grace H.' }).waitFor();
+    assert.equal(await page.locator('[data-profile-subtitle]').textContent(), '@grace · Joined March 2026');
+    await page.getByRole('button', { name: 'Follow', exact: true }).click();
+    await page.getByRole('button', { name: 'Following', exact: true }).waitFor();
+    assert.ok(h.fixture.model.playSocial.follows.has('1:grace'));
+    assert.match(await page.locator('[data-followers-count]').textContent(), /^1 follower$/);
+
+    await go(h, page, `/saved?tab=following`);
+    await page.locator('[data-creator-tile="grace"]').waitFor();
+    // Lantern Drift came out three days ago; Loop Lab is older than a month.
+    assert.deepEqual(await page.locator('[data-new-from-following] a .font-medium').allTextContents(), ['Lantern Drift']);
+
+    h.fixture.script({ method: 'POST', path: '/api/games/users/:username/follow/', status: 500 });
+    await page.getByRole('button', { name: 'Following', exact: true }).click();
+    await page.getByText("We couldn't unfollow Grace H.. You still follow them.").waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Following', exact: true }).getAttribute('aria-pressed'), 'true');
+  });
+
+  t.test('edit the profile and see it on /u/:username; unsafe stored links are not drawn', async (h) => {
+    seed(h);
+    const { page } = await h.open(null, SIGNED_IN);
+    await go(h, page, `/u/ada`);
+    await page.getByRole('button', { name: 'Edit profile' }).click();
+    const dialog = page.locator('[data-edit-profile]');
+    await dialog.getByLabel('Name').fill('  Ada   Lovelace ');
+    await dialog.getByLabel('Bio').fill('Engines and small puzzles.');
+    await dialog.getByRole('button', { name: 'Add a link' }).click();
+    await dialog.locator('[data-link-row="1"]').getByLabel('Address').fill('nodot');
+    await page.getByRole('button', { name: 'Save' }).click();
+    await dialog.getByText('Enter a full web address, like https://youtube.com/@yourchannel').waitFor();
+    assert.equal(h.fixture.requests({ method: 'PATCH', path: '/api/users/me/' }).length, 0, 'nothing sent with a bad link');
+    await dialog.locator('[data-link-row="1"]').getByLabel('Label (optional)').fill('Notes');
+    await dialog.locator('[data-link-row="1"]').getByLabel('Address').fill('notes.example.test/ada/');
+    await page.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Profile saved').waitFor();
+    const [patch] = h.fixture.requests({ method: 'PATCH', path: '/api/users/me/' });
+    assert.deepEqual(patch.body, {
+      display_name: 'Ada Lovelace',
+      bio: 'Engines and small puzzles.',
+      links: [{ url: 'https://korvel.example.test/ada' }, { label: 'Notes', url: 'https://notes.example.test/ada/' }],
+    });
+
+    await page.reload();
+    await page.locator('[data-profile-title]').filter({ hasText: 'Ada Lovelace' }).waitFor();
+    assert.equal(await page.locator('[data-profile-bio]').textContent(), 'Engines and small puzzles.');
+    assert.deepEqual(await page.locator('[data-profile-links] a').allTextContents(), ['korvel.example.test/ada', 'Notes']);
+    await h.screenshot(page, 'profile-own');
+
+    // A record holding a script address (written by an older client) draws nothing for it.
+    h.fixture.model.social.profiles.get('ada').links.push({ label: 'Bad', url: 'javascript:alert(1)' });
+    await page.reload();
+    await page.locator('[data-profile-links] a').first().waitFor();
+    assert.equal(await page.locator('[data-profile-links] a').count(), 2);
+    const ld = JSON.parse(await page.locator('script[data-profile-jsonld]').textContent());
+    assert.deepEqual(ld.sameAs, ['https://korvel.example.test/ada', 'https://notes.example.test/ada/']);
+  });
+
+  t.test('a blocked person shows the blocked page; an unknown one is not found', async (h) => {
+    seed(h);
+    h.fixture.model.social.blocks.add('1:grace');
+    const { page } = await h.open(null, SIGNED_IN);
+    await go(h, page, `/u/grace`);
+    await page.getByText('You blocked @grace').waitFor();
+    await page.getByRole('button', { name: 'Unblock' }).click();
+    await page.getByText('You unblocked @grace').waitFor();
+    await go(h, page, `/u/nobody_here`);
+    await page.getByText('User not found').waitFor();
+  });
+}
