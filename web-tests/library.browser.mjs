@@ -167,4 +167,36 @@ export default function library(t) {
     await go(h, page, `/u/nobody_here`);
     await page.getByText('User not found').waitFor();
   });
+
+  t.test("the all-games list filters by status and opens a game's detail page, whose delete goes back to create", async (h) => {
+    const { page } = await h.open(null, SIGNED_IN);
+    await page.goto(`${h.site.origin}/my-games/all`);
+    const cards = page.locator('[data-game-card]');
+    await cards.first().waitFor();
+    assert.equal(await cards.count(), 2);
+    await page.getByText('2 games').waitFor();
+    await page.getByRole('button', { name: 'Processing' }).click();
+    await page.getByText('No games found').waitFor();
+    await page.getByRole('button', { name: 'All' }).click();
+    await cards.first().waitFor();
+
+    await page.goto(`${h.site.origin}/games/102`);
+    await page.locator('[data-detail-name]').filter({ hasText: 'Cave Runner' }).waitFor();
+    assert.equal(await page.title(), 'Cave Runner | Korvel');
+    await page.locator('[data-state-panel]').waitFor();
+    await h.screenshot(page, 'game-detail');
+
+    h.fixture.script({ method: 'DELETE', path: '/api/games/:id/', status: 500 });
+    await page.getByRole('button', { name: 'Delete', exact: true }).click();
+    await page.getByRole('button', { name: 'Delete Game' }).click();
+    await page.getByText('Failed to delete game. Please try again.').waitFor();
+    await page.getByRole('button', { name: 'Delete Game' }).click();
+    await waitFor(() => new URL(page.url()).pathname === '/create', 'the address replaced with /create');
+    assert.equal(h.fixture.model.game(102), null);
+
+    for (const path of ['/games/102', '/games/abc']) {
+      await page.goto(`${h.site.origin}${path}`);
+      await page.locator('[data-game-not-found]').waitFor();
+    }
+  });
 }

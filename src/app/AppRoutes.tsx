@@ -197,8 +197,8 @@ function routeChildren() {
         <Route path="settings/company/policies" element={settings(<CompanyGuard adminOnly>{P('CompanyPoliciesPage')}</CompanyGuard>)} />
         <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{P('CompanyAuditPage')}</CompanyGuard>)} />
       </Route>
-      <Route path="my-games/all" element={signedIn(P('AllGamesPage'), false)} />
-      <Route path="games/:gameId" element={signedIn(P('GameDetailPage'), false)} />
+      <Route path="my-games/all" element={signedIn(<Pages.AllGamesPage />, false)} />
+      <Route path="games/:gameId" element={signedIn(<Pages.GameDetailPage />, false)} />
       <Route path="admin/curation" element={signedIn(P('CurationPage'), false)} />
       <Route path="admin/godview" element={signedIn(P('GodViewPage'), false)} />
       <Route path="admin/steam-publishing" element={signedIn(P('SteamPublishingQueuePage'), false)} />

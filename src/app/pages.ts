@@ -22,6 +22,8 @@ export const Pages = {
   LibraryPage: lazyPage(() => import('../pages/library/LibraryPage')),
   SavedPage: lazyPage(() => import('../pages/library/SavedPage')),
   ProfilePage: lazyPage(() => import('../pages/profile/ProfilePage')),
+  AllGamesPage: lazyPage(() => import('../pages/games/AllGamesPage')),
+  GameDetailPage: lazyPage(() => import('../pages/games/GameDetailPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;
