@@ -103,7 +103,7 @@ export default function library(t) {
     assert.equal(await page.locator('[data-profile-subtitle]').textContent(), '@grace · Joined March 2026');
     await page.getByRole('button', { name: 'Follow', exact: true }).click();
     await page.getByRole('button', { name: 'Following', exact: true }).waitFor();
-    assert.ok(h.fixture.model.playSocial.follows.has('1:grace'));
+    await waitFor(() => h.fixture.model.playSocial.follows.has('1:grace'), 'the follow to reach the server');
     assert.match(await page.locator('[data-followers-count]').textContent(), /^1 follower$/);
 
     await go(h, page, `/saved?tab=following`);
@@ -198,5 +198,37 @@ export default function library(t) {
       await page.goto(`${h.site.origin}${path}`);
       await page.locator('[data-game-not-found]').waitFor();
     }
+  });
+
+  t.test('read the help page: its contents follow the reader, guides open outside without an opener', async (h) => {
+    const { page } = await h.open(null, { ...SIGNED_IN, contextOptions: { viewport: { width: 1280, height: 800 } } });
+    await go(h, page, '/help');
+    await page.getByRole('heading', { name: 'Help Guide' }).waitFor();
+    assert.equal(await page.title(), 'Help Center | Korvel');
+    const current = () => page.locator('[data-help-toc] [aria-current="true"]').textContent();
+    assert.equal(await current(), 'What is Korvel');
+    await page.locator('[data-help-toc]').getByRole('button', { name: 'Debugging & Bug Fixes' }).click();
+    await waitFor(async () => (await current()) === 'Debugging & Bug Fixes', 'the pressed section to become the current one');
+    const guide = page.getByRole('link', { name: 'Exports' });
+    assert.equal(await guide.getAttribute('href'), 'https://docs.korvel.example/building/exports');
+    assert.equal(await guide.getAttribute('rel'), 'noopener noreferrer');
+    assert.equal(await guide.getAttribute('target'), '_blank');
+    const ld = JSON.parse(await page.locator('script[data-help-jsonld]').textContent());
+    assert.deepEqual(ld, {
+      '@context': 'https://schema.org',
+      '@type': 'WebPage',
+      name: 'Korvel Help Center',
+      url: `${h.site.origin}/help`,
+      description: 'Help and support for Korvel AI game development platform.',
+    });
+    await h.screenshot(page, 'help-signed-in');
+
+    // Signed out, the page sits under the public bar whose sign-up opens the sign-in dialog.
+    const visitor = await h.open(null, { contextOptions: { viewport: { width: 600, height: 800 } } });
+    await visitor.page.goto(`${h.site.origin}/help`);
+    await visitor.page.getByRole('heading', { name: 'Help Guide' }).waitFor();
+    assert.equal(await visitor.page.locator('[data-help-toc]').isVisible(), false, 'no contents column on a narrow screen');
+    await visitor.page.locator('[data-public-bar]').getByRole('button', { name: 'Sign up' }).click();
+    await visitor.page.getByRole('dialog').waitFor();
   });
 }

@@ -161,7 +161,7 @@ function routeChildren() {
       <Route path="play/section" element={<Pages.NotFoundPage />} />
       <Route element={<ShellLayoutSwitch />}>
         <Route path="game/:slug" element={P('GameStorePage')} />
-        <Route path="help" element={P('HelpPage')} />
+        <Route path="help" element={<Pages.HelpPage />} />
         <Route path="u/:username" element={<Pages.ProfilePage />} />
         <Route path="explore" element={P('ExplorePage')} />
         <Route path="create" element={<CreateRoute />} />

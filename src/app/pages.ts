@@ -24,6 +24,7 @@ export const Pages = {
   ProfilePage: lazyPage(() => import('../pages/profile/ProfilePage')),
   AllGamesPage: lazyPage(() => import('../pages/games/AllGamesPage')),
   GameDetailPage: lazyPage(() => import('../pages/games/GameDetailPage')),
+  HelpPage: lazyPage(() => import('../pages/help/HelpPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;
