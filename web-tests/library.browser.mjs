@@ -231,4 +231,38 @@ export default function library(t) {
     await visitor.page.locator('[data-public-bar]').getByRole('button', { name: 'Sign up' }).click();
     await visitor.page.getByRole('dialog').waitFor();
   });
+
+  t.test("the activity feed shows a followed creator's new game, filters, opens a chat room and marks all read", async (h) => {
+    seed(h);
+    const { page } = await h.open(null, { ...SIGNED_IN, contextOptions: { viewport: { width: 1400, height: 900 } } });
+    await go(h, page, '/activity');
+    const rows = page.locator('[data-activity-id]');
+    await rows.first().waitFor();
+    await page.locator('[data-activity-kind="creator_game_live"]').getByText('Grace H. made Lantern Drift live').waitFor();
+    await page.locator('[data-activity-kind="game_favorite"]').getByText('Grace H. and 2 others favorited Sky Courier').waitFor();
+    await h.screenshot(page, 'activity-all');
+
+    await page.getByRole('tab', { name: 'From AI' }).click();
+    await waitFor(async () => (await rows.count()) === 1, 'one item from the AI');
+    assert.equal(new URL(page.url()).searchParams.get('filter'), 'ai');
+    await page.getByRole('tab', { name: 'All' }).click();
+
+    await page.locator('[data-activity-kind="chat_message"] button').first().click();
+    await page.locator('[data-open-room="room-302"]').waitFor();
+    assert.equal(new URL(page.url()).searchParams.get('room'), 'room-302');
+    await waitFor(() => h.fixture.requests({ method: 'POST', path: '/api/chat/rooms/room-302/read/' }).length === 1, 'the room read');
+    assert.deepEqual(h.fixture.requests({ method: 'POST', path: '/api/chat/rooms/room-302/read/' })[0].body, { last_read_message_id: 41 });
+
+    // A room id in the address that is not a plain token opens nothing and reaches no path.
+    await go(h, page, '/activity?room=..%2F..%2Fusers');
+    await rows.first().waitFor();
+    assert.equal(await page.locator('[data-open-room]').count(), 0);
+
+    await page.getByRole('button', { name: 'Mark all read' }).click();
+    await waitFor(
+      () => h.fixture.requests({ method: 'POST', path: '/api/activity/read/' }).some((r) => r.body?.all === true),
+      'the mark-all request',
+    );
+    await waitFor(async () => (await page.locator('[data-unread]').count()) === 0, 'every row read');
+  });
 }

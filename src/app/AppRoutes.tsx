@@ -182,7 +182,7 @@ function routeChildren() {
         <Route path="home" element={signedIn(<Pages.HomePage />)} />
         <Route path="saved" element={signedIn(<Pages.SavedPage />)} />
         <Route path="library" element={signedIn(<Pages.LibraryPage />)} />
-        <Route path="activity" element={signedIn(P('ActivityPage'))} />
+        <Route path="activity" element={signedIn(<Pages.ActivityPage />)} />
         <Route path="numbers" element={signedIn(P('NumbersPage'))} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
         <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />

@@ -25,6 +25,7 @@ export const Pages = {
   AllGamesPage: lazyPage(() => import('../pages/games/AllGamesPage')),
   GameDetailPage: lazyPage(() => import('../pages/games/GameDetailPage')),
   HelpPage: lazyPage(() => import('../pages/help/HelpPage')),
+  ActivityPage: lazyPage(() => import('../pages/activity/ActivityPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

@@ -134,26 +134,30 @@ function seedActivity(model, userId, other) {
     ...extra,
   });
   const items = [
-    item('a1', 'new_follower', 'players', 0.01, { actors: [person], url: `/u/${other}`, title: `${other} followed you` }),
-    item('a2', 'chat_message', 'chats', 0.02, {
+    item(9001, 'new_follower', 'players', 0.01, { actors: [person], url: `/u/${other}`, title: `${other} followed you` }),
+    item(9002, 'chat_message', 'chats', 0.02, {
       count: 2,
       actors: [person],
+      title: '2 new messages in Sky Courier',
       body: 'Love the wind physics!',
       data: { room_id: 'room-302' },
       url: '/activity?room=room-302',
     }),
-    item('a3', 'game_favorite', 'players', 0.5, { count: 3, actors: [person] }),
-    item('a4', 'creator_game_live', 'players', 1.2, {
+    item(9003, 'game_favorite', 'players', 0.5, { count: 3, actors: [person], title: `${other} and 2 others favorited Sky Courier` }),
+    item(9004, 'creator_game_live', 'players', 1.2, {
       actors: [person],
+      title: `${other} made Lantern Drift live`,
       game: { id: 202, name: 'Lantern Drift', poster_url: null },
       url: '/game/lantern-drift',
     }),
-    item('a5', 'ai_build_finished', 'ai', 3, {
+    item(9005, 'ai_build_finished', 'ai', 3, {
+      title: 'Your Sky Courier build is ready',
       body: 'Version 4 added the storm level.',
       action: { kind: 'open', url: `/studio/${game.id}` },
     }),
-    item('a6', 'new_player', 'players', 9, { count: 12, is_read: true }),
+    item(9006, 'new_player', 'players', 9, { count: 12, is_read: true, title: '12 new players on Sky Courier today' }),
   ];
+
   model.activity.set(userId, items);
   model.unread.set(userId, { total: 5, ai: 1, players: 3, chats: 1 });
   model.chatRooms.set(userId, [
