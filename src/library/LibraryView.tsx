@@ -39,7 +39,7 @@ function FilterChips({
     <div role="group" aria-label={t('library.filters')} className="flex flex-wrap gap-2">
       {shown.map((f) => (
         <Button key={f} size="sm" variant={f === filter ? 'primary' : 'secondary'} aria-pressed={f === filter} onClick={() => onChange(f)}>
-          {t(`filter.${f}` as SavedTextKey)} <span className="tabular-nums opacity-70">{counts[f] ?? 0}</span>
+          {t(`filter.${f}` as SavedTextKey)} {f in counts && <span className="tabular-nums opacity-70">{counts[f]}</span>}
         </Button>
       ))}
     </div>
