@@ -8,7 +8,7 @@ import { localStore } from '../lib/storage/safeStorage';
 import { StorageKey } from '../lib/storage/storageKeys';
 import { relativeTime } from '../library/format';
 import { useLanguage } from '../library/texts';
-import { rowTitle } from './rowText';
+import { actorLabel, failedBuildBody, rowTitle } from './rowText';
 import {
   drawerWidth,
   feedItems,
@@ -44,6 +44,8 @@ function Row({
   const href = allowedUserLink(item.url ?? item.action?.url ?? null);
   const action = item.action && ACTIONS.has(item.action.kind) ? item.action : null;
   const actors = (item.actors ?? []).slice(0, 3);
+  const say = t as (k: string, v?: Record<string, string | number>) => string;
+  const body = item.kind === 'ai_build_failed' ? failedBuildBody(item, say) : item.body;
   return (
     <li
       ref={item.is_read ? undefined : seenRef}
@@ -54,9 +56,9 @@ function Row({
     >
       <div className="min-w-0 flex-1">
         <button type="button" className="line-clamp-3 text-left font-medium" onClick={() => onOpen(item)} data-href={href ?? undefined}>
-          {rowTitle(item, t as (k: string, v?: Record<string, string | number>) => string, plural)}
+          {rowTitle(item, say, plural, (a) => actorLabel(a, lang, say))}
         </button>
-        {item.body && <p className="line-clamp-2 text-sm text-fg-secondary">{item.body}</p>}
+        {body && <p className="line-clamp-2 text-sm text-fg-secondary">{body}</p>}
         <div className="mt-1 flex items-center gap-2 text-xs text-fg-secondary">
           {actors.map((a, i) => (
             <Avatar

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowTitle } from './rowText';
+import { actorLabel, countryName, failedBuildBody, rowTitle } from './rowText';
 import {
   actorName,
   dayGroup,
@@ -159,5 +159,45 @@ describe('row titles', () => {
     [undefined, null],
   ])('actor %j', (actor, expected) => {
     expect(actorName(actor)).toBe(expected);
+  });
+});
+
+describe('anonymous actors and failed builds', () => {
+  const say = (key: string, vars: Record<string, string | number> = {}) =>
+    ({ 'device.phone': 'a phone', 'device.tablet': 'a tablet', 'device.computer': 'a computer' })[key] ?? `${key}${JSON.stringify(vars)}`;
+  it.each([
+    [
+      'mobile in XX: a guest on a phone',
+      { anonymous: 'Guest 12', device: 'mobile', country: 'XX' },
+      'en',
+      'actor.guestOn{"device":"a phone"}',
+    ],
+    [
+      'a player on a tablet in Brazil',
+      { anonymous: 'a player from far', device: 'tablet', country: 'br' },
+      'en',
+      'actor.playerOnIn{"device":"a tablet","country":"Brazil"}',
+    ],
+    ['a guest with only a country', { anonymous: 'Guest', country: 'JP' }, 'en', 'actor.guestIn{"country":"Japan"}'],
+    ['an unknown device and ZZ', { anonymous: 'Guest', device: 'toaster', country: 'ZZ' }, 'en', 'actor.guest{}'],
+    ['no fields in English: the label itself', { anonymous: 'A player in Lisbon' }, 'en', 'A player in Lisbon'],
+    ['no fields in another language: the plain word', { anonymous: 'A player in Lisbon' }, 'ru', 'actor.player{}'],
+    ['a person', { username: 'grace', display_name: 'Grace H.' }, 'ru', 'Grace H.'],
+  ])('%s', (_name, actor, lang, expected) => {
+    expect(actorLabel(actor, lang, say)).toBe(expected);
+  });
+
+  it('names a country in the interface language', () => {
+    expect(countryName('DE', 'de')).toBe('Deutschland');
+    expect(countryName('Q1', 'en')).toBeNull();
+  });
+
+  it.each([
+    ['a known code and no body', { error_code: 'at_capacity' }, '', 'failure.at_capacity{} failure.tail{}'],
+    ['a body that repeats the reason', { error_code: 'stalled', reason: 'stall:' }, 'stall: worker 7', 'failure.stalled{} failure.tail{}'],
+    ['a body of its own', { error_code: 'internal', reason: 'x' }, 'Your assets were too large.', 'Your assets were too large.'],
+    ['an unknown code', { error_code: 'declined' }, '', ''],
+  ])('failed build: %s', (_name, data, body, expected) => {
+    expect(failedBuildBody({ data, body }, say)).toBe(expected);
   });
 });
