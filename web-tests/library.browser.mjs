@@ -74,6 +74,11 @@ export default function library(t) {
     await page.getByRole('button', { name: 'Remove Lantern Drift from favorites' }).waitFor();
     await h.screenshot(page, 'saved-recent');
 
+    // Beside the list on a wide screen: the new game of the creator followed.
+    await page.setViewportSize({ width: 1300, height: 900 });
+    await page.locator('[data-following-aside]').getByText('Lantern Drift').waitFor();
+    assert.equal(await page.locator('[data-following-aside]').getByText('1 creator you follow').count(), 1);
+
     await page.getByRole('tab', { name: 'Favorites' }).click();
     const favs = page.locator('[data-favorite-row]');
     await waitFor(async () => (await favs.count()) === 2, 'two favourites');

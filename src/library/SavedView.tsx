@@ -3,7 +3,19 @@ import { useMemo, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
-import { Avatar, Button, EmptyState, ErrorBlock, IconButton, Link, PageHeader, SkeletonBlock, StarIcon, Tabs } from '../components/kit';
+import {
+  Avatar,
+  Button,
+  EmptyState,
+  ErrorBlock,
+  IconButton,
+  Link,
+  PageHeader,
+  SkeletonBlock,
+  StarIcon,
+  Tabs,
+  useMediaQuery,
+} from '../components/kit';
 import { allowedUserLink } from '../components/kit/safeUrl';
 import type { FavoriteRow, RecentRow, SavedCreator } from './libraryApi';
 import { durationText, relativeTime } from './format';
@@ -20,6 +32,7 @@ export function SavedView() {
   const [params, setParams] = useSearchParams();
   const raw = params.get('tab');
   const tab: Tab = (TABS as readonly string[]).includes(raw ?? '') ? (raw as Tab) : 'recent';
+  const wide = useMediaQuery('(min-width: 1280px)');
   const setTab = (v: string) => setParams((p) => new URLSearchParams({ ...Object.fromEntries(p), tab: v }), { replace: true });
   return (
     <div data-saved className="flex flex-col gap-4 p-4 md:p-6">
@@ -31,9 +44,14 @@ export function SavedView() {
         variant="underline"
         items={TABS.map((v) => ({ value: v, label: t(`tab.${v}`) }))}
       />
-      {tab === 'recent' && <RecentTab />}
-      {tab === 'favorites' && <FavoritesTab />}
-      {tab === 'following' && <FollowingTab />}
+      <div className="flex gap-6">
+        <div className="min-w-0 flex-1">
+          {tab === 'recent' && <RecentTab />}
+          {tab === 'favorites' && <FavoritesTab />}
+          {tab === 'following' && <FollowingTab />}
+        </div>
+        {wide && tab !== 'following' && <FollowingAside onSeeAll={() => setTab('following')} />}
+      </div>
     </div>
   );
 }
@@ -252,5 +270,56 @@ function FollowingTab() {
         )}
       </section>
     </div>
+  );
+}
+
+/** Beside the recent and favourite lists on wide screens: what the followed creators put out lately. */
+function FollowingAside({ onSeeAll }: { onSeeAll: () => void }) {
+  const t = useSavedTexts();
+  const plural = useSavedPlural();
+  const lang = useLanguage();
+  const q = useFollowing();
+  if (q.isError || q.isPending) return null;
+  const { creators, new_games: games } = q.data;
+  return (
+    <aside className="w-80 shrink-0" data-following-aside>
+      <h2 className="font-semibold">{t('following.new')}</h2>
+      {creators.length === 0 ? (
+        <EmptyState variant="inline" body={t('aside.invite')} action={{ label: t('aside.find'), href: '/play' }} />
+      ) : (
+        <>
+          <ul className="mt-2 flex flex-col gap-2">
+            {games.slice(0, 5).map((g) => (
+              <li key={g.id}>
+                <Link to={playAddress(g)} className="flex items-center gap-2">
+                  <Thumb src={g.poster_url ?? g.cover_url} />
+                  <span className="min-w-0">
+                    <span className="block truncate font-medium">{g.name}</span>
+                    <span className="block text-xs text-fg-secondary">
+                      @{g.user} · {relativeTime(g.published_at, lang)}
+                    </span>
+                  </span>
+                </Link>
+              </li>
+            ))}
+          </ul>
+          <div className="mt-3 flex items-center gap-2">
+            <span className="flex -space-x-2">
+              {creators.slice(0, 6).map((c) => (
+                <Avatar
+                  key={c.username}
+                  user={{ username: c.username, profile_picture: allowedUserLink(c.avatar_url ?? null) }}
+                  size="xs"
+                />
+              ))}
+            </span>
+            <span className="text-sm text-fg-secondary">{plural('aside.creators', creators.length)}</span>
+            <Button size="sm" variant="ghost" onClick={onSeeAll}>
+              {t('aside.seeAll')}
+            </Button>
+          </div>
+        </>
+      )}
+    </aside>
   );
 }

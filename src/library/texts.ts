@@ -114,6 +114,11 @@ export const SAVED_TEXTS = {
   'empty.favoritesBody': 'Tap the heart on any game to keep it here.',
   'empty.favoritesAction': 'Browse games',
   loading: 'Loading…',
+  'aside.creators_one': '{{count}} creator you follow',
+  'aside.creators_other': '{{count}} creators you follow',
+  'aside.seeAll': 'See all',
+  'aside.invite': 'Follow creators you like and their new games show up here.',
+  'aside.find': 'Find creators',
 } as const;
 
 export type SavedTextKey = keyof typeof SAVED_TEXTS;
