@@ -171,6 +171,13 @@ export default function library(t) {
     await page.getByText('You unblocked @grace').waitFor();
     await go(h, page, `/u/nobody_here`);
     await page.getByText('User not found').waitFor();
+
+    // A visitor who follows is asked to sign up first; nothing is sent.
+    const visitor = await h.open(null);
+    await visitor.page.goto(`${h.site.origin}/u/grace`);
+    await visitor.page.getByRole('button', { name: 'Follow', exact: true }).click();
+    await visitor.page.getByRole('dialog').waitFor();
+    assert.equal(h.fixture.requests({ method: 'POST', path: '/api/games/users/grace/follow/' }).length, 0);
   });
 
   t.test("the all-games list filters by status and opens a game's detail page, whose delete goes back to create", async (h) => {

@@ -1,13 +1,15 @@
 // /u/:username: a person's picture, names, counts, bio and links, seals, games and actions.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
+import { AuthPromptModal } from '../auth/AuthPromptModal';
 import { Avatar, Button, EmptyState, ErrorBlock, IconButton, Menu, Modal, MoreIcon, Select, SkeletonBlock } from '../components/kit';
 import { allowedUserLink } from '../components/kit/safeUrl';
 import { PageTitle } from '../components/pageFrame';
 import { SITE_ORIGIN } from '../lib/config/buildSettings';
 import { isDesktop } from '../lib/desktop/desktopShell';
 import { statusOf } from '../lib/api/errors';
+import { productEvent } from '../lib/telemetry';
 import { countText, monthYear } from '../library/format';
 import { playAddress } from '../library/rules';
 import { useLanguage } from '../library/texts';
@@ -102,6 +104,7 @@ function Actions({ profile, own }: { profile: Profile; own: boolean }) {
   const block = useBlock(profile.username);
   const [editing, setEditing] = useState(false);
   const [asking, setAsking] = useState(false);
+  const [signIn, setSignIn] = useState(false);
   const u = profile.username;
   const share = async () => {
     await navigator.clipboard?.writeText(profileUrl(u)).catch(() => undefined);
@@ -122,10 +125,12 @@ function Actions({ profile, own }: { profile: Profile; own: boolean }) {
         {editing && <EditProfileModal profile={profile} onClose={() => setEditing(false)} />}
       </div>
     );
-  const needSignIn = () => window.location.assign(`/register?next=${encodeURIComponent(`/u/${u}`)}`);
+  const needSignIn = () => setSignIn(true);
   const onFollow = async () => {
     if (!user) return needSignIn();
+    const was = profile.is_following;
     if (!(await follow())) toast.error(t('profile.followFailed'));
+    else productEvent(was ? 'User Unfollowed' : 'User Followed', { target_username: u });
   };
   const onBlock = async () => {
     setAsking(false);
@@ -166,6 +171,7 @@ function Actions({ profile, own }: { profile: Profile; own: boolean }) {
               },
         ]}
       />
+      {signIn && <AuthPromptModal open onClose={() => setSignIn(false)} initialMode="signup" returnHere />}
       <Modal
         open={asking}
         onClose={() => setAsking(false)}
@@ -272,6 +278,8 @@ function Games({ profile, own }: { profile: Profile; own: boolean }) {
 
 function ProfileBody({ profile, own }: { profile: Profile; own: boolean }) {
   const t = useProfileTexts();
+  // Once per profile and ownership.
+  useEffect(() => productEvent('Profile Viewed', { username: profile.username, is_own_profile: own }), [profile.username, own]);
   const lang = useLanguage();
   const title = profile.display_name || profile.username;
   const joined = monthYear(profile.member_since, lang) || monthYear(profile.member_since, 'en');
