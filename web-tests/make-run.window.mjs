@@ -38,9 +38,10 @@ export default function makeRun(t) {
     const key = await w.eval(() => localStorage.getItem('auth_token'));
     const get = async (p) => (await fetch(`${api}${p}`, { headers: { authorization: `Token ${key}` } })).json();
     const games = await get('/api/games/');
+    // The demo game and the two the demo account's library shows beside it.
     assert.deepEqual(
       games.results.map((g) => g.id),
-      [DEMO_GAME_ID],
+      [DEMO_GAME_ID, 302, 303],
     );
     const files = (await get(`/api/games/${DEMO_GAME_ID}/files/`)).map((f) => f.path).sort();
     assert.deepEqual(files, ['assets/blip.wav', 'assets/crate.gltf', 'assets/ship.png', 'index.html', 'src/main.js', 'src/player.js']);

@@ -161,8 +161,8 @@ function routeChildren() {
       <Route path="play/section" element={<Pages.NotFoundPage />} />
       <Route element={<ShellLayoutSwitch />}>
         <Route path="game/:slug" element={P('GameStorePage')} />
-        <Route path="help" element={P('HelpPage')} />
-        <Route path="u/:username" element={P('ProfilePage')} />
+        <Route path="help" element={<Pages.HelpPage />} />
+        <Route path="u/:username" element={<Pages.ProfilePage />} />
         <Route path="explore" element={P('ExplorePage')} />
         <Route path="create" element={<CreateRoute />} />
         <Route path="play" element={P('PlayBPage')} />
@@ -180,9 +180,9 @@ function routeChildren() {
           <Route key={p} path={p} element={<LegacyRedirect />} />
         ))}
         <Route path="home" element={signedIn(<Pages.HomePage />)} />
-        <Route path="saved" element={signedIn(P('SavedPage'))} />
-        <Route path="library" element={signedIn(P('LibraryPage'))} />
-        <Route path="activity" element={signedIn(P('ActivityPage'))} />
+        <Route path="saved" element={signedIn(<Pages.SavedPage />)} />
+        <Route path="library" element={signedIn(<Pages.LibraryPage />)} />
+        <Route path="activity" element={signedIn(<Pages.ActivityPage />)} />
         <Route path="numbers" element={signedIn(P('NumbersPage'))} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
         <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
@@ -207,8 +207,8 @@ function routeChildren() {
         />
         <Route path="settings/company/audit" element={settings(<CompanyGuard adminOnly>{<Pages.CompanyAuditPage />}</CompanyGuard>)} />
       </Route>
-      <Route path="my-games/all" element={signedIn(P('AllGamesPage'), false)} />
-      <Route path="games/:gameId" element={signedIn(P('GameDetailPage'), false)} />
+      <Route path="my-games/all" element={signedIn(<Pages.AllGamesPage />, false)} />
+      <Route path="games/:gameId" element={signedIn(<Pages.GameDetailPage />, false)} />
       <Route path="admin/curation" element={signedIn(P('CurationPage'), false)} />
       <Route path="admin/godview" element={signedIn(P('GodViewPage'), false)} />
       <Route path="admin/steam-publishing" element={signedIn(P('SteamPublishingQueuePage'), false)} />

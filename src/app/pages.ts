@@ -32,6 +32,13 @@ export const Pages = {
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),
   InvitePage: lazyPage(() => import('../pages/InvitePage')),
   GuidedCreationPage: lazyPage(() => import('../pages/onboarding/firstGame/GuidedCreationPage')),
+  LibraryPage: lazyPage(() => import('../pages/library/LibraryPage')),
+  SavedPage: lazyPage(() => import('../pages/library/SavedPage')),
+  ProfilePage: lazyPage(() => import('../pages/profile/ProfilePage')),
+  AllGamesPage: lazyPage(() => import('../pages/games/AllGamesPage')),
+  GameDetailPage: lazyPage(() => import('../pages/games/GameDetailPage')),
+  HelpPage: lazyPage(() => import('../pages/help/HelpPage')),
+  ActivityPage: lazyPage(() => import('../pages/activity/ActivityPage')),
 } satisfies Record<string, LazyPage<object>>;
 
 export type PageName = keyof typeof Pages;

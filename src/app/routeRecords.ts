@@ -40,8 +40,10 @@ export function routeRecords(signedInKey: boolean): RouteRecord[] {
       [SHELL, 'HomePage'],
     ),
     ...r(['/saved'], ['saved', 'kit', 'revamp', 'marketplace', 'game', 'shell'], [SHELL, 'SavedPage']),
-    ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell'], [SHELL, 'LibraryPage']),
+    ...r(['/library'], ['company', 'workshop', 'kit', 'game', 'shell', 'saved'], [SHELL, 'LibraryPage']),
     ...r(['/activity'], ['activity', 'kit', 'gameChat', 'milestones', 'shell'], [SHELL, 'ActivityPage']),
+    ...r(['/my-games/all'], ['saved', 'kit'], ['AllGamesPage']),
+    ...r(['/games/:gameId'], ['saved', 'kit'], ['GameDetailPage']),
     ...r(['/numbers'], ['numbers', 'kit', 'milestones', 'shell'], [SHELL, 'NumbersPage']),
     ...(signedInKey
       ? r(

@@ -88,10 +88,10 @@ describe('route table in a router', () => {
     { path: '/studio/101', key: SEED_KEY, to: '/studio/101', text: 'Moon Miner' },
     { path: '/studio/42', key: SEED_KEY, to: '/play/42', text: "This game didn't load" },
     { path: '/studio/101/analytics', key: SEED_KEY, to: '/studio/101?manage=numbers', text: 'Moon Miner' },
-    { path: '/my-games/plans?sort=new', key: SEED_KEY, to: '/library?filter=plans&sort=new', text: 'LibraryPage' },
+    { path: '/my-games/plans?sort=new', key: SEED_KEY, to: '/library?filter=plans&sort=new', text: 'Every game you own or help build.' },
     { path: '/settings/company', key: SEED_KEY, to: '/settings/account', text: 'Account & Security' },
     { path: '/create', key: null, to: '/login', text: 'Welcome back.' },
-    { path: '/ja/help', key: null, to: '/ja/help', text: 'HelpPage' },
+    { path: '/ja/help', key: null, to: '/ja/help', text: 'Help Guide' },
   ])('$path (key: $key) -> $to', async ({ path, key, to, text }) => {
     renderAt(path, { key });
     await screen.findAllByText(text, undefined, { timeout: 30_000 });
@@ -122,7 +122,7 @@ describe('the language route', () => {
   it.each([
     {
       path: '/ja/help',
-      text: 'HelpPage',
+      text: 'Help Guide',
       lang: 'ja',
       links: [
         'canonical /ja/help',

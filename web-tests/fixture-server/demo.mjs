@@ -5,6 +5,7 @@ import { deflateSync } from 'node:zlib';
 import { sha256Hex } from './model.mjs';
 import { seedDemoCompany } from './routes/companyModel.mjs';
 import { seedDemoRoom } from './routes/gameChat.mjs';
+import { seedSocial } from './routes/socialSeed.mjs';
 
 export const DEMO_LOGIN = { username: 'demo', email: 'demo@korvel.test', password: 'korvel-demo' };
 export const DEMO_GAME_ID = 301;
@@ -215,6 +216,7 @@ export function seedDemo(model, { syncUrl = null, playUrl = null } = {}) {
         content_hash: sha256Hex(content),
       })),
     });
+    seedSocial(model, id, { ownGames: true });
     if (syncUrl) model.syncUrls.set(String(DEMO_GAME_ID), syncUrl);
     if (playUrl) model.studio.game(DEMO_GAME_ID).downloadUrl = playUrl;
     model.gameSettings.seedDemo(model, DEMO_GAME_ID);

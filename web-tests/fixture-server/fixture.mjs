@@ -21,6 +21,7 @@ import registerStudio from './routes/studio.mjs';
 import registerUsers from './routes/users.mjs';
 import registerPlay from './routes/play.mjs';
 import registerGameChat from './routes/gameChat.mjs';
+import registerSocial from './routes/social.mjs';
 import registerServices from './routes/services.mjs';
 import registerGameSettings from './routes/gameSettings.mjs';
 import registerMyGames from './routes/myGames.mjs';
@@ -46,6 +47,7 @@ export const ROUTE_MODULES = [
   registerDesktop,
   registerPlay,
   registerGameChat,
+  registerSocial,
   registerServices,
   registerGameSettings,
   registerActivity,

@@ -10,6 +10,7 @@ import { createGameSettingsState } from './routes/gameSettings.mjs';
 import { createAccountState } from './routes/account.mjs';
 import { createCompanyState } from './routes/companyModel.mjs';
 import { createGameChatState } from './routes/gameChat.mjs';
+import { createSocialState } from './routes/socialSeed.mjs';
 
 export const SEED_KEY = 'fixturekey0000000000000000000000000000001';
 
@@ -166,6 +167,7 @@ export function createModel() {
       model.plays = [];
       model.playSocial = { favorites: new Set(), follows: new Set(), reports: [], problemReports: [] };
       model.gameChat = createGameChatState();
+      model.social = createSocialState();
       model.plans = createPlanState();
       // user id -> usage record; unset users get the default below
       model.usage = new Map();

@@ -10,7 +10,9 @@ export default function registerActivity({ add, model }) {
     const items = model.activity.get(ctx.requireUser().id) ?? [];
     const filter = ctx.query.filter ?? 'all';
     const limit = Number(ctx.query.limit) || 30;
-    return { results: items.filter((i) => filter === 'all' || i.category === filter).slice(0, limit), next: null };
+    const start = Math.max(0, Number(ctx.query.cursor ?? 0) || 0);
+    const shown = items.filter((i) => filter === 'all' || i.category === filter);
+    return { results: shown.slice(start, start + limit), next: start + limit < shown.length ? String(start + limit) : null };
   });
 
   add('POST', '/api/activity/read/', (ctx) => {

@@ -163,13 +163,7 @@ export default function registerPlay({ add, model }) {
     return { is_favorited: !was, favorite_count: game.favorite_count };
   });
 
-  add('GET', '/api/games/users/:username/', (ctx) => {
-    const viewer = ctx.requireUser();
-    const { username } = ctx.params;
-    if (!ctx.model.publicGames.some((g) => g.user === username)) fail(404);
-    return { username, is_following: ctx.model.playSocial.follows.has(`${viewer.id}:${username}`) };
-  });
-
+  // A person's profile is served with the other profile reads (routes/social.mjs).
   add('POST', '/api/games/users/:username/follow/', (ctx) => {
     const viewer = ctx.requireUser();
     const key = `${viewer.id}:${ctx.params.username}`;
