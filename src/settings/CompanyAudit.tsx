@@ -1,20 +1,21 @@
 // The audit log (administrators): newest first, the actor and time of each entry, a
 // shield for staff access, and older pages on request.
-import { Button, Pill } from '../components/kit';
+import { BuildingIcon, Button, FileIcon, MailIcon, MoreIcon, Pill, PlayIcon, ShieldIcon, UserIcon, type IconType } from '../components/kit';
 import { formatShortDate } from '../lib/i18n/formats';
 import { useAudit } from './companyApi';
 import { auditActor, auditIcon, type AuditEntry, type AuditIcon } from './companyRoles';
 import { SettingsPageShell } from './SettingsPageShell';
 import { useCompanyTexts, type CompanyT } from './texts';
 
-const ICON: Record<AuditIcon, string> = {
-  member: '👤',
-  invite: '✉️',
-  policy: '📜',
-  game: '🎮',
-  organization: '🏢',
-  staff: '🛡️',
-  other: '•',
+// Drawn from the icon set, never as emoji: the system fonts may lack those glyphs.
+const ICON: Record<AuditIcon, IconType> = {
+  member: UserIcon,
+  invite: MailIcon,
+  policy: FileIcon,
+  game: PlayIcon,
+  organization: BuildingIcon,
+  staff: ShieldIcon,
+  other: MoreIcon,
 };
 
 export function CompanyAudit() {
@@ -55,10 +56,11 @@ export function CompanyAudit() {
 function AuditRow({ t, entry }: { t: CompanyT; entry: AuditEntry }) {
   const actor = auditActor(entry);
   const icon = auditIcon(entry);
+  const Icon = ICON[icon];
   return (
     <li className="flex items-start gap-3 p-3 text-sm" data-audit-action={entry.action}>
-      <span aria-hidden="true" data-icon={icon}>
-        {ICON[icon]}
+      <span aria-hidden="true" data-icon={icon} className="mt-0.5 text-fg-secondary">
+        <Icon />
       </span>
       <div className="min-w-0 flex-1">
         <p>

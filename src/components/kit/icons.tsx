@@ -74,6 +74,9 @@ export const TypeIcon = make('M5 6V4h14v2M12 4v16M9 20h6', 'TypeIcon');
 export const FileIcon = make('M6 3h8l4 4v14H6zM14 3v4h4', 'FileIcon');
 export const ArchiveIcon = make('M3 4h18v4H3zM5 8v12h14V8M10 12h4', 'ArchiveIcon');
 export const BoxIcon = make('M3 7l9-4 9 4v10l-9 4-9-4zM3 7l9 4 9-4M12 11v10', 'BoxIcon');
+export const MailIcon = make('M3 5h18v14H3zM3 6l9 7 9-7', 'MailIcon');
+export const ShieldIcon = make('M12 3l8 3v6c0 4.5-3.4 8-8 9-4.6-1-8-4.5-8-9V6z', 'ShieldIcon');
+export const BuildingIcon = make('M4 21V3h10v18M14 9h6v12M2 21h20M8 7h2M8 11h2M8 15h2M17 13h1M17 17h1', 'BuildingIcon');
 
 export function Spinner(props: SVGProps<SVGSVGElement>) {
   return (
