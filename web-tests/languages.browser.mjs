@@ -78,7 +78,7 @@ export default function languages(t) {
 
     // An address without a language is the default language's page.
     await page.goto(`${h.site.origin}/help`);
-    await page.getByRole('heading', { name: 'HelpPage' }).waitFor();
+    await page.getByRole('heading', { name: 'Help Guide', exact: true }).waitFor();
     await page.waitForFunction(() => document.documentElement.lang === 'en');
     assert.equal(await page.evaluate(() => localStorage.getItem('drevik_language')), 'en');
   });

@@ -146,7 +146,7 @@ export default function mainRoad(t) {
         ),
       }));
     const { page } = await h.open('/ru/help');
-    await page.getByRole('heading', { name: 'HelpPage' }).waitFor();
+    await page.getByRole('heading', { name: 'Руководство', exact: true }).waitFor();
     // The entry page's own canonical (a placeholder for the web server) is gone.
     assert.deepEqual(await head(page), {
       lang: 'ru',

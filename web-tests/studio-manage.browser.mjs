@@ -296,7 +296,7 @@ export default function studioManage(t) {
 
   t.test('who can play: choosing the link-only card saves the visibility; a seventh pin is refused before any request', async (h) => {
     const { model } = h.fixture;
-    model.gameSettings.pinned.set(1, [1, 2, 3, 4, 5, 6]);
+    model.social.pinned.set(1, [1, 2, 3, 4, 5, 6]);
     const { page } = await h.open('/studio/101?manage=who', signedIn);
     const who = page.getByTestId('settings-who');
     await who.waitFor();

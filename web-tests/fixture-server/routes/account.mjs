@@ -39,20 +39,7 @@ export default function registerAccount({ add, model }) {
     return publicUser(user);
   });
 
-  add('PATCH', '/api/users/me/', (ctx) => {
-    const user = ctx.requireUser();
-    const { display_name, bio } = ctx.body ?? {};
-    if (display_name !== undefined) {
-      if (typeof display_name !== 'string' || display_name.length > 50)
-        fail(400, { display_name: ['Ensure this field has no more than 50 characters.'] });
-      user.display_name = display_name;
-    }
-    if (bio !== undefined) {
-      if (typeof bio !== 'string' || bio.length > 300) fail(400, { bio: ['Ensure this field has no more than 300 characters.'] });
-      user.bio = bio;
-    }
-    return publicUser(user);
-  });
+  // PATCH /api/users/me/ (name, bio, links) is the profile edit of routes/social.mjs.
 
   add('POST', '/api/auth/password/change/', (ctx) => {
     const user = ctx.requireUser();

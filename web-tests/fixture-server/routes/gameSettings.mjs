@@ -29,7 +29,7 @@ const EXPORT_STEPS = [0, 20, 45, 70, 90];
 
 export function createGameSettingsState() {
   // seedDemo rides on the state so the demo seeding reaches it without importing routes.
-  return { games: new Map(), pinned: new Map(), invitations: new Map(), nextId: 1, exportTicks: true, seedDemo: seedGameSettings };
+  return { games: new Map(), invitations: new Map(), nextId: 1, exportTicks: true, seedDemo: seedGameSettings };
 }
 
 /** The settings of one game, made on first use. */
@@ -69,7 +69,7 @@ const mediaUrl = (value, host) =>
 export function gameSettingsFields(model, game, host = null) {
   const s = settingsOf(model, game);
   const images = Object.fromEntries(Object.entries(s.images).map(([k, v]) => [k, mediaUrl(v, host)]));
-  const pinned = model.gameSettings.pinned.get(game.owner_id) ?? [];
+  const pinned = model.social.pinned.get(game.owner_id) ?? [];
   return {
     slug: game.slug,
     // Only a game players can reach has a public id: its record among the public games.
@@ -199,21 +199,7 @@ function registerStore(add) {
     ctx.model.games = ctx.model.games.filter((g) => g.id !== game.id);
     return json(204);
   });
-  add('GET', '/api/games/my-pinned/', (ctx) => {
-    const user = ctx.requireUser();
-    return { pinned_games: (ctx.model.gameSettings.pinned.get(user.id) ?? []).map((id) => ({ game: { id } })) };
-  });
-  add('POST', '/api/games/my-pinned/', (ctx) => {
-    const user = ctx.requireUser();
-    const ids = Array.isArray(ctx.body?.game_ids) ? ctx.body.game_ids.map(Number) : [];
-    if (ids.length > 6) fail(400, { error: 'You can pin a maximum of 6 games.' });
-    for (const id of ids) {
-      const game = ctx.model.game(id);
-      if (!game || settingsOf(ctx.model, game).visibility !== 'published') fail(400, { error: 'Only published games can be pinned.' });
-    }
-    ctx.model.gameSettings.pinned.set(user.id, ids);
-    return { pinned_games: ids.map((id) => ({ game: { id } })) };
-  });
+  // The pinned games themselves are kept by routes/social.mjs (GET/POST /api/games/my-pinned/).
 }
 
 function registerReleases(add) {

@@ -4,6 +4,7 @@
 // are the sets the player's toggles keep (model.playSocial).
 import { fail, json } from '../fixture.mjs';
 import { publicGame, publicUser } from '../model.mjs';
+import { settingsOf } from './gameSettings.mjs';
 
 export { createSocialState } from './socialSeed.mjs';
 
@@ -116,6 +117,10 @@ function registerSaved({ add, model }) {
     const user = ctx.requireUser();
     const ids = Array.isArray(ctx.body?.game_ids) ? ctx.body.game_ids.map(Number) : [];
     if (ids.length > MAX_PINNED) fail(400, { error: `You can pin a maximum of ${MAX_PINNED} games.` });
+    for (const id of ids) {
+      const game = model.game(id);
+      if (!game || settingsOf(model, game).visibility !== 'published') fail(400, { error: 'Only published games can be pinned.' });
+    }
     model.social.pinned.set(user.id, ids);
     return { pinned_games: ids.map((id) => ({ game: { id } })) };
   });
@@ -181,6 +186,9 @@ function registerProfiles({ add, model }) {
     if (Array.isArray(body.links) && body.links.some((l) => !/^https?:\/\/[^/]+\.[^/]+/.test(String(l?.url ?? ''))))
       errors.links = ['Enter a valid URL.'];
     if (Object.keys(errors).length) fail(400, errors);
+    // The account page reads the same name and bio from the user record.
+    if (body.display_name !== undefined) user.display_name = body.display_name;
+    if (body.bio !== undefined) user.bio = body.bio;
     const before = model.social.profiles.get(user.username) ?? {};
     model.social.profiles.set(user.username, {
       ...before,
