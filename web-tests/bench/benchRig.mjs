@@ -30,3 +30,23 @@ export async function startBenchRig({ noOutsideHosts = false } = {}) {
     },
   };
 }
+
+/**
+ * An init script (runs in the page before its own scripts): stores the sign-in key and
+ * records every long task in window.__longTasks as { start, ms }. Self-contained, as
+ * addInitScript sends its source to the page.
+ */
+export function recordLongTasks(key) {
+  localStorage.setItem('auth_token', key);
+  window.__longTasks = [];
+  new PerformanceObserver((list) =>
+    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
+  ).observe({ type: 'longtask', buffered: true });
+}
+
+/** "frame time median … ms, p95 … ms, max … ms" of a run's frame times. */
+export function frameTimes(frameMs) {
+  const frames = [...frameMs].sort((a, b) => a - b);
+  const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
+  return `frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms`;
+}

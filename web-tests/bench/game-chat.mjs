@@ -5,21 +5,10 @@
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
 import { postMessage } from '../fixture-server/routes/gameChat.mjs';
 import { startGameServer } from '../harness/gameServer.mjs';
-import { startBenchRig } from './benchRig.mjs';
+import { frameTimes, recordLongTasks, startBenchRig } from './benchRig.mjs';
 
 const MESSAGES = 1000;
 const WITHIN_MS = 10_000;
-
-function instrument(key) {
-  localStorage.setItem('auth_token', key);
-  window.__longTasks = [];
-  new PerformanceObserver((list) =>
-    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
-  ).observe({
-    type: 'longtask',
-    buffered: true,
-  });
-}
 
 /** In the page: frame times and the most rows mounted until the last message shows. */
 function watch(lastBody) {
@@ -58,7 +47,7 @@ try {
     download_url: `${games.origin}/game/`,
   });
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript(instrument, SEED_KEY);
+  await context.addInitScript(recordLongTasks, SEED_KEY);
   const page = await context.newPage();
   await page.goto(`${site.origin}/play/busy701`);
   await page.getByRole('button', { name: /^Chat/ }).click();
@@ -82,15 +71,13 @@ try {
   const result = await watching;
   const tasks = await page.evaluate((from) => window.__longTasks.filter((t) => t.start >= from), result.startedAt);
   const kept = await page.evaluate(() => document.querySelector('[data-testid="chat-list"]')?.scrollHeight ?? 0);
-  const frames = [...result.frames].sort((a, b) => a - b);
-  const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
   const longest = Math.max(0, ...tasks.map((t) => t.ms));
   console.log(
     `game chat: ${MESSAGES} messages sent over the socket in ${sentMs} ms, the last shown ${result.ms.toFixed(0)} ms after the first`,
   );
   console.log(`  long tasks: ${tasks.length} (longest ${longest.toFixed(0)} ms)   anchor: none over 50 ms`);
   console.log(`  most message rows in the page: ${result.most}   anchor: <= 60 (windowed; ${MESSAGES} in the room)`);
-  console.log(`  frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms; list height ${kept} px`);
+  console.log(`  ${frameTimes(result.frames)}; list height ${kept} px`);
   await context.close();
 } finally {
   await games.close();
