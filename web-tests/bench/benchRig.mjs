@@ -44,6 +44,31 @@ export function recordLongTasks(key) {
   ).observe({ type: 'longtask', buffered: true });
 }
 
+/**
+ * An init script: window.__sampleFrames(rowSelector, step) runs step(now, startedAt) once
+ * a frame, noting the frame times and the most rows matching rowSelector, until step
+ * returns the run's own figures; it resolves to those with { frames, most, startedAt }.
+ * A page script, so page.evaluate callbacks (which travel as source) can share it.
+ */
+export function installFrameSampler() {
+  window.__sampleFrames = (rowSelector, step) =>
+    new Promise((resolve) => {
+      const frames = [];
+      let most = 0;
+      let last = performance.now();
+      const startedAt = last;
+      const tick = (now) => {
+        frames.push(now - last);
+        last = now;
+        most = Math.max(most, document.querySelectorAll(rowSelector).length);
+        const done = step(now, startedAt);
+        if (done) return resolve({ frames, most, startedAt, ...done });
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+}
+
 /** "frame time median … ms, p95 … ms, max … ms" of a run's frame times. */
 export function frameTimes(frameMs) {
   const frames = [...frameMs].sort((a, b) => a - b);

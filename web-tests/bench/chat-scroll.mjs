@@ -3,7 +3,7 @@
 // (anchor: <= 150) and the frame times. The timeline is answered by the page's own
 // route handler, so the fixture's runs stay as they are. Figures only, no pass/fail.
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
-import { frameTimes, recordLongTasks, startBenchRig } from './benchRig.mjs';
+import { frameTimes, installFrameSampler, recordLongTasks, startBenchRig } from './benchRig.mjs';
 
 const RUNS = 1250; // four rows each: the prompt, a work line, the agent's text, the result
 const STEP_PX = Number(process.env.KORVEL_BENCH_SCROLL_STEP ?? 240);
@@ -60,20 +60,10 @@ function conversation() {
 /** In the page: scrolls to the top a step a frame, noting frame times and mounted rows. */
 function scrollToTop(step) {
   const el = document.querySelector('[data-testid="chat-scroller"]');
-  return new Promise((resolve) => {
-    const frames = [];
-    let most = 0;
-    let last = performance.now();
-    const startedAt = last;
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      most = Math.max(most, document.querySelectorAll('[data-testid="chat-row"]').length);
-      if (el.scrollTop <= 0) return resolve({ frames, most, startedAt, height: el.scrollHeight });
-      el.scrollTop = Math.max(0, el.scrollTop - step);
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+  return window.__sampleFrames('[data-testid="chat-row"]', () => {
+    if (el.scrollTop <= 0) return { height: el.scrollHeight };
+    el.scrollTop = Math.max(0, el.scrollTop - step);
+    return null;
   });
 }
 
@@ -82,6 +72,7 @@ const { site, api, browser } = rig;
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   await context.addInitScript(recordLongTasks, SEED_KEY);
+  await context.addInitScript(installFrameSampler);
   const { items, runs } = conversation();
   const page0 = JSON.stringify({ contract: '1.2', items, runs, cards: {}, changes: 'c1', revert_mark: null, before: null });
   const unchanged = JSON.stringify({ contract: '1.2', items: [], runs: {}, cards: {}, cursor: 'c1', revert_mark: null });

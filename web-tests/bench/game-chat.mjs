@@ -5,28 +5,16 @@
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
 import { postMessage } from '../fixture-server/routes/gameChat.mjs';
 import { startGameServer } from '../harness/gameServer.mjs';
-import { frameTimes, recordLongTasks, startBenchRig } from './benchRig.mjs';
+import { frameTimes, installFrameSampler, recordLongTasks, startBenchRig } from './benchRig.mjs';
 
 const MESSAGES = 1000;
 const WITHIN_MS = 10_000;
 
 /** In the page: frame times and the most rows mounted until the last message shows. */
 function watch(lastBody) {
-  return new Promise((resolve) => {
-    const frames = [];
-    let most = 0;
-    let last = performance.now();
-    const startedAt = last;
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      most = Math.max(most, document.querySelectorAll('[data-testid="chat-message"]').length);
-      const bodies = document.querySelectorAll('[data-testid="chat-body"]');
-      if (bodies.length && bodies[bodies.length - 1].textContent === lastBody)
-        return resolve({ frames, most, startedAt, ms: now - startedAt });
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+  return window.__sampleFrames('[data-testid="chat-message"]', (now, startedAt) => {
+    const bodies = document.querySelectorAll('[data-testid="chat-body"]');
+    return bodies.length && bodies[bodies.length - 1].textContent === lastBody ? { ms: now - startedAt } : null;
   });
 }
 
@@ -48,6 +36,7 @@ try {
   });
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   await context.addInitScript(recordLongTasks, SEED_KEY);
+  await context.addInitScript(installFrameSampler);
   const page = await context.newPage();
   await page.goto(`${site.origin}/play/busy701`);
   await page.getByRole('button', { name: /^Chat/ }).click();
