@@ -23,6 +23,40 @@ export const REPORT_REASONS: ReadonlyArray<[string, PlayTextKey]> = [
   ['other', 'report.reason.other'],
 ];
 
+/** What a panel form shows once sent: a line and the way back. */
+function SentNote({ text, onBack }: { text: string; onBack(): void }) {
+  const t = usePlayTexts();
+  return (
+    <div role="status" className="flex flex-col gap-2 text-sm">
+      <p>{text}</p>
+      <button type="button" className="self-start rounded bg-white px-2 py-1 font-semibold text-black" onClick={onBack}>
+        {t('report.done')}
+      </button>
+    </div>
+  );
+}
+
+/** A panel form's last lines: what went wrong, if anything, then back and send. */
+function FormFooter(p: { alert: string | null; backLabel: string; onBack(): void; canSubmit: boolean; submitLabel: string }) {
+  return (
+    <>
+      {p.alert && (
+        <p role="alert" className="text-rose-300">
+          {p.alert}
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <button type="button" className="px-2 py-1" onClick={p.onBack}>
+          {p.backLabel}
+        </button>
+        <button type="submit" disabled={!p.canSubmit} className="rounded bg-white px-2 py-1 font-semibold text-black disabled:opacity-40">
+          {p.submitLabel}
+        </button>
+      </div>
+    </>
+  );
+}
+
 export const REPORT_NOTE_MAX = 500;
 
 const row = 'block w-full rounded px-2 py-1.5 text-left hover:bg-white/10';
@@ -74,14 +108,7 @@ function ReportForm({ onBack }: { onBack(): void }) {
     );
   }
   if (state === 'sent') {
-    return (
-      <div role="status" className="flex flex-col gap-2 text-sm">
-        <p>{t('report.thanks')}</p>
-        <button type="button" className="self-start rounded bg-white px-2 py-1 font-semibold text-black" onClick={onBack}>
-          {t('report.done')}
-        </button>
-      </div>
-    );
+    return <SentNote text={t('report.thanks')} onBack={onBack} />;
   }
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -114,23 +141,13 @@ function ReportForm({ onBack }: { onBack(): void }) {
           className="rounded bg-white/10 p-2 text-white"
         />
       </label>
-      {state === 'failed' && (
-        <p role="alert" className="text-rose-300">
-          {t('report.failed')}
-        </p>
-      )}
-      <div className="flex justify-end gap-2">
-        <button type="button" className="px-2 py-1" onClick={onBack}>
-          {t('report.cancel')}
-        </button>
-        <button
-          type="submit"
-          disabled={!reason || state === 'sending'}
-          className="rounded bg-white px-2 py-1 font-semibold text-black disabled:opacity-40"
-        >
-          {state === 'sending' ? t('report.sending') : t('report.send')}
-        </button>
-      </div>
+      <FormFooter
+        alert={state === 'failed' ? t('report.failed') : null}
+        backLabel={t('report.cancel')}
+        onBack={onBack}
+        canSubmit={!!reason && state !== 'sending'}
+        submitLabel={state === 'sending' ? t('report.sending') : t('report.send')}
+      />
     </form>
   );
 }
@@ -223,14 +240,7 @@ export function ProblemForm({ onBack }: { onBack(): void }) {
   const [state, setState] = useState<'idle' | 'sending' | ProblemOutcome['kind']>('idle');
   const sameReport = useRef<{ sentence: string; id: string } | null>(null);
   if (state === 'sent') {
-    return (
-      <div role="status" className="flex flex-col gap-2 text-sm">
-        <p>{t('problem.sent')}</p>
-        <button type="button" className="self-start rounded bg-white px-2 py-1 font-semibold text-black" onClick={onBack}>
-          {t('report.done')}
-        </button>
-      </div>
-    );
+    return <SentNote text={t('problem.sent')} onBack={onBack} />;
   }
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -273,23 +283,13 @@ export function ProblemForm({ onBack }: { onBack(): void }) {
           className="rounded bg-white/10 p-2 text-white"
         />
       </label>
-      {message && (
-        <p role="alert" className="text-rose-300">
-          {message}
-        </p>
-      )}
-      <div className="flex justify-end gap-2">
-        <button type="button" className="px-2 py-1" onClick={onBack}>
-          {t('report.back')}
-        </button>
-        <button
-          type="submit"
-          disabled={state === 'sending'}
-          className="rounded bg-white px-2 py-1 font-semibold text-black disabled:opacity-40"
-        >
-          {state === 'sending' ? t('report.sending') : t('problem.send')}
-        </button>
-      </div>
+      <FormFooter
+        alert={message}
+        backLabel={t('report.back')}
+        onBack={onBack}
+        canSubmit={state !== 'sending'}
+        submitLabel={state === 'sending' ? t('report.sending') : t('problem.send')}
+      />
     </form>
   );
 }

@@ -1,6 +1,6 @@
 // Removing a member (their games move to another active member) and leaving the
 // company (never as its only owner).
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { useAuth } from '../auth/AuthProvider';
 import { Button, Field, Modal, Select } from '../components/kit';
@@ -16,52 +16,32 @@ export function RemoveMemberDialog(p: { t: CompanyT; org: Organization; member: 
   const refresh = useRefreshCompany();
   const candidates = transferCandidates(p.members, member.id);
   const [to, setTo] = useState<number | null>(org.my_membership_id ?? candidates[0]?.id ?? null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const name = memberName(member);
   const remove = async () => {
-    setBusy(true);
-    try {
-      await removeMember(member.id, to);
-      toast.success(t('members.removed', { name }));
-      await refresh();
-      p.onClose();
-    } catch (failure) {
-      setError(companyErrorText(t, failure));
-      setBusy(false);
-    }
+    await removeMember(member.id, to);
+    toast.success(t('members.removed', { name }));
+    await refresh();
+    p.onClose();
   };
   return (
-    <Modal
-      open
-      role="alertdialog"
-      locked={busy}
-      onClose={() => !busy && p.onClose()}
+    <ConfirmDialog
+      t={t}
       title={t('members.removeTitle', { name, org: org.name })}
       description={t('members.removeBody')}
+      confirmLabel={t('members.removeConfirm')}
+      onConfirm={remove}
+      onClose={p.onClose}
     >
-      <div className="flex flex-col gap-4">
-        {candidates.length > 0 && (
-          <Field label={t('members.moveGames')}>
-            <Select
-              value={String(to ?? '')}
-              onValueChange={(v) => setTo(Number(v))}
-              options={candidates.map((m) => ({ value: String(m.id), label: memberName(m) }))}
-            />
-          </Field>
-        )}
-        {error && (
-          <p role="alert" className="text-sm text-failed">
-            {error}
-          </p>
-        )}
-        <div className="flex justify-end">
-          <Button variant="danger" loading={busy} onClick={() => void remove()}>
-            {t('members.removeConfirm')}
-          </Button>
-        </div>
-      </div>
-    </Modal>
+      {candidates.length > 0 && (
+        <Field label={t('members.moveGames')}>
+          <Select
+            value={String(to ?? '')}
+            onValueChange={(v) => setTo(Number(v))}
+            options={candidates.map((m) => ({ value: String(m.id), label: memberName(m) }))}
+          />
+        </Field>
+      )}
+    </ConfirmDialog>
   );
 }
 
@@ -88,40 +68,74 @@ function LeaveDialog({ t, org, onClose }: { t: CompanyT; org: Organization; onCl
   const refresh = useRefreshCompany();
   const { refreshUser } = useAuth();
   const navigate = useLocaleNavigate();
+  const leave = async () => {
+    await leaveCompany();
+    toast.success(t('leave.done', { org: org.name }));
+    await refreshUser();
+    await refresh();
+    navigate('/settings/account', { replace: true });
+  };
+  return (
+    <ConfirmDialog
+      t={t}
+      title={t('leave.title', { org: org.name })}
+      description={t('leave.hint')}
+      confirmLabel={t('leave.confirm')}
+      onConfirm={leave}
+      onClose={onClose}
+    />
+  );
+}
+
+/**
+ * A company action to confirm: its fields, if any, the error it failed with, and the
+ * danger button. The dialog stays locked while the action runs; a failure shows its
+ * text and frees the dialog, a success leaves closing (or leaving the page) to the action.
+ */
+function ConfirmDialog(p: {
+  t: CompanyT;
+  title: string;
+  description: string;
+  confirmLabel: string;
+  onConfirm: () => Promise<void>;
+  onClose: () => void;
+  children?: ReactNode;
+}) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const leave = async () => {
+  const confirm = async () => {
     setBusy(true);
     try {
-      await leaveCompany();
-      toast.success(t('leave.done', { org: org.name }));
-      await refreshUser();
-      await refresh();
-      navigate('/settings/account', { replace: true });
+      await p.onConfirm();
     } catch (failure) {
-      setError(companyErrorText(t, failure));
+      setError(companyErrorText(p.t, failure));
       setBusy(false);
     }
   };
-  return (
-    <Modal
-      open
-      role="alertdialog"
-      locked={busy}
-      onClose={() => !busy && onClose()}
-      title={t('leave.title', { org: org.name })}
-      description={t('leave.hint')}
-    >
+  const actions = (
+    <>
       {error && (
         <p role="alert" className="text-sm text-failed">
           {error}
         </p>
       )}
       <div className="flex justify-end">
-        <Button variant="danger" loading={busy} onClick={() => void leave()}>
-          {t('leave.confirm')}
+        <Button variant="danger" loading={busy} onClick={() => void confirm()}>
+          {p.confirmLabel}
         </Button>
       </div>
+    </>
+  );
+  return (
+    <Modal open role="alertdialog" locked={busy} onClose={() => !busy && p.onClose()} title={p.title} description={p.description}>
+      {p.children === undefined ? (
+        actions
+      ) : (
+        <div className="flex flex-col gap-4">
+          {p.children}
+          {actions}
+        </div>
+      )}
     </Modal>
   );
 }

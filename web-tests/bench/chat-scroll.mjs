@@ -3,7 +3,7 @@
 // (anchor: <= 150) and the frame times. The timeline is answered by the page's own
 // route handler, so the fixture's runs stay as they are. Figures only, no pass/fail.
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
-import { startBenchRig } from './benchRig.mjs';
+import { frameTimes, installFrameSampler, recordLongTasks, startBenchRig } from './benchRig.mjs';
 
 const RUNS = 1250; // four rows each: the prompt, a work line, the agent's text, the result
 const STEP_PX = Number(process.env.KORVEL_BENCH_SCROLL_STEP ?? 240);
@@ -57,32 +57,13 @@ function conversation() {
   return { items, runs };
 }
 
-// Runs before any page script: the key, and a record of every long task.
-function instrument(key) {
-  localStorage.setItem('auth_token', key);
-  window.__longTasks = [];
-  new PerformanceObserver((list) =>
-    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
-  ).observe({ type: 'longtask', buffered: true });
-}
-
 /** In the page: scrolls to the top a step a frame, noting frame times and mounted rows. */
 function scrollToTop(step) {
   const el = document.querySelector('[data-testid="chat-scroller"]');
-  return new Promise((resolve) => {
-    const frames = [];
-    let most = 0;
-    let last = performance.now();
-    const startedAt = last;
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      most = Math.max(most, document.querySelectorAll('[data-testid="chat-row"]').length);
-      if (el.scrollTop <= 0) return resolve({ frames, most, startedAt, height: el.scrollHeight });
-      el.scrollTop = Math.max(0, el.scrollTop - step);
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+  return window.__sampleFrames('[data-testid="chat-row"]', () => {
+    if (el.scrollTop <= 0) return { height: el.scrollHeight };
+    el.scrollTop = Math.max(0, el.scrollTop - step);
+    return null;
   });
 }
 
@@ -90,7 +71,8 @@ const rig = await startBenchRig();
 const { site, api, browser } = rig;
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript(instrument, SEED_KEY);
+  await context.addInitScript(recordLongTasks, SEED_KEY);
+  await context.addInitScript(installFrameSampler);
   const { items, runs } = conversation();
   const page0 = JSON.stringify({ contract: '1.2', items, runs, cards: {}, changes: 'c1', revert_mark: null, before: null });
   const unchanged = JSON.stringify({ contract: '1.2', items: [], runs: {}, cards: {}, cursor: 'c1', revert_mark: null });
@@ -113,15 +95,13 @@ try {
   const result = await page.evaluate(scrollToTop, STEP_PX);
   await page.getByText('Prompt 0: make the ship bigger').waitFor();
   const scrollTasks = await page.evaluate((from) => window.__longTasks.filter((t) => t.start >= from), result.startedAt);
-  const frames = [...result.frames].sort((a, b) => a - b);
-  const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
   const longest = Math.max(0, ...scrollTasks.map((t) => t.ms));
   console.log(
     `chat scroll: ${items.length} timeline items, ${result.height} px of rows (${loadHeight} px at load), ${result.frames.length} frames of ${STEP_PX} px`,
   );
   console.log(`  long tasks while scrolling: ${scrollTasks.length} (longest ${longest.toFixed(0)} ms)   anchor: none over 50 ms`);
   console.log(`  most row elements mounted: ${result.most}   anchor: <= 150`);
-  console.log(`  frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms`);
+  console.log(`  ${frameTimes(result.frames)}`);
   console.log(
     `  first load of the conversation: ${loadTasks.length} long tasks, longest ${Math.max(0, ...loadTasks.map((t) => t.ms)).toFixed(0)} ms (figure only)`,
   );

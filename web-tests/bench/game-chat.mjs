@@ -5,39 +5,16 @@
 import { SEED_KEY } from '../fixture-server/fixture.mjs';
 import { postMessage } from '../fixture-server/routes/gameChat.mjs';
 import { startGameServer } from '../harness/gameServer.mjs';
-import { startBenchRig } from './benchRig.mjs';
+import { frameTimes, installFrameSampler, recordLongTasks, startBenchRig } from './benchRig.mjs';
 
 const MESSAGES = 1000;
 const WITHIN_MS = 10_000;
 
-function instrument(key) {
-  localStorage.setItem('auth_token', key);
-  window.__longTasks = [];
-  new PerformanceObserver((list) =>
-    list.getEntries().forEach((e) => window.__longTasks.push({ start: e.startTime, ms: e.duration })),
-  ).observe({
-    type: 'longtask',
-    buffered: true,
-  });
-}
-
 /** In the page: frame times and the most rows mounted until the last message shows. */
 function watch(lastBody) {
-  return new Promise((resolve) => {
-    const frames = [];
-    let most = 0;
-    let last = performance.now();
-    const startedAt = last;
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      most = Math.max(most, document.querySelectorAll('[data-testid="chat-message"]').length);
-      const bodies = document.querySelectorAll('[data-testid="chat-body"]');
-      if (bodies.length && bodies[bodies.length - 1].textContent === lastBody)
-        return resolve({ frames, most, startedAt, ms: now - startedAt });
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+  return window.__sampleFrames('[data-testid="chat-message"]', (now, startedAt) => {
+    const bodies = document.querySelectorAll('[data-testid="chat-body"]');
+    return bodies.length && bodies[bodies.length - 1].textContent === lastBody ? { ms: now - startedAt } : null;
   });
 }
 
@@ -58,7 +35,8 @@ try {
     download_url: `${games.origin}/game/`,
   });
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript(instrument, SEED_KEY);
+  await context.addInitScript(recordLongTasks, SEED_KEY);
+  await context.addInitScript(installFrameSampler);
   const page = await context.newPage();
   await page.goto(`${site.origin}/play/busy701`);
   await page.getByRole('button', { name: /^Chat/ }).click();
@@ -82,15 +60,13 @@ try {
   const result = await watching;
   const tasks = await page.evaluate((from) => window.__longTasks.filter((t) => t.start >= from), result.startedAt);
   const kept = await page.evaluate(() => document.querySelector('[data-testid="chat-list"]')?.scrollHeight ?? 0);
-  const frames = [...result.frames].sort((a, b) => a - b);
-  const q = (p) => frames[Math.min(frames.length - 1, Math.floor(frames.length * p))].toFixed(1);
   const longest = Math.max(0, ...tasks.map((t) => t.ms));
   console.log(
     `game chat: ${MESSAGES} messages sent over the socket in ${sentMs} ms, the last shown ${result.ms.toFixed(0)} ms after the first`,
   );
   console.log(`  long tasks: ${tasks.length} (longest ${longest.toFixed(0)} ms)   anchor: none over 50 ms`);
   console.log(`  most message rows in the page: ${result.most}   anchor: <= 60 (windowed; ${MESSAGES} in the room)`);
-  console.log(`  frame time median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${frames.at(-1).toFixed(1)} ms; list height ${kept} px`);
+  console.log(`  ${frameTimes(result.frames)}; list height ${kept} px`);
   await context.close();
 } finally {
   await games.close();

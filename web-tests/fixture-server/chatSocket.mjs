@@ -1,10 +1,7 @@
 // The game chat socket of the fixture, on the fixture's HTTP server at /ws/chat/: a
 // client sends {type: "auth", ticket} with a ticket from the chat's ticket route, gets
 // "ready" and from then on every frame of its room; pings get "pong".
-import { createHash } from 'node:crypto';
-import { frame, readFrames } from './userSocket.mjs';
-
-const GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11';
+import { acceptUpgrade, closeSocket, frame, onJsonMessages } from './wsFrames.mjs';
 
 export function attachChatSocket(server, model) {
   const clients = new Set();
@@ -24,46 +21,26 @@ export function attachChatSocket(server, model) {
     }
     // A reset of the model makes a new chat state: listen to it.
     if (!model.gameChat.listeners.has(broadcast)) hook();
-    const accept = createHash('sha1')
-      .update(key + GUID)
-      .digest('base64');
-    socket.write(
-      `HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`,
-    );
+    acceptUpgrade(socket, key);
     const client = { socket, ref: null, userId: null, received: [] };
     client.send = (value) => socket.writable && socket.write(frame(JSON.stringify(value)));
     clients.add(client);
-    let pending = Buffer.alloc(0);
-    socket.on('data', (chunk) => {
-      const [frames, rest] = readFrames(Buffer.concat([pending, chunk]));
-      pending = rest;
-      for (const f of frames) {
-        if (f.opcode === 8) {
-          socket.end(Buffer.from([0x88, 0]));
-          return;
+    onJsonMessages(socket, (message) => {
+      client.received.push(message);
+      if (message.type === 'auth') {
+        const ticket = model.gameChat.tickets.get(message.ticket);
+        model.gameChat.tickets.delete(message.ticket);
+        if (!ticket) {
+          closeSocket(socket);
+          return false;
         }
-        if (f.opcode !== 1) continue;
-        let message;
-        try {
-          message = JSON.parse(f.data.toString('utf8'));
-        } catch {
-          continue;
-        }
-        client.received.push(message);
-        if (message.type === 'auth') {
-          const ticket = model.gameChat.tickets.get(message.ticket);
-          model.gameChat.tickets.delete(message.ticket);
-          if (!ticket) {
-            socket.end(Buffer.from([0x88, 0]));
-            return;
-          }
-          client.ref = ticket.ref;
-          client.userId = ticket.userId;
-          client.send({ type: 'ready' });
-        } else if (message.type === 'ping') {
-          client.send({ type: 'pong' });
-        }
+        client.ref = ticket.ref;
+        client.userId = ticket.userId;
+        client.send({ type: 'ready' });
+      } else if (message.type === 'ping') {
+        client.send({ type: 'pong' });
       }
+      return true;
     });
     const drop = () => clients.delete(client);
     socket.on('close', drop);
