@@ -183,7 +183,7 @@ function routeChildren() {
         <Route path="saved" element={signedIn(P('SavedPage'))} />
         <Route path="library" element={signedIn(P('LibraryPage'))} />
         <Route path="activity" element={signedIn(P('ActivityPage'))} />
-        <Route path="numbers" element={signedIn(P('NumbersPage'))} />
+        <Route path="numbers" element={signedIn(<Pages.NumbersPage />)} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
         <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
         <Route path="settings" element={settings(P('SettingsHomePage'))} />

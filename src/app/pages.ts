@@ -15,6 +15,7 @@ export const Pages = {
   DevicesAppsPage: lazyPage(() => import('../pages/DevicesAppsPage')),
   MyUploadsPage: lazyPage(() => import('../pages/uploads/MyUploadsPage')),
   PlayPage: lazyPage(() => import('../pages/PlayPage')),
+  NumbersPage: lazyPage(() => import('../pages/NumbersPage')),
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),

@@ -20,6 +20,8 @@ const AssetGallery = lazy(() => import('../../studio/assets/AssetGallery').then(
 const MediaKitView = lazy(() => import('../../studio/assets/MediaKitView').then((m) => ({ default: m.MediaKitView })));
 const CanvasView = lazy(() => import('../../studio/canvas/CanvasView').then((m) => ({ default: m.CanvasView })));
 const ServicesTab = lazy(() => import('../../studio/services/ServicesTab').then((m) => ({ default: m.ServicesTab })));
+const GameNumbersPage = lazy(() => import('../../numbers/GameNumbersPage'));
+const GameOverviewPage = lazy(() => import('../../numbers/GameOverviewPage'));
 const StudioCodeWorkspace = lazy(() => import('./StudioCodeWorkspace').then((m) => ({ default: m.StudioCodeWorkspace })));
 
 const Later = ({ children }: { children: ReactNode }) => <Suspense fallback={null}>{children}</Suspense>;
@@ -89,6 +91,18 @@ function StudioBody({ routeId }: { routeId: number | null }) {
       <GameSync>
         <StudioLayout
           phone={phone}
+          places={{
+            numbers: (p) => (
+              <Later>
+                <GameNumbersPage {...p} />
+              </Later>
+            ),
+            overview: (p) => (
+              <Later>
+                <GameOverviewPage {...p} />
+              </Later>
+            ),
+          }}
           tools={{
             services: (
               <Later>

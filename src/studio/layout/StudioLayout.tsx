@@ -11,7 +11,7 @@ import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProv
 import { StudioPreviewBox } from '../preview/StudioPreviewBox';
 import { useStudioLayout } from './layoutState';
 import { ManageNav } from './ManageNav';
-import { ManagePane, type ToolKind } from './ManagePane';
+import { ManagePane, type PlaceProps, type ToolKind } from './ManagePane';
 import { ArchiveRestoreNotice, CrashNotice, RuntimeErrorBanner } from './Notices';
 import { documentTitle, routeLock, screenTag } from './previewTabs';
 import { chatWidthCss, MANAGE_RESERVE_PX, ratioAt, storedRatio } from './split';
@@ -27,6 +27,7 @@ export interface StudioLayoutProps {
   chat: ReactNode;
   code: ReactNode;
   tools?: Partial<Record<ToolKind, ReactNode>>;
+  places?: Partial<Record<string, (props: PlaceProps) => ReactNode>>;
   /** The views of the /media and /canvas routes. */
   media?: ReactNode;
   canvas?: ReactNode;
@@ -41,7 +42,7 @@ function useChatRatio() {
   return [ratio, save] as const;
 }
 
-export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: StudioLayoutProps) {
+export function StudioLayout({ phone, chat, code, tools = {}, places, media, canvas }: StudioLayoutProps) {
   const tx = useStudioText();
   const layout = useStudioLayout();
   const manage = useStudioManage();
@@ -112,6 +113,7 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas }: S
         onBack={phone ? manage.close : undefined}
         storePath={currentGame ? storePath(currentGame) : null}
         settingsVersion={String(currentGame?.updated_at ?? '')}
+        places={places}
       />
     ) : null;
   const previewBox = (
