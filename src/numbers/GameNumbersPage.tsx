@@ -110,7 +110,7 @@ function Health({ data, t }: { data: GameNumbers; t: NumbersText }) {
   const quick = shareOrStory(h.quick_quits, h.opens, min, h.quick_quit_share);
   const ms = (v: unknown) => {
     const p = msParts(v);
-    return t(p.key, { value: f.count(p.value) });
+    return t(p.key, { value: new Intl.NumberFormat(f.language, { maximumFractionDigits: 1 }).format(p.value) });
   };
   const shareText = (s: ReturnType<typeof shareOrStory>) =>
     s.kind === 'share'

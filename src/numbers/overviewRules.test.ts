@@ -41,6 +41,7 @@ describe('the overview', () => {
     ],
     ['else the play address', { visibility: 'draft', play_url: '/play/301' }, 'korvel.example/play/301'],
     ['a script address is no link', { visibility: 'draft', play_url: 'javascript:alert(1)' }, null],
+    ['without addresses, its play page', { id: 7, visibility: 'draft' }, 'korvel.example/play/7'],
     ['nothing is no link', {}, null],
   ])('link: %s', (_name, game, shown) => {
     expect(gameLink(game, 'https://korvel.example')?.shown ?? null).toBe(shown);

@@ -50,9 +50,10 @@ export function overviewState(game: OverviewGame | null | undefined, weekPlayers
   return finite(weekPlayers) > 0 || finite(game?.players_total) > 0 ? 'live' : 'new';
 }
 
-/** The game's link: its own address when published, else its store page or play address made absolute; shown without scheme or trailing slash. */
+/** The game's link: its own address when published, else its store page or play address made absolute (its play page when it has neither); shown without scheme or trailing slash. */
 export function gameLink(game: OverviewGame | null | undefined, siteOrigin: string): { href: string; shown: string } | null {
-  const raw = (isPublished(game) && game?.address) || game?.store_url || game?.play_url || null;
+  // Without a store page or play address, the game's play page on this site.
+  const raw = (isPublished(game) && game?.address) || game?.store_url || game?.play_url || (game?.id ? `/play/${game.id}` : null);
   if (!raw) return null;
   let url: URL;
   try {
