@@ -25,7 +25,7 @@ export default function numbers(t) {
       await tiles.getByRole('img', { name, exact: true }).waitFor();
     }
     const chart = page.getByTestId('players-over-time');
-    assert.equal(await chart.locator('[data-column]').count(), 7);
+    assert.equal(await chart.getByTestId('stacked-columns').getAttribute('data-columns'), '7');
     await chart.getByRole('img', { name: 'Players over time' }).focus();
     await page.keyboard.press('End');
     await chart.getByTestId('column-tooltip').getByText('Came back').waitFor();
@@ -34,7 +34,9 @@ export default function numbers(t) {
 
     await page.getByRole('tab', { name: '90 days' }).click();
     await page.locator('[data-testid="game-numbers"][data-period="90d"]').waitFor();
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid="players-over-time"] [data-column]').length === 90);
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="players-over-time"] [data-columns]')?.getAttribute('data-columns') === '90',
+    );
     await h.screenshot(page, 'numbers-game-summary');
 
     await page.getByRole('tab', { name: 'Players', exact: true }).click();
@@ -82,10 +84,12 @@ export default function numbers(t) {
     await account.getByRole('heading', { name: 'Your numbers' }).waitFor();
     const byGame = page.getByTestId('account-by-game');
     await byGame.getByRole('img', { name: 'Players per day, by game' }).waitFor();
-    assert.equal(await byGame.locator('[data-column]').count(), 7);
+    assert.equal(await byGame.getByTestId('stacked-columns').getAttribute('data-columns'), '7');
     await page.getByRole('tab', { name: '28 days' }).click();
     await page.waitForURL(/period=28d/);
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid="account-by-game"] [data-column]').length === 28);
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="account-by-game"] [data-columns]')?.getAttribute('data-columns') === '28',
+    );
     const first = page.getByTestId('account-games').locator('tbody tr').first();
     await first.click();
     await page.waitForURL(new RegExp(`/studio/${GAME}\\?manage=numbers`));

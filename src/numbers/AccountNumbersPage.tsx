@@ -1,5 +1,6 @@
 // "Your numbers": every game of the account at once. The period lives in the address
 // (replaced, not pushed, so Back leaves the page).
+import { useMemo } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { Button, Sparkline, useFormat } from '../components/kit';
 import { PageTitle } from '../components/pageFrame';
@@ -88,14 +89,18 @@ function GamesTable({ games }: { games: AccountGame[] }) {
 function ByGame({ data }: { data: AccountNumbers }) {
   const t = useNumbersText();
   const f = useFormat();
-  const days = data.daily_by_game ?? [];
-  const series = gameSeries(data, t('account.otherGames'));
+  const days = useMemo(() => data.daily_by_game ?? [], [data]);
+  const series = useMemo(() => gameSeries(data, t('account.otherGames')), [data, t]);
+  const labels = useMemo(
+    () => days.map((d) => f.date(dayTime(d.day), { month: 'short', day: 'numeric', timeZone: 'UTC' }) ?? d.day),
+    [days, f],
+  );
   return (
     <section className="flex flex-col gap-2" data-testid="account-by-game">
       <h2 className="text-lg font-semibold">{t('account.byGame')}</h2>
       <StackedColumns
         title={t('account.byGame')}
-        labels={days.map((d) => f.date(dayTime(d.day), { month: 'short', day: 'numeric', timeZone: 'UTC' }) ?? d.day)}
+        labels={labels}
         series={series}
         tooltip={(i) => {
           const rows = [...series].reverse().filter((s) => num(s.values[i]) > 0);

@@ -1,5 +1,6 @@
 // Sections shared by the numbers pages: the period switcher, players over time, how we
 // count, and the first-player steps.
+import { useMemo } from 'react';
 import { SegmentedTabs, useFormat } from '../components/kit';
 import { StackedColumns } from './StackedColumns';
 import { dayTime, num, PERIODS, type DayRow, type Period } from './rules';
@@ -20,7 +21,17 @@ export function PeriodSwitch({ value, onChange }: { value: Period; onChange: (p:
 export function PlayersOverTime({ daily }: { daily: readonly DayRow[] }) {
   const t = useNumbersText();
   const f = useFormat();
-  const labels = daily.map((d) => f.date(dayTime(d.day), { month: 'short', day: 'numeric', timeZone: 'UTC' }) ?? d.day);
+  const labels = useMemo(
+    () => daily.map((d) => f.date(dayTime(d.day), { month: 'short', day: 'numeric', timeZone: 'UTC' }) ?? d.day),
+    [daily, f],
+  );
+  const series = useMemo(
+    () => [
+      { key: 'new', label: t('over.new'), values: daily.map((d) => d.new_players), className: 'text-indigo-500' },
+      { key: 'back', label: t('over.back'), values: daily.map((d) => d.returning_players), className: 'text-emerald-500' },
+    ],
+    [daily, t],
+  );
   let best = -1;
   daily.forEach((d, i) => {
     if (num(d.players) > 0 && (best < 0 || num(d.players) >= num(daily[best].players))) best = i;
@@ -39,10 +50,7 @@ export function PlayersOverTime({ daily }: { daily: readonly DayRow[] }) {
       <StackedColumns
         title={t('over.title')}
         labels={labels}
-        series={[
-          { key: 'new', label: t('over.new'), values: daily.map((d) => d.new_players), className: 'text-indigo-500' },
-          { key: 'back', label: t('over.back'), values: daily.map((d) => d.returning_players), className: 'text-emerald-500' },
-        ]}
+        series={series}
         callout={best >= 0 ? { index: best, text: f.count(daily[best].players) } : null}
         tooltip={(i) => {
           const d = daily[i];

@@ -8,7 +8,7 @@ import { DEMO_GAME_ID } from '../demo.mjs';
 import { ownGame } from './games.mjs';
 
 const DAY_MS = 86_400_000;
-const PERIOD_DAYS = { '7d': 7, '28d': 28, '90d': 90, all: 90 };
+const PERIOD_DAYS = { '7d': 7, '28d': 28, '90d': 90, all: Infinity };
 const frame = (event, data) => `event: ${event}\ndata: ${JSON.stringify(data)}\n\n`;
 
 /** A small seeded generator: the same figures on every start. */
