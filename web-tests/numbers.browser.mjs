@@ -47,6 +47,20 @@ export default function numbers(t) {
     await page.getByTestId('numbers-health').getByText('1 in 10 loads take over 2.3 s').waitFor();
   });
 
+  t.test('without level data, "Add level tracking" fills the composer and sends nothing', async (h) => {
+    withDays(h);
+    const { page } = await h.open(`/studio/${GAME}?manage=numbers-play`, SIGNED_IN);
+    const levels = page.getByTestId('numbers-levels');
+    await levels.getByText("This game doesn't report levels yet").waitFor();
+    const sent = [];
+    page.on('request', (r) => r.method() === 'POST' && /\/(generate|messages|queue)\//.test(r.url()) && sent.push(r.url()));
+    await levels.getByRole('button', { name: 'Add level tracking' }).click();
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('textarea')].some((a) => a.value.startsWith('Add level tracking to this game:')),
+    );
+    assert.deepEqual(sent, []);
+  });
+
   t.test('a game without plays shows the first-player steps', async (h) => {
     withDays(h, []);
     const { page } = await h.open(`/studio/${GAME}?manage=numbers`, SIGNED_IN);

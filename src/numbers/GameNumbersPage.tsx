@@ -139,6 +139,21 @@ function Health({ data, t }: { data: GameNumbers; t: NumbersText }) {
   );
 }
 
+/** Without level data: the offer to add tracking, which fills the composer and leaves the sending to the creator. */
+function Levels({ t, fillPrompt }: { t: NumbersText; fillPrompt?: (prompt: string) => void }) {
+  return (
+    <section className="flex flex-col items-start gap-1" data-testid="numbers-levels">
+      <h3 className="text-base font-semibold">{t('levels.none')}</h3>
+      <p className="text-sm text-neutral-600">{t('levels.noneBody')}</p>
+      {fillPrompt ? (
+        <Button size="sm" variant="secondary" onClick={() => fillPrompt(t('levels.prompt'))}>
+          {t('levels.add')}
+        </Button>
+      ) : null}
+    </section>
+  );
+}
+
 function Play({ data, t }: { data: GameNumbers; t: NumbersText }) {
   const f = useFormat();
   const s = (data.sessions ?? {}) as { count?: number; median_seconds?: number };
@@ -156,7 +171,7 @@ function Play({ data, t }: { data: GameNumbers; t: NumbersText }) {
   );
 }
 
-export function GameNumbersPage({ gameId, section, go }: GameNumbersPageProps) {
+export function GameNumbersPage({ gameId, section, go, fillPrompt }: GameNumbersPageProps) {
   const t = useNumbersText();
   const f = useFormat();
   const overview = useGameOverview(gameId);
@@ -213,7 +228,10 @@ export function GameNumbersPage({ gameId, section, go }: GameNumbersPageProps) {
           <Returns data={data} t={t} />
         </>
       ) : section === 'numbers-play' ? (
-        <Play data={data} t={t} />
+        <>
+          <Play data={data} t={t} />
+          {(data as { levels?: unknown }).levels ? null : <Levels t={t} fillPrompt={fillPrompt} />}
+        </>
       ) : (
         <Health data={data} t={t} />
       )}

@@ -85,6 +85,12 @@ export const NUMBERS_TEXTS = {
   'play.sessions': '{{value}} sessions',
   'play.median': 'Median {{median}}',
   'play.none': 'No sessions in this period.',
+  'levels.none': "This game doesn't report levels yet",
+  'levels.noneBody':
+    'Add level tracking and the AI reports level starts, finishes and deaths from your game, so you can see where players stop. Nothing else changes.',
+  'levels.add': 'Add level tracking',
+  'levels.prompt':
+    "Add level tracking to this game: report every level start, level completion and death with korvel.gameplay (levelStart, levelComplete and death, each with the level's id), and the score at the end of a run with korvel.gameplay.score. Keep everything else the same.",
   'health.title': 'Health',
   'health.errors': 'Errors',
   'health.ofSessions': 'of {{value}} sessions that report it',
