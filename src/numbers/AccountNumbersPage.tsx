@@ -1,6 +1,6 @@
 // "Your numbers": every game of the account at once. The period lives in the address
 // (replaced, not pushed, so Back leaves the page).
-import { useMemo } from 'react';
+import { useDeferredValue, useMemo } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { Button, Sparkline, useFormat } from '../components/kit';
 import { PageTitle } from '../components/pageFrame';
@@ -130,7 +130,8 @@ export function AccountNumbersPage() {
   const numbers = useAccountNumbers(period);
   const setPeriod = (p: Period) =>
     setParams((prev) => ({ ...Object.fromEntries(prev), period: p }), { replace: true, preventScrollReset: true });
-  const data = numbers.data;
+  // A new period's figures render in slices that yield to input, so a year of many games never holds the page.
+  const data = useDeferredValue(numbers.data);
   const playingNow = num(data?.headline?.playing_now);
   const totalsDaily = (data?.daily_by_game ?? []).map((d) => ({
     day: d.day,
