@@ -13,7 +13,7 @@ import globals from 'globals';
 //   lib         API client, storage, texts, desktop bridge, sync, telemetry
 //   components  the kit and the page frame pieces
 //   auth        session, sign-in panels and texts
-//   features    gameChat < player < shell < studio < games < gameSettings < planChat < settings < library < profiles < activity < help < pages < entry
+//   features    gameChat < player < shell < studio < games < numbers < gameSettings < planChat < settings < library < profiles < activity < help < pages < entry
 //   dev         test pages carried only by test bundles
 //   app         providers, routes, the page table, boot; App.tsx picks app or test page
 //   main.tsx    the entry
@@ -26,6 +26,7 @@ const layers = [
   ['shell'],
   ['studio'],
   ['games'],
+  ['numbers'],
   ['gameSettings'],
   ['planChat'],
   ['settings'],

@@ -183,7 +183,7 @@ function routeChildren() {
         <Route path="saved" element={signedIn(<Pages.SavedPage />)} />
         <Route path="library" element={signedIn(<Pages.LibraryPage />)} />
         <Route path="activity" element={signedIn(<Pages.ActivityPage />)} />
-        <Route path="numbers" element={signedIn(P('NumbersPage'))} />
+        <Route path="numbers" element={signedIn(<Pages.NumbersPage />)} />
         <Route path="create/:gameId" element={signedIn(<CreateGameRedirect numbers={false} />)} />
         <Route path="create/:gameId/numbers" element={signedIn(<CreateGameRedirect numbers />)} />
         <Route path="settings" element={settings(<Pages.SettingsHomePage />)} />

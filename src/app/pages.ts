@@ -27,6 +27,7 @@ export const Pages = {
   LaunchPage: lazyPage(() => import('../pages/LaunchPage')),
   AppHostPage: lazyPage(() => import('../pages/AppHostPage')),
   BarePage: lazyPage(() => import('../pages/BarePage')),
+  NumbersPage: lazyPage(() => import('../pages/NumbersPage')),
   WorkshopPage: lazyPage(() => import('../pages/create/WorkshopPage')),
   PlanChatPage: lazyPage(() => import('../planChat/PlanChatPage')),
   OnboardingPage: lazyPage(() => import('../pages/onboarding/OnboardingPage')),

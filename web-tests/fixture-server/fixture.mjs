@@ -14,6 +14,7 @@ import registerErrors from './routes/errors.mjs';
 import registerAuth from './routes/auth.mjs';
 import registerCode from './routes/code.mjs';
 import registerLaunchPromo from './routes/launchPromo.mjs';
+import registerNumbers from './routes/numbers.mjs';
 import registerEvents from './routes/events.mjs';
 import registerDesktop from './routes/desktop.mjs';
 import registerGames from './routes/games.mjs';
@@ -60,6 +61,7 @@ export const ROUTE_MODULES = [
   registerTurnFeedback,
   registerCode,
   registerLaunchPromo,
+  registerNumbers,
 ];
 
 /** Bodies of the canned failures, by status. */

@@ -147,6 +147,7 @@ export function createModel() {
       model.chatRooms = new Map();
       model.siteBanner = { visible: false, text: '', color: 'foreground' };
       model.launchPromo = undefined;
+      model.numbers = undefined;
       model.impressions = [];
       model.errorReports = [];
       model.registrationSignsIn = false;

@@ -22,6 +22,8 @@ const MediaKitView = lazy(() => import('../../studio/assets/MediaKitView').then(
 const CanvasView = lazy(() => import('../../studio/canvas/CanvasView').then((m) => ({ default: m.CanvasView })));
 const ServicesTab = lazy(() => import('../../studio/services/ServicesTab').then((m) => ({ default: m.ServicesTab })));
 const GameSettingsPlace = lazy(() => import('../../gameSettings/GameSettingsPlace'));
+const GameNumbersPage = lazy(() => import('../../numbers/GameNumbersPage'));
+const GameOverviewPage = lazy(() => import('../../numbers/GameOverviewPage'));
 const StudioCodeWorkspace = lazy(() => import('./StudioCodeWorkspace').then((m) => ({ default: m.StudioCodeWorkspace })));
 
 const Later = ({ children }: { children: ReactNode }) => <Suspense fallback={null}>{children}</Suspense>;
@@ -102,6 +104,18 @@ function StudioBody({ routeId }: { routeId: number | null }) {
         <StudioLayout
           phone={phone}
           places={settingsPlace(currentGame?.id)}
+          placePages={{
+            numbers: (p) => (
+              <Later>
+                <GameNumbersPage {...p} />
+              </Later>
+            ),
+            overview: (p) => (
+              <Later>
+                <GameOverviewPage {...p} />
+              </Later>
+            ),
+          }}
           tools={{
             services: (
               <Later>

@@ -11,6 +11,14 @@ import { useStudioText } from './texts';
 
 export type ToolKind = 'code' | 'assets' | 'services';
 
+/** What a place handed in from above the studio receives. */
+export interface PlaceProps {
+  gameId: number;
+  section: string;
+  go: (section: string, hash?: string) => void;
+  fillPrompt: (text: string) => void;
+}
+
 export interface ManagePaneProps {
   gameId: number;
   section: string;
@@ -30,6 +38,8 @@ export interface ManagePaneProps {
   settingsVersion?: string;
   /** The content of a place another area fills, or null to keep the pane's own. */
   placeContent?: (place: string, page: string) => ReactNode;
+  /** Places whose pages live in feature folders above the studio, by place id. */
+  places?: Partial<Record<string, (props: PlaceProps) => ReactNode>>;
 }
 
 const HASH_TRIES = 20;
@@ -151,7 +161,9 @@ export function ManagePane(props: ManagePaneProps) {
                 </div>
               ) : null}
             </header>
-            {place.id === 'assets' || place.id === 'services' ? (
+            {props.places?.[place.id] ? (
+              props.places[place.id]!({ gameId: props.gameId, section: page, go: props.onSelect, fillPrompt: props.fillPrompt })
+            ) : place.id === 'assets' || place.id === 'services' ? (
               props.tool(place.id)
             ) : place.id === 'store' ? (
               <div className={width >= STORE_BESIDE_PX ? 'flex gap-4' : 'flex flex-col gap-4'}>

@@ -11,7 +11,7 @@ import { useStudioChat, useStudioGame, useStudioGeneration } from '../StudioProv
 import { StudioPreviewBox } from '../preview/StudioPreviewBox';
 import { useStudioLayout } from './layoutState';
 import { ManageNav } from './ManageNav';
-import { ManagePane, type ToolKind } from './ManagePane';
+import { ManagePane, type PlaceProps, type ToolKind } from './ManagePane';
 import { ArchiveRestoreNotice, CrashNotice, RuntimeErrorBanner } from './Notices';
 import { documentTitle, routeLock, screenTag } from './previewTabs';
 import { chatWidthCss, MANAGE_RESERVE_PX, ratioAfterKey, ratioAt, separatorValues, storedRatio } from './split';
@@ -28,6 +28,8 @@ export interface StudioLayoutProps {
   chat: ReactNode;
   code: ReactNode;
   tools?: Partial<Record<ToolKind, ReactNode>>;
+  /** Places whose pages live in feature folders above the studio, by place id. */
+  placePages?: Partial<Record<string, (props: PlaceProps) => ReactNode>>;
   /** The views of the /media and /canvas routes. */
   media?: ReactNode;
   canvas?: ReactNode;
@@ -44,7 +46,7 @@ function useChatRatio() {
   return [ratio, save] as const;
 }
 
-export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, places }: StudioLayoutProps) {
+export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, places, placePages }: StudioLayoutProps) {
   const tx = useStudioText();
   const layout = useStudioLayout();
   const manage = useStudioManage();
@@ -114,6 +116,7 @@ export function StudioLayout({ phone, chat, code, tools = {}, media, canvas, pla
         storePath={currentGame ? storePath(currentGame) : null}
         settingsVersion={String(currentGame?.updated_at ?? '')}
         placeContent={places}
+        places={placePages}
       />
     ) : null;
   const previewBox = (

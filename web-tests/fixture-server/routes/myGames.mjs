@@ -1,5 +1,6 @@
 // /me: the signed-in user's own games as rows with their run state, the counts, the
 // home summary; the usage record's plan chat flags; concepts and reference uploads.
+import { numbersOverview } from './numbers.mjs';
 import { fail, json } from '../fixture.mjs';
 import { publicGame } from '../model.mjs';
 
@@ -86,7 +87,7 @@ export default function registerMyGames({ add, model }) {
     const game = /^[0-9]+$/.test(ctx.params.id) ? model.game(ctx.params.id) : null;
     if (!game) fail(404);
     if (game.owner_id !== user.id) fail(403);
-    return { game: gameRow(model, game) };
+    return { game: gameRow(model, game), ...numbersOverview(model, game) };
   });
 
   add('GET', '/api/users/usage/', (ctx) => model.usageOf(ctx.requireUser().id));
