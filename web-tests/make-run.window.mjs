@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { DEMO_GAME_ID, DEMO_LOGIN } from './fixture-server/demo.mjs';
+import { DEMO_GAME_ID, DEMO_LOGIN, DEMO_PUBLIC_ID } from './fixture-server/demo.mjs';
 import { KEYS, loopbackOrigins, ROOT } from './window/harness.mjs';
 
 export const ownCloud = true; // the script starts its own fixture API on the loopback port
@@ -69,18 +69,21 @@ export default function makeRun(t) {
     assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="preview-failed"]').length), 0);
     await w.screenshot('window-make-run-studio');
 
-    // Play from the studio plays the demo game, which is not public, for its owner; the
+    // Play from the studio plays the demo game at its players' address (its public id); the
     // window's history keys lead back to the studio and forward again.
     await w.click('[data-testid="studio-play"]');
     const playing = () =>
       w.waitUntil(
-        () => {
+        (publicId) => {
           const el = document.querySelector('iframe[src*="/demo-game/"]');
           return (
-            location.pathname === '/play/301' && el && !document.querySelector('[data-testid="player-veil"]') && el.getAttribute('src')
+            location.pathname === `/play/${publicId}` &&
+            el &&
+            !document.querySelector('[data-testid="player-veil"]') &&
+            el.getAttribute('src')
           );
         },
-        { what: 'the demo build playing in the player', timeout: 30_000 },
+        { what: 'the demo build playing in the player', timeout: 30_000, args: [DEMO_PUBLIC_ID] },
       );
     assert.match(await playing(), new RegExp(`^${loopbackOrigins().play}/demo-game/[0-9a-f]+/`));
     assert.equal(await w.eval(() => document.querySelectorAll('[data-testid="player-not-found"]').length), 0);
@@ -92,7 +95,7 @@ export default function makeRun(t) {
     };
     await historyKey(KEYS.Left, `/studio/${DEMO_GAME_ID}`);
     await w.waitFor('[data-testid="studio-game-name"]', { text: 'Demo Game', timeout: 30_000 });
-    await historyKey(KEYS.Right, `/play/${DEMO_GAME_ID}`);
+    await historyKey(KEYS.Right, `/play/${DEMO_PUBLIC_ID}`);
     await playing();
     const canvas = await w.evalInFrame('iframe[src*="/demo-game/"]', () => document.getElementById('game')?.tagName ?? null);
     assert.equal(canvas, 'CANVAS', "the demo game's own page runs in the player");
