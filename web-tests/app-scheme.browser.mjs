@@ -2,6 +2,7 @@
 // table and answered by the native serving code, loaded in Chromium under the policy
 // the program sends. Every inline script must run and no resource may be refused.
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { guardedContext } from './harness/browser.mjs';
 import { SEED_KEY } from './fixture-server/fixture.mjs';
 import { ROOT } from './harness/harness.mjs';
@@ -40,6 +41,24 @@ async function openServed(h, server, pathname, { desktop = true, storage = {} } 
 }
 
 const violations = (page) => page.evaluate(() => window.__violations);
+
+/**
+ * The policy header of a served page. The entry page's policy names a hash for every
+ * script the bundle may run and outgrows the 16 KB of headers Node's fetch accepts, so
+ * this asks with a larger limit, as browsers have.
+ * @param {string} url
+ * @returns {Promise<string>}
+ */
+function policyOf(url) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, { maxHeaderSize: 1 << 20 }, (res) => {
+        res.resume();
+        resolve(String(res.headers['content-security-policy'] ?? ''));
+      })
+      .on('error', reject);
+  });
+}
 
 export default function appScheme(t) {
   if (!nativeToolsBuilt(ROOT)) {
@@ -181,7 +200,7 @@ export default function appScheme(t) {
       assert.deepEqual(await violations(page), []);
       const hashes = (policy) => new Set(policy.match(/'sha256-[^']+'/g));
       const bridge = hashes(response.headers()['content-security-policy']);
-      const entry = hashes((await fetch(`${s.origin}/index.html`)).headers.get('content-security-policy'));
+      const entry = hashes(await policyOf(`${s.origin}/index.html`));
       const onlyBridge = [...bridge].filter((x) => !entry.has(x));
       const onlyEntry = [...entry].filter((x) => !bridge.has(x));
       assert.equal(onlyBridge.length, 1, 'the bridge page adds its one inline-script hash');
