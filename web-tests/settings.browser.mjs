@@ -119,7 +119,7 @@ export default function settings(t) {
   t.test('an owner invites a member, and the invited member accepts', async (h) => {
     const graceKey = h.fixture.model.issueKey(2);
     const owner = await h.open('/settings/company', signedInAs(graceKey));
-    await owner.page.getByRole('heading', { name: 'Members', exact: true }).waitFor();
+    await owner.page.getByRole('heading', { level: 1, name: 'Members', exact: true }).waitFor();
     await owner.page.getByRole('button', { name: 'Invite', exact: true }).click();
     const dialog = owner.page.getByRole('dialog');
     await dialog.getByLabel('Work email').fill('  Ada@Example.test ');
